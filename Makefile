@@ -1,0 +1,37 @@
+# Front door for set-up, build, run and test on Debian 12.
+#   make run ARGS="--game /path/to/disc1.cue"   install, build, start the game
+#   make test                                   install, build, run every test
+BUILD_DIR ?= build
+SAN_DIR ?= build-sanitize
+ARGS ?=
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test test-sanitize bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	./$(BUILD_DIR)/VantorQel $(ARGS)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex bench
+
+# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+test-sanitize: deps
+	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SAN_DIR) -j $(JOBS)
+	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
+
+clean:
+	rm -rf $(BUILD_DIR) $(SAN_DIR)

@@ -1,0 +1,79 @@
+# Shared helpers for the subsystem libraries, the programs and the tests.
+
+# Warnings and sanitizers for targets built from our own sources.
+function(vq_target_options target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra
+    "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  if(VQ_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(VQ_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# One static library per subsystem folder, built from the sources found there
+# (main.cpp excluded: it belongs to a program). A folder without sources yet
+# gives an interface library, so dependents can name it from the start.
+#   vq_subsystem_library(<name> [DIRS dir...] [PUBLIC_INCLUDE dir...] [LINK lib...])
+function(vq_subsystem_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_INCLUDE;LINK" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    list(APPEND sources ${found})
+  endforeach()
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${ARG_PUBLIC_INCLUDE})
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+    vq_target_options(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${ARG_PUBLIC_INCLUDE})
+    target_link_libraries(${name} INTERFACE ${ARG_LINK})
+  endif()
+endfunction()
+
+# One test program per area from the *_test.cpp files of a folder; every test
+# is registered with CTest under the area's label.
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...])
+function(vq_test_area label)
+  cmake_parse_arguments(ARG "" "" "DIRS;LINK;ENV" ${ARGN})
+  if(NOT ARG_DIRS)
+    set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  set(sources)
+  foreach(dir ${ARG_DIRS})
+    file(GLOB found CONFIGURE_DEPENDS ${dir}/*_test.cpp ${dir}/test_*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  if(NOT sources)
+    return()
+  endif()
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(exe ${folder}_tests)
+  file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  add_executable(${exe} ${sources} ${support})
+  target_link_libraries(${exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main
+    GTest::gmock Threads::Threads)
+  target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+  target_compile_definitions(${exe} PRIVATE
+    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  vq_target_options(${exe})
+  set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on Debian 12: the Debian packages
+# that are missing, then the overlay font from npm. Quiet when nothing is missing.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+packages=(
+  build-essential cmake ninja-build pkg-config python3
+  libsdl2-dev libcurl4-openssl-dev libwebp-dev libcjson-dev libxxhash-dev
+  libstb-dev zlib1g-dev libminizip-dev libzstd-dev liblzma-dev libflac-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
+  mame-tools genisoimage
+  libimgui-dev libglfw3-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
+  nodejs npm
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  # npm comes with the machine on some images; only ask Debian for it when absent.
+  if command -v npm >/dev/null 2>&1; then
+    filtered=()
+    for p in "${missing[@]}"; do
+      [[ $p == nodejs || $p == npm ]] || filtered+=("$p")
+    done
+    missing=("${filtered[@]}")
+  fi
+fi
+
+if ((${#missing[@]})); then
+  sudo=()
+  if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+  "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The overlay font ships from npm; it lands in third_party/npm (not committed).
+font_dir="$here/third_party/npm"
+if [[ ! -f "$font_dir/node_modules/@ibm/plex-sans/package.json" ]]; then
+  echo "install-deps: installing @ibm/plex-sans"
+  mkdir -p "$font_dir"
+  (cd "$font_dir" && npm install --silent --no-audit --no-fund --no-save \
+     --prefix "$font_dir" @ibm/plex-sans@1.1.0 >/dev/null)
+fi
