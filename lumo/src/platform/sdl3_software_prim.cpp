@@ -64,7 +64,10 @@ int PushPolygon(const uint64_t *words, int count, uint32_t cmd)
 
 int Sign(int32_t v) { return (v > 0) - (v < 0); }
 
-// One segment as two line-mode triangles covering both end pixels.
+// One segment as two line-mode triangles, one pixel thick.
+//! The quad runs from P to one step past Q, so a leftward or upward segment
+//! starts one pixel short of P and ends one past Q; the GPU renderer draws
+//! the same quad, and both must agree.
 void DrawSegment(const RasterVertex &p, const RasterVertex &q, bool semi)
 {
     const uint32_t page = g_SoftState.texture_page;
