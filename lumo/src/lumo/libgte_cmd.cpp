@@ -256,7 +256,7 @@ static void PushColour(void)
     for (int i = 0; i < 3; i++) {
         int32_t v = g.mac[i + 1] >> 4;
         if (v < 0 || v > 255) {
-            g.flag |= 1u << (22 - i);
+            g.flag |= 1u << (21 - i);
             v = v < 0 ? 0 : 255;
         }
         c |= (uint32_t)v << (8 * i);
