@@ -2,16 +2,22 @@
 #include "lumo/gte_internal.h"
 #include "lumo/lumo_gte.h"
 
+#include "support/gte_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-constexpr uint32_t kRtps = 0x180001, kRtpt = 0x280030, kNclip = 0x1400006,
-                   kAvsz3 = 0x158002D, kAvsz4 = 0x168002E, kSqr = 0xA80428;
+constexpr uint32_t kRtps = 0x180001, kRtpt = 0x280030, kNclip = 0x1400006, kAvsz3 = 0x158002D,
+                   kAvsz4 = 0x168002E, kSqr = 0xA80428;
 
-int32_t Pack(int x, int y) { return (int32_t)((uint32_t)(uint16_t)y << 16 | (uint16_t)x); }
+int32_t Pack(int x, int y)
+{
+    return TestGte_Pack(x, y);
+}
 
 struct GteCmd : ::testing::Test {
     void SetUp() override
@@ -195,7 +201,8 @@ TEST_F(GteCmd, AverageZ)
     EXPECT_EQ(Lumo_GteDataRead(7), (256 * 10000) >> 12);
     // Wrapping product: 0x7FFF * 4 * 0xFFFF overflows 32 bits, no MAC0 bits.
     Lumo_GteCtrlWrite(30, 0x7FFF);
-    for (int r = 16; r < 20; r++) Lumo_GteDataWrite(r, 0xFFFF);
+    for (int r = 16; r < 20; r++)
+        Lumo_GteDataWrite(r, 0xFFFF);
     Lumo_GteCommand(kAvsz4);
     EXPECT_EQ(Lumo_GteDataRead(24), (int32_t)(uint32_t)(0x7FFFull * 4 * 0xFFFF));
     EXPECT_EQ(Flag() & (3u << 15), 0u);

@@ -7,7 +7,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 struct GteRegs : ::testing::Test {
     void SetUp() override { std::memset(&g_gte, 0, sizeof g_gte); }
@@ -77,8 +78,8 @@ TEST_F(GteRegs, LzcrCountsLeadingSignBits)
 {
     const struct {
         int32_t lzcs, lzcr;
-    } cases[] = {{0, 32}, {-1, 32}, {1, 31}, {1 << 30, 1}, {INT32_MIN, 1},
-                 {65535, 16}, {-65536, 16}, {0x7FFFFFFF, 1}};
+    } cases[] = {{0, 32},        {-1, 32},    {1, 31},      {1 << 30, 1},
+                 {INT32_MIN, 1}, {65535, 16}, {-65536, 16}, {0x7FFFFFFF, 1}};
     for (const auto &c : cases) {
         Lumo_GteDataWrite(30, c.lzcs);
         EXPECT_EQ(Lumo_GteDataRead(30), c.lzcs);

@@ -3,26 +3,22 @@
 #include "lumo/libgte.h"
 #include "lumo/lumo_gte.h"
 
+#include "support/gte_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-int32_t Pack(int x, int y) { return (int32_t)((uint32_t)(uint16_t)y << 16 | (uint16_t)x); }
+int32_t Pack(int x, int y)
+{
+    return TestGte_Pack(x, y);
+}
 
 struct GeomProj : ::testing::Test {
-    void SetUp() override
-    {
-        std::memset(&g_gte, 0, sizeof g_gte);
-        InitGeom();
-        SetGeomOffset(160, 120);
-        Matrix m = {};
-        m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
-        m.t[2] = 1000;
-        SetRotMatrix(&m);
-        SetTransMatrix(&m);
-    }
+    void SetUp() override { TestGte_LoadCamera(); }
 };
 
 TEST_F(GeomProj, RotTransAndApplyMatrix)
@@ -102,8 +98,7 @@ TEST_F(GeomProj, RotAverageNclip4)
     int32_t s[4] = {}, p, otz = 9, flag;
     Lumo_GteDataWrite(19, 4444);
     // Back-facing first triangle: pt3 never projected.
-    EXPECT_EQ(RotAverageNclip4(&a, &c, &b, &d, &s[0], &s[1], &s[2], &s[3], &p, &otz, &flag),
-              -100);
+    EXPECT_EQ(RotAverageNclip4(&a, &c, &b, &d, &s[0], &s[1], &s[2], &s[3], &p, &otz, &flag), -100);
     EXPECT_EQ(Lumo_GteDataRead(16), 4444);
     EXPECT_EQ(Lumo_GteDataRead(14), Pack(170, 120));
     EXPECT_EQ(s[3], 0);
@@ -114,7 +109,7 @@ TEST_F(GeomProj, RotAverageNclip4)
     EXPECT_EQ(s[0], Pack(160, 120));
     EXPECT_EQ(s[2], Pack(160, 130));
     EXPECT_EQ(s[3], Pack(170, 130));
-    EXPECT_EQ(otz, 250); // 256 x 4000 >> 12
+    EXPECT_EQ(otz, 250);                 // 256 x 4000 >> 12
     EXPECT_EQ(Lumo_GteDataRead(25), 10); // MAC1 of pt3
 }
 
@@ -128,7 +123,11 @@ TEST(GeomVector, OuterProduct0)
     } cases[] = {
         {"unit", {1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, 1, 0},
         {"saturating z", {300, 0, 0, 0}, {0, 300, 0, 0}, {0, 0, 90000, 0}, 32767, 1u << 22},
-        {"saturating x", {0, 300, 0, 0}, {0, 0, 300, 0}, {90000, 0, 0, 0}, 0,
+        {"saturating x",
+         {0, 300, 0, 0},
+         {0, 0, 300, 0},
+         {90000, 0, 0, 0},
+         0,
          0x80000000u | 1u << 24},
         {"low 16 bits", {65537, 0, 0, 0}, {0, 2, 0, 0}, {0, 0, 2, 0}, 2, 0},
     };

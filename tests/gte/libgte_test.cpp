@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(GeomTrig, WorkedValues)
 {
@@ -38,17 +39,19 @@ TEST(GeomTrig, WorkedValues)
         {"ratan2(big)", ratan2(0x40000000, 0x40000000), 512},
         {"ratan2(INT_MIN, 1)", ratan2(INT32_MIN, 1), -1024},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.got, c.expected) << c.name;
+    for (const auto &c : cases)
+        EXPECT_EQ(c.got, c.expected) << c.name;
 }
 
 TEST(GeomTrig, SquareRoot0Values)
 {
     const struct {
         long in, out;
-    } cases[] = {{0, 0},        {1, 1},        {2, 1},       {4, 2},
-                 {4096, 64},    {65536, 256},  {1000000, 999}, {2147483647, 46152},
-                 {9, 3},        {100, 10}};
-    for (const auto &c : cases) EXPECT_EQ(SquareRoot0(c.in), c.out) << c.in;
+    } cases[] = {{0, 0},     {1, 1},       {2, 1},         {4, 2},
+                 {4096, 64}, {65536, 256}, {1000000, 999}, {2147483647, 46152},
+                 {9, 3},     {100, 10}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SquareRoot0(c.in), c.out) << c.in;
 }
 
 std::vector<std::string> g_log;
@@ -95,7 +98,8 @@ TEST(GeomTables, ArctangentMeetsItsConstraints)
 {
     const int16_t *t = Gte_RatanTable();
     const int16_t first[20] = {0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 7, 7, 8, 9, 9, 10, 10, 11, 12, 12};
-    for (int i = 0; i < 20; i++) EXPECT_EQ(t[i], first[i]) << i;
+    for (int i = 0; i < 20; i++)
+        EXPECT_EQ(t[i], first[i]) << i;
     EXPECT_EQ(t[256], 160);
     EXPECT_EQ(t[512], 302);
     EXPECT_EQ(t[768], 420);
@@ -126,14 +130,16 @@ Matrix Filled(int16_t fill, int32_t t)
 {
     Matrix m;
     for (auto &row : m.m)
-        for (auto &e : row) e = fill;
+        for (auto &e : row)
+            e = fill;
     m.t[0] = m.t[1] = m.t[2] = t;
     return m;
 }
 
 void ExpectRotation(const Matrix &m, const int16_t (&want)[9], const char *name)
 {
-    for (int i = 0; i < 9; i++) EXPECT_EQ(m.m[i / 3][i % 3], want[i]) << name << " element " << i;
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(m.m[i / 3][i % 3], want[i]) << name << " element " << i;
 }
 
 TEST(GeomMatrix, RotationsOfSimpleAngles)

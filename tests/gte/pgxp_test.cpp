@@ -5,28 +5,30 @@
 #include "lumo/lumo_gte.h"
 #include "lumo/pgxp.h"
 
+#include "support/gte_camera.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
-int32_t Pack(int x, int y) { return (int32_t)((uint32_t)(uint16_t)y << 16 | (uint16_t)x); }
+int32_t Pack(int x, int y)
+{
+    return TestGte_Pack(x, y);
+}
 
-void *Addr(uintptr_t a) { return reinterpret_cast<void *>(a); }
+void *Addr(uintptr_t a)
+{
+    return reinterpret_cast<void *>(a);
+}
 
 struct Pgxp : ::testing::Test {
     void SetUp() override
     {
-        std::memset(&g_gte, 0, sizeof g_gte);
-        InitGeom();
-        SetGeomOffset(160, 120);
-        Matrix m = {};
-        m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
-        m.t[2] = 1000;
-        SetRotMatrix(&m);
-        SetTransMatrix(&m);
+        TestGte_LoadCamera();
         Lumo_PgxpSetActive(1);
     }
     void TearDown() override { Lumo_PgxpSetActive(0); }
@@ -145,20 +147,24 @@ TEST_F(Pgxp, FullBucketsEvictStaleEntriesFirst)
 
     int32_t source = Pack(7, 7);
     Lumo_GteStorePgxpVertex(&source, source, 7, 7, 7);
-    for (int i = 0; i < 8; i++) Lumo_GteCopyQueuedPgxpSxy(&source, Addr(same[i]), source);
+    for (int i = 0; i < 8; i++)
+        Lumo_GteCopyQueuedPgxpSxy(&source, Addr(same[i]), source);
     Lumo_PgxpNextFrame();
     Lumo_GteStorePgxpVertex(&source, source, 7, 7, 7);
     // Every entry pinned: the ninth address drops the oldest (entry 7).
     Lumo_GteStorePgxpVertex(Addr(same[8]), source, 1, 1, 1);
     EXPECT_EQ(Find(Addr(same[0]), source), 0);
-    for (int i = 1; i <= 8; i++) EXPECT_EQ(Find(Addr(same[i]), source), 1) << i;
+    for (int i = 1; i <= 8; i++)
+        EXPECT_EQ(Find(Addr(same[i]), source), 1) << i;
     // Unpin one (a queue copy from a word without a vertex): it goes next.
     Lumo_GteCopyQueuedPgxpSxy(&source, Addr(same[4]), source + 1);
     Lumo_GteStorePgxpVertex(Addr(same[9]), source, 1, 1, 1);
-    for (int i = 1; i <= 9; i++) EXPECT_EQ(Find(Addr(same[i]), source), i == 4 ? 0 : 1) << i;
+    for (int i = 1; i <= 9; i++)
+        EXPECT_EQ(Find(Addr(same[i]), source), i == 4 ? 0 : 1) << i;
     // Re-attaching an address already in the bucket moves it, dropping nothing.
     Lumo_GteStorePgxpVertex(Addr(same[1]), source, 2, 2, 2);
-    for (int i = 1; i <= 9; i++) EXPECT_EQ(Find(Addr(same[i]), source), i == 4 ? 0 : 1) << i;
+    for (int i = 1; i <= 9; i++)
+        EXPECT_EQ(Find(Addr(same[i]), source), i == 4 ? 0 : 1) << i;
 }
 
 TEST_F(Pgxp, PreciseCullingCorrectsTheSign)

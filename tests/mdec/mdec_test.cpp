@@ -12,7 +12,8 @@
 #include <numbers>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The standard zig-zag order, written out.
 const uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
@@ -21,8 +22,14 @@ const uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
                              58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 int g_in_done, g_out_done;
-void InDone(void) { g_in_done++; }
-void OutDone(void) { g_out_done++; }
+void InDone(void)
+{
+    g_in_done++;
+}
+void OutDone(void)
+{
+    g_out_done++;
+}
 
 struct Mdec : ::testing::Test {
     void SetUp() override
@@ -50,7 +57,8 @@ struct Stream {
                     for (int x = 0; x < 8; x++)
                         s += pixels[y * 8 + x] * std::cos((2 * y + 1) * v * std::numbers::pi / 16) *
                              std::cos((2 * x + 1) * u * std::numbers::pi / 16);
-                const double cu = u ? 1 : 1 / std::numbers::sqrt2, cv = v ? 1 : 1 / std::numbers::sqrt2;
+                const double cu = u ? 1 : 1 / std::numbers::sqrt2,
+                             cv = v ? 1 : 1 / std::numbers::sqrt2;
                 f[v * 8 + u] = 0.25 * cu * cv * s;
             }
         const int dc = (int)std::lround(f[0] / table[0]);
@@ -83,7 +91,10 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb Pixel(int x, int y) { return {60 + 8 * x, 200 - 6 * y, 100 + 3 * (x + y)}; }
+Rgb Pixel(int x, int y)
+{
+    return {60 + 8 * x, 200 - 6 * y, 100 + 3 * (x + y)};
+}
 
 // A colour macroblock of the known 16x16 image.
 std::vector<uint32_t> EncodeImage(uint32_t command)
@@ -103,7 +114,8 @@ std::vector<uint32_t> EncodeImage(uint32_t command)
     Stream s;
     s.Block(cr, 1, env.iq_c);
     s.Block(cb, 1, env.iq_c);
-    for (const double *y : ys) s.Block(y, 1, env.iq_y);
+    for (const double *y : ys)
+        s.Block(y, 1, env.iq_y);
     return s.Words(command);
 }
 
@@ -121,8 +133,8 @@ TEST_F(Mdec, ColourMacroblockRoundTrip24Bit)
         for (int x = 0; x < 16; x++) {
             const Rgb p = Pixel(x, y);
             const uint8_t *o = out + (y * 16 + x) * 3;
-            worst = std::max({worst, std::abs(o[0] - p.r), std::abs(o[1] - p.g),
-                              std::abs(o[2] - p.b)});
+            worst =
+                std::max({worst, std::abs(o[0] - p.r), std::abs(o[1] - p.g), std::abs(o[2] - p.b)});
         }
     // Chroma subsampling and quantisation: within 6 levels of 255.
     EXPECT_LE(worst, 6);
@@ -159,10 +171,13 @@ TEST_F(Mdec, DefaultTables)
     EXPECT_EQ(env.iq_y[0], 2);
     EXPECT_EQ(env.iq_y[1], 16);
     EXPECT_EQ(env.iq_c[63], 83);
-    for (int n = 0; n < 8; n++) EXPECT_EQ(env.dct[n], 23170) << n;
+    for (int n = 0; n < 8; n++)
+        EXPECT_EQ(env.dct[n], 23170) << n;
     const int16_t row1[5] = {32138, 27245, 18204, 6392, -6393};
-    for (int n = 0; n < 5; n++) EXPECT_EQ(env.dct[8 + n], row1[n]) << n;
-    for (int k = 0; k < 64; k++) EXPECT_EQ(g_mdec_scan[k], kZigZag[k]) << k;
+    for (int n = 0; n < 5; n++)
+        EXPECT_EQ(env.dct[8 + n], row1[n]) << n;
+    for (int k = 0; k < 64; k++)
+        EXPECT_EQ(g_mdec_scan[k], kZigZag[k]) << k;
 }
 
 TEST_F(Mdec, OnlyEndWordsGiveNoOutput)
@@ -257,7 +272,8 @@ TEST_F(Mdec, TruncatedInputAndTableCommands)
     double flat[64] = {};
     DecDctEnv env;
     DecDCTGetEnv(&env);
-    for (int b = 0; b < 5; b++) s.Block(flat, 1, env.iq_y);
+    for (int b = 0; b < 5; b++)
+        s.Block(flat, 1, env.iq_y);
     std::vector<uint32_t> data = s.Words(0x38000000);
     DecDCTin(data.data(), 1);
     EXPECT_EQ(DecDCToutSync(0), -1);

@@ -20,15 +20,15 @@ struct GteRegisters {
     uint16_t sz[4];  // SZ0..SZ3
     uint32_t rgb[3]; // colour FIFO
     uint32_t res1;
-    int32_t mac[4];  // MAC0..MAC3
+    int32_t mac[4]; // MAC0..MAC3
     int32_t lzcs, lzcr;
 
-    int16_t rt[9];   // rotation, row major
+    int16_t rt[9]; // rotation, row major
     int32_t tr[3];
-    int16_t llm[9];  // light matrix
-    int32_t bk[3];   // background colour
-    int16_t lcm[9];  // light colour matrix
-    int32_t fc[3];   // far colour
+    int16_t llm[9];   // light matrix
+    int32_t bk[3];    // background colour
+    int16_t lcm[9];   // light colour matrix
+    int32_t fc[3];    // far colour
     int32_t ofx, ofy; // whole pixels
     uint16_t h;
     int16_t dqa;
@@ -62,8 +62,10 @@ inline int32_t Gte_PackSxy(GteSxy p)
 /// shifted and truncated to 32 bits.
 inline int32_t Gte_Mac(int i, int64_t sum, int shift)
 {
-    if (sum >= (int64_t(1) << 43)) g_gte.flag |= 1u << (31 - i);
-    else if (sum < -(int64_t(1) << 43)) g_gte.flag |= 1u << (28 - i);
+    if (sum >= (int64_t(1) << 43))
+        g_gte.flag |= 1u << (31 - i);
+    else if (sum < -(int64_t(1) << 43))
+        g_gte.flag |= 1u << (28 - i);
     return (int32_t)(sum >> shift);
 }
 

@@ -7,8 +7,14 @@
 #include <cstring>
 
 // [p]: the 32-bit product shifted right by 12.
-static inline int32_t Fx(int32_t a, int32_t b) { return (a * b) >> 12; }
-static inline int32_t FxNeg(int32_t a, int32_t b) { return -(a * b) >> 12; }
+static inline int32_t Fx(int32_t a, int32_t b)
+{
+    return (a * b) >> 12;
+}
+static inline int32_t FxNeg(int32_t a, int32_t b)
+{
+    return -(a * b) >> 12;
+}
 
 struct Angles {
     int32_t sx, cx, sy, cy, sz, cz;
@@ -21,7 +27,8 @@ static Angles SinCos(const SVector *a)
 
 static void Store(Matrix *m, const int32_t v[9])
 {
-    for (int i = 0; i < 9; i++) m->m[i / 3][i % 3] = (int16_t)v[i];
+    for (int i = 0; i < 9; i++)
+        m->m[i / 3][i % 3] = (int16_t)v[i];
 }
 
 Matrix *RotMatrix(const SVector *angles, Matrix *m)
@@ -94,8 +101,14 @@ static Matrix *RotateRows(Matrix *m, long angle, int r0, int r1)
     return m;
 }
 
-Matrix *RotMatrixY(long a, Matrix *m) { return RotateRows(m, a, 0, 2); }
-Matrix *RotMatrixZ(long a, Matrix *m) { return RotateRows(m, a, 1, 0); }
+Matrix *RotMatrixY(long a, Matrix *m)
+{
+    return RotateRows(m, a, 0, 2);
+}
+Matrix *RotMatrixZ(long a, Matrix *m)
+{
+    return RotateRows(m, a, 1, 0);
+}
 
 Matrix *TransMatrix(Matrix *m, const Vector *v)
 {
@@ -122,10 +135,12 @@ Matrix *CompMatrix(const Matrix *m0, const Matrix *m1, Matrix *out)
         g_gte.flag = 0;
         const int16_t col[3] = {b.m[0][j], b.m[1][j], b.m[2][j]};
         Gte_MatVec(&a.m[0][0], col, nullptr, 1, 0);
-        for (int i = 0; i < 3; i++) r.m[i][j] = g_gte.ir[i + 1];
+        for (int i = 0; i < 3; i++)
+            r.m[i][j] = g_gte.ir[i + 1];
     }
     //! Translations wrap to 16 bits on their way through V0.
-    for (int i = 0; i < 3; i++) g_gte.v[0][i] = (int16_t)b.t[i];
+    for (int i = 0; i < 3; i++)
+        g_gte.v[0][i] = (int16_t)b.t[i];
     g_gte.flag = 0;
     Gte_MatVec(&a.m[0][0], g_gte.v[0], nullptr, 1, 0);
     Gte_Summary();
@@ -137,10 +152,22 @@ Matrix *CompMatrix(const Matrix *m0, const Matrix *m1, Matrix *out)
 
 // --- Register loads ---
 
-void SetRotMatrix(const Matrix *m) { std::memcpy(g_gte.rt, m->m, sizeof g_gte.rt); }
-void SetLightMatrix(const Matrix *m) { std::memcpy(g_gte.llm, m->m, sizeof g_gte.llm); }
-void SetColorMatrix(const Matrix *m) { std::memcpy(g_gte.lcm, m->m, sizeof g_gte.lcm); }
-void SetTransMatrix(const Matrix *m) { std::memcpy(g_gte.tr, m->t, sizeof g_gte.tr); }
+void SetRotMatrix(const Matrix *m)
+{
+    std::memcpy(g_gte.rt, m->m, sizeof g_gte.rt);
+}
+void SetLightMatrix(const Matrix *m)
+{
+    std::memcpy(g_gte.llm, m->m, sizeof g_gte.llm);
+}
+void SetColorMatrix(const Matrix *m)
+{
+    std::memcpy(g_gte.lcm, m->m, sizeof g_gte.lcm);
+}
+void SetTransMatrix(const Matrix *m)
+{
+    std::memcpy(g_gte.tr, m->t, sizeof g_gte.tr);
+}
 
 static void SetColour(int32_t out[3], long r, long g, long b)
 {
@@ -149,8 +176,14 @@ static void SetColour(int32_t out[3], long r, long g, long b)
     out[2] = (int32_t)((uint32_t)b << 4);
 }
 
-void SetBackColor(long r, long g, long b) { SetColour(g_gte.bk, r, g, b); }
-void SetFarColor(long r, long g, long b) { SetColour(g_gte.fc, r, g, b); }
+void SetBackColor(long r, long g, long b)
+{
+    SetColour(g_gte.bk, r, g, b);
+}
+void SetFarColor(long r, long g, long b)
+{
+    SetColour(g_gte.fc, r, g, b);
+}
 
 void SetGeomOffset(long ofx, long ofy)
 {
@@ -158,7 +191,10 @@ void SetGeomOffset(long ofx, long ofy)
     g_gte.ofy = (int16_t)ofy;
 }
 
-void SetGeomScreen(long h) { g_gte.h = (uint16_t)h; }
+void SetGeomScreen(long h)
+{
+    g_gte.h = (uint16_t)h;
+}
 
 void InitGeom(void)
 {

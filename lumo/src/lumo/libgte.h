@@ -88,19 +88,20 @@ Matrix *ApplyMatrix(const Matrix *m, const SVector *v, Vector *out);
 int32_t RotTransPers(const SVector *v, int32_t *sxy, int32_t *p, int32_t *flag);
 /// Projects three points; returns SZ3 >> 2 of pt2.
 int32_t RotTransPers3(const SVector *pt0, const SVector *pt1, const SVector *pt2, int32_t *sxy0,
-                   int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *flag);
+                      int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *flag);
 /// Projects four points; flag = both runs' FLAG ORed; returns SZ3 >> 2 of pt3.
-int32_t RotTransPers4(const SVector *pt0, const SVector *pt1, const SVector *pt2, const SVector *pt3,
-                   int32_t *sxy0, int32_t *sxy1, int32_t *sxy2, int32_t *sxy3, int32_t *p, int32_t *flag);
+int32_t RotTransPers4(const SVector *pt0, const SVector *pt1, const SVector *pt2,
+                      const SVector *pt3, int32_t *sxy0, int32_t *sxy1, int32_t *sxy2,
+                      int32_t *sxy3, int32_t *p, int32_t *flag);
 /// Projects a triangle and returns its NCLIP value; when that is positive also
 /// writes the screen points, p, otz (AVSZ3) and flag.
 int32_t RotAverageNclip3(const SVector *pt0, const SVector *pt1, const SVector *pt2, int32_t *sxy0,
-                      int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *otz, int32_t *flag);
+                         int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *otz, int32_t *flag);
 /// As RotAverageNclip3 for a quad (AVSZ4 over the four depths); the fourth
 /// point is projected only when the first triangle faces the camera.
 int32_t RotAverageNclip4(const SVector *pt0, const SVector *pt1, const SVector *pt2,
-                      const SVector *pt3, int32_t *sxy0, int32_t *sxy1, int32_t *sxy2, int32_t *sxy3,
-                      int32_t *p, int32_t *otz, int32_t *flag);
+                         const SVector *pt3, int32_t *sxy0, int32_t *sxy1, int32_t *sxy2,
+                         int32_t *sxy3, int32_t *p, int32_t *otz, int32_t *flag);
 /// out = a x b over the low 16 bits of each component (unsaturated).
 void OuterProduct0(const Vector *a, const Vector *b, Vector *out);
 /// out = v scaled to length 4096 (low 16 bits of each component used).

@@ -7,9 +7,18 @@
 #include <array>
 #include <bit>
 
-static inline int Sf(uint32_t cmd) { return (cmd >> 19) & 1; }
-static inline int Lm(uint32_t cmd) { return (cmd >> 10) & 1; }
-static inline int Shift(uint32_t cmd) { return Sf(cmd) ? 12 : 0; }
+static inline int Sf(uint32_t cmd)
+{
+    return (cmd >> 19) & 1;
+}
+static inline int Lm(uint32_t cmd)
+{
+    return (cmd >> 10) & 1;
+}
+static inline int Shift(uint32_t cmd)
+{
+    return Sf(cmd) ? 12 : 0;
+}
 
 // --- Projection ---
 
@@ -82,8 +91,10 @@ void Gte_DepthCue(uint32_t q)
 {
     GteRegisters &g = g_gte;
     const int64_t d = (int64_t)q * g.dqa + g.dqb;
-    if (d > INT32_MAX) g.flag |= GTE_FLAG_MAC0_POS;
-    else if (d < INT32_MIN) g.flag |= GTE_FLAG_MAC0_NEG;
+    if (d > INT32_MAX)
+        g.flag |= GTE_FLAG_MAC0_POS;
+    else if (d < INT32_MIN)
+        g.flag |= GTE_FLAG_MAC0_NEG;
     g.mac[0] = (int32_t)d;
     if (d < 0 || d > 0x1000000) g.flag |= GTE_FLAG_IR0;
     const int32_t ir0 = (int32_t)(d >> 12);
@@ -123,16 +134,22 @@ void Gte_Rtpt(int sf, int lm)
     for (int i = 0; i < 3; i++) {
         q = Gte_Project(g.v[i], sf, lm, &g.sz[i + 1], &g.sxy[i]);
         if (Pgxp_Active())
-            g_pgxp_fifo[i] = PgxpRecordVertex(sf, lm, g.v[i][0], g.v[i][1], g.v[i][2],
-                                              g.sxy[i].x, g.sxy[i].y);
+            g_pgxp_fifo[i] =
+                PgxpRecordVertex(sf, lm, g.v[i][0], g.v[i][1], g.v[i][2], g.sxy[i].x, g.sxy[i].y);
     }
     g.sxyp = g.sxy[2];
     Gte_DepthCue(q);
     Gte_Summary();
 }
 
-void Lumo_GteRtps(void) { Gte_Rtps(1, 0); }
-void Lumo_GteRtpt(void) { Gte_Rtpt(1, 0); }
+void Lumo_GteRtps(void)
+{
+    Gte_Rtps(1, 0);
+}
+void Lumo_GteRtpt(void)
+{
+    Gte_Rtpt(1, 0);
+}
 
 static void RTPS(uint32_t cmd)
 {
@@ -151,8 +168,10 @@ static void RTPT(uint32_t cmd)
 // Sets bit 16 or 15 when v does not fit in 32 bits.
 static void Mac0Range(int64_t v)
 {
-    if (v > INT32_MAX) g_gte.flag |= GTE_FLAG_MAC0_POS;
-    else if (v < INT32_MIN) g_gte.flag |= GTE_FLAG_MAC0_NEG;
+    if (v > INT32_MAX)
+        g_gte.flag |= GTE_FLAG_MAC0_POS;
+    else if (v < INT32_MIN)
+        g_gte.flag |= GTE_FLAG_MAC0_NEG;
 }
 
 void Gte_Nclip(void)
@@ -273,7 +292,10 @@ static void SetMacIr(int i, int64_t value, int shift, int lm)
     Gte_SetIr(i, g_gte.mac[i], lm);
 }
 
-static uint8_t Channel(uint32_t rgb, int i) { return (uint8_t)(rgb >> (8 * i)); }
+static uint8_t Channel(uint32_t rgb, int i)
+{
+    return (uint8_t)(rgb >> (8 * i));
+}
 
 // The shared depth-cue step over pi (one value per channel), then a push.
 static void DepthCueColour(const int64_t p[3], uint32_t cmd)
@@ -296,7 +318,8 @@ static void DepthCueColour(const int64_t p[3], uint32_t cmd)
 // pi = ci x IRi x 16 for the light-modulated commands.
 static void ColourTimesIr(uint32_t rgbc, int64_t p[3])
 {
-    for (int i = 0; i < 3; i++) p[i] = (int64_t)Channel(rgbc, i) * g_gte.ir[i + 1] * 16;
+    for (int i = 0; i < 3; i++)
+        p[i] = (int64_t)Channel(rgbc, i) * g_gte.ir[i + 1] * 16;
 }
 
 // IR = LCM x IR + BK.
@@ -317,7 +340,8 @@ static void DPCS(uint32_t cmd)
 {
     g_gte.flag = 0;
     int64_t p[3];
-    for (int i = 0; i < 3; i++) p[i] = (int64_t)Channel(g_gte.rgbc, i) << 16;
+    for (int i = 0; i < 3; i++)
+        p[i] = (int64_t)Channel(g_gte.rgbc, i) << 16;
     DepthCueColour(p, cmd);
     Gte_Summary();
 }
@@ -327,7 +351,8 @@ static void DPCT(uint32_t cmd)
     g_gte.flag = 0;
     for (int n = 0; n < 3; n++) {
         int64_t p[3];
-        for (int i = 0; i < 3; i++) p[i] = (int64_t)Channel(g_gte.rgb[0], i) << 16;
+        for (int i = 0; i < 3; i++)
+            p[i] = (int64_t)Channel(g_gte.rgb[0], i) << 16;
         DepthCueColour(p, cmd);
     }
     Gte_Summary();
@@ -337,7 +362,8 @@ static void INTPL(uint32_t cmd)
 {
     g_gte.flag = 0;
     int64_t p[3];
-    for (int i = 0; i < 3; i++) p[i] = (int64_t)g_gte.ir[i + 1] * 4096;
+    for (int i = 0; i < 3; i++)
+        p[i] = (int64_t)g_gte.ir[i + 1] * 4096;
     DepthCueColour(p, cmd);
     Gte_Summary();
 }
@@ -375,8 +401,14 @@ static void NormalDepthCue(int first, int last, uint32_t cmd)
     Gte_Summary();
 }
 
-static void NCDS(uint32_t cmd) { NormalDepthCue(0, 0, cmd); }
-static void NCDT(uint32_t cmd) { NormalDepthCue(0, 2, cmd); }
+static void NCDS(uint32_t cmd)
+{
+    NormalDepthCue(0, 0, cmd);
+}
+static void NCDT(uint32_t cmd)
+{
+    NormalDepthCue(0, 2, cmd);
+}
 
 // NCS for vertices first..last.
 static void NormalColour(int first, int last, uint32_t cmd)
@@ -389,15 +421,22 @@ static void NormalColour(int first, int last, uint32_t cmd)
     Gte_Summary();
 }
 
-static void NCS(uint32_t cmd) { NormalColour(0, 0, cmd); }
-static void NCT(uint32_t cmd) { NormalColour(0, 2, cmd); }
+static void NCS(uint32_t cmd)
+{
+    NormalColour(0, 0, cmd);
+}
+static void NCT(uint32_t cmd)
+{
+    NormalColour(0, 2, cmd);
+}
 
 // MACi = (ci x IRi x 16) >> shift; clamp; push.
 static void ModulateColour(uint32_t rgbc, uint32_t cmd)
 {
     int64_t p[3];
     ColourTimesIr(rgbc, p);
-    for (int i = 0; i < 3; i++) SetMacIr(i + 1, p[i], Shift(cmd), Lm(cmd));
+    for (int i = 0; i < 3; i++)
+        SetMacIr(i + 1, p[i], Shift(cmd), Lm(cmd));
     PushColour();
 }
 
@@ -413,8 +452,14 @@ static void NormalColourColour(int first, int last, uint32_t cmd)
     Gte_Summary();
 }
 
-static void NCCS(uint32_t cmd) { NormalColourColour(0, 0, cmd); }
-static void NCCT(uint32_t cmd) { NormalColourColour(0, 2, cmd); }
+static void NCCS(uint32_t cmd)
+{
+    NormalColourColour(0, 0, cmd);
+}
+static void NCCT(uint32_t cmd)
+{
+    NormalColourColour(0, 2, cmd);
+}
 
 static void CC(uint32_t cmd)
 {
@@ -462,8 +507,10 @@ static void GPL(uint32_t cmd)
     g.flag = 0;
     for (int i = 1; i <= 3; i++) {
         const int64_t prod = (int64_t)g.ir[0] * g.ir[i];
-        if (Sf(cmd)) g.mac[i] = Gte_Mac(i, (int64_t)g.mac[i] * 4096 + prod, 12);
-        else g.mac[i] = (int32_t)(g.mac[i] + prod);
+        if (Sf(cmd))
+            g.mac[i] = Gte_Mac(i, (int64_t)g.mac[i] * 4096 + prod, 12);
+        else
+            g.mac[i] = (int32_t)(g.mac[i] + prod);
         Gte_SetIr(i, g.mac[i], Lm(cmd));
     }
     PushColour();
@@ -477,7 +524,8 @@ typedef void (*GteOp)(uint32_t cmd);
 static constexpr std::array<GteOp, 64> MakeOps()
 {
     std::array<GteOp, 64> t{};
-    for (auto &op : t) op = NOOP;
+    for (auto &op : t)
+        op = NOOP;
     t[0x00] = RTPS;
     t[0x01] = RTPS;
     t[0x06] = NCLIP_cmd;
@@ -508,4 +556,7 @@ static constexpr std::array<GteOp, 64> MakeOps()
 /// Command handlers by opcode.
 static constexpr std::array<GteOp, 64> gte_ops = MakeOps();
 
-void Lumo_GteCommand(uint32_t cmd) { gte_ops[cmd & 0x3F](cmd); }
+void Lumo_GteCommand(uint32_t cmd)
+{
+    gte_ops[cmd & 0x3F](cmd);
+}

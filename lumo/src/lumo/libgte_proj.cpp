@@ -37,7 +37,8 @@ Matrix *ApplyMatrix(const Matrix *m, const SVector *v, Vector *out)
     int32_t r[3];
     for (int i = 0; i < 3; i++)
         r[i] = (int32_t)(((int64_t)m->m[i][0] * v->vx + (int64_t)m->m[i][1] * v->vy +
-                          (int64_t)m->m[i][2] * v->vz) >> 12);
+                          (int64_t)m->m[i][2] * v->vz) >>
+                         12);
     out->vx = r[0];
     out->vy = r[1];
     out->vz = r[2];
@@ -83,9 +84,8 @@ int32_t RotTransPers4(const SVector *pt0, const SVector *pt1, const SVector *pt2
     return z;
 }
 
-int32_t RotAverageNclip3(const SVector *pt0, const SVector *pt1, const SVector *pt2,
-                         int32_t *sxy0, int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *otz,
-                         int32_t *flag)
+int32_t RotAverageNclip3(const SVector *pt0, const SVector *pt1, const SVector *pt2, int32_t *sxy0,
+                         int32_t *sxy1, int32_t *sxy2, int32_t *p, int32_t *otz, int32_t *flag)
 {
     LoadV(0, pt0);
     LoadV(1, pt1);
@@ -146,7 +146,10 @@ int32_t RotAverageNclip4(const SVector *pt0, const SVector *pt1, const SVector *
 }
 
 // Sets IRi (i = 1..3) to v clamped to 16 bits with its flag.
-static void SetIr16(int i, int32_t v) { Gte_SetIr(i, v, 0); }
+static void SetIr16(int i, int32_t v)
+{
+    Gte_SetIr(i, v, 0);
+}
 
 void OuterProduct0(const Vector *a, const Vector *b, Vector *out)
 {

@@ -41,25 +41,63 @@ void Lumo_GteDataWrite(int reg, int32_t value)
 {
     GteRegisters &g = g_gte;
     switch (reg) {
-    case 0: case 2: case 4:
+    case 0:
+    case 2:
+    case 4:
         g.v[reg / 2][0] = (int16_t)value;
         g.v[reg / 2][1] = (int16_t)((uint32_t)value >> 16);
         break;
-    case 1: case 3: case 5: g.v[reg / 2][2] = (int16_t)value; break;
-    case 6: g.rgbc = (uint32_t)value; break;
-    case 7: g.otz = (uint16_t)value; break;
-    case 8: case 9: case 10: case 11: g.ir[reg - 8] = (int16_t)value; break;
-    case 12: case 13: case 14: g.sxy[reg - 12] = UnpackSxy(value); break;
-    case 15: g.sxyp = UnpackSxy(value); break;
-    case 16: case 17: case 18: case 19: g.sz[reg - 16] = (uint16_t)value; break;
-    case 20: case 21: case 22: g.rgb[reg - 20] = (uint32_t)value; break;
-    case 23: g.res1 = (uint32_t)value; break;
-    case 24: case 25: case 26: case 27: g.mac[reg - 24] = value; break;
+    case 1:
+    case 3:
+    case 5:
+        g.v[reg / 2][2] = (int16_t)value;
+        break;
+    case 6:
+        g.rgbc = (uint32_t)value;
+        break;
+    case 7:
+        g.otz = (uint16_t)value;
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        g.ir[reg - 8] = (int16_t)value;
+        break;
+    case 12:
+    case 13:
+    case 14:
+        g.sxy[reg - 12] = UnpackSxy(value);
+        break;
+    case 15:
+        g.sxyp = UnpackSxy(value);
+        break;
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        g.sz[reg - 16] = (uint16_t)value;
+        break;
+    case 20:
+    case 21:
+    case 22:
+        g.rgb[reg - 20] = (uint32_t)value;
+        break;
+    case 23:
+        g.res1 = (uint32_t)value;
+        break;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+        g.mac[reg - 24] = value;
+        break;
     case 30:
         g.lzcs = value;
         g.lzcr = LeadingCount(value);
         break;
-    default: break; // IRGB, ORGB, LZCR and out-of-range numbers ignore writes
+    default:
+        break; // IRGB, ORGB, LZCR and out-of-range numbers ignore writes
     }
 }
 
@@ -67,21 +105,51 @@ int32_t Lumo_GteDataRead(int reg)
 {
     const GteRegisters &g = g_gte;
     switch (reg) {
-    case 0: case 2: case 4:
+    case 0:
+    case 2:
+    case 4:
         return (int32_t)(((uint32_t)(uint16_t)g.v[reg / 2][1] << 16) | (uint16_t)g.v[reg / 2][0]);
-    case 1: case 3: case 5: return g.v[reg / 2][2];
-    case 6: return (int32_t)g.rgbc;
-    case 7: return g.otz;
-    case 8: case 9: case 10: case 11: return g.ir[reg - 8];
-    case 12: case 13: case 14: return Gte_PackSxy(g.sxy[reg - 12]);
-    case 15: return Gte_PackSxy(g.sxyp);
-    case 16: case 17: case 18: case 19: return g.sz[reg - 16];
-    case 20: case 21: case 22: return (int32_t)g.rgb[reg - 20];
-    case 23: return (int32_t)g.res1;
-    case 24: case 25: case 26: case 27: return g.mac[reg - 24];
-    case 30: return g.lzcs;
-    case 31: return g.lzcr;
-    default: return 0;
+    case 1:
+    case 3:
+    case 5:
+        return g.v[reg / 2][2];
+    case 6:
+        return (int32_t)g.rgbc;
+    case 7:
+        return g.otz;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        return g.ir[reg - 8];
+    case 12:
+    case 13:
+    case 14:
+        return Gte_PackSxy(g.sxy[reg - 12]);
+    case 15:
+        return Gte_PackSxy(g.sxyp);
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        return g.sz[reg - 16];
+    case 20:
+    case 21:
+    case 22:
+        return (int32_t)g.rgb[reg - 20];
+    case 23:
+        return (int32_t)g.res1;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+        return g.mac[reg - 24];
+    case 30:
+        return g.lzcs;
+    case 31:
+        return g.lzcr;
+    default:
+        return 0;
     }
 }
 
@@ -92,19 +160,48 @@ void Lumo_GteCtrlWrite(int reg, int32_t value)
     if (reg >= 8 && reg <= 12) return PairWrite(g.llm, reg - 8, value);
     if (reg >= 16 && reg <= 20) return PairWrite(g.lcm, reg - 16, value);
     switch (reg) {
-    case 5: case 6: case 7: g.tr[reg - 5] = value; break;
-    case 13: case 14: case 15: g.bk[reg - 13] = value; break;
-    case 21: case 22: case 23: g.fc[reg - 21] = value; break;
+    case 5:
+    case 6:
+    case 7:
+        g.tr[reg - 5] = value;
+        break;
+    case 13:
+    case 14:
+    case 15:
+        g.bk[reg - 13] = value;
+        break;
+    case 21:
+    case 22:
+    case 23:
+        g.fc[reg - 21] = value;
+        break;
     //! The screen offsets keep whole pixels only; the fraction is dropped.
-    case 24: g.ofx = value >> 16; break;
-    case 25: g.ofy = value >> 16; break;
-    case 26: g.h = (uint16_t)value; break;
-    case 27: g.dqa = (int16_t)value; break;
-    case 28: g.dqb = value; break;
-    case 29: g.zsf3 = (int16_t)value; break;
-    case 30: g.zsf4 = (int16_t)value; break;
-    case 31: g.flag = (uint32_t)value; break;
-    default: break;
+    case 24:
+        g.ofx = value >> 16;
+        break;
+    case 25:
+        g.ofy = value >> 16;
+        break;
+    case 26:
+        g.h = (uint16_t)value;
+        break;
+    case 27:
+        g.dqa = (int16_t)value;
+        break;
+    case 28:
+        g.dqb = value;
+        break;
+    case 29:
+        g.zsf3 = (int16_t)value;
+        break;
+    case 30:
+        g.zsf4 = (int16_t)value;
+        break;
+    case 31:
+        g.flag = (uint32_t)value;
+        break;
+    default:
+        break;
     }
 }
 
@@ -115,19 +212,37 @@ int32_t Lumo_GteCtrlRead(int reg)
     if (reg >= 8 && reg <= 12) return PairRead(g.llm, reg - 8);
     if (reg >= 16 && reg <= 20) return PairRead(g.lcm, reg - 16);
     switch (reg) {
-    case 5: case 6: case 7: return g.tr[reg - 5];
-    case 13: case 14: case 15: return g.bk[reg - 13];
-    case 21: case 22: case 23: return g.fc[reg - 21];
-    case 24: return (int32_t)((uint32_t)g.ofx << 16);
-    case 25: return (int32_t)((uint32_t)g.ofy << 16);
+    case 5:
+    case 6:
+    case 7:
+        return g.tr[reg - 5];
+    case 13:
+    case 14:
+    case 15:
+        return g.bk[reg - 13];
+    case 21:
+    case 22:
+    case 23:
+        return g.fc[reg - 21];
+    case 24:
+        return (int32_t)((uint32_t)g.ofx << 16);
+    case 25:
+        return (int32_t)((uint32_t)g.ofy << 16);
     //! H reads back zero-extended.
-    case 26: return g.h;
-    case 27: return g.dqa;
-    case 28: return g.dqb;
-    case 29: return g.zsf3;
-    case 30: return g.zsf4;
-    case 31: return (int32_t)g.flag;
-    default: return 0;
+    case 26:
+        return g.h;
+    case 27:
+        return g.dqa;
+    case 28:
+        return g.dqb;
+    case 29:
+        return g.zsf3;
+    case 30:
+        return g.zsf4;
+    case 31:
+        return (int32_t)g.flag;
+    default:
+        return 0;
     }
 }
 
@@ -152,8 +267,8 @@ void Gte_MatVec(const int16_t *m, const int16_t v[3], const int32_t *t, int sf, 
     const int64_t vx = v[0], vy = v[1], vz = v[2];
     int32_t mac[3];
     for (int i = 0; i < 3; i++) {
-        const int64_t sum = (t ? (int64_t)t[i] * 4096 : 0) + m[3 * i] * vx + m[3 * i + 1] * vy +
-                            m[3 * i + 2] * vz;
+        const int64_t sum =
+            (t ? (int64_t)t[i] * 4096 : 0) + m[3 * i] * vx + m[3 * i + 1] * vy + m[3 * i + 2] * vz;
         mac[i] = Gte_Mac(i + 1, sum, shift);
     }
     for (int i = 0; i < 3; i++) {

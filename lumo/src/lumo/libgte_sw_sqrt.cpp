@@ -25,4 +25,7 @@ static long SquareRoot0_impl(long value)
     return r >> 12;
 }
 
-long SquareRoot0(long a) { return SquareRoot0_impl(a); }
+long SquareRoot0(long a)
+{
+    return SquareRoot0_impl(a);
+}

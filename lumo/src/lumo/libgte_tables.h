@@ -23,7 +23,8 @@ constexpr uint64_t Gte_Isqrt(uint64_t n)
 constexpr std::array<int16_t, 192> Gte_MakeSqrtTable()
 {
     std::array<int16_t, 192> t{};
-    for (uint64_t i = 0; i < 192; i++) t[i] = (int16_t)Gte_Isqrt(262144 * (64 + i));
+    for (uint64_t i = 0; i < 192; i++)
+        t[i] = (int16_t)Gte_Isqrt(262144 * (64 + i));
     return t;
 }
 inline constexpr std::array<int16_t, 192> g_gte_sqrt_table = Gte_MakeSqrtTable();
@@ -33,7 +34,8 @@ constexpr std::array<int16_t, 192> Gte_MakeRsqrtTable()
 {
     std::array<int16_t, 192> t{};
     // floor(sqrt(x)) == floor(sqrt(floor(x))) for x >= 0.
-    for (uint64_t k = 0; k < 192; k++) t[k] = (int16_t)Gte_Isqrt((uint64_t(1) << 30) / (64 + k));
+    for (uint64_t k = 0; k < 192; k++)
+        t[k] = (int16_t)Gte_Isqrt((uint64_t(1) << 30) / (64 + k));
     return t;
 }
 inline constexpr std::array<int16_t, 192> g_gte_rsqrt_table = Gte_MakeRsqrtTable();

@@ -22,10 +22,22 @@ static TrigTables BuildTrigTables(void)
         const int q = i / 1024, r = i % 1024;
         int16_t s, c;
         switch (q) {
-        case 0: s = quarter[r]; c = quarter[1024 - r]; break;
-        case 1: s = quarter[1024 - r]; c = (int16_t)-quarter[r]; break;
-        case 2: s = (int16_t)-quarter[r]; c = (int16_t)-quarter[1024 - r]; break;
-        default: s = (int16_t)-quarter[1024 - r]; c = quarter[r]; break;
+        case 0:
+            s = quarter[r];
+            c = quarter[1024 - r];
+            break;
+        case 1:
+            s = quarter[1024 - r];
+            c = (int16_t)-quarter[r];
+            break;
+        case 2:
+            s = (int16_t)-quarter[r];
+            c = (int16_t)-quarter[1024 - r];
+            break;
+        default:
+            s = (int16_t)-quarter[1024 - r];
+            c = quarter[r];
+            break;
         }
         t.sincos[i][0] = s;
         t.sincos[i][1] = c;
@@ -43,8 +55,14 @@ static const TrigTables &Tables(void)
     return s_tables;
 }
 
-const int16_t (*Gte_SinCosTable(void))[2] { return Tables().sincos; }
-const int16_t *Gte_RatanTable(void) { return Tables().ratan; }
+const int16_t (*Gte_SinCosTable(void))[2]
+{
+    return Tables().sincos;
+}
+const int16_t *Gte_RatanTable(void)
+{
+    return Tables().ratan;
+}
 
 int rsin(int a)
 {

@@ -4,32 +4,10 @@
 #include "lumo/kernel.h"
 #include "lumo/mdec_internal.h"
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
-
-static constexpr std::array<uint8_t, 64> MakeScan()
-{
-    std::array<uint8_t, 64> t{};
-    int k = 0;
-    for (int s = 0; s <= 14; s++) {
-        const int lo = s > 7 ? s - 7 : 0, hi = s < 7 ? s : 7;
-        for (int i = 0; i <= hi - lo; i++) {
-            const int row = (s & 1) ? lo + i : hi - i;
-            t[k++] = (uint8_t)(row * 8 + (s - row));
-        }
-    }
-    return t;
-}
-static constexpr std::array<uint8_t, 64> kScan = MakeScan();
-const uint8_t g_mdec_scan[64] = {
-#define S8(i) kScan[i], kScan[i + 1], kScan[i + 2], kScan[i + 3], kScan[i + 4], kScan[i + 5], \
-              kScan[i + 6], kScan[i + 7]
-    S8(0), S8(8), S8(16), S8(24), S8(32), S8(40), S8(48), S8(56)
-#undef S8
-};
 
 // Intra quantiser matrix in zig-zag order, DC entry 2.
 static const uint8_t kDefaultQuant[64] = {
@@ -103,15 +81,25 @@ void DecDCTReset(int mode)
 
 // --- Block decoding ---
 
-static int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
-static int32_t Signed10(uint32_t v) { return (int32_t)((v & 0x3FF) ^ 0x200) - 0x200; }
-static uint32_t Half(const uint8_t *p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
+static int32_t Signed10(uint32_t v)
+{
+    return (int32_t)((v & 0x3FF) ^ 0x200) - 0x200;
+}
+static uint32_t Half(const uint8_t *p)
+{
+    return (uint32_t)p[0] | (uint32_t)p[1] << 8;
+}
 
 int Mdec_ReadBlock(const uint8_t **cursor, const uint8_t *end, int32_t block[64],
                    const uint8_t table[64])
 {
     const uint8_t *p = *cursor;
-    while (end - p >= 2 && Half(p) == 0xFE00) p += 2;
+    while (end - p >= 2 && Half(p) == 0xFE00)
+        p += 2;
     if (end - p < 2) {
         *cursor = p;
         return 0;
@@ -133,8 +121,10 @@ int Mdec_ReadBlock(const uint8_t **cursor, const uint8_t *end, int32_t block[64]
         if (k > 63) break; // the end word stays for the next block
         p += 2;
         const int32_t coef = Signed10(word);
-        if (q == 0) block[k] = coef * 2;
-        else block[g_mdec_scan[k]] = Clamp((q * table[k] * coef + 4) >> 3, -1024, 1023);
+        if (q == 0)
+            block[k] = coef * 2;
+        else
+            block[g_mdec_scan[k]] = Clamp((q * table[k] * coef + 4) >> 3, -1024, 1023);
         if (k == 63) break;
     }
     *cursor = p;
@@ -147,7 +137,8 @@ static void IdctPass(const int32_t in[64], int32_t out[64])
     for (int col = 0; col < 8; col++) {
         for (int n = 0; n < 8; n++) {
             int64_t sum = 0;
-            for (int k = 0; k < 8; k++) sum += (int64_t)(s_mdec.dct[k * 8 + n] >> 3) * in[k * 8 + col];
+            for (int k = 0; k < 8; k++)
+                sum += (int64_t)(s_mdec.dct[k * 8 + n] >> 3) * in[k * 8 + col];
             out[col * 8 + n] = (int32_t)((sum + 4095) >> 13);
         }
     }
@@ -158,7 +149,8 @@ void Mdec_Idct(int32_t block[64])
     int32_t tmp[64];
     IdctPass(block, tmp);
     IdctPass(tmp, block);
-    for (int i = 0; i < 64; i++) block[i] = (int32_t)((block[i] & 0x1FF) ^ 0x100) - 0x100;
+    for (int i = 0; i < 64; i++)
+        block[i] = (int32_t)((block[i] & 0x1FF) ^ 0x100) - 0x100;
 }
 
 // Reads and transforms one block: the result of Mdec_ReadBlock.
@@ -322,7 +314,10 @@ void MDEC_out(uint32_t *buffer, int words)
     Lumo_DmaComplete(1);
 }
 
-int MDEC_out_sync(void) { return s_mdec.status; }
+int MDEC_out_sync(void)
+{
+    return s_mdec.status;
+}
 
 void DecDCTin(uint32_t *data, int mode)
 {
@@ -335,6 +330,15 @@ void DecDCTin(uint32_t *data, int mode)
     MDEC_in(data, (int)(word & 0xFFFF));
 }
 
-void DecDCTout(uint32_t *buffer, int words) { MDEC_out(buffer, words); }
-int DecDCToutSync(int) { return MDEC_out_sync(); }
-void (*DecDCToutCallback(void (*fn)(void)))(void) { return DMACallback(1, fn); }
+void DecDCTout(uint32_t *buffer, int words)
+{
+    MDEC_out(buffer, words);
+}
+int DecDCToutSync(int)
+{
+    return MDEC_out_sync();
+}
+void (*DecDCToutCallback(void (*fn)(void)))(void)
+{
+    return DMACallback(1, fn);
+}

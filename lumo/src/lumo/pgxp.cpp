@@ -31,16 +31,28 @@ static int s_matrix_set;
 static int s_trace;
 static PgxpTraceReasons s_reasons;
 
-int Pgxp_Active(void) { return s_active; }
-int Pgxp_EffectMode(void) { return s_effect_mode; }
-uint32_t Pgxp_Generation(void) { return s_generation; }
+int Pgxp_Active(void)
+{
+    return s_active;
+}
+int Pgxp_EffectMode(void)
+{
+    return s_effect_mode;
+}
+uint32_t Pgxp_Generation(void)
+{
+    return s_generation;
+}
 
 static PgxpVertexEntry *Bucket(uint64_t a)
 {
     return s_cache[((a >> 24) ^ (a >> 14) ^ (a >> 2)) & (PGXP_BUCKETS - 1)];
 }
 
-static uint64_t Key(const void *addr) { return (uint64_t)(uintptr_t)addr; }
+static uint64_t Key(const void *addr)
+{
+    return (uint64_t)(uintptr_t)addr;
+}
 
 static void ClearCaches(void)
 {
@@ -62,9 +74,18 @@ void Lumo_PgxpSetActive(int on)
     s_effect_mode = 0;
 }
 
-void Lumo_PgxpSetCulling(int on) { s_culling = on != 0; }
-void Lumo_PgxpSetEffectEnabled(int on) { s_effect_enabled = on != 0; }
-void Lumo_GteSetPgxpEffectMode(int on) { s_effect_mode = on != 0; }
+void Lumo_PgxpSetCulling(int on)
+{
+    s_culling = on != 0;
+}
+void Lumo_PgxpSetEffectEnabled(int on)
+{
+    s_effect_enabled = on != 0;
+}
+void Lumo_GteSetPgxpEffectMode(int on)
+{
+    s_effect_mode = on != 0;
+}
 
 void Lumo_PgxpNextFrame(void)
 {
@@ -84,7 +105,10 @@ void Lumo_GteSetPgxpMatrix(const double m[9], const double t[3])
     s_matrix_set = 1;
 }
 
-void Lumo_GteClearPgxpMatrix(void) { s_matrix_set = 0; }
+void Lumo_GteClearPgxpMatrix(void)
+{
+    s_matrix_set = 0;
+}
 
 // --- Making records ---
 
@@ -102,7 +126,10 @@ static void CameraPoint(double vx, double vy, double vz, double c[3])
     }
 }
 
-static double Clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
+static double Clamp(double v, double lo, double hi)
+{
+    return v < lo ? lo : v > hi ? hi : v;
+}
 
 // Perspective of camera point c (px, py already scaled) with the integer
 // result (sx, sy) as the fallback; steps shared by both record makers.
@@ -289,8 +316,8 @@ static bool LookupAll(int n, const void *const a[], const int32_t s[], float x[]
     return true;
 }
 
-int32_t Lumo_GtePgxpNclip3(const void *a0, int32_t s0, const void *a1, int32_t s1,
-                           const void *a2, int32_t s2, int32_t nclip)
+int32_t Lumo_GtePgxpNclip3(const void *a0, int32_t s0, const void *a1, int32_t s1, const void *a2,
+                           int32_t s2, int32_t nclip)
 {
     if (!CullingApplies()) return nclip;
     const void *const a[3] = {a0, a1, a2};
@@ -301,9 +328,8 @@ int32_t Lumo_GtePgxpNclip3(const void *a0, int32_t s0, const void *a1, int32_t s
     return Signed(area > 1e-4f, area < -1e-4f, nclip);
 }
 
-int32_t Lumo_GtePgxpNclip4(const void *a0, int32_t s0, const void *a1, int32_t s1,
-                           const void *a2, int32_t s2, const void *a3, int32_t s3,
-                           int32_t nclip)
+int32_t Lumo_GtePgxpNclip4(const void *a0, int32_t s0, const void *a1, int32_t s1, const void *a2,
+                           int32_t s2, const void *a3, int32_t s3, int32_t nclip)
 {
     if (!CullingApplies()) return nclip;
     const void *const a[4] = {a0, a1, a2, a3};

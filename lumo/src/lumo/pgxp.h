@@ -16,8 +16,8 @@ struct PgxpVertexRecord {
 };
 
 struct PgxpTraceSample {
-    float fx, fy;    // float point
-    float ix, iy;    // integer point + 0.5
+    float fx, fy; // float point
+    float ix, iy; // integer point + 0.5
     float w;
     uint32_t reasons; // 1 at the clamp limits, 2 too far
 };
@@ -68,11 +68,10 @@ void Lumo_GteCopyQueuedPgxpSxy(const void *src, void *dst, int32_t sxy);
 
 /// The integer NCLIP value with its sign corrected from the float vertices of
 /// the three (four) words, when precise culling applies and all are found.
-int32_t Lumo_GtePgxpNclip3(const void *a0, int32_t s0, const void *a1, int32_t s1,
-                           const void *a2, int32_t s2, int32_t nclip);
-int32_t Lumo_GtePgxpNclip4(const void *a0, int32_t s0, const void *a1, int32_t s1,
-                           const void *a2, int32_t s2, const void *a3, int32_t s3,
-                           int32_t nclip);
+int32_t Lumo_GtePgxpNclip3(const void *a0, int32_t s0, const void *a1, int32_t s1, const void *a2,
+                           int32_t s2, int32_t nclip);
+int32_t Lumo_GtePgxpNclip4(const void *a0, int32_t s0, const void *a1, int32_t s1, const void *a2,
+                           int32_t s2, const void *a3, int32_t s3, int32_t nclip);
 /// Tracing on or off; the trace record is cleared either way.
 void Lumo_PgxpTraceReasonsEnable(int on);
 /// Copies the trace record to `out` (may be null), clears it, returns out.

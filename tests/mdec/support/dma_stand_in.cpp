@@ -2,7 +2,8 @@
 // that the kernel's own definitions take over when they are linked.
 #include "lumo/kernel.h"
 
-namespace {
+namespace
+{
 KernelCallback s_dma[7];
 }
 
@@ -21,6 +22,7 @@ __attribute__((weak)) void Lumo_DmaComplete(int channel)
 
 __attribute__((weak)) long ResetCallback(void)
 {
-    for (KernelCallback &fn : s_dma) fn = nullptr;
+    for (KernelCallback &fn : s_dma)
+        fn = nullptr;
     return 0;
 }
