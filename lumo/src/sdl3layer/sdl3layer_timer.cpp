@@ -5,8 +5,6 @@
 
 #include <SDL3/SDL_timer.h>
 
-#include <cstdlib>
-
 static Uint64 StartCounter()
 {
     static const Uint64 s_start = SDL_GetPerformanceCounter();
@@ -31,6 +29,3 @@ extern "C" void SDL3L_DelayNS(Uint64 ns)
     // SDL2 sleeps in whole milliseconds; round up so a delay is never short.
     SDL_Delay(static_cast<Uint32>((ns + SDL_NS_PER_MS - 1) / SDL_NS_PER_MS));
 }
-
-extern "C" const char *SDL3L_getenv(const char *name) { return SDL_getenv(name); }
-extern "C" void SDL3L_free(void *mem) { SDL_free(mem); }
