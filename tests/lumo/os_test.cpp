@@ -47,7 +47,7 @@ TEST(LumoLog, LongMessageIsCutTo1023Characters)
 
 TEST(LumoOs, BellKeepsAtMostOneWakeUp)
 {
-    LumoOsBell *bell = Lumo_OsBellCreate();
+    static LumoOsBell *bell = Lumo_OsBellCreate(); // lives for the run, like the kernel's
     ASSERT_NE(bell, nullptr);
     EXPECT_EQ(Lumo_OsBellWait(bell, 1500), 0) << "no ring: times out";
     Lumo_OsBellRing(bell);
@@ -67,7 +67,7 @@ TEST(LumoOs, BellWakesAWaitingThread)
 TEST(LumoOs, ThreadRunsOnItsOwnThreadAndLockIsRecursive)
 {
     static std::atomic<uint64_t> s_seen{0};
-    LumoOsLock *lock = Lumo_OsLockCreate();
+    static LumoOsLock *lock = Lumo_OsLockCreate();
     ASSERT_NE(lock, nullptr);
     Lumo_OsLock(lock);
     Lumo_OsLock(lock);
