@@ -139,45 +139,35 @@ extern "C" bool SDL3L_WaitConditionTimeout(SDL3L_Condition *cond, SDL3L_Mutex *m
 }
 
 // Atomics: the compiler's sequentially consistent built-ins on the plain fields.
-extern "C" bool SDL3L_CompareAndSwapAtomicInt(SDL3L_AtomicInt *a, int oldval, int newval)
+template <typename T> static bool Cas(T *at, T oldval, T newval)
 {
-    return __atomic_compare_exchange_n(&a->value, &oldval, newval, false, __ATOMIC_SEQ_CST,
+    return __atomic_compare_exchange_n(at, &oldval, newval, false, __ATOMIC_SEQ_CST,
                                        __ATOMIC_SEQ_CST);
 }
-extern "C" int SDL3L_SetAtomicInt(SDL3L_AtomicInt *a, int v)
+template <typename T> static T Swap(T *at, T v) { return __atomic_exchange_n(at, v, __ATOMIC_SEQ_CST); }
+template <typename T> static T Load(T *at) { return __atomic_load_n(at, __ATOMIC_SEQ_CST); }
+
+extern "C" bool SDL3L_CompareAndSwapAtomicInt(SDL3L_AtomicInt *a, int oldval, int newval)
 {
-    return __atomic_exchange_n(&a->value, v, __ATOMIC_SEQ_CST);
+    return Cas(&a->value, oldval, newval);
 }
-extern "C" int SDL3L_GetAtomicInt(SDL3L_AtomicInt *a)
-{
-    return __atomic_load_n(&a->value, __ATOMIC_SEQ_CST);
-}
+extern "C" int SDL3L_SetAtomicInt(SDL3L_AtomicInt *a, int v) { return Swap(&a->value, v); }
+extern "C" int SDL3L_GetAtomicInt(SDL3L_AtomicInt *a) { return Load(&a->value); }
 extern "C" int SDL3L_AddAtomicInt(SDL3L_AtomicInt *a, int v)
 {
     return __atomic_fetch_add(&a->value, v, __ATOMIC_SEQ_CST);
 }
 extern "C" bool SDL3L_CompareAndSwapAtomicU32(SDL3L_AtomicU32 *a, Uint32 oldval, Uint32 newval)
 {
-    return __atomic_compare_exchange_n(&a->value, &oldval, newval, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST);
+    return Cas(&a->value, oldval, newval);
 }
-extern "C" Uint32 SDL3L_SetAtomicU32(SDL3L_AtomicU32 *a, Uint32 v)
-{
-    return __atomic_exchange_n(&a->value, v, __ATOMIC_SEQ_CST);
-}
-extern "C" Uint32 SDL3L_GetAtomicU32(SDL3L_AtomicU32 *a)
-{
-    return __atomic_load_n(&a->value, __ATOMIC_SEQ_CST);
-}
+extern "C" Uint32 SDL3L_SetAtomicU32(SDL3L_AtomicU32 *a, Uint32 v) { return Swap(&a->value, v); }
+extern "C" Uint32 SDL3L_GetAtomicU32(SDL3L_AtomicU32 *a) { return Load(&a->value); }
 extern "C" bool SDL3L_CompareAndSwapAtomicPointer(void **a, void *oldval, void *newval)
 {
-    return __atomic_compare_exchange_n(a, &oldval, newval, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST);
+    return Cas(a, oldval, newval);
 }
-extern "C" void *SDL3L_SetAtomicPointer(void **a, void *v)
-{
-    return __atomic_exchange_n(a, v, __ATOMIC_SEQ_CST);
-}
-extern "C" void *SDL3L_GetAtomicPointer(void **a) { return __atomic_load_n(a, __ATOMIC_SEQ_CST); }
+extern "C" void *SDL3L_SetAtomicPointer(void **a, void *v) { return Swap(a, v); }
+extern "C" void *SDL3L_GetAtomicPointer(void **a) { return Load(a); }
 extern "C" void SDL3L_MemoryBarrierReleaseFunction(void) { __atomic_thread_fence(__ATOMIC_RELEASE); }
 extern "C" void SDL3L_MemoryBarrierAcquireFunction(void) { __atomic_thread_fence(__ATOMIC_ACQUIRE); }
