@@ -25,8 +25,9 @@ static std::string Adjust(const char *console_path, int size = 4096)
     return out;
 }
 
-class CardPathTest : public ::testing::Test {
-protected:
+class CardPathTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         ASSERT_FALSE(work_.Path().empty());
@@ -49,11 +50,13 @@ TEST_F(CardPathTest, DevicePathsMapToFoldersAndNamesAreCut)
         {"25-character name", "bu00:ABCDEFGHIJKLMNOPQRSTUVWXY", "bu00/ABCDEFGHIJKLMNOPQRST"},
         {"only the last component is cut", "abcdefghijklmnopqrstuvwxy/ABCDEFGHIJKLMNOPQRSTUVWXY",
          "abcdefghijklmnopqrstuvwxy/ABCDEFGHIJKLMNOPQRST"},
-        {"backslash ends a component too", "cd\\ABCDEFGHIJKLMNOPQRSTUVWXY", "cd\\ABCDEFGHIJKLMNOPQRST"},
+        {"backslash ends a component too", "cd\\ABCDEFGHIJKLMNOPQRSTUVWXY",
+         "cd\\ABCDEFGHIJKLMNOPQRST"},
         {"too short for a device", "bu0:", "bu0:"},
         {"not a card device", "cdrom:DATA.BIN", "cdrom:DATA.BIN"},
     };
-    for (const Case &c : cases) EXPECT_EQ(Adjust(c.console_path), c.host_path) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(Adjust(c.console_path), c.host_path) << c.name;
     EXPECT_TRUE(IsFolder("bu00")) << "the device folder is created";
     EXPECT_TRUE(IsFolder("bu10"));
     EXPECT_FALSE(IsFolder("cdrom"));

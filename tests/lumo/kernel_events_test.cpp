@@ -114,12 +114,14 @@ TEST(KernelEvents, ThirtyThirdRaiseIsDroppedAndTheRestKeepOrder)
     OpenRecorders(std::make_integer_sequence<int, 16>{});
     LogCapture log;
     Con_EnterCriticalSection();
-    for (int i = 0; i < 33; ++i) Lumo_KernelRaise(kCd, uint32_t(i % 16));
+    for (int i = 0; i < 33; ++i)
+        Lumo_KernelRaise(kCd, uint32_t(i % 16));
     EXPECT_TRUE(s_calls.empty());
     Con_ExitCriticalSection();
 
     std::vector<int> expected;
-    for (int i = 0; i < 32; ++i) expected.push_back(i % 16);
+    for (int i = 0; i < 32; ++i)
+        expected.push_back(i % 16);
     EXPECT_EQ(s_calls, expected);
     EXPECT_EQ(log.Count("dropped event F0000003/0000"), 1);
 }
@@ -152,7 +154,8 @@ TEST(KernelEvents, PostedCallbackRunsOnTheIrqThread)
     const uint64_t self = Lumo_OsThreadSelf();
     Lumo_KernelPost([] { s_ran_on = Lumo_OsThreadSelf(); });
     const uint64_t start = Lumo_OsNowUs();
-    while (s_ran_on.load() == 0 && Lumo_OsNowUs() - start < 5000000) SDL_Delay(1);
+    while (s_ran_on.load() == 0 && Lumo_OsNowUs() - start < 5000000)
+        SDL_Delay(1);
     EXPECT_NE(s_ran_on.load(), 0u);
     EXPECT_NE(s_ran_on.load(), self);
 }
@@ -162,7 +165,8 @@ TEST(KernelEvents, AudioClockPostsWaitForAPollAndOverflowIsDropped)
     setenv("LUMO_AUDIO_CLOCK", "video", 1);
     static int s_ran;
     LogCapture log;
-    for (int i = 0; i < 17; ++i) Lumo_KernelPost([] { ++s_ran; });
+    for (int i = 0; i < 17; ++i)
+        Lumo_KernelPost([] { ++s_ran; });
     EXPECT_EQ(log.Count("dropped a posted interrupt"), 1);
     EXPECT_EQ(s_ran, 0) << "no irq thread in audio-clock mode";
     TestEvent(0xF1000000); // polls the timers, which serves the queue
@@ -237,7 +241,8 @@ TEST(KernelPads, KindsAndFrames)
         EXPECT_EQ(Lumo_PadsSetKind(c.port, c.slot, c.kind), c.previous) << c.name;
 
     uint8_t frame[40];
-    for (int i = 0; i < 40; ++i) frame[i] = uint8_t(i + 1);
+    for (int i = 0; i < 40; ++i)
+        frame[i] = uint8_t(i + 1);
     Lumo_PadsSet(1, frame, 40);
     uint8_t out[100];
     std::memset(out, 0xEE, sizeof out);
@@ -275,7 +280,8 @@ TEST(KernelCard, BiosCallsCompleteAtOnceThroughEvents)
     const long ids[4] = {sw_done, hw_done, sw_timeout, hw_timeout};
     for (const Case &c : cases) {
         EXPECT_EQ(c.call(c.channel), c.result) << c.name;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(TestEvent(ids[i]), c.fired[i]) << c.name << " " << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(TestEvent(ids[i]), c.fired[i]) << c.name << " " << i;
     }
     EXPECT_EQ(_card_write(0x11, 5, nullptr), 1);
     EXPECT_EQ(TestEvent(hw_timeout), 1);

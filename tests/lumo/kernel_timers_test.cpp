@@ -21,7 +21,10 @@ static constexpr int kLineRcnt2 = 6;
 static constexpr int kFramesPerVideoFrame = 735; // 44100 / 60
 
 static std::atomic<int> s_ticks;
-static void CountTick(void) { ++s_ticks; }
+static void CountTick(void)
+{
+    ++s_ticks;
+}
 
 static void UseAudioClock(bool on)
 {
@@ -58,7 +61,8 @@ TEST(KernelTimers, AudioClock240HzCounterFires240TimesInOneSecond)
 
     // 17640 counts at 4233600/s: 4166 us and 2/3 per tick.
     EXPECT_EQ(Lumo_KernelAudioBatch(1000), 184) << "ceil(4166 x 44100 / 1e6) frames";
-    for (int frame = 0; frame < 60; ++frame) Lumo_KernelAdvanceAudio(kFramesPerVideoFrame);
+    for (int frame = 0; frame < 60; ++frame)
+        Lumo_KernelAdvanceAudio(kFramesPerVideoFrame);
     EXPECT_EQ(Lumo_KernelNowUs(), 1000000u);
     EXPECT_EQ(s_ticks.load(), 240);
     Lumo_KernelAdvanceAudio(183); // 4149 us short of the 241st tick (1004166 us)
@@ -146,7 +150,8 @@ TEST(KernelTimers, IrqThreadDrivesCountersOnTheHostClock)
     InterruptCallback(kLineRcnt0, [] {});
     SetRCnt(kRcnt2, 17640, 0x1000);
     const uint64_t start = Lumo_OsNowUs();
-    while (s_ticks.load() < 10 && Lumo_OsNowUs() - start < 10000000) SDL_Delay(5);
+    while (s_ticks.load() < 10 && Lumo_OsNowUs() - start < 10000000)
+        SDL_Delay(5);
     EXPECT_GE(s_ticks.load(), 10);
     // The thread names itself once it runs, so count only after it ticked.
     EXPECT_EQ(CountThreadsNamed("lumo_irq"), 1) << "started once";
@@ -215,7 +220,10 @@ TEST(KernelTimers, SpeedChangeKeepsKernelTimeContinuous)
 }
 
 static std::vector<int> s_vsync_order;
-template <int N> static void VSyncSlot(void) { s_vsync_order.push_back(N); }
+template <int N> static void VSyncSlot(void)
+{
+    s_vsync_order.push_back(N);
+}
 
 TEST(KernelVSync, WaitsVblanksAndRunsEventsThenCallbacks)
 {
@@ -266,7 +274,8 @@ TEST(KernelVSync, ScheduleKeepsCadenceAndRestartsWhenLate)
     };
     int waited = 0;
     for (const Step &s : steps) {
-        for (int i = 0; i < s.skipped; ++i) Lumo_VideoVSync(0);
+        for (int i = 0; i < s.skipped; ++i)
+            Lumo_VideoVSync(0);
         const int before = VSync(-1);
         VSync(s.mode);
         EXPECT_EQ(VSync(-1) - start, s.counter_after) << s.name;

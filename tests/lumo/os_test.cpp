@@ -76,7 +76,8 @@ TEST(LumoOs, ThreadRunsOnItsOwnThreadAndLockIsRecursive)
 
     ASSERT_EQ(Lumo_OsThreadStart([] { s_seen = Lumo_OsThreadSelf(); }, "worker"), 0);
     const uint64_t start = Lumo_OsNowUs();
-    while (s_seen.load() == 0 && Lumo_OsNowUs() - start < 5000000) SDL_Delay(1);
+    while (s_seen.load() == 0 && Lumo_OsNowUs() - start < 5000000)
+        SDL_Delay(1);
     EXPECT_NE(s_seen.load(), 0u);
     EXPECT_NE(s_seen.load(), Lumo_OsThreadSelf());
     EXPECT_GE(Lumo_OsNowUs(), start);

@@ -9,8 +9,9 @@
 #include <set>
 #include <string>
 
-class Sdl3LayerFiles : public ::testing::Test {
-protected:
+class Sdl3LayerFiles : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         std::string templ = (std::filesystem::temp_directory_path() / "sdl3layer-XXXXXX").string();
@@ -113,11 +114,9 @@ TEST_F(Sdl3LayerFiles, FoldersEnumerationGlobAndPathInfo)
     EXPECT_FALSE(SDL_EnumerateDirectory(
         At("a").c_str(), [](void *, const char *, const char *) { return SDL_ENUM_FAILURE; },
         nullptr));
-    EXPECT_FALSE(SDL_EnumerateDirectory(At("nothing").c_str(),
-                                        [](void *, const char *, const char *) {
-                                            return SDL_ENUM_CONTINUE;
-                                        },
-                                        nullptr));
+    EXPECT_FALSE(SDL_EnumerateDirectory(
+        At("nothing").c_str(), [](void *, const char *, const char *) { return SDL_ENUM_CONTINUE; },
+        nullptr));
 
     struct Case {
         const char *name;
@@ -128,7 +127,9 @@ TEST_F(Sdl3LayerFiles, FoldersEnumerationGlobAndPathInfo)
         {"star stays in one folder", "*.txt", 0, {"one.txt"}},
         {"nested, case folded", "b/*.txt", SDL_GLOB_CASEINSENSITIVE, {"b/two.TXT"}},
         {"question mark", "b/c/thre?.bin", 0, {"b/c/three.bin"}},
-        {"null matches everything", nullptr, 0,
+        {"null matches everything",
+         nullptr,
+         0,
          {"b", "b/c", "b/c/three.bin", "b/two.TXT", "one.txt"}},
     };
     for (const Case &c : cases) {
@@ -136,7 +137,8 @@ TEST_F(Sdl3LayerFiles, FoldersEnumerationGlobAndPathInfo)
         char **found = SDL_GlobDirectory(At("a").c_str(), c.pattern, c.flags, &count);
         ASSERT_NE(found, nullptr) << c.name;
         std::set<std::string> names;
-        for (int i = 0; found[i]; ++i) names.insert(found[i]);
+        for (int i = 0; found[i]; ++i)
+            names.insert(found[i]);
         EXPECT_EQ(count, int(names.size())) << c.name;
         EXPECT_EQ(names, c.expected) << c.name;
         SDL_free(found);

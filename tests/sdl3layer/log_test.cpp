@@ -9,11 +9,9 @@
 TEST(Sdl3LayerLog, PriorityFiltersAndOutputFunctionGetsLines)
 {
     static std::vector<std::pair<SDL_LogPriority, std::string>> s_lines;
-    SDL_SetLogOutputFunction(
-        [](void *, int, SDL_LogPriority priority, const char *message) {
-            s_lines.emplace_back(priority, message);
-        },
-        nullptr);
+    SDL_SetLogOutputFunction([](void *, int, SDL_LogPriority priority,
+                                const char *message) { s_lines.emplace_back(priority, message); },
+                             nullptr);
     EXPECT_EQ(SDL_GetLogPriority(SDL_LOG_CATEGORY_APPLICATION), SDL_LOG_PRIORITY_INFO);
     SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, SDL_LOG_PRIORITY_DEBUG, "hidden");
     SDL_Log("shown %d", 1);

@@ -112,7 +112,8 @@ TEST(Sdl3LayerSync, ConditionSignalsAWaiter)
             return 0;
         },
         "signaller", nullptr);
-    while (!s_ready) SDL_WaitCondition(s_cond, s_mutex);
+    while (!s_ready)
+        SDL_WaitCondition(s_cond, s_mutex);
     SDL_UnlockMutex(s_mutex);
     SDL_WaitThread(t, nullptr);
     EXPECT_TRUE(s_ready);

@@ -100,7 +100,10 @@ static void KernelInitObjects(void)
     s_objects_state.store(0, std::memory_order_release);
 }
 
-bool Kernel_OwnsLock(void) { return s_owner.load() == Lumo_OsThreadSelf(); }
+bool Kernel_OwnsLock(void)
+{
+    return s_owner.load() == Lumo_OsThreadSelf();
+}
 
 void Kernel_Lock(void)
 {
@@ -124,9 +127,15 @@ void Kernel_Unlock(void)
     if (s_kernel_mutex) Lumo_OsUnlock(s_kernel_mutex);
 }
 
-void Kernel_RingIrq(void) { Lumo_OsBellRing(s_irq_bell); }
+void Kernel_RingIrq(void)
+{
+    Lumo_OsBellRing(s_irq_bell);
+}
 
-int Kernel_IrqState(void) { return s_irq_state.load(); }
+int Kernel_IrqState(void)
+{
+    return s_irq_state.load();
+}
 
 // --- Delivery and service ---
 
@@ -283,7 +292,10 @@ void Lumo_KernelVBlank(void)
 
 // --- Events ---
 
-static int EventSlot(long id) { return int(uint32_t(id) & 0xFFFF); }
+static int EventSlot(long id)
+{
+    return int(uint32_t(id) & 0xFFFF);
+}
 
 long OpenEvent(unsigned long cls, long spec, long mode, KernelHandler handler)
 {
@@ -324,8 +336,14 @@ static long SetOpenEventState(long id, uint64_t state)
     return 1;
 }
 
-long EnableEvent(long id) { return SetOpenEventState(id, KEVENT_STATE_ENABLED); }
-long DisableEvent(long id) { return SetOpenEventState(id, KEVENT_STATE_DISABLED); }
+long EnableEvent(long id)
+{
+    return SetOpenEventState(id, KEVENT_STATE_ENABLED);
+}
+long DisableEvent(long id)
+{
+    return SetOpenEventState(id, KEVENT_STATE_DISABLED);
+}
 
 static bool TakeFired(int slot)
 {
@@ -467,9 +485,15 @@ int Lumo_Rand(void)
     return int((s_rand_seed >> 16) & 0x7FFF);
 }
 
-void Lumo_Srand(unsigned int seed) { s_rand_seed = seed; }
+void Lumo_Srand(unsigned int seed)
+{
+    s_rand_seed = seed;
+}
 
-long GetVideoMode(void) { return 0; }
+long GetVideoMode(void)
+{
+    return 0;
+}
 
 // --- Controller ports ---
 
@@ -506,14 +530,23 @@ void Lumo_PadsGet(int port, uint8_t *out, int length)
     std::memcpy(out, s_ports[port].frame, size_t(n));
 }
 
-void Lumo_PadsClearPolled(void) { s_pads_polled = false; }
+void Lumo_PadsClearPolled(void)
+{
+    s_pads_polled = false;
+}
 
 // --- Card BIOS: every call completes at once ---
 
-static bool CardChannelValid(long channel) { return (channel & ~0x13L) == 0; }
+static bool CardChannelValid(long channel)
+{
+    return (channel & ~0x13L) == 0;
+}
 
 // Slot 0 of a port answers "done"; the multitap slots 1..3 time out.
-static uint32_t CardSpec(long channel) { return (channel & 3) == 0 ? 4u : 0x100u; }
+static uint32_t CardSpec(long channel)
+{
+    return (channel & 3) == 0 ? 4u : 0x100u;
+}
 
 long _card_info(long channel)
 {
@@ -523,7 +556,10 @@ long _card_info(long channel)
     return 1;
 }
 
-long _card_load(long channel) { return _card_info(channel); }
+long _card_load(long channel)
+{
+    return _card_info(channel);
+}
 
 long _card_write(long channel, long block, unsigned char *buffer)
 {
@@ -534,7 +570,10 @@ long _card_write(long channel, long block, unsigned char *buffer)
     return 1;
 }
 
-void _new_card(long channel) { (void)channel; }
+void _new_card(long channel)
+{
+    (void)channel;
+}
 
 long _card_clear(long channel)
 {

@@ -17,15 +17,15 @@ static constexpr uint64_t kIdleDeadlineUs = 0x7FFFFFFF;
 static constexpr uint32_t kAudioRate = 44100;
 
 struct RootCounter {
-    uint64_t last;         // time of the last tick, us
-    uint64_t next;         // time of the next tick, us
-    uint32_t period;       // whole microseconds per tick
-    uint32_t frac_step;    // leftover of a period, in 1/rate us
-    uint32_t frac_acc;     // accumulated leftover; a whole rate adds 1 us
-    uint32_t rate;         // counts per second
-    uint32_t rate_per_us;  // counts per us, in 1/32768 units
-    uint32_t target;       // 1..65536
-    uint32_t irq;          // mode bit 12: the counter interrupts
+    uint64_t last;        // time of the last tick, us
+    uint64_t next;        // time of the next tick, us
+    uint32_t period;      // whole microseconds per tick
+    uint32_t frac_step;   // leftover of a period, in 1/rate us
+    uint32_t frac_acc;    // accumulated leftover; a whole rate adds 1 us
+    uint32_t rate;        // counts per second
+    uint32_t rate_per_us; // counts per us, in 1/32768 units
+    uint32_t target;      // 1..65536
+    uint32_t irq;         // mode bit 12: the counter interrupts
 };
 
 // Counts per second by counter, when mode bit 0 (system clock) is clear.
@@ -65,7 +65,10 @@ uint64_t Lumo_KernelNowUs(void)
     return Lumo_OsNowUs() * s_speed.load() - uint64_t(s_base.load());
 }
 
-uint64_t Kernel_NextDeadline(void) { return s_next_deadline.load(); }
+uint64_t Kernel_NextDeadline(void)
+{
+    return s_next_deadline.load();
+}
 
 void Lumo_KernelPauseHostClock(int pause)
 {
@@ -100,7 +103,10 @@ void Lumo_KernelSetHostClockSpeed(uint64_t speed)
 
 // --- Root counters ---
 
-static bool CounterActive(const RootCounter &rc) { return rc.period != 0 && rc.irq != 0; }
+static bool CounterActive(const RootCounter &rc)
+{
+    return rc.period != 0 && rc.irq != 0;
+}
 
 long SetRCnt(unsigned long spec, unsigned short target, long mode)
 {
@@ -268,7 +274,10 @@ KernelCallback VSyncCallbacks(int slot, KernelCallback fn)
     return previous;
 }
 
-KernelCallback VSyncCallback(KernelCallback fn) { return VSyncCallbacks(4, fn); }
+KernelCallback VSyncCallback(KernelCallback fn)
+{
+    return VSyncCallbacks(4, fn);
+}
 
 void Kernel_VSyncDispatch(void)
 {

@@ -74,8 +74,10 @@ char *Lumo_JoinPath(char *dir, const char *name, int size)
     if (!dir || !name || size < 1) return nullptr;
     size_t len = std::strlen(dir);
     if (len >= size_t(size) - 1) return nullptr;
-    while (len > 0 && dir[len - 1] == '/') --len;
-    while (*name == '/') ++name;
+    while (len > 0 && dir[len - 1] == '/')
+        --len;
+    while (*name == '/')
+        ++name;
     dir[len++] = '/';
     size_t room = size_t(size) - 1 - len;
     size_t n = std::strlen(name);
@@ -110,7 +112,8 @@ static int CompareNames(const struct dirent **a, const struct dirent **b)
 
 static void CloseListing(void)
 {
-    for (int i = 0; i < s_list_count; ++i) std::free(s_list[i]);
+    for (int i = 0; i < s_list_count; ++i)
+        std::free(s_list[i]);
     std::free(s_list);
     s_list = nullptr;
     s_list_count = 0;
@@ -133,7 +136,8 @@ static void PopulateEntry(CardDirEntry *entry, const char *name)
     }
     if (std::strlen(name) > kCardNameMax) LUMO_LOGW("dir name '%s' will be truncated", name);
     // The console field holds 20 characters with no room for a terminator.
-    const size_t n = std::strlen(name) < sizeof entry->name ? std::strlen(name) : sizeof entry->name;
+    const size_t n =
+        std::strlen(name) < sizeof entry->name ? std::strlen(name) : sizeof entry->name;
     std::memset(entry->name, 0, sizeof entry->name);
     std::memcpy(entry->name, name, n);
     entry->attr = 0x50;
@@ -199,9 +203,18 @@ static long my_format(const char *path)
     return 1;
 }
 
-CardDirEntry *firstfile(const char *path, CardDirEntry *entry) { return my_firstfile(path, entry); }
-CardDirEntry *nextfile(CardDirEntry *entry) { return my_nextfile(entry); }
-long format(const char *path) { return my_format(path); }
+CardDirEntry *firstfile(const char *path, CardDirEntry *entry)
+{
+    return my_firstfile(path, entry);
+}
+CardDirEntry *nextfile(CardDirEntry *entry)
+{
+    return my_nextfile(entry);
+}
+long format(const char *path)
+{
+    return my_format(path);
+}
 
 int lumo_open(const char *path, int flags)
 {
@@ -235,8 +248,14 @@ long lumo_read(int fd, void *buf, long size)
     if (size < 0) return -1; // would read as a huge count
     return long(read(fd, buf, size_t(size)));
 }
-long lumo_lseek(int fd, long offset, int whence) { return long(lseek(fd, off_t(offset), whence)); }
-int lumo_close(int fd) { return close(fd); }
+long lumo_lseek(int fd, long offset, int whence)
+{
+    return long(lseek(fd, off_t(offset), whence));
+}
+int lumo_close(int fd)
+{
+    return close(fd);
+}
 
 void _bu_init(void)
 {

@@ -32,15 +32,30 @@ void lumo_log(int level, const char *source_file, int line, const char *function
                    "DIWE"[level], source_file, line, function, message);
 }
 
-uint64_t Lumo_OsNowUs(void) { return SDL_GetTicksNS() / 1000; }
+uint64_t Lumo_OsNowUs(void)
+{
+    return SDL_GetTicksNS() / 1000;
+}
 
-uint64_t Lumo_OsThreadSelf(void) { return SDL_GetCurrentThreadID(); }
+uint64_t Lumo_OsThreadSelf(void)
+{
+    return SDL_GetCurrentThreadID();
+}
 
-LumoOsLock *Lumo_OsLockCreate(void) { return reinterpret_cast<LumoOsLock *>(SDL_CreateMutex()); }
+LumoOsLock *Lumo_OsLockCreate(void)
+{
+    return reinterpret_cast<LumoOsLock *>(SDL_CreateMutex());
+}
 
-void Lumo_OsLock(LumoOsLock *lock) { SDL_LockMutex(reinterpret_cast<SDL_Mutex *>(lock)); }
+void Lumo_OsLock(LumoOsLock *lock)
+{
+    SDL_LockMutex(reinterpret_cast<SDL_Mutex *>(lock));
+}
 
-void Lumo_OsUnlock(LumoOsLock *lock) { SDL_UnlockMutex(reinterpret_cast<SDL_Mutex *>(lock)); }
+void Lumo_OsUnlock(LumoOsLock *lock)
+{
+    SDL_UnlockMutex(reinterpret_cast<SDL_Mutex *>(lock));
+}
 
 LumoOsBell *Lumo_OsBellCreate(void)
 {

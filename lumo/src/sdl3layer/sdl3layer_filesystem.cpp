@@ -62,7 +62,8 @@ extern "C" bool SDL3L_CreateDirectory(const char *path)
 {
     if (!path || !*path) return SDL_SetError("Parameter 'path' is invalid") == 0;
     std::string full(path);
-    while (full.size() > 1 && full.back() == '/') full.pop_back();
+    while (full.size() > 1 && full.back() == '/')
+        full.pop_back();
     // Create each missing parent in turn, then the folder itself.
     for (size_t i = 1; i <= full.size(); ++i) {
         if (i < full.size() && full[i] != '/') continue;
@@ -76,7 +77,7 @@ extern "C" bool SDL3L_CreateDirectory(const char *path)
 }
 
 extern "C" bool SDL3L_EnumerateDirectory(const char *path,
-                                        SDL3L_EnumerateDirectoryCallback callback, void *userdata)
+                                         SDL3L_EnumerateDirectoryCallback callback, void *userdata)
 {
     if (!path || !*path || !callback)
         return SDL_SetError("Parameter 'path' or 'callback' is invalid") == 0;
@@ -92,7 +93,8 @@ extern "C" bool SDL3L_EnumerateDirectory(const char *path,
         result = callback(userdata, dirname.c_str(), ent->d_name);
     }
     closedir(dir);
-    if (result == SDL3L_ENUM_FAILURE) return SDL_SetError("Enumeration stopped by the callback") == 0;
+    if (result == SDL3L_ENUM_FAILURE)
+        return SDL_SetError("Enumeration stopped by the callback") == 0;
     return true;
 }
 
@@ -143,7 +145,8 @@ extern "C" bool SDL3L_GetPathInfo(const char *path, SDL3L_PathInfo *info)
 static bool CharEqual(char a, char b, bool fold)
 {
     if (!fold) return a == b;
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
 }
 
 // '*' stands for any run of characters other than '/', '?' for one character.
@@ -189,7 +192,8 @@ extern "C" char **SDL3L_GlobDirectory(const char *path, const char *pattern, SDL
         return nullptr;
     }
     std::string root(path);
-    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
     std::vector<std::string> all;
     Collect(root, "", all);
     std::vector<std::string> kept;
@@ -200,7 +204,8 @@ extern "C" char **SDL3L_GlobDirectory(const char *path, const char *pattern, SDL
 
     // One block: the pointer array (null-terminated), then the strings.
     size_t bytes = (kept.size() + 1) * sizeof(char *);
-    for (const std::string &name : kept) bytes += name.size() + 1;
+    for (const std::string &name : kept)
+        bytes += name.size() + 1;
     auto *block = static_cast<char **>(SDL_malloc(bytes));
     if (!block) {
         SDL_OutOfMemory();

@@ -57,8 +57,8 @@ extern "C" size_t SDL3L_ReadIO(SDL3L_IOStream *context, void *ptr, size_t size)
     // A short read at the end of the data is the end; anywhere else an error.
     const Sint64 at = SDL_RWtell(context->rw);
     const Sint64 total = SDL_RWsize(context->rw);
-    context->status = (at >= 0 && total >= 0 && at >= total) ? SDL3L_IO_STATUS_EOF
-                                                             : SDL3L_IO_STATUS_ERROR;
+    context->status =
+        (at >= 0 && total >= 0 && at >= total) ? SDL3L_IO_STATUS_EOF : SDL3L_IO_STATUS_ERROR;
     return got;
 }
 

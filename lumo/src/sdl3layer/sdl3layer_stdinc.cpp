@@ -10,11 +10,23 @@
 #include <cstdio>
 #include <cstdlib>
 
-extern "C" void *SDL3L_malloc(size_t size) { return SDL_malloc(size); }
-extern "C" void SDL3L_free(void *mem) { SDL_free(mem); }
-extern "C" char *SDL3L_strdup(const char *str) { return SDL_strdup(str); }
+extern "C" void *SDL3L_malloc(size_t size)
+{
+    return SDL_malloc(size);
+}
+extern "C" void SDL3L_free(void *mem)
+{
+    SDL_free(mem);
+}
+extern "C" char *SDL3L_strdup(const char *str)
+{
+    return SDL_strdup(str);
+}
 
-extern "C" const char *SDL3L_getenv(const char *name) { return SDL_getenv(name); }
+extern "C" const char *SDL3L_getenv(const char *name)
+{
+    return SDL_getenv(name);
+}
 
 extern "C" int SDL3L_setenv_unsafe(const char *name, const char *value, int overwrite)
 {
@@ -39,7 +51,10 @@ extern "C" bool SDL3L_SetError(const char *fmt, ...)
     return false;
 }
 
-extern "C" const char *SDL3L_GetError(void) { return SDL_GetError(); }
+extern "C" const char *SDL3L_GetError(void)
+{
+    return SDL_GetError();
+}
 
 extern "C" bool SDL3L_ClearError(void)
 {

@@ -8,13 +8,28 @@
 #include <SDL3/SDL_mutex.h>
 #include <SDL3/SDL_atomic.h>
 
-static SDL_Thread *Sdl2(SDL3L_Thread *t) { return reinterpret_cast<SDL_Thread *>(t); }
-static SDL_mutex *Sdl2(SDL3L_Mutex *m) { return reinterpret_cast<SDL_mutex *>(m); }
-static SDL_sem *Sdl2(SDL3L_Semaphore *s) { return reinterpret_cast<SDL_sem *>(s); }
-static SDL_cond *Sdl2(SDL3L_Condition *c) { return reinterpret_cast<SDL_cond *>(c); }
+static SDL_Thread *Sdl2(SDL3L_Thread *t)
+{
+    return reinterpret_cast<SDL_Thread *>(t);
+}
+static SDL_mutex *Sdl2(SDL3L_Mutex *m)
+{
+    return reinterpret_cast<SDL_mutex *>(m);
+}
+static SDL_sem *Sdl2(SDL3L_Semaphore *s)
+{
+    return reinterpret_cast<SDL_sem *>(s);
+}
+static SDL_cond *Sdl2(SDL3L_Condition *c)
+{
+    return reinterpret_cast<SDL_cond *>(c);
+}
 
 // SDL2 takes its time-outs as Uint32 with all bits meaning "no limit".
-static Uint32 Sdl2Timeout(Sint32 ms) { return ms < 0 ? SDL_MUTEX_MAXWAIT : Uint32(ms); }
+static Uint32 Sdl2Timeout(Sint32 ms)
+{
+    return ms < 0 ? SDL_MUTEX_MAXWAIT : Uint32(ms);
+}
 
 extern "C" SDL3L_Thread *SDL3L_CreateThread(SDL3L_ThreadFunction fn, const char *name, void *data)
 {
@@ -30,7 +45,10 @@ extern "C" const char *SDL3L_GetThreadName(SDL3L_Thread *thread)
     return thread ? SDL_GetThreadName(Sdl2(thread)) : nullptr;
 }
 
-extern "C" SDL3L_ThreadID SDL3L_GetCurrentThreadID(void) { return SDL_ThreadID(); }
+extern "C" SDL3L_ThreadID SDL3L_GetCurrentThreadID(void)
+{
+    return SDL_ThreadID();
+}
 
 extern "C" SDL3L_ThreadID SDL3L_GetThreadID(SDL3L_Thread *thread)
 {
@@ -144,15 +162,27 @@ template <typename T> static bool Cas(T *at, T oldval, T newval)
     return __atomic_compare_exchange_n(at, &oldval, newval, false, __ATOMIC_SEQ_CST,
                                        __ATOMIC_SEQ_CST);
 }
-template <typename T> static T Swap(T *at, T v) { return __atomic_exchange_n(at, v, __ATOMIC_SEQ_CST); }
-template <typename T> static T Load(T *at) { return __atomic_load_n(at, __ATOMIC_SEQ_CST); }
+template <typename T> static T Swap(T *at, T v)
+{
+    return __atomic_exchange_n(at, v, __ATOMIC_SEQ_CST);
+}
+template <typename T> static T Load(T *at)
+{
+    return __atomic_load_n(at, __ATOMIC_SEQ_CST);
+}
 
 extern "C" bool SDL3L_CompareAndSwapAtomicInt(SDL3L_AtomicInt *a, int oldval, int newval)
 {
     return Cas(&a->value, oldval, newval);
 }
-extern "C" int SDL3L_SetAtomicInt(SDL3L_AtomicInt *a, int v) { return Swap(&a->value, v); }
-extern "C" int SDL3L_GetAtomicInt(SDL3L_AtomicInt *a) { return Load(&a->value); }
+extern "C" int SDL3L_SetAtomicInt(SDL3L_AtomicInt *a, int v)
+{
+    return Swap(&a->value, v);
+}
+extern "C" int SDL3L_GetAtomicInt(SDL3L_AtomicInt *a)
+{
+    return Load(&a->value);
+}
 extern "C" int SDL3L_AddAtomicInt(SDL3L_AtomicInt *a, int v)
 {
     return __atomic_fetch_add(&a->value, v, __ATOMIC_SEQ_CST);
@@ -161,13 +191,31 @@ extern "C" bool SDL3L_CompareAndSwapAtomicU32(SDL3L_AtomicU32 *a, Uint32 oldval,
 {
     return Cas(&a->value, oldval, newval);
 }
-extern "C" Uint32 SDL3L_SetAtomicU32(SDL3L_AtomicU32 *a, Uint32 v) { return Swap(&a->value, v); }
-extern "C" Uint32 SDL3L_GetAtomicU32(SDL3L_AtomicU32 *a) { return Load(&a->value); }
+extern "C" Uint32 SDL3L_SetAtomicU32(SDL3L_AtomicU32 *a, Uint32 v)
+{
+    return Swap(&a->value, v);
+}
+extern "C" Uint32 SDL3L_GetAtomicU32(SDL3L_AtomicU32 *a)
+{
+    return Load(&a->value);
+}
 extern "C" bool SDL3L_CompareAndSwapAtomicPointer(void **a, void *oldval, void *newval)
 {
     return Cas(a, oldval, newval);
 }
-extern "C" void *SDL3L_SetAtomicPointer(void **a, void *v) { return Swap(a, v); }
-extern "C" void *SDL3L_GetAtomicPointer(void **a) { return Load(a); }
-extern "C" void SDL3L_MemoryBarrierReleaseFunction(void) { __atomic_thread_fence(__ATOMIC_RELEASE); }
-extern "C" void SDL3L_MemoryBarrierAcquireFunction(void) { __atomic_thread_fence(__ATOMIC_ACQUIRE); }
+extern "C" void *SDL3L_SetAtomicPointer(void **a, void *v)
+{
+    return Swap(a, v);
+}
+extern "C" void *SDL3L_GetAtomicPointer(void **a)
+{
+    return Load(a);
+}
+extern "C" void SDL3L_MemoryBarrierReleaseFunction(void)
+{
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+}
+extern "C" void SDL3L_MemoryBarrierAcquireFunction(void)
+{
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+}

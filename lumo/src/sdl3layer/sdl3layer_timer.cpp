@@ -19,10 +19,22 @@ extern "C" Uint64 SDL3L_GetTicksNS(void)
     return (elapsed / freq) * SDL_NS_PER_SECOND + (elapsed % freq) * SDL_NS_PER_SECOND / freq;
 }
 
-extern "C" Uint64 SDL3L_GetTicks(void) { return SDL3L_GetTicksNS() / SDL_NS_PER_MS; }
-extern "C" Uint64 SDL3L_GetPerformanceCounter(void) { return SDL_GetPerformanceCounter(); }
-extern "C" Uint64 SDL3L_GetPerformanceFrequency(void) { return SDL_GetPerformanceFrequency(); }
-extern "C" void SDL3L_Delay(Uint32 ms) { SDL_Delay(ms); }
+extern "C" Uint64 SDL3L_GetTicks(void)
+{
+    return SDL3L_GetTicksNS() / SDL_NS_PER_MS;
+}
+extern "C" Uint64 SDL3L_GetPerformanceCounter(void)
+{
+    return SDL_GetPerformanceCounter();
+}
+extern "C" Uint64 SDL3L_GetPerformanceFrequency(void)
+{
+    return SDL_GetPerformanceFrequency();
+}
+extern "C" void SDL3L_Delay(Uint32 ms)
+{
+    SDL_Delay(ms);
+}
 
 extern "C" void SDL3L_DelayNS(Uint64 ns)
 {

@@ -26,7 +26,10 @@ LogCapture::LogCapture()
     SDL_SetLogOutputFunction(CaptureOutput, nullptr);
 }
 
-LogCapture::~LogCapture() { SDL_SetLogOutputFunction(nullptr, nullptr); }
+LogCapture::~LogCapture()
+{
+    SDL_SetLogOutputFunction(nullptr, nullptr);
+}
 
 std::vector<CapturedLog> LogCapture::Lines() const
 {

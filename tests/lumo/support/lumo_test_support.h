@@ -10,8 +10,9 @@ struct CapturedLog {
 };
 
 /// Routes SDL log output into a list while alive.
-class LogCapture {
-public:
+class LogCapture
+{
+  public:
     LogCapture();
     ~LogCapture();
     std::vector<CapturedLog> Lines() const;
@@ -20,13 +21,14 @@ public:
 };
 
 /// Makes a fresh temporary folder the working folder while alive.
-class TempWorkDir {
-public:
+class TempWorkDir
+{
+  public:
     TempWorkDir();
     ~TempWorkDir();
     const std::string &Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };

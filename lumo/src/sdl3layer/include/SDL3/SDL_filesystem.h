@@ -43,8 +43,8 @@ SDL3L_EXTERN_C bool SDL3L_CreateDirectory(const char *path);
 /// Calls `callback` for each entry ("." and ".." left out) until it stops; false on failure
 /// or when the callback returned SDL_ENUM_FAILURE.
 SDL3L_EXTERN_C bool SDL3L_EnumerateDirectory(const char *path,
-                                            SDL3L_EnumerateDirectoryCallback callback,
-                                            void *userdata);
+                                             SDL3L_EnumerateDirectoryCallback callback,
+                                             void *userdata);
 /// Removes a file or an empty folder; a missing path counts as removed.
 SDL3L_EXTERN_C bool SDL3L_RemovePath(const char *path);
 SDL3L_EXTERN_C bool SDL3L_RenamePath(const char *oldpath, const char *newpath);
