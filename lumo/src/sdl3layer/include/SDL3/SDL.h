@@ -11,3 +11,4 @@
 #include <SDL3/SDL_stdinc.h>
 #include <SDL3/SDL_timer.h>
 #include <SDL3/SDL_log.h>
+#include <SDL3/SDL_audio.h>
