@@ -86,6 +86,8 @@ enum { SPU_OFF = 0, SPU_ON = 1, SPU_RESET = 3 };
 extern volatile uint16_t *_spu_RXX;
 extern int32_t _spu_tsa;
 extern int32_t _spu_trans_mode;
+extern SpuTransferCallbackProc _spu_transferCallback;
+extern const uint8_t _spu_zerobuf[1024];
 extern int32_t _spu_transMode;
 extern int32_t _spu_inTransfer;
 extern int32_t _spu_isCalled;

@@ -6,10 +6,6 @@
 
 #include <algorithm>
 
-extern int32_t _spu_trans_mode;
-extern SpuTransferCallbackProc _spu_transferCallback;
-extern const uint8_t _spu_zerobuf[1024];
-
 int32_t _spu_rev_flag;
 int32_t _spu_rev_reserve_wa;
 int32_t _spu_rev_offsetaddr;
