@@ -174,6 +174,7 @@ TEST(KernelTimers, PausedClockStandsStillAndResumesWithoutAJump)
 {
     UseAudioClock(false);
     SetRCnt(0xF2000001, 0, 0); // counts, no interrupt
+    VSync(0);                  // the display runs before the clock is paused
     const int vblanks = VSync(-1);
     Lumo_KernelPauseHostClock(1);
     const uint64_t frozen = Lumo_KernelNowUs();

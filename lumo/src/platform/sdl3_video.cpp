@@ -1,6 +1,7 @@
 // Platform start (software slice), the display state set by GP1 commands,
 // the video end of a vblank with its pacing, and frame captures.
 #include "platform/sdl3_video.h"
+#include "platform/sdl3_audio.h"
 #include "platform/lumo_video.h"
 #include "platform/renderer_ops.h"
 #include "platform/sdl3_software.h"
@@ -149,7 +150,8 @@ int Lumo_VideoVSync(int mode)
     if (g_Platform.timing_mode == TIMING_REAL_TIME) WaitForFramePeriod();
     s_pacing.base = SDL_GetPerformanceCounter();
     s_pacing.frame_count++;
-    // The audio output hears of each vblank here (audio-clock mode paces by it).
+    // The audio output hears of each vblank (audio-clock mode mixes by it).
+    Sdl3Audio_VBlank(g_Display.pal);
     s_pacing.last_frame_us = NowUs();
     return since_last;
 }

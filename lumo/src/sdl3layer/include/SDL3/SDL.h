@@ -17,3 +17,5 @@
 #include <SDL3/SDL_atomic.h>
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_filesystem.h>
+#include <SDL3/SDL_init.h>
+#include <SDL3/SDL_audio.h>
