@@ -1,0 +1,36 @@
+// Test helpers: temporary folders, the fixture builders under tools/, files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace editor_test {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const fs::path &path() const { return m_path; }
+    fs::path operator/(const std::string &name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+/// Runs tools/<script> with python3 and the given arguments; fails the test on error.
+void RunTool(const std::string &script, const std::string &args);
+
+std::vector<uint8_t> ReadFile(const fs::path &path);
+void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
+
+/// An 8192-byte block with the "SC" header, zero elsewhere.
+std::vector<uint8_t> BlankSave();
+
+} // namespace editor_test
