@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/core/definitions.h"
+
 namespace editor_test {
 
 namespace fs = std::filesystem;
@@ -34,3 +36,11 @@ void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
 std::vector<uint8_t> BlankSave();
 
 } // namespace editor_test
+
+/// Skips a test that needs the built-in tables alone when a definition pack
+/// is installed in this process (possible only when tests share a process).
+#define VQ_REQUIRE_NO_PACK()                                                                                           \
+    do {                                                                                                               \
+        if (editor::definitions::installed())                                                                          \
+            GTEST_SKIP() << "a definition pack is installed in this process";                                         \
+    } while (0)
