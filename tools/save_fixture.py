@@ -65,6 +65,8 @@ def build_save(rng, slot, clear):
     data[0x110:0x11D] = name_field(rng, 13)
     struct.pack_into("<i", data, 0x108, seconds)
     struct.pack_into("<hh", data, 0x15C, day, -1 if clear else MAPS[loc])
+    max_hp = rng.randint(1, 999)  # a valid save never holds more HP than its maximum
+    struct.pack_into("<HH", data, 0x126, max_hp, rng.randint(0, max_hp))
     data[CRC_WORD:CRC_WORD + 4] = b"\0\0\0\0"
     struct.pack_into("<I", data, CRC_WORD, crc16_genibus(data))
     name = STEM + ("1" if clear else "0") + chr(ord("A") + slot)
