@@ -13,6 +13,8 @@
 
 #include <vq/save_file.h>
 
+#include "editor/core/charset.h"
+
 extern char **environ;
 
 namespace editor::card_location {
@@ -25,23 +27,6 @@ std::optional<std::string> NonEmptyEnv(const char *name)
     if (!value || !*value)
         return std::nullopt;
     return std::string(value);
-}
-
-bool ValidUtf8(const std::string &s)
-{
-    for (size_t i = 0; i < s.size();) {
-        auto b = static_cast<uint8_t>(s[i]);
-        size_t extra = b < 0x80 ? 0 : (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2
-                                   : (b >= 0xF0 && b <= 0xF4) ? 3 : 99;
-        if (extra == 99)
-            return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            if (i + k >= s.size() || (static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        }
-        i += extra + 1;
-    }
-    return true;
 }
 
 bool SameFolder(const fs::path &a, const fs::path &b)
@@ -80,7 +65,7 @@ Cards cards_in(const fs::path &settings)
 bool is_save_file(const fs::path &path)
 {
     std::string name = path.filename().string();
-    if (name.size() != vq::save::kFileNameLength || !ValidUtf8(name) ||
+    if (name.size() != vq::save::kFileNameLength || !charset::utf8_code_points(name) ||
         name.compare(0, std::strlen(vq::save::kFileNamePrefix), vq::save::kFileNamePrefix) != 0)
         return false;
     std::error_code ec;

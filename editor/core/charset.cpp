@@ -136,16 +136,20 @@ std::string DecodeUtf16(const uint8_t *bytes, size_t length, bool little)
     return out;
 }
 
-std::string DecodeUtf8(const uint8_t *bytes, size_t length)
+// Decodes UTF-8 into code points; malformed sequences become U+FFFD and
+// clear `valid`.
+std::vector<uint32_t> Utf8Points(const uint8_t *bytes, size_t length, bool &valid)
 {
-    std::string out;
+    std::vector<uint32_t> out;
+    valid = true;
     size_t i = 0;
     while (i < length) {
         uint8_t b = bytes[i];
         int extra = b < 0x80 ? 0 : (b >= 0xC2 && b <= 0xDF) ? 1 : (b >= 0xE0 && b <= 0xEF) ? 2
                                    : (b >= 0xF0 && b <= 0xF4) ? 3 : -1;
         if (extra < 0) {
-            AppendUtf8(out, kReplacement);
+            out.push_back(kReplacement);
+            valid = false;
             ++i;
             continue;
         }
@@ -162,36 +166,42 @@ std::string DecodeUtf8(const uint8_t *bytes, size_t length)
             cp = (cp << 6) | (next & 0x3F);
         }
         if (k <= static_cast<size_t>(extra)) {
-            AppendUtf8(out, kReplacement);
-            i += k;
-            continue;
+            out.push_back(kReplacement);
+            valid = false;
+        } else {
+            out.push_back(cp);
         }
-        AppendUtf8(out, cp);
         i += k;
     }
     return out;
 }
 
-bool IsWhiteSpace(uint32_t cp)
+std::string DecodeUtf8(const uint8_t *bytes, size_t length)
+{
+    bool valid = true;
+    std::string out;
+    for (uint32_t cp : Utf8Points(bytes, length, valid))
+        AppendUtf8(out, cp);
+    return out;
+}
+
+} // namespace
+
+bool is_white_space(uint32_t cp)
 {
     return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
            (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
            cp == 0x3000;
 }
 
-// Steps through UTF-8 text (produced by our decoders, so well formed).
-uint32_t NextCodePoint(std::string_view text, size_t &i)
+std::optional<std::vector<uint32_t>> utf8_code_points(std::string_view text)
 {
-    auto b = static_cast<uint8_t>(text[i]);
-    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-    uint32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    ++i;
-    for (int k = 0; k < extra && i < text.size(); ++k, ++i)
-        cp = (cp << 6) | (static_cast<uint8_t>(text[i]) & 0x3F);
-    return cp;
+    bool valid = true;
+    std::vector<uint32_t> points = Utf8Points(reinterpret_cast<const uint8_t *>(text.data()), text.size(), valid);
+    if (!valid)
+        return std::nullopt;
+    return points;
 }
-
-} // namespace
 
 std::string decode_shift_jis(const uint8_t *bytes, size_t length)
 {
@@ -247,8 +257,8 @@ std::string fullwidth_to_ascii(std::string_view text)
 {
     std::string out;
     size_t keep = 0; // length of `out` up to its last non-white-space character
-    for (size_t i = 0; i < text.size();) {
-        uint32_t cp = NextCodePoint(text, i);
+    bool valid = true;
+    for (uint32_t cp : Utf8Points(reinterpret_cast<const uint8_t *>(text.data()), text.size(), valid)) {
         if (cp == 0x3000)
             cp = ' ';
         else if (cp == 0xFF0D || cp == 0x2212)
@@ -256,7 +266,7 @@ std::string fullwidth_to_ascii(std::string_view text)
         else if (cp >= 0xFF01 && cp <= 0xFF5E)
             cp -= 0xFEE0;
         AppendUtf8(out, cp);
-        if (!IsWhiteSpace(cp))
+        if (!is_white_space(cp))
             keep = out.size();
     }
     out.resize(keep);

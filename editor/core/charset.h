@@ -8,10 +8,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace editor::charset {
 
 using TitleBytes = std::array<uint8_t, 64>;
+
+/// Unicode White_Space.
+bool is_white_space(uint32_t cp);
+/// The code points of UTF-8 text, or none when it is not valid UTF-8.
+std::optional<std::vector<uint32_t>> utf8_code_points(std::string_view text);
 
 /// Decodes a letter-code field: 0xFF ends it, codes without a character vanish.
 std::string vq_decode(const uint8_t *field, size_t length);

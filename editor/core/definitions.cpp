@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "editor/core/charset.h"
 #include "editor/core/strict_json.h"
 
 namespace editor::definitions {
@@ -77,38 +78,18 @@ json ParseStrict(std::string_view text)
 
 // [SECTION] Validation
 
-// Decodes UTF-8 (already validated by the JSON reader) into code points.
-std::vector<uint32_t> CodePoints(const std::string &text)
-{
-    std::vector<uint32_t> out;
-    for (size_t i = 0; i < text.size();) {
-        auto b = static_cast<uint8_t>(text[i]);
-        int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
-        uint32_t cp = extra == 0 ? b : extra == 1 ? (b & 0x1F) : extra == 2 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; k <= extra && i + static_cast<size_t>(k) < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<uint8_t>(text[i + static_cast<size_t>(k)]) & 0x3F);
-        out.push_back(cp);
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
-}
-
-bool IsWhiteSpace(uint32_t cp)
-{
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-           cp == 0x3000;
-}
-
 bool TextIsValid(const std::string &text)
 {
     if (text.size() > 4096)
         return false;
+    auto points = charset::utf8_code_points(text);
+    if (!points)
+        return false;
     bool visible = false;
-    for (uint32_t cp : CodePoints(text)) {
+    for (uint32_t cp : *points) {
         if (cp <= 31 || (cp >= 127 && cp <= 159))
             return false;
-        visible = visible || !IsWhiteSpace(cp);
+        visible = visible || !charset::is_white_space(cp);
     }
     return visible;
 }
