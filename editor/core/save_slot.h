@@ -1,0 +1,86 @@
+// The editor's model of one 8192-byte card save. It keeps the whole block
+// and writes back only what it models, so nothing it does not interpret is
+// ever lost.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "editor/core/equipment.h"
+#include "editor/core/error.h"
+
+namespace editor {
+
+/// Bag size by Item Capacity stat / 10 (index capped at 98).
+extern const std::array<uint8_t, 99> ITEM_CAPACITY_BAG_SLOTS;
+
+inline constexpr uint16_t kMaxHpCap = 869;
+inline constexpr uint16_t kMaxHpCapWithHpMaxUp = 999;
+inline constexpr uint8_t kHpMaxUpEffect = 11;
+
+struct VqSaveSlot {
+    size_t slot_index = 0;
+    std::string filename;
+    bool is_clear_data = false;
+    std::string header_title;
+    bool auto_update_header_title = true;
+    std::string save_name;
+    int32_t play_time_seconds = 0;
+    int32_t game_time_seconds = 0;
+    std::string ezu_name;
+    uint8_t menu_layout = 0;
+    int8_t draw_base_y = 0;
+    uint32_t total_exp = 0;
+    uint16_t max_hp = 0;
+    uint16_t current_hp = 0;
+    uint8_t level = 0;
+    uint8_t new_game_count = 0;
+    uint8_t inventory_slot_count = 0;
+    uint32_t bonus_points = 0;
+    uint16_t vq_bonus_pool = 0;
+    int8_t equipped_weapon_slot = -1;
+    int8_t equipped_armor_slot = -1;
+    uint32_t vantor_spell_flags = 0;
+    std::array<uint16_t, 7> stats_levels{};
+    int16_t play_time_class = 0;
+    int16_t current_map_number = 0;
+    int16_t menu_clamp_value = 0;
+    uint32_t draw_blend_color = 0;
+    std::vector<int16_t> inventory_items;
+    std::vector<EquipmentRecord> equipment;
+    std::array<uint16_t, 6> category_counts{};
+    std::vector<int16_t> storage;
+    std::vector<int16_t> special_storage;
+    uint16_t room_type = 0;
+    uint16_t requested_entity_bank = 0;
+    int8_t current_story_day = 0;
+    int8_t pending_story_day = 0;
+    uint8_t story_day_flags = 0;
+    uint8_t fade_mode = 0;
+    uint16_t stored_crc = 0;
+    uint16_t calculated_crc = 0;
+    std::vector<uint8_t> raw_bytes;
+
+    /// Builds the model from a save block (only its first 8192 bytes count).
+    static Result<VqSaveSlot> from_bytes(const std::vector<uint8_t> &block, std::string filename, size_t slot_index);
+
+    /// Applies the game's rules between fields, writes the modelled fields
+    /// over the block, recomputes the CRC and returns the 8192 bytes.
+    std::vector<uint8_t> to_bytes();
+
+    /// Whether the equipped armor (as modelled) holds HP Max Up.
+    bool armor_has_hp_max_up() const;
+};
+
+/// The same test over the bag, armor position and records stored in a block.
+bool raw_armor_has_hp_max_up(const std::vector<uint8_t> &block);
+
+namespace crc {
+/// CRC-16/GENIBUS of a save block, its CRC word read as zero. The block must
+/// hold at least 8192 bytes.
+uint16_t calc_save_crc16(const std::vector<uint8_t> &block);
+} // namespace crc
+
+} // namespace editor

@@ -1,0 +1,71 @@
+// Checksums shared by the game, its mods and the save editor: the card save's
+// CRC-16, the CRC-32 of the mods' records and companion files, and the
+// FNV-1a ids of record names. Header-only so both programs compute them the
+// same way from one definition.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace vq {
+
+// CRC-16/GENIBUS: polynomial 0x1021, initial 0xFFFF, MSB first, result inverted.
+inline constexpr uint16_t kCrc16Poly = 0x1021;
+inline constexpr uint16_t kCrc16Init = 0xFFFF;
+inline constexpr uint16_t kCrc16XorOut = 0xFFFF;
+
+// CRC-32 (reflected, polynomial 0xEDB88320, initial and final 0xFFFFFFFF).
+inline constexpr uint32_t kCrc32Poly = 0xEDB88320u;
+
+// FNV-1a-32 of a record's ASCII name gives its id.
+inline constexpr uint32_t kFnv1aOffsetBasis = 0x811C9DC5u;
+inline constexpr uint32_t kFnv1aPrime = 16777619u;
+
+/// Feeds one byte into a running CRC-16/GENIBUS register (not yet inverted).
+constexpr uint16_t Crc16Step(uint16_t crc, uint8_t byte)
+{
+    crc = static_cast<uint16_t>(crc ^ (static_cast<uint16_t>(byte) << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ kCrc16Poly)
+                             : static_cast<uint16_t>(crc << 1);
+    }
+    return crc;
+}
+
+/// CRC-16/GENIBUS of `size` bytes.
+constexpr uint16_t Crc16Genibus(const uint8_t *data, size_t size)
+{
+    uint16_t crc = kCrc16Init;
+    for (size_t i = 0; i < size; ++i)
+        crc = Crc16Step(crc, data[i]);
+    return static_cast<uint16_t>(crc ^ kCrc16XorOut);
+}
+
+/// Continues a CRC-32 over more bytes; start with `crc` = 0.
+constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t *data, size_t size)
+{
+    crc = ~crc;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ kCrc32Poly : crc >> 1;
+    }
+    return ~crc;
+}
+
+/// CRC-32 of `size` bytes.
+constexpr uint32_t Crc32(const uint8_t *data, size_t size) { return Crc32Update(0, data, size); }
+
+/// FNV-1a-32 of a name (no terminator); the id of a mod record.
+constexpr uint32_t Fnv1a32(std::string_view name)
+{
+    uint32_t hash = kFnv1aOffsetBasis;
+    for (char c : name) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= kFnv1aPrime;
+    }
+    return hash;
+}
+
+} // namespace vq

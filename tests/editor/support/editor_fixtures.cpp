@@ -1,0 +1,53 @@
+#include "editor_fixtures.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace editor_test {
+
+TempDir::TempDir()
+{
+    std::string pattern = (fs::temp_directory_path() / "vq-editor-test-XXXXXX").string();
+    char *made = mkdtemp(pattern.data());
+    m_path = made ? fs::path(made) : fs::path();
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    fs::remove_all(m_path, ec);
+}
+
+void RunTool(const std::string &script, const std::string &args)
+{
+    std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/" + script + "' " + args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+std::vector<uint8_t> ReadFile(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> BlankSave()
+{
+    std::vector<uint8_t> block(8192, 0);
+    block[0] = 'S';
+    block[1] = 'C';
+    block[2] = 0x11;
+    block[3] = 0x01;
+    return block;
+}
+
+} // namespace editor_test

@@ -1,0 +1,46 @@
+// Test helpers: temporary folders, the fixture builders under tools/, files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "editor/core/definitions.h"
+
+namespace editor_test {
+
+namespace fs = std::filesystem;
+
+/// A fresh folder removed when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir &) = delete;
+    TempDir &operator=(const TempDir &) = delete;
+    const fs::path &path() const { return m_path; }
+    fs::path operator/(const std::string &name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+/// Runs tools/<script> with python3 and the given arguments; fails the test on error.
+void RunTool(const std::string &script, const std::string &args);
+
+std::vector<uint8_t> ReadFile(const fs::path &path);
+void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
+
+/// An 8192-byte block with the "SC" header, zero elsewhere.
+std::vector<uint8_t> BlankSave();
+
+} // namespace editor_test
+
+/// Skips a test that needs the built-in tables alone when a definition pack
+/// is installed in this process (possible only when tests share a process).
+#define VQ_REQUIRE_NO_PACK()                                                                                           \
+    do {                                                                                                               \
+        if (editor::definitions::installed())                                                                          \
+            GTEST_SKIP() << "a definition pack is installed in this process";                                         \
+    } while (0)
