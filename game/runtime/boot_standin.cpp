@@ -56,7 +56,11 @@ void Boot_InitHostBindings(void) {}
 void Boot_SyncShutdown(void) {}
 int Scene_LoadSceneData(void) { return 0; }
 void Scene_LoadFieldBg(void) {}
-void Draw_InitDisplay(int) {}
+void Draw_InitDisplay(int title_result)
+{
+    // A new game starts in the first field room (M0001I).
+    if (title_result == 1 || title_result == 3) g_SceneDispatchToken = (21u << 27) | (1u << 7) | (18u << 2);
+}
 int Boot_LoadOverlayTables(void) { return -1; }
 int CdRom_LoadBootAudio(void) { return -1; }
 
