@@ -71,9 +71,14 @@ function(vq_test_area label)
   target_compile_definitions(${exe} PRIVATE
     VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   vq_target_options(${exe})
+  # Test environment defaults are set by the program itself at start (CTest
+  # would flatten a list of variables handed through the discovered tests).
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
+  string(REPLACE ";" "\\n" env "${env}")
+  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()

@@ -1,7 +1,24 @@
-// The video side of VSync: flush, present and pace one frame.
+// The video side of VSync and the picture the video layer hands out.
 #pragma once
 
 /// mode 0: flush, present and pace one frame (advances the vblank counter);
 /// mode 1: time since the last presented frame in 64 us units (16 bits);
 /// mode < 0: the vblank counter. Game thread only.
 int Lumo_VideoVSync(int mode);
+
+/// Dithering mode: 0 dither as the console does, 1 never dither. 0, or -1
+/// for another value (the old mode stays). Game thread.
+int Lumo_VideoSetDitheringMode(unsigned mode);
+unsigned Lumo_VideoGetDitheringMode(void);
+
+/// The display area exactly as VRAM holds it, as RGB888 rows (width x 3
+/// bytes each), allocated with malloc and freed by the caller; null on
+/// failure. Width and height are stored first. Game thread.
+unsigned char *Lumo_VideoAllocCapturedFrame(int *width, int *height);
+/// The frame as the player sees it; with the software renderer the captured
+/// frame. Both sizes are 0 when null is returned. Game thread.
+unsigned char *Lumo_VideoAllocRenderedFrame(int *width, int *height);
+/// Sets (1), clears or fails to load (0) or refuses (-1) the HD backdrop of a
+/// 24-bit display; all-zero arguments clear it. Game thread.
+int Lumo_VideoSetRgb24Backdrop(const char *path, const unsigned char *reference, int width,
+                               int rows, int top, int bottom);

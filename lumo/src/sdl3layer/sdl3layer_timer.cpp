@@ -5,8 +5,6 @@
 
 #include <SDL3/SDL_timer.h>
 
-#include <cstdlib>
-
 static Uint64 StartCounter()
 {
     static const Uint64 s_start = SDL_GetPerformanceCounter();
@@ -21,16 +19,25 @@ extern "C" Uint64 SDL3L_GetTicksNS(void)
     return (elapsed / freq) * SDL_NS_PER_SECOND + (elapsed % freq) * SDL_NS_PER_SECOND / freq;
 }
 
-extern "C" Uint64 SDL3L_GetTicks(void) { return SDL3L_GetTicksNS() / SDL_NS_PER_MS; }
-extern "C" Uint64 SDL3L_GetPerformanceCounter(void) { return SDL_GetPerformanceCounter(); }
-extern "C" Uint64 SDL3L_GetPerformanceFrequency(void) { return SDL_GetPerformanceFrequency(); }
-extern "C" void SDL3L_Delay(Uint32 ms) { SDL_Delay(ms); }
+extern "C" Uint64 SDL3L_GetTicks(void)
+{
+    return SDL3L_GetTicksNS() / SDL_NS_PER_MS;
+}
+extern "C" Uint64 SDL3L_GetPerformanceCounter(void)
+{
+    return SDL_GetPerformanceCounter();
+}
+extern "C" Uint64 SDL3L_GetPerformanceFrequency(void)
+{
+    return SDL_GetPerformanceFrequency();
+}
+extern "C" void SDL3L_Delay(Uint32 ms)
+{
+    SDL_Delay(ms);
+}
 
 extern "C" void SDL3L_DelayNS(Uint64 ns)
 {
     // SDL2 sleeps in whole milliseconds; round up so a delay is never short.
     SDL_Delay(static_cast<Uint32>((ns + SDL_NS_PER_MS - 1) / SDL_NS_PER_MS));
 }
-
-extern "C" const char *SDL3L_getenv(const char *name) { return SDL_getenv(name); }
-extern "C" void SDL3L_free(void *mem) { SDL_free(mem); }

@@ -19,10 +19,24 @@ typedef uint32_t Uint32;
 typedef int64_t Sint64;
 typedef uint64_t Uint64;
 
-SDL3L_EXTERN_C const char *SDL3L_getenv(const char *name);
+// Nanoseconds since 1970-01-01 UTC.
+typedef Sint64 SDL3L_Time;
+
+SDL3L_EXTERN_C void *SDL3L_malloc(size_t size);
 SDL3L_EXTERN_C void SDL3L_free(void *mem);
+SDL3L_EXTERN_C char *SDL3L_strdup(const char *str);
+
+SDL3L_EXTERN_C const char *SDL3L_getenv(const char *name);
+/// Sets (or with overwrite false keeps) a process environment variable; not thread-safe.
+SDL3L_EXTERN_C int SDL3L_setenv_unsafe(const char *name, const char *value, int overwrite);
+SDL3L_EXTERN_C int SDL3L_unsetenv_unsafe(const char *name);
 
 #ifndef SDL3LAYER_IMPL
-#define SDL_getenv SDL3L_getenv
+typedef SDL3L_Time SDL_Time;
+#define SDL_malloc SDL3L_malloc
 #define SDL_free SDL3L_free
+#define SDL_strdup SDL3L_strdup
+#define SDL_getenv SDL3L_getenv
+#define SDL_setenv_unsafe SDL3L_setenv_unsafe
+#define SDL_unsetenv_unsafe SDL3L_unsetenv_unsafe
 #endif

@@ -1,0 +1,5 @@
+// Stand-in for the event and pad poll until it lands: a headless run has no
+// window, so there is nothing to drain. Remove on integration.
+#include "platform/sdl3_video.h"
+
+void PollEvents(void) {}

@@ -1,0 +1,14 @@
+// Entry of the mod vq_qol: registers nothing yet.
+#include "mods/builtin/vq_builtin.h"
+
+int qol_init(const char *id)
+{
+    (void)id;
+    return 0;
+}
+
+void vq_inventory_menu_shutdown(void) {}
+
+const VqModDescriptor vq_mod_vq_qol = {"vq_qol", "VI Zevovudadiri: quality of life",
+                                       "0.10.0", nullptr,
+                                       qol_init, vq_inventory_menu_shutdown};

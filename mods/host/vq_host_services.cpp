@@ -1,0 +1,31 @@
+// The host's own services. Each table begins with its size in bytes; the
+// operations follow in slot order as each service gains them, so a table
+// that holds only its size offers no operation yet.
+#include <stdint.h>
+
+#include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_service.h"
+
+typedef struct VqHostServiceTable {
+    uint64_t size;
+} VqHostServiceTable;
+
+static const char *const s_host_service_names[] = {
+    "profile_transactions", "content_registry", "inventory_actions", "equipment_effects",
+    "equipment_guard",      "catalog_entries",  "economy_shop",      "economy_policy",
+};
+#define VQ_HOST_SERVICE_COUNT 8
+static_assert(sizeof s_host_service_names / sizeof s_host_service_names[0] == VQ_HOST_SERVICE_COUNT,
+              "eight host services");
+
+static const VqHostServiceTable s_host_tables[VQ_HOST_SERVICE_COUNT] = {
+    {sizeof(VqHostServiceTable)}, {sizeof(VqHostServiceTable)}, {sizeof(VqHostServiceTable)},
+    {sizeof(VqHostServiceTable)}, {sizeof(VqHostServiceTable)}, {sizeof(VqHostServiceTable)},
+    {sizeof(VqHostServiceTable)}, {sizeof(VqHostServiceTable)},
+};
+
+void vq_host_publish_services(void)
+{
+    for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
+        vq_service_publish(s_host_service_names[i], 1, &s_host_tables[i], nullptr);
+}

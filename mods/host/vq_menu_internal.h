@@ -1,0 +1,11 @@
+// What the settings-row modules share. Not for mods.
+#pragma once
+
+#include <stddef.h>
+
+#include "mods/host/vq_menu.h"
+
+/// The saved value of key (the first entry with it) in *out; 1 when found.
+int vq_menu_saved_lookup(const char *key, int *out);
+/// The key of a row in vq_mods.ini: its path, '/', its label (cut to 191).
+void vq_menu_row_key(const VqSettingsRow *row, char *buf, size_t size);

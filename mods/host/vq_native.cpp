@@ -1,0 +1,45 @@
+// The binding of the game's native state to the mod host.
+#include <string.h>
+
+#include "mods/host/vq_native.h"
+#include "mods/host/vq_registry.h"
+
+static VqNativeApi s_native;
+static int s_native_bound;
+
+int vq_api_native_bind(const VqNativeApi *table)
+{
+    if (vq_reg_registration_access() != VQ_OK || table == nullptr || s_native_bound) return 0;
+    void *entries[9];
+    static_assert(sizeof entries == sizeof *table, "nine entries");
+    memcpy(entries, table, sizeof entries);
+    for (void *entry : entries)
+        if (entry == nullptr) return 0;
+    s_native = *table;
+    s_native_bound = 1;
+    return 1;
+}
+
+const VqNativeApi *vq_api_native(void)
+{
+    return &s_native;
+}
+
+int vq_api_native_loaded(void)
+{
+    return s_native.inventory != nullptr && s_native.loaded != nullptr && s_native.loaded() != 0;
+}
+
+int vq_api_native_in_battle(void)
+{
+    return s_native.in_battle ? s_native.in_battle() : 1;
+}
+
+int vq_mod_bind_native(void)
+{
+    // The first registry call makes this thread the registry's owner. The
+    // game's inventory globals and state queries are not part of this build
+    // yet, so there is no table to bind and the services stay "not now".
+    if (vq_reg_registration_access() != VQ_OK) return 0;
+    return 0;
+}

@@ -1,0 +1,24 @@
+// Sets the test area's environment defaults before any test runs; a value
+// already in the environment wins, so a single run can override it.
+#include <cstdlib>
+#include <string>
+
+namespace {
+struct TestEnvDefaults {
+    TestEnvDefaults()
+    {
+        const std::string all = VQ_TEST_ENV;
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) end = all.size();
+            const std::string item = all.substr(start, end - start);
+            const size_t eq = item.find('=');
+            if (eq != std::string::npos)
+                setenv(item.substr(0, eq).c_str(), item.substr(eq + 1).c_str(), 0);
+            start = end + 1;
+        }
+    }
+};
+const TestEnvDefaults s_defaults;
+} // namespace

@@ -1,0 +1,49 @@
+// Services by name and exact version.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/modhost_fixture.h"
+#include "mods/host/vq_service.h"
+
+TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
+{
+    ModhostDir d;
+    start_host(d);
+    std::vector<std::string> log = split_lines(d.read("vq_mods.log"));
+    std::vector<std::string> services;
+    for (const std::string &l : log)
+        if (l.rfind("host: service ", 0) == 0) services.push_back(l);
+    std::vector<std::string> want = {
+        "host: service profile_transactions v1", "host: service content_registry v1",
+        "host: service inventory_actions v1",    "host: service equipment_effects v1",
+        "host: service equipment_guard v1",      "host: service catalog_entries v1",
+        "host: service economy_shop v1",         "host: service economy_policy v1"};
+    EXPECT_EQ(services, want);
+
+    static const int api_v1 = 1, api_v2 = 2;
+    EXPECT_EQ(vq_service_publish("wallet", 1, &api_v1, "vq_lang"), 0);
+    EXPECT_EQ(vq_service_get("wallet", 1), &api_v1);
+    EXPECT_EQ(vq_service_get("wallet", 2), nullptr);
+    EXPECT_EQ(vq_service_get("Wallet", 1), nullptr);
+    EXPECT_EQ(vq_service_publish("wallet", 1, &api_v2, "vq_lang"), -1);
+    EXPECT_EQ(vq_service_get("wallet", 1), &api_v1); // the refused one changed nothing
+    EXPECT_EQ(vq_service_publish("wallet", 2, &api_v2, "vq_lang"), 0);
+    EXPECT_EQ(vq_service_get("wallet", 2), &api_v2);
+}
+
+TEST(Services, TheThirtyThirdIsRefused)
+{
+    ModhostDir d;
+    start_host(d); // 8 host services
+    static int api;
+    static std::vector<std::string> names;
+    names.reserve(VQ_SERVICE_MAX);
+    for (int i = 8; i < VQ_SERVICE_MAX; i++) {
+        names.push_back("svc" + std::to_string(i));
+        EXPECT_EQ(vq_service_publish(names.back().c_str(), 1, &api, nullptr), 0) << i;
+    }
+    EXPECT_EQ(vq_service_publish("svc32", 1, &api, nullptr), -1);
+    EXPECT_EQ(vq_service_get("svc32", 1), nullptr);
+}

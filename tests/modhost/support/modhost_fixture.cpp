@@ -1,0 +1,64 @@
+#include "modhost_fixture.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+ModhostDir::ModhostDir()
+{
+    char tmpl[] = "/tmp/vq_modhost_XXXXXX";
+    const char *made = mkdtemp(tmpl);
+    EXPECT_NE(made, nullptr);
+    dir = std::string(made ? made : "/tmp") + "/";
+    setenv("VQ_CONFIG_HOME", dir.c_str(), 1);
+}
+
+void ModhostDir::write(const char *name, const std::string &text) const
+{
+    std::ofstream(path(name), std::ios::binary) << text;
+}
+
+std::string ModhostDir::read(const char *name) const
+{
+    std::ifstream f(path(name), std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
+bool ModhostDir::exists(const char *name) const
+{
+    struct stat st;
+    return stat(path(name).c_str(), &st) == 0;
+}
+
+void start_host(const ModhostDir &d, int interactive)
+{
+    std::string prefs = d.path("vantor-qel.toml");
+    VqHostConfig config = {interactive, prefs.c_str()};
+    ASSERT_EQ(vq_host_init(&config), 0);
+}
+
+void use_mod_table(const std::vector<const VqModDescriptor *> &mods)
+{
+    size_t i = 0;
+    for (const VqModDescriptor *m : mods)
+        g_vq_mods[i++] = m;
+    g_vq_mods[i] = nullptr;
+}
+
+std::vector<std::string> split_lines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::stringstream ss(text);
+    std::string line;
+    while (std::getline(ss, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
