@@ -5,8 +5,11 @@
 #include "game/gameplay/save_standin.h"
 #include "game/runtime/boot_standin.h"
 #include "game/sound/orvo_standin.h"
-#include "host/lumo_standin.h"
-#include "mods/host/modhost_standin.h"
+#include "lumo/kernel.h"
+#include "lumo/libcd.h"
+#include "lumo/libgpu.h"
+#include "mods/host/vq_hook.h"
+#include "platform/sdl3_audio.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 
 struct DiscImage;
 typedef int (*CrashDescribeFn)(char *buffer, size_t size);
-typedef void (*CrashModsDescribeFn)(char *buffer, size_t size, int crashed_on_game_thread);
+typedef int (*CrashModsDescribeFn)(char *buffer, size_t size, int crashed_on_game_thread);
 
 // Setup window: 1 accepted (storage and discs chosen), 0 quit by the user.
 int Host_RunSetupWindow(void);

@@ -7,8 +7,9 @@
 #include "game/title/title_standin.h"
 #include "host/frontend_standin.h"
 #include "host/host_options.h"
-#include "host/lumo_standin.h"
-#include "mods/host/modhost_standin.h"
+#include "lumo/lumo_file.h"
+#include "lumo/lumo_gpu.h"
+#include "mods/host/vq_mod.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include "host/host_cards.h"
 
 #include "host/host_options.h"
-#include "host/lumo_standin.h"
+#include "lumo/lumo_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -4,8 +4,11 @@
 
 #include "game/runtime/boot_standin.h"
 #include "host/host_cards.h"
-#include "host/lumo_standin.h"
-#include "mods/host/modhost_standin.h"
+#include "lumo/lumo_gpu.h"
+#include "mods/host/vq_menu.h"
+#include "platform/lumo_platform.h"
+#include "platform/lumo_video.h"
+#include "platform/sdl3_audio.h"
 
 #include <sys/stat.h>
 

@@ -9,8 +9,15 @@
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
-#include "host/lumo_standin.h"
-#include "mods/host/modhost_standin.h"
+#include "lumo/kernel.h"
+#include "lumo/libgpu.h"
+#include "lumo/lumo_gpu.h"
+#include "mods/host/vq_hook.h"
+#include "mods/host/vq_mod.h"
+#include "mods/host/vq_native.h"
+#include "platform/lumo_platform.h"
+#include "platform/lumo_video.h"
+#include "platform/sdl3_audio.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

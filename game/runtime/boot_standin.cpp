@@ -4,6 +4,8 @@
 // without one, a scene pass fails so that nothing pretends to play the game.
 #include "game/runtime/boot_standin.h"
 
+#include "lumo/libgpu.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -46,7 +48,14 @@ void (*g_BootHostHdOptions)(int, const char *);
 static uint8_t s_load_buffer[256 * 2048];
 
 void Boot_InitGameState(void) { g_StrFileDirBuffer = s_load_buffer; }
-void Boot_InitSystem(void) {}
+// Only the display reset of the console layer's start: the host's scene calls
+// draw through the GPU library, which needs it.
+void Boot_InitSystem(void)
+{
+    ResetGraph(0);
+    SetGraphDebug(0);
+    SetDispMask(0);
+}
 void Boot_InitSubsystems(void)
 {
     g_SceneDispatchToken = 0;

@@ -24,7 +24,11 @@ TEST(Startup, HeadlessBindsDisc1IntoSlot0)
     std::string out, err;
     const int rc = RunGame("VQ_CONFIG_HOME='" + dir + "/home'", "--headless --disc '" + d2 + "' --disc2 '" + d1 + "' --frame-limit 1", &out, &err);
     EXPECT_EQ(rc, 0) << err;
-    EXPECT_EQ(out, "{\"event\":\"frame_limit\",\"vblank\":1,\"disc\":1,\"token\":\"0xA80000C8\"}\n") << err;
+    // The console layer's display reset prints its own line first.
+    const std::string end = "{\"event\":\"frame_limit\",\"vblank\":1,\"disc\":1,\"token\":\"0xA80000C8\"}\n";
+    ASSERT_GE(out.size(), end.size()) << err;
+    EXPECT_EQ(out.substr(out.size() - end.size()), end) << err;
+    EXPECT_EQ(out.rfind("ResetGraph:", 0), 0u) << out;
 }
 
 TEST(Startup, RefusalsAndHelp)

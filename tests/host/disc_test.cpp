@@ -4,6 +4,7 @@
 #include "game/runtime/boot_standin.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"
+#include "lumo/libgpu.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -230,13 +231,26 @@ TEST_F(ArchiveReads, TitleImageAndDiscSwitch)
     EXPECT_EQ(CdRom_LoadInitialImage(), -3);
     static uint8_t buffer[256 * 2048];
     g_StrFileDirBuffer = buffer;
+    ResetGraph(0); // the boot starts the display before any scene runs
     EXPECT_EQ(CdRom_LoadInitialImage(), 0);
     uint32_t index;
     std::memcpy(&index, buffer, 4);
     EXPECT_EQ(index, g_VqImageSectorTable[70]);
+    DispEnv shown;
+    GetDispEnv(&shown);
+    EXPECT_EQ(shown.disp.w, 320);
+    EXPECT_EQ(shown.disp.h, 240);
+    EXPECT_EQ(shown.isrgb24, 1) << "the title image is a 24-bit picture";
 
-    // No slot filled: the bound image is re-validated in place.
+    // No slot filled: the bound image is re-validated in place, and the
+    // switch clears both frame buffers.
+    static uint16_t pixels[320 * 448];
+    for (uint16_t &p : pixels) p = 0x7FFF;
+    const Rect screen = {0, 0, 320, 448};
+    LoadImage(&screen, pixels);
     EXPECT_EQ(Render_InitDisplayLists(1), 0);
+    StoreImage(&screen, pixels);
+    for (uint16_t p : pixels) ASSERT_EQ(p, 0) << "colour (0, 0, 1) is black in 15 bits";
     EXPECT_EQ(Render_InitDisplayLists(2), -4);
     EXPECT_EQ(Render_InitDisplayLists(3), -4);
     g_CdImageVolumes[0] = &img_.d;
