@@ -19,6 +19,8 @@
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
+#include <SDL3/SDL.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,9 +154,13 @@ int main(int argc, char **argv)
         if ((portable || IsFile(marker)) && !EnvSet("VQ_CONFIG_HOME")) {
             char userdata[HOST_PATH_MAX + 16];
             std::snprintf(userdata, sizeof userdata, "%suserdata", folder);
-            if ((mkdir(userdata, 0755) != 0 && errno != EEXIST) || setenv("VQ_CONFIG_HOME", userdata, 1) != 0) {
-                std::fprintf(stderr, "Cannot prepare portable storage beside the application: %s\n",
-                             std::strerror(errno));
+            bool ready = SDL_CreateDirectory(userdata);
+            if (ready && setenv("VQ_CONFIG_HOME", userdata, 1) != 0) {
+                SDL_SetError("%s", std::strerror(errno));
+                ready = false;
+            }
+            if (!ready) {
+                std::fprintf(stderr, "Cannot prepare portable storage beside the application: %s\n", SDL_GetError());
                 return 1;
             }
         }
