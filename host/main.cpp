@@ -258,6 +258,10 @@ int main(int argc, char **argv)
             CleanUp();
             return 1;
         }
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
+                                 "Cannot mount these images. Select the USA Disc 1 and Disc 2 CUE or CHD "
+                                 "files together. Cancel to quit.",
+                                 nullptr);
         const char *paths[2] = {nullptr, nullptr};
         const int chosen = Host_ChooseDiscs(paths);
         if (chosen <= 0) {
