@@ -6,7 +6,10 @@
 
 #include <cstring>
 
-const char *Host_BasePath(void) { return SDL_GetBasePath(); }
+const char *Host_BasePath(void)
+{
+    return SDL_GetBasePath();
+}
 
 const char *Host_PrefPath(void)
 {

@@ -3,6 +3,9 @@
 // so the requests change nothing.
 #include "lumo/lumo_gpu.h"
 
-int Lumo_GpuSetFrameInterpolation(int) { return 0; }
+int Lumo_GpuSetFrameInterpolation(int)
+{
+    return 0;
+}
 
 void Lumo_GpuSetSpriteAtlasesEnabled(int) {}

@@ -6,7 +6,8 @@
 #include "platform/lumo_video.h"
 #include "platform/sdl3_video.h"
 
-namespace {
+namespace
+{
 unsigned s_dithering_mode = 0;
 unsigned s_aspect_mode = 0;
 int s_scale = 1;
@@ -28,9 +29,15 @@ int Lumo_VideoSetDitheringMode(unsigned mode)
     return 0;
 }
 
-unsigned Lumo_VideoGetDitheringMode(void) { return s_dithering_mode; }
+unsigned Lumo_VideoGetDitheringMode(void)
+{
+    return s_dithering_mode;
+}
 
-int Lumo_VideoGetSpeed(void) { return 1; }
+int Lumo_VideoGetSpeed(void)
+{
+    return 1;
+}
 
 int Lumo_VideoSetInternalResolution(int scale)
 {
@@ -43,18 +50,51 @@ int Lumo_VideoSetInternalResolution(int scale)
     return 0;
 }
 
-int Lumo_VideoGetInternalResolution(void) { return 1; }
+int Lumo_VideoGetInternalResolution(void)
+{
+    return 1;
+}
 
-int Lumo_VideoSetAntialiasing(int on) { return store_flag(&s_antialiasing, on); }
-int Lumo_VideoGetAntialiasing(void) { return s_antialiasing; }
-int Lumo_VideoSetGeometryCorrection(int on) { return store_flag(&s_geometry, on); }
-int Lumo_VideoGetGeometryCorrection(void) { return s_geometry; }
-int Lumo_VideoSetEffectGeometryCorrection(int on) { return store_flag(&s_effect_geometry, on); }
-int Lumo_VideoGetEffectGeometryCorrection(void) { return s_effect_geometry; }
-int Lumo_VideoSetModelFiltering(int on) { return store_flag(&s_filtering, on); }
-int Lumo_VideoGetModelFiltering(void) { return s_filtering; }
-int Lumo_VideoSetDynamicLighting(int on) { return store_flag(&s_lighting, on); }
-int Lumo_VideoGetDynamicLighting(void) { return s_lighting; }
+int Lumo_VideoSetAntialiasing(int on)
+{
+    return store_flag(&s_antialiasing, on);
+}
+int Lumo_VideoGetAntialiasing(void)
+{
+    return s_antialiasing;
+}
+int Lumo_VideoSetGeometryCorrection(int on)
+{
+    return store_flag(&s_geometry, on);
+}
+int Lumo_VideoGetGeometryCorrection(void)
+{
+    return s_geometry;
+}
+int Lumo_VideoSetEffectGeometryCorrection(int on)
+{
+    return store_flag(&s_effect_geometry, on);
+}
+int Lumo_VideoGetEffectGeometryCorrection(void)
+{
+    return s_effect_geometry;
+}
+int Lumo_VideoSetModelFiltering(int on)
+{
+    return store_flag(&s_filtering, on);
+}
+int Lumo_VideoGetModelFiltering(void)
+{
+    return s_filtering;
+}
+int Lumo_VideoSetDynamicLighting(int on)
+{
+    return store_flag(&s_lighting, on);
+}
+int Lumo_VideoGetDynamicLighting(void)
+{
+    return s_lighting;
+}
 
 int Lumo_VideoSetWidescreen(int on)
 {
@@ -62,7 +102,10 @@ int Lumo_VideoSetWidescreen(int on)
     return 0;
 }
 
-int Lumo_VideoGetWidescreen(void) { return s_widescreen; }
+int Lumo_VideoGetWidescreen(void)
+{
+    return s_widescreen;
+}
 
 int Lumo_VideoSetAspectMode(unsigned mode)
 {

@@ -2,6 +2,12 @@
 // calls answer as the real ones do without one.
 #include "platform/lumo_platform.h"
 
-SDL_Window *Lumo_GetWindow_SDL3(void) { return nullptr; }
+SDL_Window *Lumo_GetWindow_SDL3(void)
+{
+    return nullptr;
+}
 
-int Lumo_SetFullscreen_SDL3(int on) { return on == 0 ? 1 : 0; }
+int Lumo_SetFullscreen_SDL3(int on)
+{
+    return on == 0 ? 1 : 0;
+}

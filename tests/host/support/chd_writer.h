@@ -5,10 +5,12 @@
 
 #include <string>
 
-namespace vqtest {
+namespace vqtest
+{
 
 /// Writes `bin` (raw 2352-byte sectors) as a CHD whose hunks use `codec`
 /// ("zstd" or "cdzs"), 8 frames a hunk. Empty on success, else the reason.
-std::string WriteZstdChd(const std::string &bin, const std::string &codec, const std::string &out_path);
+std::string WriteZstdChd(const std::string &bin, const std::string &codec,
+                         const std::string &out_path);
 
 } // namespace vqtest
