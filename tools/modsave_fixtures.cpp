@@ -183,20 +183,20 @@ int main(int argc, char **argv)
     bool ok = true;
 
     // One 712-byte record: used length 744, crossing container offset 512.
-    ok &= save(dir, "tail_712_record.bin", tail_of({{fnv("test.big"), 1, pattern(712, 3), false}},
-                                                   window, false));
-    ok &= save(dir, "tail_two_records.bin",
-               tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), false}}, window,
-                       false));
-    ok &= save(dir, "tail_header_crc_bad.bin",
-               tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), false}}, window,
-                       true));
-    ok &= save(dir, "tail_header_crc_bad_record_bad.bin",
-               tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), true}}, window,
-                       true));
-    ok &= save(dir, "tail_duplicate_id.bin",
-               tail_of({{a, 1, pattern(16, 1), false}, {a, 1, pattern(16, 9), false}}, window,
-                       false));
+    ok &= save(dir, "tail_712_record.bin",
+               tail_of({{fnv("test.big"), 1, pattern(712, 3), false}}, window, false));
+    ok &= save(
+        dir, "tail_two_records.bin",
+        tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), false}}, window, false));
+    ok &=
+        save(dir, "tail_header_crc_bad.bin",
+             tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), false}}, window, true));
+    ok &=
+        save(dir, "tail_header_crc_bad_record_bad.bin",
+             tail_of({{a, 1, pattern(16, 1), false}, {b, 2, pattern(40, 2), true}}, window, true));
+    ok &= save(
+        dir, "tail_duplicate_id.bin",
+        tail_of({{a, 1, pattern(16, 1), false}, {a, 1, pattern(16, 9), false}}, window, false));
     ok &= save(dir, "tail_zero.bin", Bytes(880, 0));
     ok &= save(dir, "tail_format2.bin", tail_of({{a, 1, pattern(16, 1), false}}, window, false, 2));
     // Stored versions against a build that registers every test.* record as

@@ -9,18 +9,18 @@
 #define SAVE_CARD_BYTES 8192
 #define SAVE_RUNTIME_STATE_BYTES 4836
 
-extern uint8_t g_MemCardBuffer[SAVE_CARD_BYTES];              /* the card buffer */
-extern uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES];   /* runtime state image */
-extern uint8_t g_SaveScriptBlock[7312 - 5092]; /* script variables and game words */
-extern uint32_t g_MemCardPendingSize;          /* set to 8192 by Save_BuildCardFile */
-extern uint8_t *g_MemCardSaveCursor;           /* read position of Save_DeserializeTail */
-extern void *g_PlayerWeaponBlockRef;           /* battle-state references of the */
-extern void *g_PlayerArmorBlockRef;            /* player's battle record */
-extern uint8_t g_SavedBattleStateTail[64];     /* their saved copies */
+extern uint8_t g_MemCardBuffer[SAVE_CARD_BYTES];             /* the card buffer */
+extern uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES]; /* runtime state image */
+extern uint8_t g_SaveScriptBlock[7312 - 5092];               /* script variables and game words */
+extern uint32_t g_MemCardPendingSize;                        /* set to 8192 by Save_BuildCardFile */
+extern uint8_t *g_MemCardSaveCursor;       /* read position of Save_DeserializeTail */
+extern void *g_PlayerWeaponBlockRef;       /* battle-state references of the */
+extern void *g_PlayerArmorBlockRef;        /* player's battle record */
+extern uint8_t g_SavedBattleStateTail[64]; /* their saved copies */
 extern uint8_t g_BattleEquipStateBlock[64];
-extern uint32_t g_GameFlags;          /* GameFlags word of the game state */
-extern uint32_t g_StateBlockFlags;    /* flags of the game state block */
-extern uint16_t g_SceneToken;         /* the running scene */
+extern uint32_t g_GameFlags;           /* GameFlags word of the game state */
+extern uint32_t g_StateBlockFlags;     /* flags of the game state block */
+extern uint16_t g_SceneToken;          /* the running scene */
 extern uint16_t g_RequestedSceneToken; /* set by Script_EncodeBarcode */
 
 /// Builds the card save of the current game in g_MemCardBuffer under the

@@ -83,12 +83,11 @@ int vq_checkpoint_write(const char *path, const uint8_t *card)
     return 0;
 }
 
-int vq_checkpoint_unpack(const uint8_t *buffer, size_t length, const char *card_name,
-                         uint8_t *dst)
+int vq_checkpoint_unpack(const uint8_t *buffer, size_t length, const char *card_name, uint8_t *dst)
 {
     vq_extension_clear_admission();
-    if (buffer == nullptr || card_name == nullptr || dst == nullptr ||
-        length < ms::kCpBaseSize || length > ms::kCpMaxSize)
+    if (buffer == nullptr || card_name == nullptr || dst == nullptr || length < ms::kCpBaseSize ||
+        length > ms::kCpMaxSize)
         return -1;
     uint32_t n = ms::ReadU32(buffer + ms::kCpCompanionAt);
     if (memcmp(buffer, ms::kCpMagic, 4) != 0 || ms::ReadU32(buffer + ms::kCpVersionAt) != 1 ||

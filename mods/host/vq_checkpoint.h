@@ -16,8 +16,7 @@ int vq_checkpoint_pack(uint8_t *out, size_t capacity, size_t *length, const uint
 int vq_checkpoint_write(const char *path, const uint8_t *card);
 /// Reads and admits a checkpoint; its card image goes to dst: 0, or -1.
 int vq_checkpoint_read(const char *path, const char *card_name, uint8_t *dst);
-int vq_checkpoint_unpack(const uint8_t *buffer, size_t length, const char *card_name,
-                         uint8_t *dst);
+int vq_checkpoint_unpack(const uint8_t *buffer, size_t length, const char *card_name, uint8_t *dst);
 /// Reads a bare 8192-byte quick save: 0, or -1.
 int vq_checkpoint_read_legacy(const char *path, uint8_t *dst);
 /// 1 when path opens for reading, 2 when only legacy_path does, else 0.

@@ -15,7 +15,13 @@ int g_vq_section_count;
 
 static uint8_t s_link_data[ms::kLinkSize];
 static const VqSaveRecord s_link_record = {
-    ms::kLinkRecordName, 1, s_link_data, (uint32_t)ms::kLinkSize, nullptr, nullptr, nullptr,
+    ms::kLinkRecordName,
+    1,
+    s_link_data,
+    (uint32_t)ms::kLinkSize,
+    nullptr,
+    nullptr,
+    nullptr,
     nullptr,
 };
 const VqSaveRecord *g_vq_link_record = &s_link_record;
@@ -297,8 +303,7 @@ void vq_extension_refill_stacks(uint16_t *const lists[3], const int capacities[3
 /* ---- the crash snapshot's image ---- */
 
 int vq_extension_snapshot(uint8_t *buffer, size_t capacity, uint32_t *length, uint8_t *link20,
-                          const char *section_name, const void *section_data,
-                          uint32_t section_size)
+                          const char *section_name, const void *section_data, uint32_t section_size)
 {
     if (vq_reg_access() != VQ_OK || length == nullptr || link20 == nullptr || buffer == nullptr ||
         capacity < VQ_EXT_IMAGE || !g_vq_ext.ready || g_vq_ext.staging)

@@ -166,8 +166,8 @@ void vq_mod_manage_refresh(void)
     for (int i = 0; i < s_mod_count; i++)
         if (s_mod_on[i] != s_mod_on_at_start[i]) pending = 1;
     vq_text(s_master_note, sizeof s_master_note, "Master now: %s. Next launch: %s. %s",
-             on_off(s_master_at_start), on_off(s_master),
-             pending ? "Restart game to apply." : "No pending change.");
+            on_off(s_master_at_start), on_off(s_master),
+            pending ? "Restart game to apply." : "No pending change.");
     for (int i = 0; i < s_mod_count; i++) {
         const VqModDescriptor *mod = g_vq_mods[i];
         const char *next;
@@ -177,10 +177,10 @@ void vq_mod_manage_refresh(void)
             next = s_mod_on[i] ? "dependency blocked" : "Off";
         else
             next = "master Off";
-        vq_text(s_mod_note[i], sizeof s_mod_note[i], "%s %s. Now: %s. Next launch: %s. %s",
-                 mod->id, mod->version, s_state_text[s_state[i]], next,
-                 pending ? "Restart game to apply."
-                         : "Startup activation; settings do not hot-start mods.");
+        vq_text(s_mod_note[i], sizeof s_mod_note[i], "%s %s. Now: %s. Next launch: %s. %s", mod->id,
+                mod->version, s_state_text[s_state[i]], next,
+                pending ? "Restart game to apply."
+                        : "Startup activation; settings do not hot-start mods.");
     }
 }
 

@@ -68,14 +68,16 @@ int vq_save_recovery_patch(uint8_t *card, const char *name, uint32_t version, co
         const VqTailRecord *r = &records[i];
         if (r->id != id) continue;
         // A record taken from the legacy window is not part of the container.
-        if (r->version != version || r->length != length || r->data < copy + ms::kRecordHeaderSize ||
-            r->data >= copy + sizeof copy)
+        if (r->version != version || r->length != length ||
+            r->data < copy + ms::kRecordHeaderSize || r->data >= copy + sizeof copy)
             return -1;
         uint8_t *rec = copy + (r->data - copy) - ms::kRecordHeaderSize;
         memcpy(rec + ms::kRecordHeaderSize, data, length);
-        ms::WriteU32(rec + ms::kRecordCrcAt, ms::RecordCrc(rec, rec + ms::kRecordHeaderSize, length));
+        ms::WriteU32(rec + ms::kRecordCrcAt,
+                     ms::RecordCrc(rec, rec + ms::kRecordHeaderSize, length));
         uint32_t used = ms::ReadU16(copy + ms::kTailUsedAt);
-        ms::WriteU32(copy + ms::kTailHeaderCrcAt, ms::Crc32Skipping(copy, used, ms::kTailHeaderCrcAt));
+        ms::WriteU32(copy + ms::kTailHeaderCrcAt,
+                     ms::Crc32Skipping(copy, used, ms::kTailHeaderCrcAt));
         uint8_t window[ms::kWindowSize];
         memcpy(window, tail + ms::kWindowOffset, sizeof window);
         ms::ContainerToTail(copy, window, tail);
@@ -106,8 +108,8 @@ int vq_recovery_snapshot_capture(const void *room_state, size_t length, void *ou
     } else if (vq_save_recovery_patch(card, ms::kLinkRecordName, 1, link, ms::kLinkSize) != 0) {
         return -1;
     }
-    uint32_t crc = ms::SnapshotCrc((const uint8_t *)room_state, card + ms::kCardTail,
-                                   o + ms::kCrImageAt, n);
+    uint32_t crc =
+        ms::SnapshotCrc((const uint8_t *)room_state, card + ms::kCardTail, o + ms::kCrImageAt, n);
     ms::WriteU32(o + ms::kCrVersionAt, ms::kCrVersion);
     ms::WriteU32(o + ms::kCrCompanionAt, n);
     ms::WriteU32(o + ms::kCrCrcAt, crc);
@@ -150,7 +152,7 @@ static void describe_record(Text *t, const VqTailRecord *r)
         const VqRecordSlot *s = &g_vq_slots[slot];
         name = s->record->name;
         owner = s->owner;
-        state = s->held                  ? "kept: newer than this build"
+        state = s->held                   ? "kept: newer than this build"
                 : vq_mod_active(s->owner) ? "live"
                 : s->released             ? "released: mod off"
                                           : "carried: mod off";

@@ -12,10 +12,10 @@
 
 /// A record a mod owns (static storage; the host never copies it).
 typedef struct VqSaveRecord {
-    const char *name; /* "<mod id>.<word>"; its FNV-1a hash is the stored id */
-    uint32_t version; /* 1..65535 */
-    void *data;       /* the live record */
-    uint32_t size;    /* 1..712 bytes */
+    const char *name;         /* "<mod id>.<word>"; its FNV-1a hash is the stored id */
+    uint32_t version;         /* 1..65535 */
+    void *data;               /* the live record */
+    uint32_t size;            /* 1..712 bytes */
     int (*check)(void *data); /* non-zero: bad data; may be NULL */
     /* fills data from an older stored version; non-zero: failed; may be NULL */
     int (*upgrade)(void *data, const uint8_t *stored, uint32_t length, uint32_t version);

@@ -46,7 +46,8 @@ void vq_carry(const uint8_t *tail, int from_load)
     if (from_load) {
         g_vq_load_state = cls;
         if (result >= 0 && c->stats.writer_api != 0)
-            vq_mod_log(nullptr, "save: mods' data written by mod API %u, save writer %u; %d record(s)",
+            vq_mod_log(nullptr,
+                       "save: mods' data written by mod API %u, save writer %u; %d record(s)",
                        c->stats.writer_api, c->stats.save_writer, result);
     }
     if (result >= 0 && c->stats.header_mismatch)
@@ -138,8 +139,8 @@ static void load_direct(VqRecordSlot *slot, const VqTailRecord *stored)
     slot->outcome = VQ_OUTCOME_DEFAULTS;
     if (stored == nullptr) {
         int state = g_vq_load_state;
-        if (g_vq_carried.newer || state == VQ_LOAD_PARTLY_OVERWRITTEN ||
-            state == VQ_LOAD_DAMAGED || state == VQ_LOAD_FOREIGN)
+        if (g_vq_carried.newer || state == VQ_LOAD_PARTLY_OVERWRITTEN || state == VQ_LOAD_DAMAGED ||
+            state == VQ_LOAD_FOREIGN)
             slot->outcome = VQ_OUTCOME_UNREADABLE;
         reset_data(r, r->data);
         return;
@@ -164,8 +165,9 @@ static void load_direct(VqRecordSlot *slot, const VqTailRecord *stored)
         }
     } else if (stored->version > r->version) {
         slot->outcome = VQ_OUTCOME_NEWER_KEPT;
-        vq_mod_log(who, "save: %s is v%u, newer than this build's v%u: kept as is, mod starts from "
-                        "defaults",
+        vq_mod_log(who,
+                   "save: %s is v%u, newer than this build's v%u: kept as is, mod starts from "
+                   "defaults",
                    r->name, stored->version, r->version);
         reset_data(r, r->data);
         slot->held = 1;

@@ -173,8 +173,8 @@ void vq_record_plan(int forced, VqRecordPlan *plan)
     for (int i = 0; i < g_vq_slot_count; i++) {
         if (!vq_slot_live(i, forced)) continue;
         const VqSaveRecord *r = g_vq_slots[i].record;
-        plan->entries[plan->count++] = VqTailRecord{
-            g_vq_slots[i].id, (uint16_t)r->version, (uint16_t)r->size, (const uint8_t *)r->data};
+        plan->entries[plan->count++] = VqTailRecord{g_vq_slots[i].id, (uint16_t)r->version,
+                                                    (uint16_t)r->size, (const uint8_t *)r->data};
         plan->used += r->size + (uint32_t)ms::kRecordHeaderSize;
     }
     int live = plan->count;

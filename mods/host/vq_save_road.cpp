@@ -128,8 +128,7 @@ int vq_extension_stage(void)
     int found = 0;
     for (int tries = 0; tries < 256 && generation < 0xFFFFFFFFu; tries++) {
         generation++;
-        if (base == nullptr || vq_companion_file(x->path, generation, folder, file) != 0)
-            return -1;
+        if (base == nullptr || vq_companion_file(x->path, generation, folder, file) != 0) return -1;
         if (mkdir(folder, 0700) != 0 && errno != EEXIST) return -1;
         if (!file_exists(file)) {
             found = 1;

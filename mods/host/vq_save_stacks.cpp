@@ -12,16 +12,15 @@ static int stack_check(void *data)
 }
 
 static const VqSaveRecord s_host_stack_record = {
-    "vq_stacks.counts", 1, s_host_stack_data, VQ_STACK_RECORD_SIZE, stack_check,
-    nullptr,            nullptr, nullptr,
+    "vq_stacks.counts", 1,       s_host_stack_data, VQ_STACK_RECORD_SIZE,
+    stack_check,        nullptr, nullptr,           nullptr,
 };
 const VqSaveRecord *g_vq_host_stack_record = &s_host_stack_record;
 
 const VqSaveRecord *vq_save_host_stack_record(void)
 {
     if (vq_slot_of(&s_host_stack_record) >= 0) return &s_host_stack_record;
-    return vq_save_register_conditional(&s_host_stack_record) == 0 ? &s_host_stack_record
-                                                                   : nullptr;
+    return vq_save_register_conditional(&s_host_stack_record) == 0 ? &s_host_stack_record : nullptr;
 }
 
 int vq_stack_counts_valid(const uint8_t *rec, int min_copies)

@@ -16,8 +16,8 @@
 static const char *kCard = "bu00:BASLUS-00001A";
 
 static uint8_t s_notes[100];
-static const VqExtensionSection s_section = {"test/notes", 1, 1, 100, s_notes,
-                                             nullptr,      nullptr, nullptr};
+static const VqExtensionSection s_section = {"test/notes", 1,       1,       100,
+                                             s_notes,      nullptr, nullptr, nullptr};
 
 struct Road {
     SaveDir d;

@@ -37,14 +37,10 @@ TEST(Tail, GoldenTailsParse)
     SaveDir d;
     const std::string fx = fixtures(d);
     const GoldenTail cases[] = {
-        {"tail_712_record.bin", 1, 0, 0},
-        {"tail_two_records.bin", 2, 0, 0},
-        {"tail_header_crc_bad.bin", 2, 1, 0},
-        {"tail_header_crc_bad_record_bad.bin", -1, 1, 1},
-        {"tail_duplicate_id.bin", 1, 0, 1},
-        {"tail_zero.bin", 0, 0, 0},
-        {"tail_format2.bin", -2, 0, 0},
-        {"tail_legacy.bin", 2, 0, 0},
+        {"tail_712_record.bin", 1, 0, 0},     {"tail_two_records.bin", 2, 0, 0},
+        {"tail_header_crc_bad.bin", 2, 1, 0}, {"tail_header_crc_bad_record_bad.bin", -1, 1, 1},
+        {"tail_duplicate_id.bin", 1, 0, 1},   {"tail_zero.bin", 0, 0, 0},
+        {"tail_format2.bin", -2, 0, 0},       {"tail_legacy.bin", 2, 0, 0},
     };
     for (const GoldenTail &c : cases) {
         Bytes tail = read_file(fx + c.file);
@@ -90,7 +86,7 @@ TEST(Tail, RecordCrossingOffset512AndFirstOfTwinsKept)
 }
 
 static uint8_t s_big[712];
-static const VqSaveRecord s_big_record = {"test.big", 1, s_big, 712,
+static const VqSaveRecord s_big_record = {"test.big", 1,       s_big,   712,
                                           nullptr,    nullptr, nullptr, nullptr};
 
 TEST(Tail, PackedTailMatchesTheGoldenBytes)
@@ -112,14 +108,14 @@ TEST(Tail, PackedTailMatchesTheGoldenBytes)
 }
 
 static uint8_t s_budget[3][712];
-static const VqSaveRecord s_fill = {"test.fill", 1, s_budget[0], 699, nullptr, nullptr, nullptr,
-                                    nullptr};
-static const VqSaveRecord s_last = {"test.last", 1, s_budget[1], 1, nullptr, nullptr, nullptr,
-                                    nullptr};
-static const VqSaveRecord s_more = {"test.more", 1, s_budget[2], 1, nullptr, nullptr, nullptr,
-                                    nullptr};
-static const VqSaveRecord s_twin = {"test.fill", 1, s_budget[2], 1, nullptr, nullptr, nullptr,
-                                    nullptr};
+static const VqSaveRecord s_fill = {"test.fill", 1,       s_budget[0], 699,
+                                    nullptr,     nullptr, nullptr,     nullptr};
+static const VqSaveRecord s_last = {"test.last", 1,       s_budget[1], 1,
+                                    nullptr,     nullptr, nullptr,     nullptr};
+static const VqSaveRecord s_more = {"test.more", 1,       s_budget[2], 1,
+                                    nullptr,     nullptr, nullptr,     nullptr};
+static const VqSaveRecord s_twin = {"test.fill", 1,       s_budget[2], 1,
+                                    nullptr,     nullptr, nullptr,     nullptr};
 
 TEST(Tail, BudgetOfExactly744Bytes)
 {
@@ -181,7 +177,7 @@ struct Outcome {
 static void check_outcomes(const char *path_name)
 {
     const Outcome want[] = {
-        {"test.same", VQ_OUTCOME_LOADED, false},    {"test.old", VQ_OUTCOME_UPGRADED, false},
+        {"test.same", VQ_OUTCOME_LOADED, false},     {"test.old", VQ_OUTCOME_UPGRADED, false},
         {"test.newer", VQ_OUTCOME_NEWER_KEPT, true}, {"test.len", VQ_OUTCOME_RESET_KEPT, true},
         {"test.bad", VQ_OUTCOME_RESET_KEPT, true},   {"test.none", VQ_OUTCOME_DEFAULTS, false},
     };

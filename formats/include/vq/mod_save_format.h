@@ -10,11 +10,15 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vq::modsave {
+namespace vq::modsave
+{
 
 /* ---- little-endian fields ---- */
 
-inline uint16_t ReadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint16_t ReadU16(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 inline uint32_t ReadU32(const uint8_t *p)
 {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -64,7 +68,10 @@ inline uint32_t Crc32Feed(uint32_t reg, const void *data, size_t n)
         reg = kCrc32Table.v[(reg ^ p[i]) & 0xFFu] ^ (reg >> 8);
     return reg;
 }
-inline uint32_t Crc32Finish(uint32_t reg) { return ~reg; }
+inline uint32_t Crc32Finish(uint32_t reg)
+{
+    return ~reg;
+}
 inline uint32_t Crc32(const void *data, size_t n)
 {
     return Crc32Finish(Crc32Feed(kCrc32Init, data, n));
@@ -180,7 +187,7 @@ struct LegacySection {
     const char *name;
 };
 inline constexpr LegacySection kLegacySections[5] = {
-    {"VQLT", 0, 32, "vq_economy.loot"},  {"VQCT", 64, 328, "vq_economy.catalog"},
+    {"VQLT", 0, 32, "vq_economy.loot"},   {"VQCT", 64, 328, "vq_economy.catalog"},
     {"VQSH", 448, 20, "vq_economy.shop"}, {"PKEY", 512, 84, "vq_qol.keys"},
     {"SORT", 608, 40, "vq_qol.sort"},
 };
@@ -231,8 +238,8 @@ inline constexpr const char *kExFileFormat = "%s/%s.%08x.vqx"; // folder, base n
 /// 1 when c may stand in a section name: a-z, 0-9 and "_-/.".
 constexpr int ExNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-           c == '/' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '/' ||
+           c == '.';
 }
 
 /// 1 when the bytes are a well-formed VQEX file (everything but the header
@@ -258,8 +265,8 @@ inline int ExWellFormed(const uint8_t *f, size_t len)
         for (const char *c = name; *c != '\0'; c++)
             if (!ExNameChar(*c)) return 0;
         uint32_t off = ReadU32(e + kExEntryOffsetAt), size = ReadU32(e + kExEntrySizeAt);
-        if (ReadU16(e + kExEntryVersionAt) == 0 || ReadU16(e + kExEntryFlagsAt) == 0 ||
-            size == 0 || size > kExMaxSize || off != end || size > len - off)
+        if (ReadU16(e + kExEntryVersionAt) == 0 || ReadU16(e + kExEntryFlagsAt) == 0 || size == 0 ||
+            size > kExMaxSize || off != end || size > len - off)
             return 0;
         if (Crc32(f + off, size) != ReadU32(e + kExEntryCrcAt)) return 0;
         if (prev != nullptr && strcmp(prev, name) >= 0) return 0;
@@ -275,13 +282,13 @@ inline constexpr char kCpMagic[4] = {'V', 'Q', 'C', 'P'};
 inline constexpr uint32_t kCpVersion = 1;
 inline constexpr size_t kCpHeaderSize = 32;
 inline constexpr size_t kCpVersionAt = 4;
-inline constexpr size_t kCpCardSizeAt = 8;  // u32, 8192
+inline constexpr size_t kCpCardSizeAt = 8;   // u32, 8192
 inline constexpr size_t kCpCompanionAt = 12; // u32 companion length n, 0..8192
-inline constexpr size_t kCpTagAt = 16;      // u32 kCpTag, stored little-endian
-inline constexpr size_t kCpCrcAt = 20;      // CRC-32 of the file with itself as zero
+inline constexpr size_t kCpTagAt = 16;       // u32 kCpTag, stored little-endian
+inline constexpr size_t kCpCrcAt = 20;       // CRC-32 of the file with itself as zero
 inline constexpr size_t kCpReserved1At = 24;
 inline constexpr size_t kCpReserved2At = 28;
-inline constexpr uint32_t kCpTag = 0x56515531u; // the bytes "1UQV" in the file
+inline constexpr uint32_t kCpTag = 0x56515531u;                  // the bytes "1UQV" in the file
 inline constexpr size_t kCpBaseSize = kCpHeaderSize + kCardSize; // 8224
 inline constexpr size_t kCpMaxSize = kCpBaseSize + kExMaxSize;   // 16416
 inline constexpr const char *kCpCardName = "VEDEZO-04913VQQUICKSAVE0A";

@@ -146,8 +146,8 @@ long disk_state(const std::string &card_path)
     size_t slash = card_path.rfind('/');
     char name[64];
     snprintf(name, sizeof name, ".%08x.vqx", gen);
-    std::string comp = card_path.substr(0, slash + 1) + ".vq-ext/" +
-                       card_path.substr(slash + 1) + name;
+    std::string comp =
+        card_path.substr(0, slash + 1) + ".vq-ext/" + card_path.substr(slash + 1) + name;
     Bytes c = read_file(comp);
     if (c.size() != len || ref_crc32(c.data(), c.size()) != crc) return -1;
     return gen;
