@@ -10,6 +10,7 @@
 
 #include "game/gameplay/save_standin.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_extension_internal.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_save.h"
@@ -105,25 +106,11 @@ int vq_checkpoint_unpack(const uint8_t *buffer, size_t length, const char *card_
     return 0;
 }
 
-// Reads a whole small file of at most capacity bytes: its length, or -1
-// when it is longer, unreadable or missing.
-static long read_whole(const char *path, uint8_t *dst, size_t capacity)
-{
-    if (path == nullptr) return -1;
-    FILE *f = fopen(path, "rb");
-    if (f == nullptr) return -1;
-    size_t got = fread(dst, 1, capacity, f);
-    int extra = fgetc(f);
-    int bad = ferror(f);
-    fclose(f);
-    return (extra == EOF && !bad) ? (long)got : -1;
-}
-
 int vq_checkpoint_read(const char *path, const char *card_name, uint8_t *dst)
 {
     static uint8_t buf[ms::kCpMaxSize];
     vq_extension_clear_admission();
-    long n = read_whole(path, buf, sizeof buf);
+    long n = vq_read_whole(path, buf, sizeof buf);
     if (n < 0) return -1;
     return vq_checkpoint_unpack(buf, (size_t)n, card_name, dst);
 }
@@ -131,7 +118,7 @@ int vq_checkpoint_read(const char *path, const char *card_name, uint8_t *dst)
 int vq_checkpoint_read_legacy(const char *path, uint8_t *dst)
 {
     uint8_t buf[ms::kCardSize];
-    if (dst == nullptr || read_whole(path, buf, sizeof buf) != (long)ms::kCardSize) return -1;
+    if (dst == nullptr || vq_read_whole(path, buf, sizeof buf) != (long)ms::kCardSize) return -1;
     memcpy(dst, buf, sizeof buf);
     return 0;
 }

@@ -69,3 +69,6 @@ const char *vq_card_base_name(const char *card_path);
 int vq_companion_file(const char *card_path, uint32_t generation, char *folder, char *file);
 /// Sets the link record's data: {257, generation, length, crc, count}.
 void vq_extension_set_link(uint32_t generation, uint32_t length, uint32_t crc, uint32_t count);
+/// Reads a whole file of at most capacity bytes into dst: its length, or -1
+/// when it is missing, unreadable or longer.
+long vq_read_whole(const char *path, uint8_t *dst, size_t capacity);

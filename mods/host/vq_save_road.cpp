@@ -209,15 +209,16 @@ void vq_mod_save_committed(const char *card_path)
 
 /* ---- load admission ---- */
 
-static int read_companion(const char *file, uint8_t *dst, uint32_t length)
+long vq_read_whole(const char *path, uint8_t *dst, size_t capacity)
 {
-    FILE *f = fopen(file, "rb");
+    if (path == nullptr) return -1;
+    FILE *f = fopen(path, "rb");
     if (f == nullptr) return -1;
-    size_t got = fread(dst, 1, length, f);
+    size_t got = fread(dst, 1, capacity, f);
     int extra = fgetc(f);
     int bad = ferror(f);
     fclose(f);
-    return (got == length && extra == EOF && !bad) ? 0 : -1;
+    return (extra == EOF && !bad) ? (long)got : -1;
 }
 
 // Steps 4 and 5: the link record and the companion bytes it names.
@@ -236,7 +237,7 @@ static int check_companion(const char *card_path, const uint8_t *link, const uin
     if (companion != nullptr) {
         if (given != length) return -1;
         memcpy(x->pending, companion, length);
-    } else if (read_companion(file, x->pending, length) != 0) {
+    } else if (vq_read_whole(file, x->pending, length) != (long)length) {
         return -1;
     }
     const uint8_t *p = x->pending;
