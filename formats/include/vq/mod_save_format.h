@@ -10,96 +10,28 @@
 #include <cstdint>
 #include <cstring>
 
+#include <vq/bytes_le.h>
+#include <vq/checksum.h>
+#include <vq/save_file.h>
+
 namespace vq::modsave
 {
 
-/* ---- little-endian fields ---- */
-
-inline uint16_t ReadU16(const uint8_t *p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t ReadU32(const uint8_t *p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void WriteU16(uint8_t *p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void WriteU32(uint8_t *p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-/* ---- checksums ---- */
-
-// CRC-32 as in zlib: reflected polynomial 0xEDB88320, initial value
-// 0xFFFFFFFF, final complement. Check value of "123456789": 0xCBF43926.
-inline constexpr uint32_t kCrc32Poly = 0xEDB88320u;
-inline constexpr uint32_t kCrc32Init = 0xFFFFFFFFu;
-inline constexpr uint32_t kCrc32Check = 0xCBF43926u;
-
-struct Crc32Table {
-    uint32_t v[256];
-};
-constexpr Crc32Table MakeCrc32Table()
-{
-    Crc32Table t{};
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++)
-            c = (c & 1u) ? (c >> 1) ^ kCrc32Poly : c >> 1;
-        t.v[i] = c;
-    }
-    return t;
-}
-inline constexpr Crc32Table kCrc32Table = MakeCrc32Table();
-
-/// Feeds bytes into a running register; start from kCrc32Init, finish with
-/// Crc32Finish. Chained pieces are fed without re-initialising.
-inline uint32_t Crc32Feed(uint32_t reg, const void *data, size_t n)
-{
-    const uint8_t *p = static_cast<const uint8_t *>(data);
-    for (size_t i = 0; i < n; i++)
-        reg = kCrc32Table.v[(reg ^ p[i]) & 0xFFu] ^ (reg >> 8);
-    return reg;
-}
-inline uint32_t Crc32Finish(uint32_t reg)
-{
-    return ~reg;
-}
-inline uint32_t Crc32(const void *data, size_t n)
-{
-    return Crc32Finish(Crc32Feed(kCrc32Init, data, n));
-}
-/// CRC-32 of n bytes with the four bytes at skip (inside them) taken as zero.
-inline uint32_t Crc32Skipping(const uint8_t *data, size_t n, size_t skip)
-{
-    static const uint8_t zero[4] = {0, 0, 0, 0};
-    uint32_t reg = Crc32Feed(kCrc32Init, data, skip);
-    reg = Crc32Feed(reg, zero, 4);
-    return Crc32Finish(Crc32Feed(reg, data + skip + 4, n - skip - 4));
-}
-
-// Record ids are the FNV-1a 32-bit hash of the name's bytes (no terminator).
-// Check value of "a": 0xE40C292C.
-inline constexpr uint32_t kFnvBasis = 0x811C9DC5u;
-inline constexpr uint32_t kFnvPrime = 16777619u;
-constexpr uint32_t Fnv1a32(const char *name)
-{
-    uint32_t h = kFnvBasis;
-    for (; *name != '\0'; name++)
-        h = (h ^ static_cast<uint8_t>(*name)) * kFnvPrime;
-    return h;
-}
+/* ---- little-endian fields and checksums: one definition for both programs ---- */
+using vq::ReadU16;
+using vq::ReadU32;
+using vq::WriteU16;
+using vq::WriteU32;
+using vq::Crc32;
+using vq::Crc32Feed;
+using vq::Crc32Finish;
+using vq::Crc32Skipping;
+using vq::Fnv1a32;
+using vq::kCrc32Init;
 
 /* ---- the card save around the tail ---- */
 
-inline constexpr size_t kCardSize = 8192;
+inline constexpr size_t kCardSize = vq::save::kSize;
 inline constexpr size_t kCardRuntimeState = 256; // 4836 bytes of runtime state
 inline constexpr size_t kCardRuntimeStateSize = 4836;
 inline constexpr size_t kCardRoomStateSize = 7052; // card bytes 256 to 7307
@@ -108,26 +40,16 @@ inline constexpr size_t kCardMarker1 = 7268;       // u32: 0 or kCardMarker1Valu
 inline constexpr size_t kCardMarker2 = 7272;       // u32: 0 or kCardMarker2Value
 inline constexpr uint32_t kCardMarker1Value = 0x800B0CB0u;
 inline constexpr uint32_t kCardMarker2Value = 0x8009D1B0u;
-inline constexpr size_t kCardChecksum = 7308; // u32, low 16 bits: complement of the CRC-16
-inline constexpr size_t kCardTail = 7312;
+inline constexpr size_t kCardChecksum = vq::save::kCrcWord; // u32, low 16 bits: the CRC-16
+inline constexpr size_t kCardTail = vq::save::kTail;
 
-/// The card checksum: CRC-16 (polynomial 0x1021, initial 0xFFFF, MSB first)
-/// over all 8192 bytes with the checksum word as zero, complemented.
-inline uint16_t CardChecksum(const uint8_t *card)
-{
-    uint32_t crc = 0xFFFFu;
-    for (size_t i = 0; i < kCardSize; i++) {
-        uint8_t byte = (i >= kCardChecksum && i < kCardChecksum + 4) ? 0 : card[i];
-        crc ^= static_cast<uint32_t>(byte) << 8;
-        for (int k = 0; k < 8; k++)
-            crc = (crc & 0x8000u) ? ((crc << 1) ^ 0x1021u) & 0xFFFFu : (crc << 1) & 0xFFFFu;
-    }
-    return static_cast<uint16_t>(~crc);
-}
+/// The card checksum: CRC-16/GENIBUS over all 8192 bytes with the checksum
+/// word taken as zero.
+inline uint16_t CardChecksum(const uint8_t *card) { return vq::save::SaveCrc16(card); }
 
 /* ---- the record tail (card bytes 7312 to 8191) ---- */
 
-inline constexpr size_t kTailSize = 880;
+inline constexpr size_t kTailSize = vq::save::kTailSize;
 inline constexpr size_t kContainerSize = 744; // tail 0..511 then tail 648..879
 inline constexpr size_t kContainerSplit = 512;
 inline constexpr size_t kWindowOffset = 512; // legacy window, tail 512..647
