@@ -16,7 +16,8 @@
 #include "editor/core/error.h"
 #include "editor/core/safe_write.h"
 
-namespace editor {
+namespace editor
+{
 
 /// One entry of a companion's section table.
 struct CompanionSection {
@@ -54,7 +55,8 @@ nlohmann::ordered_json companion_to_json(const Companion &companion);
 /// Reads the object (both keys) or a two-element array back.
 Result<Companion> companion_from_json(const nlohmann::ordered_json &value);
 
-namespace companion {
+namespace companion
+{
 
 /// The link record `vq_host.extlink` of a save.
 struct Link {
@@ -72,13 +74,14 @@ Result<std::optional<Link>> link(std::span<const uint8_t> save);
 std::string file_name(std::string_view base_name, uint32_t generation);
 
 /// Loads the companion a save links to from `folder`; none without a link.
-Result<std::optional<Companion>> load(std::span<const uint8_t> save, const std::filesystem::path &folder,
+Result<std::optional<Companion>> load(std::span<const uint8_t> save,
+                                      const std::filesystem::path &folder,
                                       std::string_view base_name);
 
 /// Writes the companion as the next free generation in `folder` and binds
 /// the save to it. On error neither the companion nor the save changes.
-Status publish(Companion &companion, std::vector<uint8_t> &save, const std::filesystem::path &folder,
-               std::string_view base_name);
+Status publish(Companion &companion, std::vector<uint8_t> &save,
+               const std::filesystem::path &folder, std::string_view base_name);
 
 /// The companion folder of a save file, or of a save inside a card image.
 std::filesystem::path directory(const std::filesystem::path &save_path, bool is_image);

@@ -9,11 +9,13 @@
 #include "editor/core/mod_save.h"
 #include "editor/core/mod_tail_layout.h"
 
-namespace editor::junk_counter {
+namespace editor::junk_counter
+{
 
 namespace L = mod_tail_layout;
 
-namespace {
+namespace
+{
 
 // The field that closes the block check of each block version.
 size_t ClosingField(uint32_t version)
@@ -25,10 +27,8 @@ size_t ClosingField(uint32_t version)
 uint32_t CheckXor(const uint8_t *b, uint32_t version)
 {
     uint32_t x = vq::ReadU32(b + L::kJunkBalance) ^ vq::ReadU32(b + L::kJunkWord12);
-    if (version >= 2)
-        x ^= vq::ReadU32(b + L::kJunkWord16);
-    if (version >= 3)
-        x ^= vq::ReadU32(b + L::kJunkWord20);
+    if (version >= 2) x ^= vq::ReadU32(b + L::kJunkWord16);
+    if (version >= 3) x ^= vq::ReadU32(b + L::kJunkWord20);
     return x;
 }
 
@@ -39,14 +39,15 @@ Result<uint32_t> ReadLegacy(std::span<const uint8_t> block)
         return Error("Invalid legacy Junk block");
     const uint8_t *b = block.data();
     uint32_t balance = vq::ReadU32(b + L::kJunkBalance);
-    if (balance > kMaxBalance)
-        return Error("Invalid Junk balance");
+    if (balance > kMaxBalance) return Error("Invalid Junk balance");
     uint32_t version = vq::ReadU32(b + L::kJunkVersion);
     if (version < 1 || version > 4)
-        return Error("Unsupported VQLT version " + std::to_string(version) + "; preserved unchanged");
+        return Error("Unsupported VQLT version " + std::to_string(version) +
+                     "; preserved unchanged");
     if (CheckXor(b, version) != L::kJunkCheckA)
         return Error("Junk block checksum mismatch; preserved unchanged");
-    if (version == 4 && (vq::ReadU32(b + L::kJunkPity) ^ vq::ReadU32(b + L::kJunkPityCheck)) != L::kJunkCheckB)
+    if (version == 4 &&
+        (vq::ReadU32(b + L::kJunkPity) ^ vq::ReadU32(b + L::kJunkPityCheck)) != L::kJunkCheckB)
         return Error("Junk pity checksum mismatch; preserved unchanged");
     return balance;
 }
@@ -70,37 +71,29 @@ std::vector<uint8_t> NewLegacyBlock(uint32_t balance)
 Result<std::optional<uint32_t>> read(std::span<const uint8_t> save)
 {
     Result<mod_save::ModData> data = mod_save::ModData::inspect(save);
-    if (!data)
-        return data.error();
+    if (!data) return data.error();
     const mod_save::Record *rec = data->find(L::kLootRecord);
-    if (!rec)
-        return std::optional<uint32_t>();
+    if (!rec) return std::optional<uint32_t>();
     if (rec->version == 0) {
         Result<uint32_t> b = ReadLegacy(rec->payload);
-        if (!b)
-            return b.error();
+        if (!b) return b.error();
         return std::optional<uint32_t>(*b);
     }
     if (rec->version != 1 || rec->payload.size() != L::kLootPayload)
         return Error("Unsupported Junk record schema/size; preserved unchanged");
     uint32_t balance = vq::ReadU32(rec->payload.data());
-    if (balance > kMaxBalance)
-        return Error("Invalid Junk balance");
+    if (balance > kMaxBalance) return Error("Invalid Junk balance");
     return std::optional<uint32_t>(balance);
 }
 
 Status write(std::vector<uint8_t> &save, uint32_t balance)
 {
-    if (balance > kMaxBalance)
-        return Error("Junk must be between 0 and 99,999");
+    if (balance > kMaxBalance) return Error("Junk must be between 0 and 99,999");
     Result<mod_save::ModData> data = mod_save::ModData::inspect(save);
-    if (!data)
-        return data.error();
-    if (!data->editable)
-        return Error("Damaged or unsupported mod container: editing is disabled");
+    if (!data) return data.error();
+    if (!data->editable) return Error("Damaged or unsupported mod container: editing is disabled");
     Result<std::optional<uint32_t>> current = read(save);
-    if (!current)
-        return current.error();
+    if (!current) return current.error();
 
     if (const mod_save::Record *rec = data->find(L::kLootRecord)) {
         std::vector<uint8_t> payload = rec->payload;
@@ -114,7 +107,8 @@ Status write(std::vector<uint8_t> &save, uint32_t balance)
             vq::WriteU32(b + closing, vq::ReadU32(b + closing) ^ old ^ balance);
         }
         if (data->has_container)
-            return mod_save::replace_record(save, L::kLootRecord, rec->version, payload, std::nullopt);
+            return mod_save::replace_record(save, L::kLootRecord, rec->version, payload,
+                                            std::nullopt);
         return mod_save::replace_record(save, L::kLootRecord, 0, payload,
                                         mod_save::CompatibilityWrite{0, payload});
     }
@@ -128,7 +122,8 @@ Status write(std::vector<uint8_t> &save, uint32_t balance)
     if (!std::all_of(tail, tail + L::kJunkBlockSize, [](uint8_t b) { return b == 0; }))
         return Error("Unrecognized data occupies the Junk block; preserved unchanged");
     std::vector<uint8_t> block = NewLegacyBlock(balance);
-    return mod_save::replace_record(save, L::kLootRecord, 0, block, mod_save::CompatibilityWrite{0, block});
+    return mod_save::replace_record(save, L::kLootRecord, 0, block,
+                                    mod_save::CompatibilityWrite{0, block});
 }
 
 } // namespace editor::junk_counter

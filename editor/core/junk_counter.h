@@ -9,7 +9,8 @@
 
 #include "editor/core/error.h"
 
-namespace editor::junk_counter {
+namespace editor::junk_counter
+{
 
 inline constexpr uint32_t kMaxBalance = 99999;
 

@@ -13,7 +13,8 @@
 #include "editor/core/error.h"
 #include "editor/core/mod_tail_layout.h"
 
-namespace editor::mod_save {
+namespace editor::mod_save
+{
 
 using LegacyCheck = mod_tail_layout::LegacyCheck;
 
@@ -58,7 +59,8 @@ struct ModData {
 
     /// A typed record's payload: version 1 of the expected length, or a
     /// version-0 legacy block that passes its checks (its payload returned).
-    Result<std::optional<std::vector<uint8_t>>> payload(std::string_view name, size_t expected_length,
+    Result<std::optional<std::vector<uint8_t>>> payload(std::string_view name,
+                                                        size_t expected_length,
                                                         std::span<const uint8_t, 4> legacy_magic,
                                                         const LegacyCheck &legacy_check) const;
     /// The pocketed key ids.
@@ -79,11 +81,13 @@ struct CompatibilityWrite {
 /// Stores one record (keeping every other record byte for byte) and
 /// recomputes the save's CRC word; on error `save` is unchanged.
 Status replace_record(std::vector<uint8_t> &save, std::string_view name, uint16_t version,
-                      std::span<const uint8_t> payload, const std::optional<CompatibilityWrite> &compatibility);
+                      std::span<const uint8_t> payload,
+                      const std::optional<CompatibilityWrite> &compatibility);
 
 /// Writes a typed record together with its legacy block.
 Status update(std::vector<uint8_t> &save, std::string_view name, std::span<const uint8_t> payload,
-              size_t legacy_offset, std::span<const uint8_t, 4> legacy_magic, const LegacyCheck &legacy_check);
+              size_t legacy_offset, std::span<const uint8_t, 4> legacy_magic,
+              const LegacyCheck &legacy_check);
 
 /// Sets the pocketed key items (at most 32 distinct ids of 56..62, 200..220).
 Status set_keys(std::vector<uint8_t> &save, std::span<const uint16_t> ids);
@@ -94,7 +98,7 @@ Status set_sort(std::vector<uint8_t> &save, const SortSettings &settings);
 std::vector<uint8_t> join_container(std::span<const uint8_t> tail);
 
 /// A legacy block: magic, version 1, payload length, check word, payload.
-std::vector<uint8_t> legacy_block(std::span<const uint8_t, 4> magic, std::span<const uint8_t> payload,
-                                  const LegacyCheck &check);
+std::vector<uint8_t> legacy_block(std::span<const uint8_t, 4> magic,
+                                  std::span<const uint8_t> payload, const LegacyCheck &check);
 
 } // namespace editor::mod_save

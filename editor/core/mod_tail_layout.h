@@ -13,7 +13,8 @@
 
 #include <vq/checksum.h>
 
-namespace editor::mod_tail_layout {
+namespace editor::mod_tail_layout
+{
 
 // [SECTION] Tail and container
 
@@ -23,7 +24,8 @@ inline constexpr size_t kContainerFirstPiece = 512; // container bytes 0..511 at
 inline constexpr size_t kWindowOffset = 512;        // tail 512..647, outside the container
 inline constexpr size_t kWindowSize = 136;
 inline constexpr size_t kSecondPieceOffset = kWindowOffset + kWindowSize; // container 512..743
-static_assert(kContainerFirstPiece + kWindowSize + (kContainerSize - kContainerFirstPiece) == kTailSize);
+static_assert(kContainerFirstPiece + kWindowSize + (kContainerSize - kContainerFirstPiece) ==
+              kTailSize);
 
 inline constexpr std::array<uint8_t, 4> kContainerMagic = {'V', 'Q', 'M', 'C'};
 inline constexpr uint8_t kContainerVersion = 1;

@@ -13,16 +13,19 @@
 
 #include "editor/core/error.h"
 
-namespace editor::companion {
+namespace editor::companion
+{
 
-namespace atomic_write_counter {
+namespace atomic_write_counter
+{
 /// Process-wide counter naming the temporary files; starts at 0.
 extern std::atomic<uint64_t> NEXT;
 } // namespace atomic_write_counter
 
 /// Writes `bytes` to `path` safely. With `replace` false an existing `path`
 /// is never touched and the call fails. Creates missing parent folders.
-Status atomic_write(const std::filesystem::path &path, std::span<const uint8_t> bytes, bool replace);
+Status atomic_write(const std::filesystem::path &path, std::span<const uint8_t> bytes,
+                    bool replace);
 
 /// How a placement without replacement failed when the target existed.
 struct PlaceResult {
@@ -32,13 +35,15 @@ struct PlaceResult {
 
 /// The same road with the read-back message chosen by the caller; reports
 /// separately when a no-replace placement found the target already there.
-PlaceResult write_through_temporary(const std::filesystem::path &path, std::span<const uint8_t> bytes,
-                                    bool replace, const std::string &read_back_message);
+PlaceResult write_through_temporary(const std::filesystem::path &path,
+                                    std::span<const uint8_t> bytes, bool replace,
+                                    const std::string &read_back_message);
 
 /// Steps of the safe write at which a test may inject a failure.
 enum class WriteStep { CreateFolder, Create, Write, Sync, Close, ReadBack, Place, SyncFolder };
 
-namespace write_faults {
+namespace write_faults
+{
 /// Makes the next writes fail at `step` (none: no injected failure).
 /// For tests only; not thread-safe.
 void fail_at(std::optional<WriteStep> step);

@@ -13,7 +13,8 @@
 #include "editor/core/equipment.h"
 #include "editor/core/error.h"
 
-namespace editor {
+namespace editor
+{
 
 /// Bag size by Item Capacity stat / 10 (index capped at 98).
 extern const std::array<uint8_t, 99> ITEM_CAPACITY_BAG_SLOTS;
@@ -75,7 +76,8 @@ struct VqSaveSlot {
     std::optional<Companion> companion; // the paired companion file, if any
 
     /// Builds the model from a save block (only its first 8192 bytes count).
-    static Result<VqSaveSlot> from_bytes(const std::vector<uint8_t> &block, std::string filename, size_t slot_index);
+    static Result<VqSaveSlot> from_bytes(const std::vector<uint8_t> &block, std::string filename,
+                                         size_t slot_index);
 
     /// Applies the game's rules between fields, writes the modelled fields
     /// over the block, recomputes the CRC and returns the 8192 bytes.
@@ -124,7 +126,8 @@ struct VqSaveSlot {
 /// The same test over the bag, armor position and records stored in a block.
 bool raw_armor_has_hp_max_up(const std::vector<uint8_t> &block);
 
-namespace crc {
+namespace crc
+{
 /// CRC-16/GENIBUS of a save block, its CRC word read as zero. The block must
 /// hold at least 8192 bytes.
 uint16_t calc_save_crc16(const std::vector<uint8_t> &block);

@@ -10,22 +10,28 @@
 #include "editor/core/mod_tail_layout.h"
 #include "editor/core/save_slot.h"
 
-namespace editor::stacks {
+namespace editor::stacks
+{
 
 namespace L = mod_tail_layout;
 
-namespace {
+namespace
+{
 
 constexpr size_t kPairs = 100;
 constexpr size_t kPairsOffset = 4;
 
 bool AnyCopies(const Tables &t)
 {
-    return std::any_of(t.begin(), t.end(),
-                       [](const auto &list) { return std::any_of(list.begin(), list.end(), [](uint8_t v) { return v; }); });
+    return std::any_of(t.begin(), t.end(), [](const auto &list) {
+        return std::any_of(list.begin(), list.end(), [](uint8_t v) { return v; });
+    });
 }
 
-bool StackingKind(uint8_t kind) { return kind == 10 || kind == 12 || kind == 13 || kind == 14 || kind == 15; }
+bool StackingKind(uint8_t kind)
+{
+    return kind == 10 || kind == 12 || kind == 13 || kind == 14 || kind == 15;
+}
 
 } // namespace
 
@@ -54,8 +60,7 @@ Result<std::array<uint8_t, 204>> encode(const Tables &tables)
     for (size_t list = 0; list < 3; ++list) {
         for (size_t item = 1; item < 256; ++item) {
             uint8_t extra = tables[list][item];
-            if (extra == 0)
-                continue;
+            if (extra == 0) continue;
             if (extra > kMaxExtraCopies || pairs == kPairs)
                 return Error("Too many stacks or copies");
             p[kPairsOffset + 2 * pairs] = static_cast<uint8_t>(item);
@@ -72,62 +77,51 @@ Result<Counts> read(const VqSaveSlot &slot)
     bool sectionExists = false;
     if (slot.companion) {
         Result<std::optional<CompanionSection>> s = slot.companion->section(L::kStackSection);
-        if (!s)
-            return s.error();
+        if (!s) return s.error();
         if (*s) {
-            if ((*s)->version != 1 || (*s)->flags != 1)
-                return Error("Unsupported stack section");
+            if ((*s)->version != 1 || (*s)->flags != 1) return Error("Unsupported stack section");
             Result<Tables> t = decode((*s)->data);
-            if (!t)
-                return t.error();
-            if (AnyCopies(*t))
-                return Counts{*t, true};
+            if (!t) return t.error();
+            if (AnyCopies(*t)) return Counts{*t, true};
             sectionExists = true;
         }
     }
     Result<mod_save::ModData> data = mod_save::ModData::inspect(slot.raw_bytes);
-    if (!data)
-        return data.error();
+    if (!data) return data.error();
     const mod_save::Record *rec = data->find(L::kStackRecord);
-    if (!rec)
-        return Counts{{}, sectionExists};
-    Result<Tables> t = rec->version == 1 ? decode(rec->payload) : Result<Tables>(Error("Unsupported legacy stack record"));
+    if (!rec) return Counts{{}, sectionExists};
+    Result<Tables> t = rec->version == 1 ? decode(rec->payload)
+                                         : Result<Tables>(Error("Unsupported legacy stack record"));
     if (sectionExists) {
-        if (t && data->editable)
-            return Counts{*t, true};
-        if (t)
-            return Error("Unsupported legacy stack record");
+        if (t && data->editable) return Counts{*t, true};
+        if (t) return Error("Unsupported legacy stack record");
         return Counts{{}, true};
     }
-    if (rec->version != 1 || !data->editable)
-        return Error("Unsupported legacy stack record");
-    if (!t)
-        return t.error();
+    if (rec->version != 1 || !data->editable) return Error("Unsupported legacy stack record");
+    if (!t) return t.error();
     return Counts{*t, true};
 }
 
 Status write(VqSaveSlot &slot, const Tables &tables)
 {
     Result<std::array<uint8_t, 204>> payload = encode(tables);
-    if (!payload)
-        return payload.error();
+    if (!payload) return payload.error();
     if (slot.companion) {
         Result<std::optional<CompanionSection>> s = slot.companion->section(L::kStackSection);
-        if (!s)
-            return s.error();
+        if (!s) return s.error();
         if (*s) {
             std::vector<uint8_t> raw = slot.raw_bytes;
             Result<mod_save::ModData> data = mod_save::ModData::inspect(raw);
-            if (!data)
-                return data.error();
+            if (!data) return data.error();
             const mod_save::Record *rec = data->find(L::kStackRecord);
             if (rec && rec->version == 1 && rec->payload.size() == L::kStackPayload) {
-                if (Status st = mod_save::replace_record(raw, L::kStackRecord, 1, *payload, std::nullopt); !st)
+                if (Status st =
+                        mod_save::replace_record(raw, L::kStackRecord, 1, *payload, std::nullopt);
+                    !st)
                     return st;
             }
             Companion next = *slot.companion;
-            if (Status st = next.replace(**s, *payload); !st)
-                return st;
+            if (Status st = next.replace(**s, *payload); !st) return st;
             slot.companion = std::move(next);
             slot.raw_bytes = std::move(raw);
             return Ok{};
@@ -138,14 +132,12 @@ Status write(VqSaveSlot &slot, const Tables &tables)
 
 bool stackable(int item)
 {
-    if (item <= 0 || item > 255)
-        return false;
+    if (item <= 0 || item > 255) return false;
     const auto id = static_cast<uint8_t>(item);
     if (const EquipmentTemplate *tpl = definitions::find_template(id))
         return StackingKind((*tpl)[6]);
     if (disc::GameDataRef data = disc::game_data()) {
-        if (const disc::ItemRecord *rec = data->item_record(id))
-            return StackingKind((*rec)[6]);
+        if (const disc::ItemRecord *rec = data->item_record(id)) return StackingKind((*rec)[6]);
     }
     return (item >= 6 && item <= 25) || (item >= 29 && item <= 62) || (item >= 200 && item <= 235);
 }

@@ -9,11 +9,13 @@
 
 #include "editor/core/error.h"
 
-namespace editor {
+namespace editor
+{
 struct VqSaveSlot;
 }
 
-namespace editor::stacks {
+namespace editor::stacks
+{
 
 /// Extra copies by list kind (bag, storage, vault) and base item id.
 using Tables = std::array<std::array<uint8_t, 256>, 3>;

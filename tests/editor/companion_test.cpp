@@ -20,7 +20,8 @@
 using namespace editor;
 using namespace editor_test;
 
-namespace {
+namespace
+{
 
 const std::string kBase = "VEDEZO-049130000000A";
 
@@ -32,8 +33,9 @@ uint32_t U32(const std::vector<uint8_t> &b, size_t at)
 // A save linked to generation `gen` of a companion in `folder`.
 std::string LinkedSpec(const fs::path &folder, uint32_t gen, const std::string &sections)
 {
-    return R"({"container": true, "companion": {"folder": ")" + folder.string() + R"(", "base": ")" + kBase +
-           R"(", "generation": )" + std::to_string(gen) + R"(, "sections": [)" + sections + "]}}";
+    return R"({"container": true, "companion": {"folder": ")" + folder.string() +
+           R"(", "base": ")" + kBase + R"(", "generation": )" + std::to_string(gen) +
+           R"(, "sections": [)" + sections + "]}}";
 }
 
 const std::string kTwoSections =
@@ -45,7 +47,8 @@ size_t TemporaryFiles(const fs::path &folder)
     size_t n = 0;
     for (const auto &e : fs::directory_iterator(folder)) {
         std::string name = e.path().filename().string();
-        n += name.rfind(".vq-editor-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp";
+        n += name.rfind(".vq-editor-", 0) == 0 && name.size() > 4 &&
+             name.substr(name.size() - 4) == ".tmp";
     }
     return n;
 }
@@ -83,8 +86,8 @@ TEST(Companion, LoadsTheLinkedGenerationAndParsesItsSections)
     fs::remove(ext / "VEDEZO-049130000000A.00000003.vqx");
     Result<std::optional<Companion>> missing = companion::load(save, ext, kBase);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().message(),
-              "Required companion missing: " + (ext / "VEDEZO-049130000000A.00000003.vqx").string());
+    EXPECT_EQ(missing.error().message(), "Required companion missing: " +
+                                             (ext / "VEDEZO-049130000000A.00000003.vqx").string());
 }
 
 TEST(Companion, ParseRefusesDamagedFiles)
@@ -105,11 +108,41 @@ TEST(Companion, ParseRefusesDamagedFiles)
         std::function<std::vector<uint8_t>()> bytes;
         std::string message;
     } cases[] = {
-        {"8193 bytes", [&] { auto b = good; b.resize(8193); return b; }, "Invalid companion size"},
-        {"bad magic", [&] { auto b = good; b[0] = 'X'; return b; }, "Unsupported companion header"},
-        {"bad crc", [&] { auto b = good; b[100] ^= 1; return b; }, "Companion checksum mismatch"},
-        {"reserved", [&] { auto b = good; b[93] = 1; return resealed(b); }, "Unsupported companion header fields"},
-        {"bad name", [&] { auto b = good; b[22] = '_'; return resealed(b); }, "Invalid companion binding"},
+        {"8193 bytes",
+         [&] {
+             auto b = good;
+             b.resize(8193);
+             return b;
+         },
+         "Invalid companion size"},
+        {"bad magic",
+         [&] {
+             auto b = good;
+             b[0] = 'X';
+             return b;
+         },
+         "Unsupported companion header"},
+        {"bad crc",
+         [&] {
+             auto b = good;
+             b[100] ^= 1;
+             return b;
+         },
+         "Companion checksum mismatch"},
+        {"reserved",
+         [&] {
+             auto b = good;
+             b[93] = 1;
+             return resealed(b);
+         },
+         "Unsupported companion header fields"},
+        {"bad name",
+         [&] {
+             auto b = good;
+             b[22] = '_';
+             return resealed(b);
+         },
+         "Invalid companion binding"},
         {"out of order",
          [&] {
              auto b = good; // swap the first letters: "vq_stacks" < "vq_economy" no more
@@ -117,8 +150,21 @@ TEST(Companion, ParseRefusesDamagedFiles)
              return resealed(b);
          },
          "Invalid provider order/checksum"},
-        {"section crc", [&] { auto b = good; b[96 + 128] ^= 1; return resealed(b); }, "Invalid provider order/checksum"},
-        {"trailing", [&] { auto b = good; b.push_back(0); b[12] += 1; return resealed(b); }, "Trailing companion bytes"},
+        {"section crc",
+         [&] {
+             auto b = good;
+             b[96 + 128] ^= 1;
+             return resealed(b);
+         },
+         "Invalid provider order/checksum"},
+        {"trailing",
+         [&] {
+             auto b = good;
+             b.push_back(0);
+             b[12] += 1;
+             return resealed(b);
+         },
+         "Trailing companion bytes"},
     };
     for (const Case &c : cases) {
         Companion comp{c.bytes(), {}};
@@ -139,8 +185,9 @@ TEST(Companion, PublishWritesTheNextFreeGenerationAndKeepsOlderOnes)
     const std::vector<uint8_t> gen5 = ReadFile(ext / (kBase + ".00000005.vqx"));
 
     ASSERT_TRUE(companion::publish(c, save, ext, kBase).ok());
-    EXPECT_EQ(Names(ext), (std::vector<std::string>{kBase + ".00000005.vqx", kBase + ".00000006.vqx",
-                                                     kBase + ".00000007.vqx"}));
+    EXPECT_EQ(Names(ext),
+              (std::vector<std::string>{kBase + ".00000005.vqx", kBase + ".00000006.vqx",
+                                        kBase + ".00000007.vqx"}));
     EXPECT_EQ(ReadFile(ext / (kBase + ".00000005.vqx")), gen5);
     EXPECT_EQ(ReadFile(ext / (kBase + ".00000006.vqx")), (std::vector<uint8_t>{1, 2, 3}));
     const std::vector<uint8_t> gen7 = ReadFile(ext / (kBase + ".00000007.vqx"));
@@ -174,8 +221,9 @@ TEST(Companion, PublishFailuresLeaveTheOldState)
     std::vector<uint8_t> save2 = BuildModSave(dir, LinkedSpec(ext, 2, kTwoSections));
     Companion c2 = **companion::load(save2, ext, kBase);
     const std::vector<uint8_t> before2 = save2;
-    for (companion::WriteStep step : {companion::WriteStep::Write, companion::WriteStep::Sync,
-                                      companion::WriteStep::ReadBack, companion::WriteStep::Place}) {
+    for (companion::WriteStep step :
+         {companion::WriteStep::Write, companion::WriteStep::Sync, companion::WriteStep::ReadBack,
+          companion::WriteStep::Place}) {
         companion::write_faults::fail_at(step);
         Status f = companion::publish(c2, save2, ext, kBase);
         companion::write_faults::fail_at(std::nullopt);
@@ -185,7 +233,8 @@ TEST(Companion, PublishFailuresLeaveTheOldState)
         EXPECT_FALSE(fs::exists(ext / (kBase + ".00000003.vqx")));
     }
     companion::write_faults::fail_at(companion::WriteStep::ReadBack);
-    EXPECT_EQ(companion::publish(c2, save2, ext, kBase).error().message(), "Companion read-back failed");
+    EXPECT_EQ(companion::publish(c2, save2, ext, kBase).error().message(),
+              "Companion read-back failed");
     companion::write_faults::fail_at(std::nullopt);
     EXPECT_EQ(c, cBefore);
     EXPECT_EQ(save, before);
@@ -200,8 +249,9 @@ TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
     const std::vector<uint8_t> fresh(8192, 0x5A);
     fs::create_directories(target.parent_path());
     WriteFile(target, old);
-    for (WriteStep step : {WriteStep::CreateFolder, WriteStep::Create, WriteStep::Write, WriteStep::Sync,
-                           WriteStep::Close, WriteStep::ReadBack, WriteStep::Place}) {
+    for (WriteStep step :
+         {WriteStep::CreateFolder, WriteStep::Create, WriteStep::Write, WriteStep::Sync,
+          WriteStep::Close, WriteStep::ReadBack, WriteStep::Place}) {
         companion::write_faults::fail_at(step);
         Status s = companion::atomic_write(target, fresh, true);
         companion::write_faults::fail_at(std::nullopt);
@@ -210,7 +260,8 @@ TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
         EXPECT_EQ(TemporaryFiles(target.parent_path()), 0u) << static_cast<int>(step);
     }
     companion::write_faults::fail_at(WriteStep::ReadBack);
-    EXPECT_EQ(companion::atomic_write(target, fresh, true).error().message(), "Native save read-back failed");
+    EXPECT_EQ(companion::atomic_write(target, fresh, true).error().message(),
+              "Native save read-back failed");
     // A folder that cannot be synced is reported; the renamed file is complete.
     companion::write_faults::fail_at(WriteStep::SyncFolder);
     EXPECT_FALSE(companion::atomic_write(dir / "synced.bin", fresh, true).ok());
@@ -249,7 +300,8 @@ TEST(Companion, CopyNativeRepublishesUnderTheTargetName)
     EXPECT_FALSE(companion::copy_native(source, target).ok());
     EXPECT_EQ(ReadFile(target), copied);
     EXPECT_EQ(Names(dir / "out" / ".vq-ext"), namesBefore);
-    EXPECT_EQ(companion::directory(dir / "card.mcd", true), fs::path((dir / "card.mcd").string() + ".vq-ext"));
+    EXPECT_EQ(companion::directory(dir / "card.mcd", true),
+              fs::path((dir / "card.mcd").string() + ".vq-ext"));
 }
 
 TEST(Companion, LinkSearchInDamagedContainer)
@@ -258,10 +310,11 @@ TEST(Companion, LinkSearchInDamagedContainer)
     // The link id stands unaligned inside a record that fails its checks.
     uint32_t id = vq::Fnv1a32("vq_host.extlink");
     char hex[9];
-    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", id & 0xFF, (id >> 8) & 0xFF, (id >> 16) & 0xFF, id >> 24);
-    std::vector<uint8_t> save =
-        BuildModSave(dir, R"({"container": true, "damage": ["crc"], "records": [{"id": 7, "hex": "00)" +
-                              std::string(hex) + R"("}]})");
+    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", id & 0xFF, (id >> 8) & 0xFF,
+                  (id >> 16) & 0xFF, id >> 24);
+    std::vector<uint8_t> save = BuildModSave(
+        dir, R"({"container": true, "damage": ["crc"], "records": [{"id": 7, "hex": "00)" +
+                 std::string(hex) + R"("}]})");
     Result<std::optional<companion::Link>> l = companion::link(save);
     ASSERT_FALSE(l.ok());
     EXPECT_EQ(l.error().message(), "Damaged or unsupported companion link");

@@ -15,7 +15,8 @@
 using namespace editor;
 using namespace editor_test;
 
-namespace {
+namespace
+{
 
 constexpr size_t kTail = 7312;
 
@@ -56,7 +57,8 @@ TEST(Junk, ZeroTailGetsAVersion4Block)
     EXPECT_EQ(**junk_counter::read(save), 500u);
     // The same block as the fixture builder writes from the layout.
     std::vector<uint8_t> expected = BuildModSave(
-        dir, R"({"container": false, "blocks": [{"kind": "VQLT", "offset": 0, "balance": 500, "data": [0, 65536]}]})");
+        dir,
+        R"({"container": false, "blocks": [{"kind": "VQLT", "offset": 0, "balance": 500, "data": [0, 65536]}]})");
     EXPECT_EQ(save, expected);
 }
 
@@ -70,23 +72,33 @@ TEST(Junk, ReadsAndWritesEachForm)
         std::string error; // of both read and write, when set
     } cases[] = {
         {"container without record", R"({"container": true})", std::nullopt, ""},
-        {"container record", R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "e8030000)" +
-                                 std::string(64, '0') + R"("}]})",
+        {"container record",
+         R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "e8030000)" +
+             std::string(64, '0') + R"("}]})",
          1000, ""},
-        {"legacy v1", R"({"container": false, "blocks": [{"kind": "VQLT", "version": 1, "offset": 0, "balance": 7}]})",
+        {"legacy v1",
+         R"({"container": false, "blocks": [{"kind": "VQLT", "version": 1, "offset": 0, "balance": 7}]})",
          7, ""},
-        {"legacy v2", R"({"container": false, "blocks": [{"kind": "VQLT", "version": 2, "offset": 0, "balance": 9,
-            "data": [12345]}]})", 9, ""},
-        {"legacy v2 broken", R"({"container": false, "blocks": [{"kind": "VQLT", "version": 2, "offset": 0,
-            "balance": 9, "break": 1}]})", std::nullopt, "Junk block checksum mismatch; preserved unchanged"},
-        {"legacy v5", R"({"container": false, "blocks": [{"kind": "VQLT", "version": 5, "offset": 0, "balance": 9}]})",
+        {"legacy v2",
+         R"({"container": false, "blocks": [{"kind": "VQLT", "version": 2, "offset": 0, "balance": 9,
+            "data": [12345]}]})",
+         9, ""},
+        {"legacy v2 broken",
+         R"({"container": false, "blocks": [{"kind": "VQLT", "version": 2, "offset": 0,
+            "balance": 9, "break": 1}]})",
+         std::nullopt, "Junk block checksum mismatch; preserved unchanged"},
+        {"legacy v5",
+         R"({"container": false, "blocks": [{"kind": "VQLT", "version": 5, "offset": 0, "balance": 9}]})",
          std::nullopt, "Unsupported VQLT version 5; preserved unchanged"},
-        {"balance too high", R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "a0860100)" +
-                                 std::string(64, '0') + R"("}]})",
+        {"balance too high",
+         R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "a0860100)" +
+             std::string(64, '0') + R"("}]})",
          std::nullopt, "Invalid Junk balance"},
-        {"record of another size", R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "00"}]})",
+        {"record of another size",
+         R"({"container": true, "records": [{"name": "vq_economy.loot", "hex": "00"}]})",
          std::nullopt, "Unsupported Junk record schema/size; preserved unchanged"},
-        {"foreign bytes", R"({"container": false, "blocks": [{"kind": "raw", "offset": 4, "hex": "01"}]})",
+        {"foreign bytes",
+         R"({"container": false, "blocks": [{"kind": "raw", "offset": 4, "hex": "01"}]})",
          std::nullopt, "Unrecognized data occupies the Junk block; preserved unchanged"},
     };
     for (const Case &c : cases) {
@@ -117,7 +129,8 @@ TEST(Junk, ReadsAndWritesEachForm)
     EXPECT_EQ(rec->version, 1);
     ASSERT_EQ(rec->payload.size(), 36u);
     EXPECT_EQ(rec->payload[30], 1) << "Normal difficulty";
-    EXPECT_EQ(junk_counter::write(save, 100000).error().message(), "Junk must be between 0 and 99,999");
+    EXPECT_EQ(junk_counter::write(save, 100000).error().message(),
+              "Junk must be between 0 and 99,999");
 }
 
 TEST(Stacks, DecodeRules)
@@ -161,7 +174,8 @@ TEST(Stacks, WhereTheCountsComeFrom)
     const std::string tailRecord =
         R"({"name": "vq_stacks.counts", "hex": ")" + StackHex({1}, {{7, 4}}) + R"("})";
     auto linked = [&](const std::string &section, const std::string &records) {
-        return R"({"container": true, "records": [)" + records + R"(], "companion": {"folder": ")" + ext +
+        return R"({"container": true, "records": [)" + records + R"(], "companion": {"folder": ")" +
+               ext +
                R"(", "base": "VEDEZO-049130000000A", "generation": 1, "sections": [{"name": "vq_stacks/counts", "hex": ")" +
                section + R"("}]}})";
     };
@@ -194,9 +208,10 @@ TEST(Stacks, WriteGoesToTheSectionAndKeepsTheTailRecordInStep)
 {
     TempDir dir;
     std::vector<uint8_t> save = BuildModSave(
-        dir, R"({"container": true, "records": [{"name": "vq_stacks.counts", "hex": ")" + StackHex({}, {}) +
-                 R"("}], "companion": {"folder": ")" + (dir / ".vq-ext").string() +
-                 R"(", "base": "VEDEZO-049130000000A", "generation": 1, "sections": [{"name": "vq_stacks/counts", "size": 204}]}})");
+        dir,
+        R"({"container": true, "records": [{"name": "vq_stacks.counts", "hex": ")" +
+            StackHex({}, {}) + R"("}], "companion": {"folder": ")" + (dir / ".vq-ext").string() +
+            R"(", "base": "VEDEZO-049130000000A", "generation": 1, "sections": [{"name": "vq_stacks/counts", "size": 204}]}})");
     VqSaveSlot slot = Slot(save);
     slot.companion = **companion::load(save, dir / ".vq-ext", "VEDEZO-049130000000A");
     stacks::Tables t{};
@@ -225,8 +240,9 @@ TEST(Stacks, StackableByIdWithoutPackOrDisc)
     struct Case {
         int item;
         bool stacks;
-    } cases[] = {{0, false}, {5, false}, {6, true}, {25, true}, {26, false}, {29, true}, {62, true},
-                 {63, false}, {199, false}, {200, true}, {235, true}, {236, false}, {256, false}};
+    } cases[] = {{0, false},  {5, false},   {6, true},   {25, true},   {26, false},
+                 {29, true},  {62, true},   {63, false}, {199, false}, {200, true},
+                 {235, true}, {236, false}, {256, false}};
     for (const Case &c : cases)
         EXPECT_EQ(stacks::stackable(c.item), c.stacks) << c.item;
 }
