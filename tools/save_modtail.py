@@ -22,6 +22,8 @@ import struct
 import sys
 import zlib
 
+from save_fixture import crc16_genibus
+
 TAIL = 7312
 CRC_WORD = 0x1C8C
 WINDOW = (512, 648)
@@ -30,15 +32,6 @@ PKEY = (0, 0x01000193, 0x504B4559)
 SORT = (0x534F5254, 0x01000193, 0)
 JUNK_A = 0x4A554E4B
 JUNK_B = 0x50495459
-
-
-def crc16_genibus(data):
-    crc = 0xFFFF
-    for b in data:
-        crc ^= b << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-    return crc ^ 0xFFFF
 
 
 def fnv1a(name):
