@@ -1,12 +1,412 @@
-// VantorQel: the game program.
+// VantorQel: the game program. Start-up order: storage and config home, run
+// mode, setup, crash reporting, preferences and card folders, command line,
+// disc images, host callbacks, mod host, console layer, scene-dispatch loop.
+#include "game/runtime/boot_standin.h"
+#include "game/title/title_standin.h"
+#include "host/disc_binding.h"
+#include "host/disc_image.h"
+#include "host/frontend_standin.h"
+#include "host/host_callbacks.h"
+#include "host/host_cmdline.h"
+#include "host/host_options.h"
+#include "lumo/kernel.h"
+#include "lumo/libgpu.h"
+#include "lumo/lumo_gpu.h"
+#include "mods/host/vq_hook.h"
+#include "mods/host/vq_mod.h"
+#include "mods/host/vq_native.h"
+#include "platform/lumo_platform.h"
+#include "platform/lumo_video.h"
+#include "platform/sdl3_audio.h"
+
+#include <SDL3/SDL.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t Token(const char (&name)[7])
+{
+    constexpr char kAlphabet[] = "0123456789abcdefghiklmnoprstuvwy";
+    uint32_t token = 0;
+    for (int k = 0; k < 6; ++k) {
+        char c = name[k];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        uint32_t index = 0;
+        while (kAlphabet[index] != c) ++index;
+        token |= index << (27 - 5 * k);
+    }
+    return token;
+}
+constexpr uint32_t kTitle = Token("M5000I"), kCredits = Token("M8888I"), kTravelMap = Token("M0000I"),
+                   kAfterCredits = Token("M0431I");
+constexpr uint32_t kNoDiscCheck[] = {Token("M0353I"), Token("M0354I"), Token("M0355I"), Token("M0361I"),
+                                     Token("M0362I"), Token("M0363I"), Token("M0366I")};
+
+DiscImage s_images[2]; // image A and image B, for the whole run
+bool s_cleaned;
+
+void CleanUp(void)
+{
+    if (s_cleaned) return;
+    s_cleaned = true;
+    Host_ScreenshotJoinUpload();
+    Host_HdStop();
+    if (g_BootDisplayPlaybackActive) BootDisplay_WaitForCdAndRestoreCallbacks();
+    Lumo_AudioDestroy();
+    CdRom_BindImage(nullptr, nullptr);
+    g_CdImageVolumes[0] = g_CdImageVolumes[1] = nullptr;
+    g_CdImageRequest = nullptr;
+    g_BootMovieSkipConfirm = nullptr;
+    g_BootSceneStarted = nullptr;
+    vq_disc_close(&s_images[0]);
+    vq_disc_close(&s_images[1]);
+    Host_FreeSchedules();
+}
+
+int Fail(const char *format, int value)
+{
+    std::fprintf(stderr, format, value);
+    CleanUp();
+    return 1;
+}
+
+bool IsDir(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsFile(const char *path)
+{
+    struct stat st;
+    return stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool EnvSet(const char *name)
+{
+    const char *v = std::getenv(name);
+    return v && *v;
+}
+
+// Binds, validates and stores one image into its disc slot. 1 stored.
+int MountImage(DiscImage *image, const char *path)
+{
+    if (!vq_disc_open(image, path)) {
+        std::fprintf(stderr, "Cannot open image: %s\n", image->error);
+        return 0;
+    }
+    CdRom_BindImage(image, nullptr);
+    const int rc = Asset_OpenVqImage();
+    const int disc = g_GameState.disc;
+    if (rc == 0 && (disc == 1 || disc == 2) && !g_CdImageVolumes[disc - 1]) {
+        g_CdImageVolumes[disc - 1] = image;
+        return 1;
+    }
+    std::fprintf(stderr, "Invalid or duplicate USA disc image (status %d)\n", rc);
+    return 0;
+}
+
+} // namespace
+
+void Host_PortableMode(void)
+{
+    const char *base = Host_BasePath();
+    if (EnvSet("VQ_CONFIG_HOME") || !base) return;
+    char userdata[HOST_PATH_MAX + 16];
+    std::snprintf(userdata, sizeof userdata, "%suserdata", base);
+    if (!IsDir(userdata)) return;
+    setenv("VQ_CONFIG_HOME", userdata, 1);
+    if (chdir(base) != 0) std::fprintf(stderr, "Cannot change to %s\n", base);
+}
 
 int main(int argc, char **argv)
 {
+    // 1. Remove every --portable.
+    bool portable = false;
+    int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        std::fprintf(stderr, "Unknown argument: %s\n", argv[i]);
+        if (std::strcmp(argv[i], "--portable") == 0) portable = true;
+        else argv[kept++] = argv[i];
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+
+    // 2. Base folder and portable storage.
+    const char *base = Host_BasePath();
+    if (!base && portable) return 1;
+    if (base) {
+        char folder[HOST_PATH_MAX];
+        if (std::strlen(base) >= sizeof folder) return 1;
+        std::strcpy(folder, base);
+        if (char *bundle = std::strstr(folder, ".app/Contents/")) {
+            *bundle = '\0';
+            if (char *slash = std::strrchr(folder, '/')) slash[1] = '\0';
+        }
+        char marker[HOST_PATH_MAX + 16];
+        std::snprintf(marker, sizeof marker, "%sportable.txt", folder);
+        if ((portable || IsFile(marker)) && !EnvSet("VQ_CONFIG_HOME")) {
+            char userdata[HOST_PATH_MAX + 16];
+            std::snprintf(userdata, sizeof userdata, "%suserdata", folder);
+            bool ready = SDL_CreateDirectory(userdata);
+            if (ready && setenv("VQ_CONFIG_HOME", userdata, 1) != 0) {
+                SDL_SetError("%s", std::strerror(errno));
+                ready = false;
+            }
+            if (!ready) {
+                std::fprintf(stderr, "Cannot prepare portable storage beside the application: %s\n", SDL_GetError());
+                return 1;
+            }
+        }
+    }
+    // 3.
+    Host_PortableMode();
+
+    // 4. Run mode.
+    int interactive = EnvSet("LUMO_HEADLESS") ? 0 : 1;
+    bool setup = false;
+    for (int i = 1; i < argc; ++i) {
+        for (const char *word : {"--headless", "--headless-gpu", "--help", "--download-backgrounds", "--verify-backgrounds"})
+            if (std::strcmp(argv[i], word) == 0) interactive = 0;
+        if (std::strcmp(argv[i], "--setup") == 0) setup = true;
+    }
+
+    // 6. First start and the setup window.
+    bool first_start = false;
+    if (interactive) {
+        const char *home = EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
+        if (home) {
+            char prefs[HOST_PATH_MAX * 2];
+            std::snprintf(prefs, sizeof prefs, "%s/vantor-qel.toml", home);
+            first_start = !IsFile(prefs);
+        }
+        if (setup || first_start) {
+            if (!Host_RunSetupWindow()) return 0;
+        }
+    }
+
+    // 7. Crash reporting and the callbacks it may read.
+    CrashReport_Install(interactive, Host_DescribeCrash);
+    CrashReport_SetSaveData(Host_DescribeSaveData);
+    g_BootSceneStarted = Host_TakeRoomSnapshot;
+    g_BootTestSave = Host_TestSave;
+    CrashReport_SetMods(vq_mod_crash_describe);
+
+    // 8. Preferences, card folders, legacy import.
+    Host_InitOptions(interactive);
+
+    // 9. The HD pack job without a window.
+    if (argc == 2 && (std::strcmp(argv[1], "--download-backgrounds") == 0 ||
+                      std::strcmp(argv[1], "--verify-backgrounds") == 0)) {
+        std::fprintf(stderr, "The background pack job is not part of this build\n");
         return 1;
     }
-    std::fprintf(stderr, "VantorQel: no game disc is bound yet\n");
-    return 1;
+
+    // 10. Command line.
+    HostCommandLine cmd;
+    const int parsed = Host_ParseCommandLine(argc, argv, &cmd);
+    if (parsed == HOST_PARSE_HELP) return 0;
+    if (parsed != HOST_PARSE_OK) {
+        Host_FreeSchedules();
+        return 1;
+    }
+    // A normal quit ends the process from the event poll; run the same clean-up then.
+    std::atexit(CleanUp);
+
+    // 11. Disc paths from the preferences.
+    const char *disc1 = cmd.disc1, *disc2 = cmd.disc2;
+    if (interactive) {
+        if (cmd.disc1_from_game && !disc2 && host_options.disc2[0]) disc2 = host_options.disc2;
+        if (!disc1 && !disc2) {
+            if (host_options.disc1[0]) disc1 = host_options.disc1;
+            if (host_options.disc2[0]) disc2 = host_options.disc2;
+        }
+        if (cmd.choose_discs || (!disc1 && !disc2)) {
+            const char *paths[2] = {nullptr, nullptr};
+            const int chosen = Host_ChooseDiscs(paths);
+            if (chosen == 0) return 0;
+            if (chosen < 0) return 1;
+            disc1 = paths[0];
+            disc2 = paths[1];
+        }
+    }
+
+    // 12. Combination checks.
+    HostCommandLine settled = cmd;
+    settled.disc1 = disc1;
+    settled.disc2 = disc2;
+    if (Host_CheckCommandLine(&settled) != 0) {
+        CleanUp();
+        return 1;
+    }
+
+    // 13. Open the discs.
+    for (;;) {
+        const bool ok = (!disc1 || MountImage(&s_images[0], disc1)) && (!disc2 || MountImage(&s_images[1], disc2));
+        if (ok) break;
+        CdRom_BindImage(nullptr, nullptr);
+        g_CdImageVolumes[0] = g_CdImageVolumes[1] = nullptr;
+        vq_disc_close(&s_images[0]);
+        vq_disc_close(&s_images[1]);
+        if (!interactive) {
+            CleanUp();
+            return 1;
+        }
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
+                                 "Cannot mount these images. Select the USA Disc 1 and Disc 2 CUE or CHD "
+                                 "files together. Cancel to quit.",
+                                 nullptr);
+        const char *paths[2] = {nullptr, nullptr};
+        const int chosen = Host_ChooseDiscs(paths);
+        if (chosen <= 0) {
+            CleanUp();
+            return chosen == 0 ? 0 : 1;
+        }
+        disc1 = paths[0];
+        disc2 = paths[1];
+    }
+
+    // 14. Bind Disc 1 (else Disc 2); name Disc 1 under disc1 in the preferences.
+    CdRom_BindImage(g_CdImageVolumes[0] ? g_CdImageVolumes[0] : g_CdImageVolumes[1], nullptr);
+    g_BootHostGraphicsOptions = Host_ControlGraphics;
+    g_BootHostHdOptions = Host_ControlHd;
+    const int resolution = cmd.internal_resolution ? cmd.internal_resolution : host_options.internal_resolution;
+    host_options.internal_resolution = resolution;
+    {
+        char paths[2][HOST_PATH_MAX];
+        for (int slot = 0; slot < 2; ++slot) {
+            const DiscImage *image = g_CdImageVolumes[slot];
+            const char *path = image == &s_images[0] ? disc1 : image == &s_images[1] ? disc2 : "";
+            std::snprintf(paths[slot], sizeof paths[slot], "%s", path ? path : "");
+        }
+        std::strcpy(host_options.disc1, paths[0]);
+        std::strcpy(host_options.disc2, paths[1]);
+    }
+
+    // 15. Overlay and preferences (interactive) or the HD pack path (headless).
+    if (interactive) {
+        g_CdImageRequest = Host_RequestImage;
+        g_BootMovieSkipConfirm = Host_ConfirmMovieSkip;
+        Host_HdInit();
+        Host_InstallSettingsOverlay();
+        Host_ApplyOptions(nullptr);
+        Host_SaveOptions();
+    } else if (EnvSet("VQ_CONFIG_HOME")) {
+        char path[HOST_PATH_MAX * 2];
+        const int n = std::snprintf(path, sizeof path, "%s/vantor-qel.toml", std::getenv("VQ_CONFIG_HOME"));
+        if (n >= 1 && n <= HOST_PATH_MAX - 1) {
+            std::strcpy(host_options.preferences_path, path);
+            Host_HdInit();
+        }
+    }
+
+    // 16. The mod host.
+    g_BootHostActive = 1;
+    vq_mod_bind_native();
+    const VqHostConfig config = {interactive, host_options.preferences_path};
+    vq_host_init(&config);
+
+    // 17 to 19. Video settings and the console layer.
+    if (Lumo_VideoSetInternalResolution(resolution) < 0) return Fail("Cannot select internal resolution\n", 0);
+    if (!interactive) {
+        const HostOptions &o = host_options;
+        if (resolution > 1 || o.antialiasing || o.model_filtering || (cmd.graphics_mask & 1))
+            Lumo_VideoSetGeometryCorrection(o.geometry_correction ? 1 : 0);
+        Lumo_GpuSetFrameInterpolation(o.frame_interpolation);
+        Lumo_VideoSetAntialiasing(o.antialiasing ? 1 : 0);
+        Lumo_VideoSetModelFiltering(o.model_filtering ? 1 : 0);
+        Lumo_VideoSetWidescreen(o.widescreen);
+        Lumo_VideoSetDynamicLighting(o.dynamic_lighting ? 1 : 0);
+        Lumo_VideoSetEffectGeometryCorrection(o.effect_geometry_correction ? 1 : 0);
+        Lumo_GpuSetVramCopy(1);
+        Boot_InitSystem();
+        if (Lumo_VideoGetInternalResolution() != resolution)
+            return Fail("Requested internal resolution unavailable\n", 0);
+    } else {
+        Lumo_GpuSetVramCopy(1);
+        Boot_InitSystem();
+        if (cmd.internal_resolution && Lumo_VideoGetInternalResolution() != resolution)
+            return Fail("Requested internal resolution unavailable\n", 0);
+        Host_ApplyOptions(Lumo_GetWindow_SDL3());
+        Host_SaveOptions();
+    }
+
+    // 20. The scene-dispatch loop.
+    int wanted_disc = 0;
+    Boot_SyncShutdown();
+    int rc = Asset_OpenVqImage();
+    if (rc != 0) return Fail("Game image mount failed: %d\n", rc);
+    for (;;) {
+        Boot_InitGameState();
+        Boot_InitSubsystems();
+        rc = Scene_LoadSceneData();
+        if (rc < 0) return Fail("Scene startup failed: %d\n", rc);
+        g_SceneDispatchToken = kTitle;
+        for (;;) {
+            if (g_GameState.flags & 0x100000) {
+                rc = Render_InitDisplayLists(wanted_disc);
+                if (rc < 0) return Fail("Game image selection failed: %d\n", rc);
+                g_GameState.flags &= ~0x100000u;
+            }
+            Scene_LoadFieldBg();
+            g_SceneDispatchCur = g_SceneDispatchToken;
+            bool skip_check = false; // set when the pass goes straight to the disc check
+            if (g_SceneDispatchCur == kCredits) {
+                if (g_GameState.disc & 0x2) {
+                    const int audio = CdRom_LoadBootAudio();
+                    if (audio < 0) return Fail("Boot display assets failed\n", 0);
+                    if (BootDisplay_RunDisplay(audio) < 0) return Fail("Boot display failed\n", 0);
+                    g_SceneDispatchToken = kAfterCredits;
+                    g_GameState.flags |= 0x1;
+                    skip_check = true; // straight to the disc check
+                } else {
+                    wanted_disc = 2;
+                    g_GameState.flags |= 0x100000;
+                }
+            } else if (g_SceneDispatchCur == kTitle) {
+                rc = CdRom_LoadInitialImage();
+                if (rc < 0) return Fail("Title assets failed: %d\n", rc);
+                int32_t result = MenuCard_RunListScreen();
+                if (result == 1 || result == 3) vq_hook_dispatch(VQ_HOOK_NEW_GAME, &result);
+                Draw_InitDisplay(result);
+                g_GameState.flags |= 0x1 | 0x2;
+            } else if (g_SceneDispatchCur == kTravelMap) {
+                rc = Boot_LoadOverlayTables();
+                if (rc < 0) return Fail("Boot assets failed: %d\n", rc);
+                if (FxCommon_RunFrameLoop() < 0) return Fail("Effect scene startup failed\n", 0);
+                g_GameState.flags |= 0x1;
+            } else {
+                rc = Boot_RunFrame();
+                if (rc < 0) return Fail("Scene frame startup failed: %d\n", rc);
+            }
+            bool check = skip_check;
+            if (!check) {
+                check = true;
+                for (uint32_t token : kNoDiscCheck)
+                    if (g_SceneDispatchToken == token) check = false;
+            }
+            if (check) {
+                const int needed = g_ScriptVariableBank[74] > 599 ? 2 : 1;
+                if (!(g_GameState.disc & needed)) {
+                    wanted_disc = needed;
+                    g_GameState.flags |= 0x100000;
+                }
+            }
+            if (g_GameState.flags & 0x100) {
+                VSync(0);
+                SetDispMask(0);
+                g_GameState.flags &= ~0x100u;
+                Boot_SyncShutdown();
+                rc = Asset_OpenVqImage();
+                if (rc != 0) return Fail("Game image mount failed: %d\n", rc);
+                break; // back to the game's start, keeping the wanted disc
+            }
+        }
+    }
 }

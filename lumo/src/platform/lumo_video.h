@@ -11,6 +11,33 @@ int Lumo_VideoVSync(int mode);
 int Lumo_VideoSetDitheringMode(unsigned mode);
 unsigned Lumo_VideoGetDitheringMode(void);
 
+// Presentation settings. Setters return 0, or -1 when they refuse (the old
+// value stays); after a GPU failure the resolution, antialiasing, correction,
+// filtering and lighting setters refuse. Getters return the requested value
+// unless said otherwise. Game thread.
+
+/// Emulation speed multiplier 1..4.
+int Lumo_VideoGetSpeed(void);
+/// Internal resolution 1..8; 0 refuses silently, 9 and above with a warning.
+int Lumo_VideoSetInternalResolution(int scale);
+/// The effective internal resolution of the scaled target in use.
+int Lumo_VideoGetInternalResolution(void);
+int Lumo_VideoSetAntialiasing(int on);
+int Lumo_VideoGetAntialiasing(void);
+int Lumo_VideoSetGeometryCorrection(int on);
+int Lumo_VideoGetGeometryCorrection(void);
+int Lumo_VideoSetEffectGeometryCorrection(int on);
+int Lumo_VideoGetEffectGeometryCorrection(void);
+int Lumo_VideoSetModelFiltering(int on);
+int Lumo_VideoGetModelFiltering(void);
+int Lumo_VideoSetDynamicLighting(int on);
+int Lumo_VideoGetDynamicLighting(void);
+/// Never refuses.
+int Lumo_VideoSetWidescreen(int on);
+int Lumo_VideoGetWidescreen(void);
+/// 0 aspect from the display ranges, 1 square pixels; -1 for another value.
+int Lumo_VideoSetAspectMode(unsigned mode);
+
 /// The display area exactly as VRAM holds it, as RGB888 rows (width x 3
 /// bytes each), allocated with malloc and freed by the caller; null on
 /// failure. Width and height are stored first. Game thread.

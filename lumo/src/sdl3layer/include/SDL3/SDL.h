@@ -18,4 +18,5 @@
 #include <SDL3/SDL_iostream.h>
 #include <SDL3/SDL_filesystem.h>
 #include <SDL3/SDL_init.h>
+#include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_audio.h>

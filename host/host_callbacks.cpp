@@ -1,0 +1,237 @@
+// Room snapshots, the automation test save and the automation controls.
+#include "host/host_callbacks.h"
+
+#include "game/gameplay/save_standin.h"
+#include "game/render/render_standin.h"
+#include "game/runtime/boot_standin.h"
+#include "game/title/title_standin.h"
+#include "host/frontend_standin.h"
+#include "host/host_options.h"
+#include "lumo/lumo_file.h"
+#include "lumo/lumo_gpu.h"
+#include "mods/host/vq_mod.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+HostRoomSnapshot host_room_snapshots[2];
+std::atomic<int32_t> host_room_snapshot{-1};
+uint32_t host_room_snapshots_skipped;
+
+namespace {
+
+enum { kRuntimeBytes = 4836, kTailBytes = 2216, kSaveBytes = 8192 };
+
+int append(char *buffer, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int append(char *buffer, size_t size, const char *format, ...)
+{
+    const size_t used = std::strlen(buffer);
+    if (used + 1 >= size) return 0;
+    va_list ap;
+    va_start(ap, format);
+    const int n = std::vsnprintf(buffer + used, size - used, format, ap);
+    va_end(ap);
+    return n;
+}
+
+void dump(char *buffer, size_t size, const uint8_t *bytes, size_t count, unsigned base)
+{
+    for (size_t i = 0; i < count; ++i) {
+        if (std::strlen(buffer) + 8 >= size) return;
+        if (i % 32 == 0) append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
+        else append(buffer, size, " %02X", bytes[i]);
+        if (i % 32 == 31 || i + 1 == count) append(buffer, size, "\r\n");
+    }
+}
+
+uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Writes the card file through an exclusive-create temporary that is synced
+// and renamed over the old file, so a failure never loses the old save.
+bool write_save(const char *path)
+{
+    char tmp[HOST_PATH_MAX + 8];
+    if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) return false;
+    const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return false;
+    const bool ok = write(fd, g_MemCardFileBuffer, kSaveBytes) == kSaveBytes && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok || std::rename(tmp, path) != 0) {
+        std::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int Host_TokenRoom(uint32_t token)
+{
+    int room = 0;
+    // The three letters after the leading one: M5000I is room 500.
+    for (int letter = 1; letter <= 3; ++letter) {
+        const unsigned index = (token >> (27 - 5 * letter)) & 31u;
+        const char c = g_Base32CharTable[index];
+        if (c < '0' || c > '9') return -1;
+        room = room * 10 + (c - '0');
+    }
+    return room;
+}
+
+int Host_DescribeCrash(char *buffer, size_t size)
+{
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    const uint8_t *rs = g_SaveRuntimeState;
+    const int stage = g_ScriptVariableBank[74];
+    return append(buffer, size,
+                  "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame %u\r\nGame "
+                  "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d on the save "
+                  "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
+                  Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur, g_GameState.disc,
+                  g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
+                  (g_GameStateBlock & 0x2) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
+                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, le32(rs + 0x20),
+                  Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.story_day, g_GameState.next_story_day,
+                  g_GameState.day_flags);
+}
+
+int Host_DescribeSaveData(char *buffer, size_t size)
+{
+    if (!buffer || size == 0) return 0;
+    buffer[0] = '\0';
+    append(buffer, size, "\r\n== Room snapshot ==\r\n");
+    const int32_t slot = host_room_snapshot.load();
+    if (slot < 0) return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
+    const HostRoomSnapshot &s = host_room_snapshots[slot];
+    append(buffer, size,
+           "Taken when room %d started, story day %d, %u seconds before the crash. The save data below is all from "
+           "that moment.\r\n%s",
+           s.room, s.story_day, (g_BootHostVBlankCount - s.vblank) / 60,
+           s.battle_links_repaired ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
+                                   : "");
+    append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
+    dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
+    append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
+    if (le32(s.mod_recovery) == 0)
+        return append(buffer, size, "Not available: the mods' save data could not be taken when the room started.\r\n");
+    dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
+    const uint32_t companion = le32(s.mod_recovery + 4);
+    append(buffer, size,
+           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion bytes: "
+           "%u\r\nSnapshot CRC32: %08X\r\n",
+           7052u, 880u, companion, le32(s.mod_recovery + 8));
+    if (host_room_snapshots_skipped)
+        append(buffer, size,
+               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could not be taken.\r\n",
+               host_room_snapshots_skipped);
+    if (companion) {
+        append(buffer, size, "\r\n== Mod companion (VQEX v1, snapshot bytes from 0x0000) ==\r\n");
+        dump(buffer, size, s.mod_recovery + 8204, companion < 8192 ? companion : 8192, 0);
+    }
+    return int(std::strlen(buffer));
+}
+
+void Host_TakeRoomSnapshot(void)
+{
+    if (g_GameStateBlock & 0x2) return;
+    const int32_t published = host_room_snapshot.load();
+    const int target = published == 0 ? 1 : 0;
+    HostRoomSnapshot &s = host_room_snapshots[target];
+
+    static uint8_t s_kept[kRuntimeBytes];
+    std::memcpy(s_kept, g_SaveRuntimeState, kRuntimeBytes);
+    Save_BuildHeader();
+    std::memcpy(s.save_image, g_SaveRuntimeState, kRuntimeBytes);
+    std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
+
+    void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
+    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) || (armour && armour != g_BattleEquipStateBlock);
+    s.battle_links_repaired = damaged ? 1 : 0;
+    if (damaged) {
+        g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
+        g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
+    }
+    uint8_t *cursor = g_SaveIoCursor;
+    g_SaveIoCursor = s.save_image + kRuntimeBytes;
+    const int failed = Save_SerializeTailData();
+    g_SaveIoCursor = cursor;
+    g_EzuBattleState.weapon_block = weapon;
+    g_EzuBattleState.armour_block = armour;
+    if (failed) return;
+
+    if (vq_mod_snapshot_recovery(s.save_image, sizeof s.save_image, s.mod_recovery) != 0) {
+        if (published >= 0 && le32(host_room_snapshots[published].mod_recovery) != 0) {
+            ++host_room_snapshots_skipped;
+            return;
+        }
+        std::memset(s.mod_recovery, 0, 8);
+    } else {
+        host_room_snapshots_skipped = 0;
+    }
+    s.room = Host_TokenRoom(g_SceneDispatchToken);
+    s.story_day = g_GameState.story_day;
+    s.vblank = g_BootHostVBlankCount;
+    host_room_snapshot.store(target);
+}
+
+int Host_TestSave(void)
+{
+    if ((g_GameStateBlock & (0x2 | 0x4 | 0x2000)) || (g_GameState.flags & (0x200 | 0x400 | 0x1000 | 0x2000 | 0x8000)) ||
+        g_GameState.test_save_block)
+        return 0;
+    void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
+    static uint8_t s_kept[kRuntimeBytes];
+    std::memcpy(s_kept, g_SaveRuntimeState, kRuntimeBytes);
+    const int32_t kept_word = D_800A5D50;
+    Save_BuildHeader();
+    if (weapon && weapon != g_SavedBattleStateTail) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
+    if (armour && armour != g_BattleEquipStateBlock) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
+
+    char console[64];
+    std::snprintf(console, sizeof console, g_MemCardFilenameFormatPtr, 0, '0', 'A');
+    const char *record = console;
+    const int built = Save_BuildCardFile(&record);
+    g_EzuBattleState.weapon_block = weapon;
+    g_EzuBattleState.armour_block = armour;
+    std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
+    D_800A5D50 = kept_word;
+
+    char path[HOST_PATH_MAX];
+    Lumo_AdjustPath(path, console, sizeof path);
+    const char *word = built < 0 ? "refused" : write_save(path) ? "wrote" : "failed to write";
+    std::fprintf(stderr, "Test save: %s %s at VBlank %u\n", word, path, g_BootHostVBlankCount);
+    std::fflush(stderr);
+    return 1;
+}
+
+void Host_ControlGraphics(int geometry, int antialiasing, int filtering)
+{
+    const int wanted[3] = {geometry, antialiasing, filtering};
+    const int current[3] = {host_options.geometry_correction != 0, host_options.antialiasing != 0,
+                            host_options.model_filtering != 0};
+    for (int i = 0; i < 3; ++i)
+        if ((wanted[i] != 0) != (current[i] != 0)) Host_ApplySettingsAction(0, 4 + i, 1);
+}
+
+void Host_ControlHd(int enabled, const char *folder)
+{
+    host_options.hd_backgrounds = enabled ? 1 : 0;
+    if (folder && *folder) setenv("VQ_HD_BACKGROUNDS", folder, 1);
+    Lumo_GpuSetSpriteAtlasesEnabled(enabled);
+    Render_RefreshHdBackgrounds();
+    MenuCard_RefreshHdBackground();
+}
+
+int Host_RequestImage(int disc) { return Host_AddImage(disc, 1); }
+
+int Host_ConfirmMovieSkip(void)
+{
+    // Without the overlay the prompt cannot be shown; keep playing.
+    const int answer = Host_OverlayShowSkipPrompt();
+    return answer == 1 ? 1 : 0;
+}

@@ -1,0 +1,242 @@
+// Card folders under the config home and the import of saves that earlier
+// versions left in bu00/ and bu10/ beside the program or the working folder.
+#include "host/host_cards.h"
+
+#include "host/host_options.h"
+#include "lumo/lumo_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum { kSaveBytes = 8192, kMaxImports = 128 };
+const char kMarkerHeader[] = "# Legacy saves already considered for import";
+
+bool make_folders(const std::string &path)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i != path.size() && path[i] != '/' && path[i] != '\\') continue;
+        if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return false;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool load_file(const std::string &path, std::string *out)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+struct ImportState {
+    bool ok = true;
+    unsigned imported = 0;
+    unsigned kept = 0;
+    std::vector<std::string> imported_paths;
+    std::string marker;      // "\n" + old text + "\n"
+    time_t marker_time = 0;  // modification time of an empty marker
+    std::string added;       // lines of this run, each "\n" + line
+};
+
+bool has_image_extension(const char *name)
+{
+    const char *dot = std::strrchr(name, '.');
+    if (!dot) return false;
+    for (const char *ext : {".srm", ".mcr", ".mcd", ".gme", ".mcs", ".mc", ".psv", ".vmp"})
+        if (strcasecmp(dot, ext) == 0) return true;
+    return false;
+}
+
+// Writes 8192 bytes to a fresh temporary in the target's folder, then renames it in.
+bool copy_save(const std::string &data, const std::string &target)
+{
+    const size_t cut = target.find_last_of("/\\");
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    char tmp[HOST_PATH_MAX * 2];
+    std::snprintf(tmp, sizeof tmp, "%.*s.vq-save-import-%llu.tmp", int(cut + 1), target.c_str(),
+                  (unsigned long long)ts.tv_sec * 1000000000ull + (unsigned long long)ts.tv_nsec);
+    FILE *f = std::fopen(tmp, "wbx");
+    if (!f) return false;
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
+    if (std::fclose(f) != 0 || !written || std::rename(tmp, target.c_str()) != 0) {
+        std::remove(tmp);
+        return false;
+    }
+    return true;
+}
+
+void import_entry(ImportState *state, const std::string &folder, const char *name)
+{
+    const std::string path = folder + name;
+    if (std::strlen(name) != 20 || std::strncmp(name, "VEDEZO-0491", 11) != 0) {
+        if (has_image_extension(name))
+            std::fprintf(stderr,
+                         "Memory cards: %s is a memory card image, not a Lumo save; open it in the save editor to "
+                         "import its saves.\n",
+                         path.c_str());
+        return;
+    }
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != kSaveBytes) {
+        std::fprintf(stderr, "Memory cards: %s is not an 8192-byte Lumo save; not imported.\n", path.c_str());
+        return;
+    }
+    const unsigned card = (folder.size() >= 4 && folder[folder.size() - 3] == '1') ? 1 : 0;
+    char line[64];
+    std::snprintf(line, sizeof line, "bu%u0/%s", card, name);
+    const std::string needle = std::string("\n") + line + "\n";
+    if (state->marker.find(needle) != std::string::npos || (state->added + "\n").find(needle) != std::string::npos)
+        return;
+    state->added += std::string("\n") + line;
+    if (state->marker_time != 0 && st.st_ctime <= state->marker_time && st.st_mtime <= state->marker_time) return;
+
+    char console[64], target[HOST_PATH_MAX];
+    std::snprintf(console, sizeof console, "bu%u0:%s", card, name);
+    Host_CardPath(target, console, sizeof target);
+    if (!target[0]) {
+        state->ok = false;
+        return;
+    }
+    if (access(target, F_OK) == 0) {
+        //! The save already in the card folder wins; the old copy is only recorded.
+        ++state->kept;
+        std::fprintf(stderr, "Memory cards: kept %s; the save of the same name in %s was not imported.\n", target,
+                     folder.c_str());
+        return;
+    }
+    std::string data;
+    if (state->imported_paths.size() >= kMaxImports || !load_file(path, &data) || data.size() != kSaveBytes ||
+        !copy_save(data, target)) {
+        state->ok = false;
+        return;
+    }
+    state->imported_paths.push_back(target);
+    ++state->imported;
+}
+
+bool scan(ImportState *state, const std::string &folder)
+{
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    DIR *dir = opendir(folder.c_str());
+    if (!dir) return false;
+    const std::string prefix = folder + "/";
+    while (const dirent *e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        import_entry(state, prefix, e->d_name);
+    }
+    closedir(dir);
+    return true;
+}
+
+bool write_marker(const std::string &path, const std::string &text)
+{
+    const std::string tmp = path + ".tmp";
+    FILE *f = std::fopen(tmp.c_str(), "wb");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int Host_CardPath(char *out, const char *name, int size)
+{
+    if (!name || std::strlen(name) < 5 || name[0] != 'b' || name[1] != 'u' || (name[2] != '0' && name[2] != '1') ||
+        name[3] < '0' || name[3] > '3' || name[4] != ':')
+        return -1;
+    const char *prefs = host_options.preferences_path;
+    const char *last = nullptr;
+    for (const char *p = prefs; *p; ++p)
+        if (*p == '/' || *p == '\\') last = p;
+    if (!last) return -1;
+    if (size < 1) return 0;
+    const int n = std::snprintf(out, size_t(size), "%.*s/memory-cards/%.4s", int(last - prefs), prefs, name);
+    if (n < 0 || n >= size || !make_folders(out)) {
+        out[0] = '\0';
+        return 0;
+    }
+    const char *file = name + 5;
+    const int m = std::snprintf(out + n, size_t(size - n), "/%s", *file == '*' ? "" : file);
+    if (m < 0 || m >= size - n) out[0] = '\0';
+    return 0;
+}
+
+void Host_PrepareCards(void)
+{
+    ImportState state;
+    char card[HOST_PATH_MAX];
+    Host_CardPath(card, "bu00:*", sizeof card);
+    const size_t card_len = std::strlen(card);
+    bool ok = card_len > 5;
+    std::string marker_path;
+    bool marker_missing = true, marker_empty = false;
+    if (ok) {
+        marker_path = std::string(card, card_len - 5) + ".legacy-imported";
+        struct stat st;
+        if (stat(marker_path.c_str(), &st) == 0) {
+            marker_missing = false;
+            std::string text;
+            ok = load_file(marker_path, &text);
+            marker_empty = ok && text.empty();
+            if (marker_empty) state.marker_time = st.st_mtime;
+            state.marker = "\n" + text + "\n";
+        } else {
+            state.marker = "\n\n";
+        }
+    }
+    if (ok) {
+        char cwd[HOST_PATH_MAX];
+        if (getcwd(cwd, sizeof cwd)) {
+            state.ok &= scan(&state, std::string(cwd) + "/bu00");
+            state.ok &= scan(&state, std::string(cwd) + "/bu10");
+        }
+        if (const char *base = Host_BasePath()) {
+            state.ok &= scan(&state, std::string(base) + "bu00");
+            state.ok &= scan(&state, std::string(base) + "bu10");
+        }
+        if (state.ok && (marker_missing || marker_empty || !state.added.empty())) {
+            std::string old = state.marker.substr(1, state.marker.size() - 2);
+            if (!old.empty() && old.back() == '\n') old.pop_back();
+            const std::string header = kMarkerHeader;
+            const bool has_header = old.compare(0, header.size(), header) == 0 &&
+                                    (old.size() == header.size() || old[header.size()] == '\n');
+            const std::string text = has_header ? old : header + (old.empty() ? "" : "\n" + old);
+            const std::string body = text + state.added + "\n";
+            if (!write_marker(marker_path, body)) state.ok = false;
+        }
+        if (!state.ok)
+            for (const std::string &p : state.imported_paths) std::remove(p.c_str());
+        ok = state.ok;
+    }
+    if (!ok) {
+        std::fprintf(stderr, "Cannot prepare user memory cards; legacy cards remain in use.\n");
+        return;
+    }
+    if (state.imported || state.kept)
+        std::fprintf(stderr, "Memory cards: imported %u old save(s); kept %u current save(s) over older copies.\n",
+                     state.imported, state.kept);
+    std::fprintf(stderr, "Memory cards: %.*s (bu00 is card 1, bu10 card 2)\n", int(card_len - 6), card);
+    Lumo_AdjustPathCB(Host_CardPath);
+}

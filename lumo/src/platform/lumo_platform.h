@@ -1,0 +1,26 @@
+// The platform calls the host front end makes: the game window, fullscreen,
+// and the keyboard and gamepad bindings of the sixteen pad buttons. Game thread.
+#pragma once
+
+struct SDL_Window;
+
+/// The game window; null before the start or without a window.
+SDL_Window *Lumo_GetWindow_SDL3(void);
+/// Without a window: 1 when `on` is 0, else 0. With a window: 1 when the
+/// window ends up in the requested state.
+int Lumo_SetFullscreen_SDL3(int on);
+
+/// Binding index order: L2, R2, L1, R1, Triangle, Circle, Cross, Square,
+/// Select, L3, R3, Start, Up, Right, Down, Left.
+enum { LUMO_PAD_BINDINGS = 16 };
+/// The SDL scancode bound to pad button `index`; -1 for an index outside 0..15.
+int Lumo_GetKeyboardBinding_SDL3(int index);
+/// -1 (binding kept) for an index outside 0..15, a scancode outside 1..511 or
+/// Escape (41); else stores it and returns 0.
+int Lumo_SetKeyboardBinding_SDL3(int index, int scancode);
+/// The gamepad control of pad button `index` (SDL gamepad button 0..25, 26 left
+/// trigger, 27 right trigger); -1 for an index outside 0..15.
+int Lumo_GetGamepadBinding_SDL3(int index);
+/// -1 (binding kept) for an index outside 0..15 or a control outside 0..27;
+/// else stores it and returns 0.
+int Lumo_SetGamepadBinding_SDL3(int index, int control);

@@ -1,0 +1,72 @@
+#include "support/fixtures.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vqtest {
+
+namespace fs = std::filesystem;
+
+std::string TempDir(const std::string &tag)
+{
+    static const std::string s_root = [] {
+        std::string base = std::string(VQ_BINARY_DIR) + "/test-tmp/host-" + std::to_string(getpid());
+        fs::remove_all(base);
+        fs::create_directories(base);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(std::string(VQ_BINARY_DIR) + "/test-tmp/host-" + std::to_string(getpid()), ec);
+        });
+        return base;
+    }();
+    static int s_count = 0;
+    std::string dir = s_root + "/" + tag + "-" + std::to_string(++s_count);
+    fs::create_directories(dir);
+    return dir;
+}
+
+int Run(const std::string &command, std::string *out, std::string *err)
+{
+    const std::string errfile = TempDir("stderr") + "/err.txt";
+    FILE *p = popen((command + " 2>" + errfile).c_str(), "r");
+    if (!p) return -1;
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    const int status = pclose(p);
+    if (out) *out = text;
+    if (err) *err = ReadFile(errfile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string BuildDisc(const std::string &out_base, const std::string &args)
+{
+    std::string out;
+    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/disc_build.py' '" + out_base + "' " + args;
+    if (Run(cmd, &out) != 0) return "";
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+} // namespace vqtest

@@ -1,0 +1,19 @@
+// Test fixtures: temporary folders and synthetic discs made by tools/disc_build.py.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vqtest {
+
+/// A fresh empty folder under the build tree, removed at process exit.
+std::string TempDir(const std::string &tag);
+/// Runs the disc builder; returns the image path it printed ("" on failure).
+std::string BuildDisc(const std::string &out_base, const std::string &args);
+/// Whole file contents ("" when missing).
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &bytes);
+/// Runs a shell command, capturing stdout and stderr; returns the exit status.
+int Run(const std::string &command, std::string *out = nullptr, std::string *err = nullptr);
+
+} // namespace vqtest
