@@ -116,6 +116,49 @@ inline constexpr LegacySection kLegacySections[5] = {
 inline constexpr int kLegacyKeys = 3; // index of "PKEY" in kLegacySections
 inline constexpr int kLegacySort = 4; // index of "SORT"
 
+/* ---- legacy block checks (PKEY, SORT) and the Junk block (VQLT) ---- */
+// The values the mods write with; the editor checks with the same ones.
+
+// PKEY and SORT blocks: u32 magic, u32 block version 1, u32 payload length,
+// u32 check word, payload.
+inline constexpr size_t kLegacyBlockHeader = 16;
+inline constexpr uint32_t kLegacyBlockVersion = 1;
+
+/// The running multiply-and-add check word of a legacy block: h starts at
+/// `seed`, h = h * multiplier + byte for each payload byte, then the addend
+/// is added; all modulo 2^32.
+struct LegacyCheck {
+    uint32_t seed;
+    uint32_t multiplier;
+    uint32_t addend;
+};
+// The key pocket's word has a final addend, the sort block's a seed.
+inline constexpr LegacyCheck kPkeyCheck = {0u, 0x01000193u, 0x504B4559u};
+inline constexpr LegacyCheck kSortCheck = {0x534F5254u, 0x01000193u, 0u};
+
+constexpr uint32_t LegacyHash(const LegacyCheck &check, const uint8_t *data, size_t size)
+{
+    uint32_t h = check.seed;
+    for (size_t i = 0; i < size; ++i)
+        h = h * check.multiplier + data[i];
+    return h + check.addend;
+}
+
+// Junk block "VQLT" at tail 0: magic, block version 1..4, balance, then the
+// version's data words and check words.
+inline constexpr size_t kJunkBlockSize = 32;
+inline constexpr size_t kJunkVersion = 4;
+inline constexpr size_t kJunkBalance = 8;
+inline constexpr size_t kJunkWord12 = 12;
+inline constexpr size_t kJunkWord16 = 16;
+inline constexpr size_t kJunkWord20 = 20;
+inline constexpr size_t kJunkPity = 24;
+inline constexpr size_t kJunkPityCheck = 28;
+/// XOR of the balance, the data words and the check word.
+inline constexpr uint32_t kJunkCheckA = 0x4A554E4Bu;
+/// XOR of the pity word and its check word (block version 4).
+inline constexpr uint32_t kJunkCheckB = 0x50495459u;
+
 /* ---- the link record vq_host.extlink (20 bytes, record version 1) ---- */
 
 inline constexpr const char *kLinkRecordName = "vq_host.extlink";
