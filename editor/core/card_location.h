@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -45,6 +46,19 @@ std::vector<fs::path> legacy_cards();
 
 /// Shows a folder in the system's file browser, without waiting.
 Status reveal(const fs::path &folder);
+
+/// What importing an old card folder would do; nothing changes on disk.
+struct ImportPlan {
+    std::vector<std::pair<fs::path, fs::path>> copies; // (source save, target path)
+    std::vector<std::string> present;                   // names the target has already
+    std::vector<std::pair<std::string, std::string>> skipped; // (name, reason)
+};
+
+/// Plans copying the saves of `source` into the card folder `target`.
+Result<ImportPlan> plan_import(const fs::path &source, const fs::path &target);
+/// Copies the planned saves with their companions, never replacing a save;
+/// returns how many were copied.
+Result<size_t> run_import(const ImportPlan &plan);
 
 /// The folder holding the running executable, when it can be found.
 std::optional<fs::path> executable_dir();

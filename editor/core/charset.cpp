@@ -194,6 +194,11 @@ bool is_white_space(uint32_t cp)
            cp == 0x3000;
 }
 
+std::string utf8_lossy(std::string_view text)
+{
+    return DecodeUtf8(reinterpret_cast<const uint8_t *>(text.data()), text.size());
+}
+
 std::optional<std::vector<uint32_t>> utf8_code_points(std::string_view text)
 {
     bool valid = true;

@@ -18,6 +18,8 @@ using TitleBytes = std::array<uint8_t, 64>;
 bool is_white_space(uint32_t cp);
 /// The code points of UTF-8 text, or none when it is not valid UTF-8.
 std::optional<std::vector<uint32_t>> utf8_code_points(std::string_view text);
+/// The text with invalid UTF-8 sequences replaced by U+FFFD.
+std::string utf8_lossy(std::string_view text);
 
 /// Decodes a letter-code field: 0xFF ends it, codes without a character vanish.
 std::string vq_decode(const uint8_t *field, size_t length);

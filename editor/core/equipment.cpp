@@ -9,6 +9,7 @@
 
 #include "editor/core/definitions.h"
 #include "editor/core/disc.h"
+#include "editor/core/json_fields.h"
 #include "editor/core/tables.h"
 
 namespace editor {
@@ -106,60 +107,26 @@ constexpr const char *kKeys[13] = {"index",        "icon_id",    "tail_capacity"
                                    "flags",        "kind",       "base_stats",    "ammo",       "reserve_ammo",
                                    "bonus_stats",  "tail_count", "tail_data"};
 
-struct JsonFail {
-    std::string message;
-};
-
-int64_t Number(const ordered_json &v, std::string_view key, int64_t min, int64_t max)
-{
-    bool fits = false;
-    int64_t n = 0;
-    if (v.is_number_unsigned()) {
-        uint64_t u = v.get<uint64_t>();
-        fits = u <= static_cast<uint64_t>(max);
-        n = fits ? static_cast<int64_t>(u) : 0;
-    } else if (v.is_number_integer()) {
-        n = v.get<int64_t>();
-        fits = n >= min && n <= max;
-    } else {
-        throw JsonFail{"invalid type for `" + std::string(key) + "`: expected an integer"};
-    }
-    if (!fits) {
-        throw JsonFail{"invalid value for `" + std::string(key) + "`: expected an integer from " +
-                       std::to_string(min) + " to " + std::to_string(max)};
-    }
-    return n;
-}
-
-template <typename T, size_t N>
-std::array<T, N> Numbers(const ordered_json &v, std::string_view key, int64_t min, int64_t max)
-{
-    if (!v.is_array() || v.size() != N) {
-        throw JsonFail{"invalid length for `" + std::string(key) + "`: expected an array of length " +
-                       std::to_string(N)};
-    }
-    std::array<T, N> out{};
-    for (size_t i = 0; i < N; ++i)
-        out[i] = static_cast<T>(Number(v[i], key, min, max));
-    return out;
-}
+using json_fields::JsonFieldError;
+using json_fields::integer;
+using json_fields::integers;
 
 EquipmentRecord FromValues(const std::array<const ordered_json *, 13> &v)
 {
     EquipmentRecord r;
-    r.index = static_cast<uint32_t>(Number(*v[0], kKeys[0], 0, UINT32_MAX));
-    r.icon_id = static_cast<uint8_t>(Number(*v[1], kKeys[1], 0, 255));
-    r.tail_capacity = static_cast<uint8_t>(Number(*v[2], kKeys[2], 0, 255));
-    r.reserved02 = Numbers<uint8_t, 2>(*v[3], kKeys[3], 0, 255);
-    r.item_id = static_cast<uint8_t>(Number(*v[4], kKeys[4], 0, 255));
-    r.flags = static_cast<uint8_t>(Number(*v[5], kKeys[5], 0, 255));
-    r.kind = static_cast<uint8_t>(Number(*v[6], kKeys[6], 0, 255));
-    r.base_stats = Numbers<uint8_t, 3>(*v[7], kKeys[7], 0, 255);
-    r.ammo = static_cast<uint16_t>(Number(*v[8], kKeys[8], 0, 65535));
-    r.reserve_ammo = static_cast<uint16_t>(Number(*v[9], kKeys[9], 0, 65535));
-    r.bonus_stats = Numbers<int16_t, 3>(*v[10], kKeys[10], -32768, 32767);
-    r.tail_count = static_cast<uint8_t>(Number(*v[11], kKeys[11], 0, 255));
-    r.tail_data = Numbers<uint8_t, 11>(*v[12], kKeys[12], 0, 255);
+    r.index = static_cast<uint32_t>(integer(*v[0], kKeys[0], 0, UINT32_MAX));
+    r.icon_id = static_cast<uint8_t>(integer(*v[1], kKeys[1], 0, 255));
+    r.tail_capacity = static_cast<uint8_t>(integer(*v[2], kKeys[2], 0, 255));
+    r.reserved02 = integers<uint8_t, 2>(*v[3], kKeys[3], 0, 255);
+    r.item_id = static_cast<uint8_t>(integer(*v[4], kKeys[4], 0, 255));
+    r.flags = static_cast<uint8_t>(integer(*v[5], kKeys[5], 0, 255));
+    r.kind = static_cast<uint8_t>(integer(*v[6], kKeys[6], 0, 255));
+    r.base_stats = integers<uint8_t, 3>(*v[7], kKeys[7], 0, 255);
+    r.ammo = static_cast<uint16_t>(integer(*v[8], kKeys[8], 0, 65535));
+    r.reserve_ammo = static_cast<uint16_t>(integer(*v[9], kKeys[9], 0, 65535));
+    r.bonus_stats = integers<int16_t, 3>(*v[10], kKeys[10], -32768, 32767);
+    r.tail_count = static_cast<uint8_t>(integer(*v[11], kKeys[11], 0, 255));
+    r.tail_data = integers<uint8_t, 11>(*v[12], kKeys[12], 0, 255);
     return r;
 }
 
@@ -192,21 +159,21 @@ Result<EquipmentRecord> equipment_from_json(const ordered_json &value)
     try {
         if (value.is_array()) {
             if (value.size() != 13)
-                throw JsonFail{"invalid length " + std::to_string(value.size()) + ", expected an array of length 13"};
+                throw JsonFieldError{"invalid length " + std::to_string(value.size()) + ", expected an array of length 13"};
             for (size_t i = 0; i < 13; ++i)
                 fields[i] = &value[i];
         } else if (value.is_object()) {
             for (size_t i = 0; i < 13; ++i) {
                 auto it = value.find(kKeys[i]);
                 if (it == value.end())
-                    throw JsonFail{"missing field `" + std::string(kKeys[i]) + "`"};
+                    throw JsonFieldError{"missing field `" + std::string(kKeys[i]) + "`"};
                 fields[i] = &*it;
             }
         } else {
-            throw JsonFail{"invalid type: expected struct EquipmentRecord"};
+            throw JsonFieldError{"invalid type: expected struct EquipmentRecord"};
         }
         return FromValues(fields);
-    } catch (const JsonFail &e) {
+    } catch (const JsonFieldError &e) {
         return Error(e.message);
     }
 }

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editor/core/companion.h"
@@ -121,7 +123,21 @@ struct VqSaveSlot {
     std::vector<uint8_t> decode_icon_rgba() const;
     /// Gives the strongest gun and armor and a set of tools.
     void apply_cheat_give_ultimate_loadout();
+
+    /// The slot as a JSON document, pretty-printed with two-space indents.
+    std::string serialize() const;
+    /// Reads a slot from a JSON document (an object, or an array of the 42
+    /// values in key order); only white space may follow it.
+    static Result<VqSaveSlot> deserialize(std::string_view text);
 };
+
+namespace save::hex_bytes_text
+{
+/// Every byte as two upper-case hexadecimal digits.
+std::string serialize(std::span<const uint8_t> bytes);
+/// The bytes of an even-length hexadecimal text (either letter case).
+Result<std::vector<uint8_t>> deserialize(std::string_view text);
+} // namespace save::hex_bytes_text
 
 /// The same test over the bag, armor position and records stored in a block.
 bool raw_armor_has_hp_max_up(const std::vector<uint8_t> &block);
