@@ -90,6 +90,20 @@ def damage(data, kind):
     return bytes(data)
 
 
+def usable_save(rng, slot):
+    """A random save whose lists and records are empty, so it passes the
+    checks an editor makes before writing."""
+    data, name = build_save(rng, slot, False)
+    data = bytearray(data)
+    data[0x140] = data[0x142] = 0xFF
+    data[0x12C] = rng.randint(10, 46)  # bag size
+    data[0x168:0x1344] = bytes(0x1344 - 0x168)
+    data[0x1C90:SIZE] = bytes(SIZE - 0x1C90)
+    data[CRC_WORD:CRC_WORD + 4] = b"\0\0\0\0"
+    struct.pack_into("<I", data, CRC_WORD, crc16_genibus(data))
+    return bytes(data), name
+
+
 def golden_save(slot):
     """A save of known content: zeros but for the fields named here."""
     data = bytearray(SIZE)
@@ -151,7 +165,7 @@ def build_card(rng, spec, foreign, chain):
         letter, _, pos = item.partition("@")
         slot = ord(letter) - ord("A")
         position = int(pos) if pos else slot + 1
-        data, name = build_save(rng, slot, False)
+        data, name = usable_save(rng, slot)
         card[128 * position:128 * position + 128] = dir_frame(0x51, 8192, 0xFFFF, name)
         card[8192 * position:8192 * position + 8192] = data
     if foreign:
@@ -161,10 +175,8 @@ def build_card(rng, spec, foreign, chain):
         card[8192 * foreign:8192 * foreign + 8192] = data
     if chain:
         # Another game's two-block save: its second block's frame is a continuation.
+        # The next field holds the 0-based index of the following block.
         card[128 * chain:128 * chain + 128] = dir_frame(0x51, 16384, chain, "BASLUS-00000CHAIN")
-        card[128 * chain:128 * chain + 128] = dir_frame(0x51, 16384, chain, "BASLUS-00000CHAIN")
-        struct.pack_into("<H", card, 128 * chain + 8, chain)  # next block index (0-based)
-        xor_frame(memoryview(card)[128 * chain:128 * chain + 128])
         card[128 * (chain + 1):128 * (chain + 1) + 128] = dir_frame(0x53, 0, 0xFFFF, "")
         for p in (chain, chain + 1):
             block = bytearray(rng.getrandbits(8) for _ in range(SIZE))
@@ -190,13 +202,15 @@ def main():
     a = ap.parse_args()
     rng = random.Random(a.seed)
     if a.command == "golden":
+        if os.path.dirname(a.path):
+            os.makedirs(os.path.dirname(a.path), exist_ok=True)
         data, _ = golden_save(a.slot)
         with open(a.path, "wb") as f:
             f.write(data)
     elif a.command == "card":
         if a.format == "mcs":
             letter = a.slots[0]
-            data, name = build_save(rng, ord(letter) - ord("A"), False)
+            data, name = usable_save(rng, ord(letter) - ord("A"))
             out = dir_frame(0x51, 8192, 0xFFFF, name) + data
         else:
             out = build_card(rng, a.slots, a.foreign, a.chain)
@@ -246,7 +260,7 @@ def main():
     else:
         os.makedirs(a.path, exist_ok=True)
         for letter in a.slots:
-            data, name = build_save(rng, ord(letter) - ord("A"), False)
+            data, name = usable_save(rng, ord(letter) - ord("A"))
             with open(os.path.join(a.path, name), "wb") as f:
                 f.write(data)
         # Look-alikes that are not saves.

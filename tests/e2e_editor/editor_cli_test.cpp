@@ -1,0 +1,356 @@
+// The save editor's command line as a whole program, on card folders, saves
+// and card images written by the fixture builder; outputs compared whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
+const std::string kBuilder = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' ";
+
+struct Outcome {
+    int rc = -1;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<uint8_t> Bytes(const fs::path &p)
+{
+    const std::string s = Slurp(p);
+    return {s.begin(), s.end()};
+}
+
+class EditorCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vq_e2e_editor_XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Editor(const std::string &args)
+    {
+        Outcome r;
+        const fs::path err = dir / "stderr.txt";
+        const std::string cmd = "cd '" + dir.string() + "' && env VQ_CONFIG_HOME='" + (dir / "home").string() +
+                                "' '" + kEditor + "' " + args + " 2>'" + err.string() + "'";
+        FILE *p = popen(cmd.c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            r.out.append(buf, n);
+        const int status = pclose(p);
+        r.rc = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.err = Slurp(err);
+        return r;
+    }
+
+    void Build(const std::string &args) { ASSERT_EQ(std::system((kBuilder + args).c_str()), 0) << args; }
+    int Check(const std::string &args) { return std::system((kBuilder + args + " >/dev/null").c_str()); }
+
+    fs::path dir;
+};
+
+const std::string kRule = std::string(80, '=') + "\n";
+const std::string kSep = std::string(80, '-') + "\n";
+
+std::string GoldenSummary(const std::string &slot, char letter, const std::string &crc, int titleSlot)
+{
+    char title[8];
+    std::snprintf(title, sizeof title, "%02d", titleSlot);
+    return "Slot " + slot + " (" + letter + ") | File: VEDEZO-049130000000" + letter + " | CRC-16: VALID (0x" + crc +
+           ")\n"
+           "  Header Title : VQ-" + title + "/01:02:03/DAY2 Oaks\n"
+           "  Mod save data: No saved mod data\n"
+           "  Ezu Name     : \"Ezu\" (Save Name: \"EZU\")\n"
+           "  Level / HP   : Lv  5 | HP 100 / 120 | EXP: 1234 | BP: 56\n"
+           "  Story / Map  : Day 2 (Story Day 2) | Map  92 (Oaks) | EX Round: 1\n"
+           "  Play Time    : 01:02:03 (3723 s) | Item Capacity: 12 slots | VQ Bonus: 0\n"
+           "  Ammo Pools   : 9mm Bullets = 30 | Rockets = 0 | DNA Bullets = 0\n"
+           "  Equipped     : Weapon Slot = -1 | Armor Slot = -1\n"
+           "  VQ Spells    : [0x00000] None\n";
+}
+
+// The CRC-16/GENIBUS of a golden save, computed here for the expected text.
+std::string CrcOf(const fs::path &p)
+{
+    std::vector<uint8_t> b = Bytes(p);
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < 8192; ++i) {
+        crc ^= static_cast<uint16_t>((i >= 0x1C8C && i < 0x1C90 ? 0 : b[i]) << 8);
+        for (int k = 0; k < 8; ++k)
+            crc = static_cast<uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", static_cast<unsigned>(crc ^ 0xFFFF));
+    return buf;
+}
+
+TEST_F(EditorCli, InspectFolderMatchesGoldenText)
+{
+    Build("golden '" + (dir / "bu00/VEDEZO-049130000000A").string() + "'");
+    Build("golden --slot 2 '" + (dir / "bu00/VEDEZO-049130000000C").string() + "'");
+    const std::string a = CrcOf(dir / "bu00/VEDEZO-049130000000A");
+    const std::string c = CrcOf(dir / "bu00/VEDEZO-049130000000C");
+    Outcome r = Editor("inspect bu00");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, kRule + " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    : 2 / 15 slots\n" +
+                         kRule + GoldenSummary(" 1", 'A', a, 1) + kSep + GoldenSummary(" 3", 'C', c, 3) + kSep);
+
+    // A slot number forces the verbose sections; no separator follows.
+    r = Editor("inspect bu00 -s 1");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, kRule + " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    : 2 / 15 slots\n" +
+                         kRule + GoldenSummary(" 1", 'A', a, 1) +
+                         "  Stat Growth Levels (base = Lv*10, max = 1000):\n"
+                         "    0: HP Growth = 0\n    1: Offense (Attack) = 0\n    2: Defense = 0\n"
+                         "    3: V.Energy Power = 0\n    4: Status Recovery = 0\n    5: Active Time (ATB) = 0\n"
+                         "    6: Item Capacity = 0\n"
+                         "  Ezu's Inventory (up to 12 active slots):\n"
+                         "  Active Equipment Records (0x100..0x17F):\n");
+
+    struct Case {
+        const char *args;
+        const char *err;
+    } cases[] = {
+        {"inspect bu00 --slot 2", "Error: Slot 2 (B) is empty in bu00\n"},
+        {"inspect bu00 --slot 0", "Error: Slot number must be between 1 and 15 (got 0)\n"},
+        {"inspect bu00 --slot 16", "Error: Slot number must be between 1 and 15 (got 16)\n"},
+        {"inspect bu00 --slot 010", "Error: Slot 10 (J) is empty in bu00\n"}, // decimal, never octal
+    };
+    for (const Case &k : cases) {
+        r = Editor(k.args);
+        EXPECT_EQ(r.rc, 1) << k.args;
+        EXPECT_EQ(r.err, k.err) << k.args;
+    }
+}
+
+TEST_F(EditorCli, ListItemsFilterMatchesGoldenText)
+{
+    Outcome r = Editor("list-items --filter LIBERATE");
+    EXPECT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "=== VANTOR QEL ITEMS (0x00..=0xFF) ===\n"
+                     "  0xFF (255) | Vantor Energy Tech | VQ: Liberate             | Vantor Energy Tech: Liberate\n"
+                     "\n=== WEAPON EFFECT DEFINITIONS ===\n"
+                     "\n=== ARMOR EFFECT DEFINITIONS ===\n"
+                     "\n=== VANTOR ENERGY SPELLS (Bits 0..19) ===\n"
+                     "  Bit 19 (0x80000) | Ultimate         | Liberate           | Liberate transformation attack "
+                     "(0xFF)\n");
+    r = Editor("list-items");
+    size_t rows = 0;
+    for (size_t at = r.out.find("\n  0x"); at != std::string::npos; at = r.out.find("\n  0x", at + 1))
+        ++rows;
+    EXPECT_GE(rows, 256u);
+}
+
+TEST_F(EditorCli, EditLevelChangesOnlyTheNamedBytes)
+{
+    const fs::path save = dir / "bu00/VEDEZO-049130000000A";
+    Build("golden '" + save.string() + "'");
+    const std::vector<uint8_t> before = Bytes(save);
+    Outcome r = Editor("edit bu00 --slot 1 --level 50");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("Successfully updated Slot 1 in bu00:\nSlot  1 (A)", 0), 0u) << r.out;
+    const std::vector<uint8_t> after = Bytes(save);
+    ASSERT_EQ(after.size(), 8192u);
+    EXPECT_EQ(Check("check '" + save.string() + "'"), 0);
+    // The level, the battle-state copies it refreshes, and the CRC word.
+    const std::set<size_t> allowed = {0x12A,  0x1C00, 0x1C01, 0x1C08, 0x1C09, 0x1C0A, 0x1C0B, 0x1C18,
+                                      0x1C19, 0x1C22, 0x1C23, 0x1C8C, 0x1C8D, 0x1C8E, 0x1C8F};
+    for (size_t i = 0; i < 8192; ++i) {
+        if (before[i] != after[i]) {
+            EXPECT_TRUE(allowed.count(i)) << "byte 0x" << std::hex << i << " changed";
+        }
+    }
+    EXPECT_EQ(after[0x12A], 49);
+    EXPECT_EQ(after[0x1C00] | after[0x1C01] << 8, 50);
+    EXPECT_EQ(after[0x1C08] | after[0x1C09] << 8, 100);
+    EXPECT_EQ(after[0x1C0A] | after[0x1C0B] << 8, 100);
+    EXPECT_EQ(after[0x1C18] | after[0x1C19] << 8, 120);
+    EXPECT_EQ(after[0x1C22] | after[0x1C23] << 8, 12);
+}
+
+TEST_F(EditorCli, BadInputExitCodesAndFailingEditWritesNothing)
+{
+    const fs::path save = dir / "bu00/VEDEZO-049130000000A";
+    Build("golden '" + save.string() + "'");
+    const std::vector<uint8_t> before = Bytes(save);
+    struct Case {
+        const char *args;
+        int rc;
+    } cases[] = {
+        {"edit bu00 --slot 16 --level 5", 1},    {"edit bu00 --level 5 --level 6", 2},
+        {"edit bu00 --slots 9", 2},              {"edit bu00 --slots 47", 2},
+        {"edit bu00 --level 0x10", 2},           {"edit bu00 --sort-bag --sort-bag", 2},
+        {"edit bu00 --level 50 --stack-quantity bag:0:5", 1},
+        {"edit bu00 --level 50 --add-item 0x100", 1},
+        {"--bogus", 2},                          {"inspect", 2},
+        {"gui", 1},                              {"", 1},
+        {"--definitions missing.json inspect bu00", 1},
+    };
+    for (const Case &k : cases) {
+        Outcome r = Editor(k.args);
+        EXPECT_EQ(r.rc, k.rc) << k.args << "\n" << r.err;
+        EXPECT_EQ(Bytes(save), before) << k.args;
+    }
+    Outcome r = Editor("edit bu00 --slot 16");
+    EXPECT_EQ(r.err, "Error: Slot number must be between 1 and 15 (got 16)\n");
+    r = Editor("edit bu00 --add-item 0x100");
+    EXPECT_EQ(r.err, "Error: Invalid item ID '0x100'\n\nCaused by:\n    number too large to fit in target type\n");
+    EXPECT_EQ(Editor("edit bu00 --add-item 1 --add-item 2 --level 3 --slot 1").rc == 2, false);
+    EXPECT_EQ(Editor("--help").rc, 0);
+    EXPECT_EQ(Editor("-V").out, "vq1-save-editor 0.1.0\n");
+}
+
+TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
+{
+    Build("folder '" + (dir / "bu00").string() + "' --slots ABD --seed 7");
+    Outcome r = Editor("export-card bu00 card.srm");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Exported 3 Vantor Qel save slot(s) from bu00 to Console memory card image card.srm.\n");
+    std::string frames;
+    {
+        FILE *p = popen((kBuilder + "frames '" + (dir / "card.srm").string() + "'").c_str(), "r");
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            frames.append(buf, n);
+        EXPECT_EQ(pclose(p), 0) << "a frame's XOR is wrong";
+    }
+    std::string expected;
+    for (int i = 1; i <= 15; ++i) {
+        const bool used = i == 1 || i == 2 || i == 4;
+        expected += std::to_string(i) + (used ? " 51 8192 FFFF VEDEZO-04913000000" + std::string("0") +
+                                                    static_cast<char>('A' + i - 1)
+                                              : std::string(" A0 0 FFFF ")) +
+                    "\n";
+    }
+    EXPECT_EQ(frames, expected);
+
+    r = Editor("import-lumo card.srm bu10");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_EQ(r.out, "Imported 3 Vantor Qel save slot(s) from card.srm into Lumo directory bu10:\n"
+                     "  -> bu10/VEDEZO-049130000000A\n  -> bu10/VEDEZO-049130000000B\n"
+                     "  -> bu10/VEDEZO-049130000000D\n");
+    for (const char *letter : {"A", "B", "D"}) {
+        const std::string name = std::string("VEDEZO-049130000000") + letter;
+        EXPECT_EQ(Bytes(dir / "bu10" / name), Bytes(dir / "bu00" / name)) << name;
+    }
+    // The open image is never the export's target.
+    const std::vector<uint8_t> card = Bytes(dir / "card.srm");
+    r = Editor("export-card card.srm card.srm");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(Bytes(dir / "card.srm"), card);
+}
+
+TEST_F(EditorCli, JsonRoundTripKeepsGmeByteForByte)
+{
+    Build("card '" + (dir / "card.gme").string() + "' --format gme --slots A,D --foreign 5 --chain 7 --seed 3");
+    fs::copy_file(dir / "card.gme", dir / "copy.gme");
+    for (const char *slot : {"1", "4"}) {
+        Outcome r = Editor(std::string("export-json card.gme slot.json --slot ") + slot);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        r = Editor(std::string("import-json slot.json copy.gme --slot ") + slot);
+        ASSERT_EQ(r.rc, 0) << r.err;
+        EXPECT_EQ(r.out, std::string("Imported JSON save into Slot ") + slot + " of copy.gme\n");
+        EXPECT_EQ(Bytes(dir / "copy.gme"), Bytes(dir / "card.gme")) << "slot " << slot;
+    }
+    // Positions holding another game's save or a block of one are never written.
+    const std::vector<uint8_t> card = Bytes(dir / "card.gme");
+    for (const char *slot : {"5", "7", "8"}) {
+        Outcome r = Editor(std::string("import-json slot.json copy.gme --slot ") + slot);
+        EXPECT_EQ(r.rc, 1) << slot;
+        EXPECT_NE(r.err.find("another game's save"), std::string::npos) << r.err;
+        EXPECT_EQ(Bytes(dir / "copy.gme"), card) << slot;
+    }
+    Outcome r = Editor("import-json slot.json copy.gme --slot 16");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "Error: Slot must be 1..=15\n");
+    // A free position takes the save, and the rest stays as it was.
+    r = Editor("import-json slot.json copy.gme --slot 2");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    const std::vector<uint8_t> after = Bytes(dir / "copy.gme");
+    const size_t header = 3904;
+    for (size_t i = 0; i < after.size(); ++i) {
+        const bool frame2 = i >= header + 256 && i < header + 384;
+        const bool block2 = i >= header + 2 * 8192 && i < header + 3 * 8192;
+        if (!frame2 && !block2 && after[i] != card[i]) {
+            ADD_FAILURE() << "byte " << i << " changed";
+            break;
+        }
+    }
+    EXPECT_EQ(Check("check '" + (dir / "copy.gme").string() + "' --offset " + std::to_string(header + 2 * 8192)), 0);
+}
+
+TEST_F(EditorCli, SingleSavesKeepOneSlotAndNeverTakeTheirJson)
+{
+    Build("golden '" + (dir / "VEDEZO-049130000000D").string() + "' --slot 3");
+    Build("card '" + (dir / "one.mcs").string() + "' --format mcs --slots B");
+    const std::vector<uint8_t> raw = Bytes(dir / "VEDEZO-049130000000D");
+    const std::vector<uint8_t> mcs = Bytes(dir / "one.mcs");
+    Outcome r = Editor("export-json VEDEZO-049130000000D VEDEZO-049130000000D");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(Bytes(dir / "VEDEZO-049130000000D"), raw);
+    ASSERT_EQ(Editor("export-json VEDEZO-049130000000D d.json").rc, 0);
+    ASSERT_EQ(Editor("export-json one.mcs b.json").rc, 0);
+    // A second slot does not fit; the same slot round-trips.
+    EXPECT_EQ(Editor("import-json d.json VEDEZO-049130000000D --slot 1").rc, 1);
+    EXPECT_EQ(Editor("import-json b.json one.mcs --slot 3").rc, 1);
+    EXPECT_EQ(Bytes(dir / "VEDEZO-049130000000D"), raw);
+    EXPECT_EQ(Bytes(dir / "one.mcs"), mcs);
+    EXPECT_EQ(Editor("import-json d.json VEDEZO-049130000000D").rc, 0);
+    EXPECT_EQ(Editor("import-json b.json one.mcs").rc, 0);
+    EXPECT_EQ(Bytes(dir / "VEDEZO-049130000000D"), raw);
+    EXPECT_EQ(Bytes(dir / "one.mcs"), mcs);
+}
+
+TEST_F(EditorCli, ClearFlagFilesAreNeverLostUnseen)
+{
+    const fs::path zero = dir / "bu00/VEDEZO-049130000000A", one = dir / "bu00/VEDEZO-049130000001A";
+    Build("golden '" + zero.string() + "'");
+    Build("folder '" + (dir / "x").string() + "' --slots A --seed 9");
+    fs::copy_file(dir / "x/VEDEZO-049130000000A", one);
+    const std::vector<uint8_t> zeroBytes = Bytes(zero);
+    // Both files: reported, the clear-data one shown, the other kept.
+    Outcome r = Editor("edit bu00 --level 7");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(r.err.find("Warning: Slot A: both VEDEZO-049130000000A and VEDEZO-049130000001A"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(Bytes(zero), zeroBytes);
+    EXPECT_TRUE(fs::exists(one));
+    // Switching it to a normal save would overwrite the hidden file: refused.
+    const std::vector<uint8_t> oneBytes = Bytes(one);
+    r = Editor("edit bu00 --clear-data false");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(Bytes(zero), zeroBytes);
+    EXPECT_EQ(Bytes(one), oneBytes);
+    // With one file, switching the flag writes the new name and retires the old.
+    fs::remove(one);
+    r = Editor("edit bu00 --clear-data true");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_FALSE(fs::exists(zero));
+    EXPECT_TRUE(fs::exists(one));
+    // An import that the other clear-flag file would hide is refused.
+    Build("card '" + (dir / "card.srm").string() + "' --slots A");
+    r = Editor("import-lumo card.srm bu00");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_FALSE(fs::exists(zero));
+}
+
+} // namespace
