@@ -36,20 +36,29 @@ constexpr std::array<const char *, 42> kKeys = {
 
 constexpr int64_t kU32 = 0xFFFFFFFFLL;
 
-std::string Text(const ordered_json &v, std::string_view key)
+// One value of the document with its key (for messages).
+struct Field {
+    const ordered_json &v;
+    std::string_view key;
+};
+
+std::string Text(Field f)
 {
+    const auto &[v, key] = f;
     if (!v.is_string()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a string"};
     return v.get<std::string>();
 }
 
-bool Flag(const ordered_json &v, std::string_view key)
+bool Flag(Field f)
 {
+    const auto &[v, key] = f;
     if (!v.is_boolean()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a boolean"};
     return v.get<bool>();
 }
 
-std::vector<int16_t> List(const ordered_json &v, std::string_view key)
+std::vector<int16_t> List(Field f)
 {
+    const auto &[v, key] = f;
     if (!v.is_array()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected an array"};
     std::vector<int16_t> out;
     for (const ordered_json &e : v)
@@ -57,69 +66,76 @@ std::vector<int16_t> List(const ordered_json &v, std::string_view key)
     return out;
 }
 
-template <typename T> T Int(const ordered_json &v, std::string_view key, int64_t min, int64_t max)
+template <typename T> T Int(Field f, int64_t min, int64_t max)
 {
-    return static_cast<T>(integer(v, key, min, max));
+    return static_cast<T>(integer(f.v, f.key, min, max));
+}
+
+template <typename T, size_t N> std::array<T, N> Fixed(Field f, int64_t min, int64_t max)
+{
+    return integers<T, N>(f.v, f.key, min, max);
 }
 
 VqSaveSlot FromValues(const std::array<const ordered_json *, 42> &v)
 {
     VqSaveSlot s;
     size_t k = 0;
-    auto next = [&]() -> const ordered_json & { return *v[++k]; };
-    auto key = [&]() { return std::string_view(kKeys[k]); };
+    auto next = [&]() {
+        ++k;
+        return Field{*v[k], kKeys[k]};
+    };
     if (v[0] && !v[0]->is_null()) {
         Result<Companion> c = companion_from_json(*v[0]);
         if (!c) throw JsonFieldError{"invalid value for `companion`: " + c.error().message()};
         s.companion = std::move(*c);
     }
-    s.slot_index = Int<size_t>(next(), key(), 0, INT64_MAX);
-    s.filename = Text(next(), key());
-    s.is_clear_data = Flag(next(), key());
-    s.header_title = Text(next(), key());
-    s.auto_update_header_title = Flag(next(), key());
-    s.save_name = Text(next(), key());
-    s.play_time_seconds = Int<int32_t>(next(), key(), INT32_MIN, INT32_MAX);
-    s.game_time_seconds = Int<int32_t>(next(), key(), INT32_MIN, INT32_MAX);
-    s.ezu_name = Text(next(), key());
-    s.menu_layout = Int<uint8_t>(next(), key(), 0, 255);
-    s.draw_base_y = Int<int8_t>(next(), key(), -128, 127);
-    s.total_exp = Int<uint32_t>(next(), key(), 0, kU32);
-    s.max_hp = Int<uint16_t>(next(), key(), 0, 65535);
-    s.current_hp = Int<uint16_t>(next(), key(), 0, 65535);
-    s.level = Int<uint8_t>(next(), key(), 0, 255);
-    s.new_game_count = Int<uint8_t>(next(), key(), 0, 255);
-    s.inventory_slot_count = Int<uint8_t>(next(), key(), 0, 255);
-    s.bonus_points = Int<uint32_t>(next(), key(), 0, kU32);
-    s.vq_bonus_pool = Int<uint16_t>(next(), key(), 0, 65535);
-    s.equipped_weapon_slot = Int<int8_t>(next(), key(), -128, 127);
-    s.equipped_armor_slot = Int<int8_t>(next(), key(), -128, 127);
-    s.vantor_spell_flags = Int<uint32_t>(next(), key(), 0, kU32);
-    s.stats_levels = integers<uint16_t, 7>(next(), key(), 0, 65535);
-    s.play_time_class = Int<int16_t>(next(), key(), -32768, 32767);
-    s.current_map_number = Int<int16_t>(next(), key(), -32768, 32767);
-    s.menu_clamp_value = Int<int16_t>(next(), key(), -32768, 32767);
-    s.draw_blend_color = Int<uint32_t>(next(), key(), 0, kU32);
-    s.inventory_items = List(next(), key());
-    const ordered_json &equipment = next();
+    s.slot_index = Int<size_t>(next(), 0, INT64_MAX);
+    s.filename = Text(next());
+    s.is_clear_data = Flag(next());
+    s.header_title = Text(next());
+    s.auto_update_header_title = Flag(next());
+    s.save_name = Text(next());
+    s.play_time_seconds = Int<int32_t>(next(), INT32_MIN, INT32_MAX);
+    s.game_time_seconds = Int<int32_t>(next(), INT32_MIN, INT32_MAX);
+    s.ezu_name = Text(next());
+    s.menu_layout = Int<uint8_t>(next(), 0, 255);
+    s.draw_base_y = Int<int8_t>(next(), -128, 127);
+    s.total_exp = Int<uint32_t>(next(), 0, kU32);
+    s.max_hp = Int<uint16_t>(next(), 0, 65535);
+    s.current_hp = Int<uint16_t>(next(), 0, 65535);
+    s.level = Int<uint8_t>(next(), 0, 255);
+    s.new_game_count = Int<uint8_t>(next(), 0, 255);
+    s.inventory_slot_count = Int<uint8_t>(next(), 0, 255);
+    s.bonus_points = Int<uint32_t>(next(), 0, kU32);
+    s.vq_bonus_pool = Int<uint16_t>(next(), 0, 65535);
+    s.equipped_weapon_slot = Int<int8_t>(next(), -128, 127);
+    s.equipped_armor_slot = Int<int8_t>(next(), -128, 127);
+    s.vantor_spell_flags = Int<uint32_t>(next(), 0, kU32);
+    s.stats_levels = Fixed<uint16_t, 7>(next(), 0, 65535);
+    s.play_time_class = Int<int16_t>(next(), -32768, 32767);
+    s.current_map_number = Int<int16_t>(next(), -32768, 32767);
+    s.menu_clamp_value = Int<int16_t>(next(), -32768, 32767);
+    s.draw_blend_color = Int<uint32_t>(next(), 0, kU32);
+    s.inventory_items = List(next());
+    const ordered_json &equipment = next().v;
     if (!equipment.is_array()) throw JsonFieldError{"invalid type for `equipment`: expected an array"};
     for (const ordered_json &e : equipment) {
         Result<EquipmentRecord> r = equipment_from_json(e);
         if (!r) throw JsonFieldError{r.error().message()};
         s.equipment.push_back(*r);
     }
-    s.category_counts = integers<uint16_t, 6>(next(), key(), 0, 65535);
-    s.storage = List(next(), key());
-    s.special_storage = List(next(), key());
-    s.room_type = Int<uint16_t>(next(), key(), 0, 65535);
-    s.requested_entity_bank = Int<uint16_t>(next(), key(), 0, 65535);
-    s.current_story_day = Int<int8_t>(next(), key(), -128, 127);
-    s.pending_story_day = Int<int8_t>(next(), key(), -128, 127);
-    s.story_day_flags = Int<uint8_t>(next(), key(), 0, 255);
-    s.fade_mode = Int<uint8_t>(next(), key(), 0, 255);
-    s.stored_crc = Int<uint16_t>(next(), key(), 0, 65535);
-    s.calculated_crc = Int<uint16_t>(next(), key(), 0, 65535);
-    Result<std::vector<uint8_t>> raw = save::hex_bytes_text::deserialize(Text(next(), key()));
+    s.category_counts = Fixed<uint16_t, 6>(next(), 0, 65535);
+    s.storage = List(next());
+    s.special_storage = List(next());
+    s.room_type = Int<uint16_t>(next(), 0, 65535);
+    s.requested_entity_bank = Int<uint16_t>(next(), 0, 65535);
+    s.current_story_day = Int<int8_t>(next(), -128, 127);
+    s.pending_story_day = Int<int8_t>(next(), -128, 127);
+    s.story_day_flags = Int<uint8_t>(next(), 0, 255);
+    s.fade_mode = Int<uint8_t>(next(), 0, 255);
+    s.stored_crc = Int<uint16_t>(next(), 0, 65535);
+    s.calculated_crc = Int<uint16_t>(next(), 0, 65535);
+    Result<std::vector<uint8_t>> raw = save::hex_bytes_text::deserialize(Text(next()));
     if (!raw) throw JsonFieldError{raw.error().message()};
     s.raw_bytes = std::move(*raw);
     return s;
