@@ -16,14 +16,16 @@ namespace editor::card_location
 namespace
 {
 
-constexpr std::array<const char *, 8> kCardExtensions = {"mc", "srm", "mcr", "mcd", "gme", "mcs", "psv", "vmp"};
+constexpr std::array<const char *, 8> kCardExtensions = {"mc",  "srm", "mcr", "mcd",
+                                                         "gme", "mcs", "psv", "vmp"};
 
 bool HasCardExtension(const fs::path &path)
 {
     std::string ext = path.extension().string();
     if (ext.size() < 2) return false;
     ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return std::find(kCardExtensions.begin(), kCardExtensions.end(), ext) != kCardExtensions.end();
 }
 
@@ -55,7 +57,8 @@ Result<ImportPlan> plan_import(const fs::path &source, const fs::path &target)
         } else if (name.size() >= 12 && name.compare(0, 12, vq::save::kFileNamePrefix) == 0) {
             plan.skipped.emplace_back(name, "not an 8192-byte Lumo save");
         } else if (HasCardExtension(file)) {
-            plan.skipped.emplace_back(name, "a whole memory card image: open it, then export to the card");
+            plan.skipped.emplace_back(
+                name, "a whole memory card image: open it, then export to the card");
         }
     }
     return plan;

@@ -34,13 +34,17 @@ bool StartsWith(std::string_view text, std::string_view prefix)
 // The slot a save name names: its 20th character when the name is the game's.
 std::optional<size_t> LetterSlot(std::string_view name)
 {
-    if (name.size() < sf::kFileNameLength || !StartsWith(name, sf::kFileNamePrefix)) return std::nullopt;
+    if (name.size() < sf::kFileNameLength || !StartsWith(name, sf::kFileNamePrefix))
+        return std::nullopt;
     const char c = name[sf::kFileNameSlotLetter];
     if (c < 'A' || c > 'O') return std::nullopt;
     return static_cast<size_t>(c - 'A');
 }
 
-char Letter(size_t index) { return static_cast<char>('A' + index); }
+char Letter(size_t index)
+{
+    return static_cast<char>('A' + index);
+}
 
 std::string CanonicalName(char flag, size_t index)
 {
@@ -69,13 +73,19 @@ bool SameFile(const fs::path &a, const fs::path &b)
 size_t ImageSizeFor(ContainerKind kind)
 {
     switch (kind) {
-    case ContainerKind::Mcs: return ci::kMcsSize;
-    case ContainerKind::Gme: return ci::kGmeSize;
-    default: return ci::kCardSize;
+    case ContainerKind::Mcs:
+        return ci::kMcsSize;
+    case ContainerKind::Gme:
+        return ci::kGmeSize;
+    default:
+        return ci::kCardSize;
     }
 }
 
-size_t HeaderFor(ContainerKind kind) { return kind == ContainerKind::Gme ? ci::kGmeHeaderSize : 0; }
+size_t HeaderFor(ContainerKind kind)
+{
+    return kind == ContainerKind::Gme ? ci::kGmeHeaderSize : 0;
+}
 
 bool IsFreeFrame(const uint8_t *frame)
 {
@@ -115,11 +125,16 @@ Status LoadCompanions(MemoryCardContainer &c)
 std::string_view container_kind_label(ContainerKind kind)
 {
     switch (kind) {
-    case ContainerKind::LumoDir: return "Lumo Directory (bu00 / bu10)";
-    case ContainerKind::RawSlot: return "Raw Lumo Save Slot (8 KB)";
-    case ContainerKind::Mcs: return "Console Single Save (.mcs)";
-    case ContainerKind::CardImage: return "Console Memory Card Image (.srm / .mcr / .mcd)";
-    case ContainerKind::Gme: return "DexDrive Memory Card (.gme)";
+    case ContainerKind::LumoDir:
+        return "Lumo Directory (bu00 / bu10)";
+    case ContainerKind::RawSlot:
+        return "Raw Lumo Save Slot (8 KB)";
+    case ContainerKind::Mcs:
+        return "Console Single Save (.mcs)";
+    case ContainerKind::CardImage:
+        return "Console Memory Card Image (.srm / .mcr / .mcd)";
+    case ContainerKind::Gme:
+        return "DexDrive Memory Card (.gme)";
     }
     return "";
 }
@@ -171,8 +186,8 @@ std::vector<uint8_t> create_blank_console_card()
 std::string extract_ascii_filename(const uint8_t *field, size_t length)
 {
     const uint8_t *end = std::find(field, field + std::min(length, kNameSize), 0);
-    std::string text = charset::utf8_lossy(std::string_view(reinterpret_cast<const char *>(field),
-                                                            static_cast<size_t>(end - field)));
+    std::string text = charset::utf8_lossy(
+        std::string_view(reinterpret_cast<const char *>(field), static_cast<size_t>(end - field)));
     auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
     while (!text.empty() && space(text.back()))
         text.pop_back();
@@ -195,14 +210,17 @@ Result<MemoryCardContainer> MemoryCardContainer::open(const fs::path &path)
     // The size decides the form; nothing is read from a file of any other size.
     const uintmax_t size = fs::is_regular_file(st) ? fs::file_size(path, ec) : 0;
     if (!fs::is_regular_file(st) || ec ||
-        (size != sf::kSize && size != ci::kMcsSize && size != ci::kCardSize && size != ci::kGmeSize)) {
-        return Error("Unsupported save file size (" + std::to_string(size) + " bytes) for " + path.string() +
-                     ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or 134976 (.gme).");
+        (size != sf::kSize && size != ci::kMcsSize && size != ci::kCardSize &&
+         size != ci::kGmeSize)) {
+        return Error(
+            "Unsupported save file size (" + std::to_string(size) + " bytes) for " + path.string() +
+            ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or 134976 (.gme).");
     }
     Result<std::vector<uint8_t>> read = read_file_limited(path, size);
     if (!read) return read.error();
     if (read->size() != size)
-        return Error("Failed to read file " + path.string() + ": its size changed while it was read");
+        return Error("Failed to read file " + path.string() +
+                     ": its size changed while it was read");
     std::vector<uint8_t> bytes = std::move(*read);
 
     Result<MemoryCardContainer> opened = Error("");
@@ -228,8 +246,9 @@ Result<MemoryCardContainer> MemoryCardContainer::open(const fs::path &path)
         c.image_bytes = std::move(bytes);
         opened = std::move(c);
     } else {
-        opened = from_console_card_bytes(path, size == ci::kCardSize ? ContainerKind::CardImage : ContainerKind::Gme,
-                                         std::move(bytes), size == ci::kCardSize ? 0 : ci::kGmeHeaderSize);
+        opened = from_console_card_bytes(
+            path, size == ci::kCardSize ? ContainerKind::CardImage : ContainerKind::Gme,
+            std::move(bytes), size == ci::kCardSize ? 0 : ci::kGmeHeaderSize);
     }
     if (!opened) return opened;
     if (Status s = LoadCompanions(*opened); !s) return s.error();
@@ -243,7 +262,9 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
     if (ec) {
         std::error_code made;
         fs::create_directories(folder, made);
-        if (made) return Error(made.message()).context("Failed to create Lumo directory " + folder.string());
+        if (made)
+            return Error(made.message())
+                .context("Failed to create Lumo directory " + folder.string());
     }
     fs::directory_iterator it(folder, ec);
     if (ec) return Error(ec.message()).context("Failed to read Lumo directory " + folder.string());
@@ -265,7 +286,8 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
         if (ec || size < sf::kSize) continue;
         // Only the save block is read, whatever the file's size.
         Result<std::vector<uint8_t>> bytes = read_file_prefix(entry, sf::kSize);
-        if (!bytes || bytes->size() != sf::kSize || (*bytes)[0] != sf::kMagic0 || (*bytes)[1] != sf::kMagic1)
+        if (!bytes || bytes->size() != sf::kSize || (*bytes)[0] != sf::kMagic0 ||
+            (*bytes)[1] != sf::kMagic1)
             continue;
         const std::string raw = entry.filename().native();
         const std::string name = charset::utf8_lossy(raw);
@@ -275,14 +297,16 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
                 if (!c.slots[n]) index = n;
         }
         if (!index) {
-            c.warnings.push_back("No free slot for " + name + "; it is not shown and is left as it is");
+            c.warnings.push_back("No free slot for " + name +
+                                 "; it is not shown and is left as it is");
             continue;
         }
         Result<VqSaveSlot> slot = VqSaveSlot::from_bytes(*bytes, name, *index);
         if (!slot) continue;
         if (c.source_files[*index]) {
-            c.warnings.push_back("Slot " + std::string(1, Letter(*index)) + ": both " + *c.source_files[*index] +
-                                 " and " + raw + " are in " + folder.string() + "; showing " + raw +
+            c.warnings.push_back("Slot " + std::string(1, Letter(*index)) + ": both " +
+                                 *c.source_files[*index] + " and " + raw + " are in " +
+                                 folder.string() + "; showing " + raw +
                                  ", the other file is left untouched");
         }
         c.slots[*index] = std::move(*slot);
@@ -291,7 +315,8 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
     return c;
 }
 
-Result<MemoryCardContainer> MemoryCardContainer::from_console_card_bytes(const fs::path &path, ContainerKind kind,
+Result<MemoryCardContainer> MemoryCardContainer::from_console_card_bytes(const fs::path &path,
+                                                                         ContainerKind kind,
                                                                          std::vector<uint8_t> bytes,
                                                                          size_t header_length)
 {
@@ -299,7 +324,8 @@ Result<MemoryCardContainer> MemoryCardContainer::from_console_card_bytes(const f
         bytes[header_length + 1] != 'C') {
         char hex[16];
         std::snprintf(hex, sizeof hex, "%zX", header_length);
-        return Error("Invalid Console Memory Card header in " + path.string() + ": expected 'MC' at offset 0x" + hex);
+        return Error("Invalid Console Memory Card header in " + path.string() +
+                     ": expected 'MC' at offset 0x" + hex);
     }
     MemoryCardContainer c;
     c.path = path;
@@ -311,12 +337,14 @@ Result<MemoryCardContainer> MemoryCardContainer::from_console_card_bytes(const f
         if (frame[0] != ci::kStateFirstBlock) continue;
         std::string name = ci::extract_ascii_filename(frame + ci::kNameOffset, ci::kNameSize);
         if (block[0] != sf::kMagic0 || block[1] != sf::kMagic1) continue;
-        if (!name.empty() && !StartsWith(name, sf::kFileNamePrefix) && !StartsWith(name, kOtherPrefix)) continue;
+        if (!name.empty() && !StartsWith(name, sf::kFileNamePrefix) &&
+            !StartsWith(name, kOtherPrefix))
+            continue;
         size_t target = LetterSlot(name).value_or(i);
         if (c.slots[target]) target = i;
         if (name.empty()) name = CanonicalName('0', target);
-        Result<VqSaveSlot> slot =
-            VqSaveSlot::from_bytes(std::vector<uint8_t>(block, block + ci::kBlockSize), name, target);
+        Result<VqSaveSlot> slot = VqSaveSlot::from_bytes(
+            std::vector<uint8_t>(block, block + ci::kBlockSize), name, target);
         if (!slot) continue;
         c.slots[target] = std::move(*slot);
         c.source_positions[target] = i;
@@ -363,7 +391,8 @@ bool MemoryCardContainer::holds_file(const fs::path &target) const
     if (kind != ContainerKind::LumoDir) return SameFile(target, path);
     if (SameFile(target, path)) return true;
     std::error_code ec;
-    if (!fs::equivalent(target.parent_path().empty() ? fs::path(".") : target.parent_path(), path, ec))
+    if (!fs::equivalent(target.parent_path().empty() ? fs::path(".") : target.parent_path(), path,
+                        ec))
         return false;
     const std::string name = target.filename().native();
     return std::any_of(source_files.begin(), source_files.end(),
@@ -381,7 +410,10 @@ Status write_slot(VqSaveSlot &slot, const fs::path &path, bool replace)
         const std::string name = path.filename().string();
         if (!charset::utf8_code_points(name)) return Error("Invalid save name");
         const fs::path parent = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-        if (Status s = companion::publish(*slot.companion, slot.raw_bytes, parent / ".vq-ext", name); !s) return s;
+        if (Status s =
+                companion::publish(*slot.companion, slot.raw_bytes, parent / ".vq-ext", name);
+            !s)
+            return s;
     }
     std::vector<uint8_t> bytes = slot.to_bytes();
     return companion::atomic_write(path, bytes, replace);
@@ -400,7 +432,8 @@ Status CheckFolderTarget(const fs::path &folder, size_t n, const VqSaveSlot &slo
     const std::string other = CanonicalName(slot.is_clear_data ? '0' : '1', n);
     if (Exists(folder / name) && source != name) {
         return Error("Cannot write " + (folder / name).string() +
-                     ": that file holds a save the editor did not load into slot " + std::string(1, Letter(n)) +
+                     ": that file holds a save the editor did not load into slot " +
+                     std::string(1, Letter(n)) +
                      " (damaged, or hidden by the other clear-data file); move it away first");
     }
     if (!slot.is_clear_data && Exists(folder / other) && source != other) {
@@ -412,13 +445,15 @@ Status CheckFolderTarget(const fs::path &folder, size_t n, const VqSaveSlot &slo
 }
 
 // Card positions that a chain of a save not loaded here runs through.
-std::set<size_t> ForeignChainPositions(const uint8_t *card, const std::array<std::optional<size_t>, 15> &loaded)
+std::set<size_t> ForeignChainPositions(const uint8_t *card,
+                                       const std::array<std::optional<size_t>, 15> &loaded)
 {
     std::set<size_t> used;
     for (size_t i = 0; i < 15; ++i) {
         const uint8_t *frame = card + ci::kFrameSize * (i + 1);
         if (frame[0] < 0x51 || frame[0] > 0x53) continue;
-        if (std::find(loaded.begin(), loaded.end(), std::optional<size_t>(i)) != loaded.end()) continue;
+        if (std::find(loaded.begin(), loaded.end(), std::optional<size_t>(i)) != loaded.end())
+            continue;
         const uint16_t next = vq::ReadU16(frame + 8);
         if (next < 15) used.insert(next);
     }
@@ -444,8 +479,10 @@ Status MemoryCardContainer::write_aggregate(const fs::path &target)
             const bool ours = std::find(source_positions.begin(), source_positions.end(),
                                         std::optional<size_t>(n)) != source_positions.end();
             if ((!ours && !IsFreeFrame(frame)) || chained.count(n)) {
-                return Error("Slot " + std::string(1, Letter(n)) + ": card position " + std::to_string(n + 1) +
-                             " holds data of a save the editor does not show (another game's save or a block of "
+                return Error("Slot " + std::string(1, Letter(n)) + ": card position " +
+                             std::to_string(n + 1) +
+                             " holds data of a save the editor does not show (another game's save "
+                             "or a block of "
                              "one); nothing was written");
             }
         }
@@ -459,15 +496,18 @@ Status MemoryCardContainer::write_aggregate(const fs::path &target)
         slot.to_bytes();
         if (Status s = slot.prepare_companion_inventory(); !s) return s;
         if (slot.companion) {
-            if (Status s = companion::publish(*slot.companion, slot.raw_bytes, companion::directory(target, true),
-                                              slot.filename);
+            if (Status s = companion::publish(*slot.companion, slot.raw_bytes,
+                                              companion::directory(target, true), slot.filename);
                 !s)
                 return s;
         }
         const std::vector<uint8_t> bytes = slot.to_bytes();
-        uint8_t *frame = kind == ContainerKind::Mcs ? image.data() : image.data() + header + ci::kFrameSize * (n + 1);
-        uint8_t *block =
-            kind == ContainerKind::Mcs ? image.data() + ci::kFrameSize : image.data() + header + ci::kBlockSize * (n + 1);
+        uint8_t *frame = kind == ContainerKind::Mcs
+                             ? image.data()
+                             : image.data() + header + ci::kFrameSize * (n + 1);
+        uint8_t *block = kind == ContainerKind::Mcs
+                             ? image.data() + ci::kFrameSize
+                             : image.data() + header + ci::kBlockSize * (n + 1);
         ci::write_save_frame(frame, slot.filename);
         std::copy(bytes.begin(), bytes.end(), block);
     }
@@ -508,11 +548,13 @@ Status MemoryCardContainer::save()
             // Retire only the file this slot was read from, and only when it
             // carries one of the slot's own names.
             const std::optional<std::string> &source = copy.source_files[n];
-            if (source && *source != slot.filename && IsCanonicalFor(*source, n) && Exists(path / *source)) {
+            if (source && *source != slot.filename && IsCanonicalFor(*source, n) &&
+                Exists(path / *source)) {
                 std::error_code ec;
                 if (!fs::remove(path / *source, ec) || ec) {
                     return Error(ec ? ec.message() : "not removed")
-                        .context("Saved " + written.string() + ", but could not retire " + (path / *source).string());
+                        .context("Saved " + written.string() + ", but could not retire " +
+                                 (path / *source).string());
                 }
             }
             copy.source_files[n] = slot.filename;
@@ -530,8 +572,9 @@ Status MemoryCardContainer::save()
     default:
         if (Status s = copy.write_aggregate(path); !s) return s;
         for (size_t n = 0; n < kSlots; ++n)
-            copy.source_positions[n] = copy.slots[n] ? std::optional<size_t>(kind == ContainerKind::Mcs ? 0 : n)
-                                                     : std::nullopt;
+            copy.source_positions[n] =
+                copy.slots[n] ? std::optional<size_t>(kind == ContainerKind::Mcs ? 0 : n)
+                              : std::nullopt;
         break;
     }
     *this = std::move(copy);
@@ -553,8 +596,8 @@ Result<std::vector<fs::path>> MemoryCardContainer::export_to_lumo_dir(const fs::
         const std::string other = CanonicalName(slot.is_clear_data ? '0' : '1', n);
         const bool otherIsSource = sameFolder && copy.source_files[n] == other;
         if (Exists(folder / other) && !otherIsSource) {
-            return Error("Cannot write " + (folder / slot.filename).string() + ": " + (folder / other).string() +
-                         " holds slot " + std::string(1, Letter(n)) +
+            return Error("Cannot write " + (folder / slot.filename).string() + ": " +
+                         (folder / other).string() + " holds slot " + std::string(1, Letter(n)) +
                          " already and one of the two would be hidden; move it away first");
         }
     }
@@ -571,7 +614,8 @@ Result<std::vector<fs::path>> MemoryCardContainer::export_to_lumo_dir(const fs::
 Status MemoryCardContainer::export_to_console_card_image(const fs::path &target) const
 {
     if (holds_file(target))
-        return Error("Refusing to export onto " + target.string() + ": it is the container being exported");
+        return Error("Refusing to export onto " + target.string() +
+                     ": it is the container being exported");
     if (Status s = validate_slots(); !s) return s;
     MemoryCardContainer copy = *this;
     copy.kind = ContainerKind::CardImage;

@@ -82,7 +82,8 @@ struct MemoryCardContainer {
     /// Writes the image form (.mcs, card image, .gme) to `target`.
     Status write_aggregate(const std::filesystem::path &target);
     /// Writes every occupied slot as a save file into `folder`.
-    Result<std::vector<std::filesystem::path>> export_to_lumo_dir(const std::filesystem::path &folder) const;
+    Result<std::vector<std::filesystem::path>>
+    export_to_lumo_dir(const std::filesystem::path &folder) const;
     /// Writes every occupied slot into a fresh card image at `target`.
     Status export_to_console_card_image(const std::filesystem::path &target) const;
     /// Copies slot a into slot b (nothing is written to disk).

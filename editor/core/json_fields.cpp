@@ -18,8 +18,9 @@ int64_t integer(const nlohmann::ordered_json &v, std::string_view key, int64_t m
         throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected an integer"};
     }
     if (!fits) {
-        throw JsonFieldError{"invalid value for `" + std::string(key) + "`: expected an integer from " +
-                             std::to_string(min) + " to " + std::to_string(max)};
+        throw JsonFieldError{"invalid value for `" + std::string(key) +
+                             "`: expected an integer from " + std::to_string(min) + " to " +
+                             std::to_string(max)};
     }
     return n;
 }

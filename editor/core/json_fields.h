@@ -22,11 +22,12 @@ int64_t integer(const nlohmann::ordered_json &v, std::string_view key, int64_t m
 
 /// An array of exactly N integers in min..max.
 template <typename T, size_t N>
-std::array<T, N> integers(const nlohmann::ordered_json &v, std::string_view key, int64_t min, int64_t max)
+std::array<T, N> integers(const nlohmann::ordered_json &v, std::string_view key, int64_t min,
+                          int64_t max)
 {
     if (!v.is_array() || v.size() != N) {
-        throw JsonFieldError{"invalid length for `" + std::string(key) + "`: expected an array of length " +
-                             std::to_string(N)};
+        throw JsonFieldError{"invalid length for `" + std::string(key) +
+                             "`: expected an array of length " + std::to_string(N)};
     }
     std::array<T, N> out{};
     for (size_t i = 0; i < N; ++i)

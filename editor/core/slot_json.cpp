@@ -15,24 +15,54 @@ namespace editor
 namespace
 {
 
-using nlohmann::ordered_json;
 using json_fields::integer;
 using json_fields::integers;
 using json_fields::JsonFieldError;
+using nlohmann::ordered_json;
 
 // The document's keys in order; `companion` is optional.
-constexpr std::array<const char *, 42> kKeys = {
-    "companion",          "slot_index",           "filename",         "is_clear_data",
-    "header_title",       "auto_update_header_title", "save_name",    "play_time_seconds",
-    "game_time_seconds",  "ezu_name",             "menu_layout",      "draw_base_y",
-    "total_exp",          "max_hp",               "current_hp",       "level",
-    "new_game_count",     "inventory_slot_count", "bonus_points",     "vq_bonus_pool",
-    "equipped_weapon_slot", "equipped_armor_slot", "vantor_spell_flags", "stats_levels",
-    "play_time_class",    "current_map_number",   "menu_clamp_value", "draw_blend_color",
-    "inventory_items",    "equipment",            "category_counts",  "storage",
-    "special_storage",    "room_type",            "requested_entity_bank", "current_story_day",
-    "pending_story_day",  "story_day_flags",      "fade_mode",        "stored_crc",
-    "calculated_crc",     "raw_bytes"};
+constexpr std::array<const char *, 42> kKeys = {"companion",
+                                                "slot_index",
+                                                "filename",
+                                                "is_clear_data",
+                                                "header_title",
+                                                "auto_update_header_title",
+                                                "save_name",
+                                                "play_time_seconds",
+                                                "game_time_seconds",
+                                                "ezu_name",
+                                                "menu_layout",
+                                                "draw_base_y",
+                                                "total_exp",
+                                                "max_hp",
+                                                "current_hp",
+                                                "level",
+                                                "new_game_count",
+                                                "inventory_slot_count",
+                                                "bonus_points",
+                                                "vq_bonus_pool",
+                                                "equipped_weapon_slot",
+                                                "equipped_armor_slot",
+                                                "vantor_spell_flags",
+                                                "stats_levels",
+                                                "play_time_class",
+                                                "current_map_number",
+                                                "menu_clamp_value",
+                                                "draw_blend_color",
+                                                "inventory_items",
+                                                "equipment",
+                                                "category_counts",
+                                                "storage",
+                                                "special_storage",
+                                                "room_type",
+                                                "requested_entity_bank",
+                                                "current_story_day",
+                                                "pending_story_day",
+                                                "story_day_flags",
+                                                "fade_mode",
+                                                "stored_crc",
+                                                "calculated_crc",
+                                                "raw_bytes"};
 
 constexpr int64_t kU32 = 0xFFFFFFFFLL;
 
@@ -45,21 +75,24 @@ struct Field {
 std::string Text(Field f)
 {
     const auto &[v, key] = f;
-    if (!v.is_string()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a string"};
+    if (!v.is_string())
+        throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a string"};
     return v.get<std::string>();
 }
 
 bool Flag(Field f)
 {
     const auto &[v, key] = f;
-    if (!v.is_boolean()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a boolean"};
+    if (!v.is_boolean())
+        throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected a boolean"};
     return v.get<bool>();
 }
 
 std::vector<int16_t> List(Field f)
 {
     const auto &[v, key] = f;
-    if (!v.is_array()) throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected an array"};
+    if (!v.is_array())
+        throw JsonFieldError{"invalid type for `" + std::string(key) + "`: expected an array"};
     std::vector<int16_t> out;
     for (const ordered_json &e : v)
         out.push_back(static_cast<int16_t>(integer(e, key, -32768, 32767)));
@@ -118,7 +151,8 @@ VqSaveSlot FromValues(const std::array<const ordered_json *, 42> &v)
     s.draw_blend_color = Int<uint32_t>(next(), 0, kU32);
     s.inventory_items = List(next());
     const ordered_json &equipment = next().v;
-    if (!equipment.is_array()) throw JsonFieldError{"invalid type for `equipment`: expected an array"};
+    if (!equipment.is_array())
+        throw JsonFieldError{"invalid type for `equipment`: expected an array"};
     for (const ordered_json &e : equipment) {
         Result<EquipmentRecord> r = equipment_from_json(e);
         if (!r) throw JsonFieldError{r.error().message()};

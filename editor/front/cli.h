@@ -35,8 +35,8 @@ std::optional<int64_t> parse_signed_decimal(std::string_view text);
 CLI::Option *add_unsigned(CLI::App *app, const std::string &name, std::optional<uint64_t> &target,
                           uint64_t min, uint64_t max, const std::string &help);
 /// Adds a signed option parsed as decimal within min..max.
-CLI::Option *add_signed(CLI::App *app, const std::string &name, std::optional<int64_t> &target, int64_t min,
-                        int64_t max, const std::string &help);
+CLI::Option *add_signed(CLI::App *app, const std::string &name, std::optional<int64_t> &target,
+                        int64_t min, int64_t max, const std::string &help);
 /// Adds a path option or positional (not empty).
 CLI::Option *add_path(CLI::App *app, const std::string &name, std::optional<fs::path> &target,
                       const std::string &help);
@@ -47,13 +47,15 @@ CLI::Option *add_text(CLI::App *app, const std::string &name, std::optional<std:
 CLI::Option *add_texts(CLI::App *app, const std::string &name, std::vector<std::string> &target,
                        const std::string &help);
 /// Adds a flag that may be given once.
-CLI::Option *add_flag(CLI::App *app, const std::string &name, bool &target, const std::string &help);
+CLI::Option *add_flag(CLI::App *app, const std::string &name, bool &target,
+                      const std::string &help);
 
 // [SECTION] Slots
 
 /// The 0-based index of an occupied slot from an optional 1-based number
 /// (the first occupied slot when none is given).
-Result<size_t> resolve_slot_index(const MemoryCardContainer &container, std::optional<uint64_t> slot);
+Result<size_t> resolve_slot_index(const MemoryCardContainer &container,
+                                  std::optional<uint64_t> slot);
 
 /// Opens a container and reports what the user should know about it on
 /// standard error.

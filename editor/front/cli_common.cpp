@@ -54,48 +54,61 @@ std::optional<int64_t> parse_signed_decimal(std::string_view text)
     return static_cast<int64_t>(*u);
 }
 
-CLI::Option *add_unsigned(CLI::App *app, const std::string &name, std::optional<uint64_t> &target, uint64_t min,
-                          uint64_t max, const std::string &help)
+namespace
+{
+
+// A number option kept as text by the parser (whose own number reading
+// would take "010" as octal) and read here as plain decimal.
+template <typename T, typename Parse>
+CLI::Option *AddNumber(CLI::App *app, const std::string &name, std::optional<T> &target, T min,
+                       T max, const std::string &help, Parse parse)
 {
     CLI::Validator range(
-        [min, max](std::string &value) -> std::string {
-            std::optional<uint64_t> v = parse_decimal(value);
+        [min, max, parse](std::string &value) -> std::string {
+            std::optional<T> v = parse(value);
             if (!v) return "invalid digit found in string: '" + value + "'";
             if (*v < min || *v > max)
                 return value + " is not in " + std::to_string(min) + ".." + std::to_string(max);
             return {};
         },
-        "NUMBER");
+        "");
     return app
         ->add_option_function<std::string>(
-            name, [&target](const std::string &value) { target = parse_decimal(value); }, help)
+            name, [&target, parse](const std::string &value) { target = parse(value); }, help)
         ->check(range);
 }
 
-CLI::Option *add_signed(CLI::App *app, const std::string &name, std::optional<int64_t> &target, int64_t min,
-                        int64_t max, const std::string &help)
+CLI::Validator Utf8Text()
 {
-    CLI::Validator range(
-        [min, max](std::string &value) -> std::string {
-            std::optional<int64_t> v = parse_signed_decimal(value);
-            if (!v) return "invalid digit found in string: '" + value + "'";
-            if (*v < min || *v > max)
-                return value + " is not in " + std::to_string(min) + ".." + std::to_string(max);
-            return {};
+    return CLI::Validator(
+        [](std::string &value) -> std::string {
+            return editor::charset::utf8_code_points(value) ? std::string() : "invalid UTF-8";
         },
-        "NUMBER");
-    return app
-        ->add_option_function<std::string>(
-            name, [&target](const std::string &value) { target = parse_signed_decimal(value); }, help)
-        ->check(range);
+        "");
+}
+
+} // namespace
+
+CLI::Option *add_unsigned(CLI::App *app, const std::string &name, std::optional<uint64_t> &target,
+                          uint64_t min, uint64_t max, const std::string &help)
+{
+    return AddNumber(app, name, target, min, max, help, parse_decimal);
+}
+
+CLI::Option *add_signed(CLI::App *app, const std::string &name, std::optional<int64_t> &target,
+                        int64_t min, int64_t max, const std::string &help)
+{
+    return AddNumber(app, name, target, min, max, help, parse_signed_decimal);
 }
 
 CLI::Option *add_path(CLI::App *app, const std::string &name, std::optional<fs::path> &target,
                       const std::string &help)
 {
     CLI::Validator notEmpty(
-        [](std::string &value) -> std::string { return value.empty() ? "a value is required" : std::string(); },
-        "PATH");
+        [](std::string &value) -> std::string {
+            return value.empty() ? "a value is required" : std::string();
+        },
+        "");
     return app
         ->add_option_function<std::string>(
             name, [&target](const std::string &value) { target = fs::path(value); }, help)
@@ -105,26 +118,19 @@ CLI::Option *add_path(CLI::App *app, const std::string &name, std::optional<fs::
 CLI::Option *add_text(CLI::App *app, const std::string &name, std::optional<std::string> &target,
                       const std::string &help)
 {
-    CLI::Validator utf8(
-        [](std::string &value) -> std::string {
-            return editor::charset::utf8_code_points(value) ? std::string() : "invalid UTF-8";
-        },
-        "TEXT");
     return app
         ->add_option_function<std::string>(
             name, [&target](const std::string &value) { target = value; }, help)
-        ->check(utf8);
+        ->check(Utf8Text());
 }
 
 CLI::Option *add_texts(CLI::App *app, const std::string &name, std::vector<std::string> &target,
                        const std::string &help)
 {
-    CLI::Validator utf8(
-        [](std::string &value) -> std::string {
-            return editor::charset::utf8_code_points(value) ? std::string() : "invalid UTF-8";
-        },
-        "TEXT");
-    return app->add_option(name, target, help)->check(utf8)->allow_extra_args(false)->take_all();
+    return app->add_option(name, target, help)
+        ->check(Utf8Text())
+        ->allow_extra_args(false)
+        ->take_all();
 }
 
 CLI::Option *add_flag(CLI::App *app, const std::string &name, bool &target, const std::string &help)
@@ -134,14 +140,17 @@ CLI::Option *add_flag(CLI::App *app, const std::string &name, bool &target, cons
 
 // [SECTION] Slots
 
-Result<size_t> resolve_slot_index(const MemoryCardContainer &container, std::optional<uint64_t> slot)
+Result<size_t> resolve_slot_index(const MemoryCardContainer &container,
+                                  std::optional<uint64_t> slot)
 {
     if (slot) {
         const uint64_t n = *slot;
-        if (n == 0 || n > 15) return Error("Slot number must be between 1 and 15 (got " + std::to_string(n) + ")");
+        if (n == 0 || n > 15)
+            return Error("Slot number must be between 1 and 15 (got " + std::to_string(n) + ")");
         if (!container.slots[n - 1]) {
-            return Error("Slot " + std::to_string(n) + " (" + std::string(1, static_cast<char>('A' + n - 1)) +
-                         ") is empty in " + container.path.string());
+            return Error("Slot " + std::to_string(n) + " (" +
+                         std::string(1, static_cast<char>('A' + n - 1)) + ") is empty in " +
+                         container.path.string());
         }
         return static_cast<size_t>(n - 1);
     }
@@ -186,12 +195,24 @@ std::string debug_quoted(std::string_view text)
     std::string q = "\"";
     for (unsigned char c : text) {
         switch (c) {
-        case '"': q += "\\\""; break;
-        case '\\': q += "\\\\"; break;
-        case '\n': q += "\\n"; break;
-        case '\r': q += "\\r"; break;
-        case '\t': q += "\\t"; break;
-        case '\0': q += "\\0"; break;
+        case '"':
+            q += "\\\"";
+            break;
+        case '\\':
+            q += "\\\\";
+            break;
+        case '\n':
+            q += "\\n";
+            break;
+        case '\r':
+            q += "\\r";
+            break;
+        case '\t':
+            q += "\\t";
+            break;
+        case '\0':
+            q += "\\0";
+            break;
         default:
             if (c < 0x20 || c == 0x7F) {
                 char buf[16];
@@ -205,7 +226,10 @@ std::string debug_quoted(std::string_view text)
     return q + "\"";
 }
 
-void out(const std::string &text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void out(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 std::string error_report(const Error &error)
 {

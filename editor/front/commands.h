@@ -95,13 +95,15 @@ CLI::App *setup_export_json(CLI::App &app, ExportJsonOptions &options);
 CLI::App *setup_import_json(CLI::App &app, ImportJsonOptions &options);
 Status cmd_import_lumo(const fs::path &source, const fs::path &target_dir);
 Status cmd_export_card(const fs::path &source, const fs::path &target_file);
-Status cmd_export_json(const fs::path &source, const fs::path &output, std::optional<uint64_t> slot);
+Status cmd_export_json(const fs::path &source, const fs::path &output,
+                       std::optional<uint64_t> slot);
 Status cmd_import_json(const fs::path &input, const fs::path &target, std::optional<uint64_t> slot);
 } // namespace transfer
 
 namespace cards
 {
-struct Options {};
+struct Options {
+};
 CLI::App *setup(CLI::App &app, Options &options);
 /// The card report; always succeeds.
 Status cmd_cards();
@@ -118,8 +120,8 @@ Status cmd_list_items(const std::optional<std::string> &filter);
 
 /// One parsed subcommand other than `gui`.
 using Command = std::variant<inspect::Options, edit::EditArgs, transfer::ImportLumoOptions,
-                             transfer::ExportCardOptions, transfer::ExportJsonOptions, transfer::ImportJsonOptions,
-                             cards::Options, catalog::Options>;
+                             transfer::ExportCardOptions, transfer::ExportJsonOptions,
+                             transfer::ImportJsonOptions, cards::Options, catalog::Options>;
 
 /// Runs one subcommand.
 Status run_cli_command(const Command &command);

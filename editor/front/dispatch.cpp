@@ -16,10 +16,16 @@ Status run_cli_command(const Command &command)
 {
     return std::visit(
         Visitor{
-            [](const inspect::Options &o) { return inspect::cmd_inspect(*o.path, o.slot, o.verbose); },
+            [](const inspect::Options &o) {
+                return inspect::cmd_inspect(*o.path, o.slot, o.verbose);
+            },
             [](const edit::EditArgs &a) { return edit::cmd_edit(a); },
-            [](const transfer::ImportLumoOptions &o) { return transfer::cmd_import_lumo(*o.source, *o.target_dir); },
-            [](const transfer::ExportCardOptions &o) { return transfer::cmd_export_card(*o.source, *o.target_file); },
+            [](const transfer::ImportLumoOptions &o) {
+                return transfer::cmd_import_lumo(*o.source, *o.target_dir);
+            },
+            [](const transfer::ExportCardOptions &o) {
+                return transfer::cmd_export_card(*o.source, *o.target_file);
+            },
             [](const transfer::ExportJsonOptions &o) {
                 return transfer::cmd_export_json(*o.source, *o.output, o.slot);
             },

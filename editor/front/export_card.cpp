@@ -17,9 +17,11 @@ Status cmd_export_card(const fs::path &source, const fs::path &target_file)
 
 CLI::App *setup_export_card(CLI::App &app, ExportCardOptions &o)
 {
-    CLI::App *sub = app.add_subcommand("export-card", "Export a Lumo directory (`bu00`/`bu10`) or save into a 128 KB "
-                                                      "Console memory card image (`.srm`/`.mcr`)");
-    add_path(sub, "SOURCE", o.source, "Source Lumo directory (e.g. `./bu00`) or save file")->required();
+    CLI::App *sub = app.add_subcommand(
+        "export-card", "Export a Lumo directory (`bu00`/`bu10`) or save into a 128 KB "
+                       "Console memory card image (`.srm`/`.mcr`)");
+    add_path(sub, "SOURCE", o.source, "Source Lumo directory (e.g. `./bu00`) or save file")
+        ->required();
     add_path(sub, "TARGET_FILE", o.target_file, "Target `.srm` or `.mcr` file path")->required();
     return sub;
 }

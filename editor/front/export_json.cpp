@@ -16,7 +16,8 @@ Status cmd_export_json(const fs::path &source, const fs::path &output, std::opti
     if (!index) return index.error();
     // The JSON is written in place, so it must never land on the save it describes.
     if (c->holds_file(output))
-        return Error("Refusing to write JSON to " + output.string() + ": it is a save file of " + source.string());
+        return Error("Refusing to write JSON to " + output.string() + ": it is a save file of " +
+                     source.string());
     const std::string text = c->slots[*index]->serialize();
     {
         std::ofstream file(output, std::ios::binary | std::ios::trunc);
@@ -24,18 +25,21 @@ Status cmd_export_json(const fs::path &source, const fs::path &output, std::opti
         if (file) file.close();
         if (!file) {
             const int err = errno;
-            return Error(std::strerror(err ? err : EIO)).context("Failed to write JSON to " + output.string());
+            return Error(std::strerror(err ? err : EIO))
+                .context("Failed to write JSON to " + output.string());
         }
     }
-    out("Exported Slot " + std::to_string(*index + 1) + " (" + c->slots[*index]->filename + ") to " +
-        output.string() + "\n");
+    out("Exported Slot " + std::to_string(*index + 1) + " (" + c->slots[*index]->filename +
+        ") to " + output.string() + "\n");
     return editor::Ok{};
 }
 
 CLI::App *setup_export_json(CLI::App &app, ExportJsonOptions &o)
 {
-    CLI::App *sub = app.add_subcommand("export-json", "Export a save slot to a human-readable JSON file");
-    add_path(sub, "SOURCE", o.source, "Source container (`bu00`, `.srm`, `.mcr`, or raw slot)")->required();
+    CLI::App *sub =
+        app.add_subcommand("export-json", "Export a save slot to a human-readable JSON file");
+    add_path(sub, "SOURCE", o.source, "Source container (`bu00`, `.srm`, `.mcr`, or raw slot)")
+        ->required();
     add_path(sub, "OUTPUT", o.output, "Output `.json` file path")->required();
     add_unsigned(sub, "-s,--slot", o.slot, 0, UINT64_MAX,
                  "1-based slot number (1..=15). Defaults to the first active slot")

@@ -20,9 +20,11 @@ Status cmd_import_json(const fs::path &input, const fs::path &target, std::optio
     if (!bytes) return bytes.error().context("Failed to read JSON file " + input.string());
     const std::string text(bytes->begin(), bytes->end());
     if (!editor::charset::utf8_code_points(text))
-        return Error("stream did not contain valid UTF-8").context("Failed to read JSON file " + input.string());
+        return Error("stream did not contain valid UTF-8")
+            .context("Failed to read JSON file " + input.string());
     Result<editor::VqSaveSlot> parsed = editor::VqSaveSlot::deserialize(text);
-    if (!parsed) return parsed.error().context("Failed to parse VqSaveSlot JSON from " + input.string());
+    if (!parsed)
+        return parsed.error().context("Failed to parse VqSaveSlot JSON from " + input.string());
 
     Result<MemoryCardContainer> c = open_container(target);
     if (!c) return c.error();
@@ -37,17 +39,21 @@ Status cmd_import_json(const fs::path &input, const fs::path &target, std::optio
     parsed->to_bytes();
     c->slots[index] = std::move(*parsed);
     if (Status s = c->save(); !s) return s;
-    out("Imported JSON save into Slot " + std::to_string(index + 1) + " of " + target.string() + "\n");
+    out("Imported JSON save into Slot " + std::to_string(index + 1) + " of " + target.string() +
+        "\n");
     return editor::Ok{};
 }
 
 CLI::App *setup_import_json(CLI::App &app, ImportJsonOptions &o)
 {
     CLI::App *sub = app.add_subcommand(
-        "import-json", "Import a JSON save slot back into a container (`bu00`, `.srm`, `.mcr`, or raw slot)");
+        "import-json",
+        "Import a JSON save slot back into a container (`bu00`, `.srm`, `.mcr`, or raw slot)");
     add_path(sub, "INPUT", o.input, "Input `.json` file path")->required();
-    add_path(sub, "TARGET", o.target, "Target container (`bu00`, `.srm`, `.mcr`, or raw slot)")->required();
-    add_unsigned(sub, "-s,--slot", o.slot, 0, UINT64_MAX, "Optional 1-based target slot override (1..=15)")
+    add_path(sub, "TARGET", o.target, "Target container (`bu00`, `.srm`, `.mcr`, or raw slot)")
+        ->required();
+    add_unsigned(sub, "-s,--slot", o.slot, 0, UINT64_MAX,
+                 "Optional 1-based target slot override (1..=15)")
         ->type_name("<SLOT>");
     return sub;
 }

@@ -28,7 +28,8 @@ struct Parsed {
     std::optional<std::string> help_topic;
 };
 
-editor::Status Run(const Parsed &p, CLI::App *chosen, CLI::App *guiApp, const std::vector<std::pair<CLI::App *, cli::Command>> &commands)
+editor::Status Run(const Parsed &p, CLI::App *chosen, CLI::App *guiApp,
+                   const std::vector<std::pair<CLI::App *, cli::Command>> &commands)
 {
     const std::optional<cli::fs::path> exe = editor::card_location::executable_dir();
     if (!exe) return editor::Error("Cannot find the path of the running executable");
@@ -51,16 +52,22 @@ editor::Status Run(const Parsed &p, CLI::App *chosen, CLI::App *guiApp, const st
 int main(int argc, char **argv)
 {
     Parsed p;
-    const std::string program = argc > 0 ? cli::fs::path(argv[0]).filename().string() : "vq_save_editor";
-    CLI::App app("Vantor Qel (VEDZ-049.13 / PC Port) Save Editor & Lumo Memory Card Manager (GUI + CLI)", program);
+    const std::string program =
+        argc > 0 ? cli::fs::path(argv[0]).filename().string() : "vq_save_editor";
+    CLI::App app(
+        "Vantor Qel (VEDZ-049.13 / PC Port) Save Editor & Lumo Memory Card Manager (GUI + CLI)",
+        program);
     app.set_version_flag("-V,--version", "vq1-save-editor 0.1.0");
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::Throw);
     app.require_subcommand(0, 1);
 
-    const std::string definitionsHelp = "Data-only custom item/effect definitions, independent of installed game mods";
-    cli::add_path(&app, "--definitions", p.definitions, definitionsHelp)->type_name("<DEFINITIONS>");
+    const std::string definitionsHelp =
+        "Data-only custom item/effect definitions, independent of installed game mods";
+    cli::add_path(&app, "--definitions", p.definitions, definitionsHelp)
+        ->type_name("<DEFINITIONS>");
     cli::add_path(&app, "PATH", p.path,
-                  "Optional path to open directly in GUI when no subcommand is provided (e.g. `bu00`, `.srm`, `.mcr`)");
+                  "Optional path to open directly in GUI when no subcommand is provided (e.g. "
+                  "`bu00`, `.srm`, `.mcr`)");
 
     CLI::App *guiApp = cli::gui::setup(app, p.gui);
     std::vector<CLI::App *> subs = {
@@ -73,7 +80,8 @@ int main(int argc, char **argv)
         cli::cards::setup(app, p.cards),
         cli::catalog::setup(app, p.list_items),
     };
-    CLI::App *helpApp = app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
+    CLI::App *helpApp =
+        app.add_subcommand("help", "Print this message or the help of the given subcommand(s)");
     cli::add_text(helpApp, "COMMAND", p.help_topic, "The subcommand whose help to print");
     // The global option is accepted after the subcommand name as well.
     guiApp->fallthrough();

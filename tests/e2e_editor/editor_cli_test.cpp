@@ -35,7 +35,7 @@ std::vector<uint8_t> Bytes(const fs::path &p)
 
 class EditorCli : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/vq_e2e_editor_XXXXXX";
@@ -48,8 +48,9 @@ protected:
     {
         Outcome r;
         const fs::path err = dir / "stderr.txt";
-        const std::string cmd = "cd '" + dir.string() + "' && env VQ_CONFIG_HOME='" + (dir / "home").string() +
-                                "' '" + kEditor + "' " + args + " 2>'" + err.string() + "'";
+        const std::string cmd = "cd '" + dir.string() + "' && env VQ_CONFIG_HOME='" +
+                                (dir / "home").string() + "' '" + kEditor + "' " + args + " 2>'" +
+                                err.string() + "'";
         FILE *p = popen(cmd.c_str(), "r");
         char buf[4096];
         size_t n;
@@ -61,8 +62,14 @@ protected:
         return r;
     }
 
-    void Build(const std::string &args) { ASSERT_EQ(std::system((kBuilder + args).c_str()), 0) << args; }
-    int Check(const std::string &args) { return std::system((kBuilder + args + " >/dev/null").c_str()); }
+    void Build(const std::string &args)
+    {
+        ASSERT_EQ(std::system((kBuilder + args).c_str()), 0) << args;
+    }
+    int Check(const std::string &args)
+    {
+        return std::system((kBuilder + args + " >/dev/null").c_str());
+    }
 
     fs::path dir;
 };
@@ -70,13 +77,17 @@ protected:
 const std::string kRule = std::string(80, '=') + "\n";
 const std::string kSep = std::string(80, '-') + "\n";
 
-std::string GoldenSummary(const std::string &slot, char letter, const std::string &crc, int titleSlot)
+std::string GoldenSummary(const std::string &slot, char letter, const std::string &crc,
+                          int titleSlot)
 {
     char title[8];
     std::snprintf(title, sizeof title, "%02d", titleSlot);
-    return "Slot " + slot + " (" + letter + ") | File: VEDEZO-049130000000" + letter + " | CRC-16: VALID (0x" + crc +
+    return "Slot " + slot + " (" + letter + ") | File: VEDEZO-049130000000" + letter +
+           " | CRC-16: VALID (0x" + crc +
            ")\n"
-           "  Header Title : VQ-" + title + "/01:02:03/DAY2 Oaks\n"
+           "  Header Title : VQ-" +
+           title +
+           "/01:02:03/DAY2 Oaks\n"
            "  Mod save data: No saved mod data\n"
            "  Ezu Name     : \"Ezu\" (Save Name: \"EZU\")\n"
            "  Level / HP   : Lv  5 | HP 100 / 120 | EXP: 1234 | BP: 56\n"
@@ -110,20 +121,27 @@ TEST_F(EditorCli, InspectFolderMatchesGoldenText)
     const std::string c = CrcOf(dir / "bu00/VEDEZO-049130000000C");
     Outcome r = Editor("inspect bu00");
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(r.out, kRule + " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    : 2 / 15 slots\n" +
-                         kRule + GoldenSummary(" 1", 'A', a, 1) + kSep + GoldenSummary(" 3", 'C', c, 3) + kSep);
+    EXPECT_EQ(r.out, kRule +
+                         " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    "
+                         ": 2 / 15 slots\n" +
+                         kRule + GoldenSummary(" 1", 'A', a, 1) + kSep +
+                         GoldenSummary(" 3", 'C', c, 3) + kSep);
 
     // A slot number forces the verbose sections; no separator follows.
     r = Editor("inspect bu00 -s 1");
     EXPECT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(r.out, kRule + " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    : 2 / 15 slots\n" +
-                         kRule + GoldenSummary(" 1", 'A', a, 1) +
-                         "  Stat Growth Levels (base = Lv*10, max = 1000):\n"
-                         "    0: HP Growth = 0\n    1: Offense (Attack) = 0\n    2: Defense = 0\n"
-                         "    3: V.Energy Power = 0\n    4: Status Recovery = 0\n    5: Active Time (ATB) = 0\n"
-                         "    6: Item Capacity = 0\n"
-                         "  Ezu's Inventory (up to 12 active slots):\n"
-                         "  Active Equipment Records (0x100..0x17F):\n");
+    EXPECT_EQ(
+        r.out,
+        kRule +
+            " Container : bu00\n Format    : Lumo Directory (bu00 / bu10)\n Active    : 2 / 15 "
+            "slots\n" +
+            kRule + GoldenSummary(" 1", 'A', a, 1) +
+            "  Stat Growth Levels (base = Lv*10, max = 1000):\n"
+            "    0: HP Growth = 0\n    1: Offense (Attack) = 0\n    2: Defense = 0\n"
+            "    3: V.Energy Power = 0\n    4: Status Recovery = 0\n    5: Active Time (ATB) = 0\n"
+            "    6: Item Capacity = 0\n"
+            "  Ezu's Inventory (up to 12 active slots):\n"
+            "  Active Equipment Records (0x100..0x17F):\n");
 
     struct Case {
         const char *args;
@@ -132,7 +150,8 @@ TEST_F(EditorCli, InspectFolderMatchesGoldenText)
         {"inspect bu00 --slot 2", "Error: Slot 2 (B) is empty in bu00\n"},
         {"inspect bu00 --slot 0", "Error: Slot number must be between 1 and 15 (got 0)\n"},
         {"inspect bu00 --slot 16", "Error: Slot number must be between 1 and 15 (got 16)\n"},
-        {"inspect bu00 --slot 010", "Error: Slot 10 (J) is empty in bu00\n"}, // decimal, never octal
+        {"inspect bu00 --slot 010",
+         "Error: Slot 10 (J) is empty in bu00\n"}, // decimal, never octal
     };
     for (const Case &k : cases) {
         r = Editor(k.args);
@@ -146,15 +165,18 @@ TEST_F(EditorCli, ListItemsFilterMatchesGoldenText)
     Outcome r = Editor("list-items --filter LIBERATE");
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_EQ(r.out, "=== VANTOR QEL ITEMS (0x00..=0xFF) ===\n"
-                     "  0xFF (255) | Vantor Energy Tech | VQ: Liberate             | Vantor Energy Tech: Liberate\n"
+                     "  0xFF (255) | Vantor Energy Tech | VQ: Liberate             | Vantor Energy "
+                     "Tech: Liberate\n"
                      "\n=== WEAPON EFFECT DEFINITIONS ===\n"
                      "\n=== ARMOR EFFECT DEFINITIONS ===\n"
                      "\n=== VANTOR ENERGY SPELLS (Bits 0..19) ===\n"
-                     "  Bit 19 (0x80000) | Ultimate         | Liberate           | Liberate transformation attack "
+                     "  Bit 19 (0x80000) | Ultimate         | Liberate           | Liberate "
+                     "transformation attack "
                      "(0xFF)\n");
     r = Editor("list-items");
     size_t rows = 0;
-    for (size_t at = r.out.find("\n  0x"); at != std::string::npos; at = r.out.find("\n  0x", at + 1))
+    for (size_t at = r.out.find("\n  0x"); at != std::string::npos;
+         at = r.out.find("\n  0x", at + 1))
         ++rows;
     EXPECT_GE(rows, 256u);
 }
@@ -171,8 +193,9 @@ TEST_F(EditorCli, EditLevelChangesOnlyTheNamedBytes)
     ASSERT_EQ(after.size(), 8192u);
     EXPECT_EQ(Check("check '" + save.string() + "'"), 0);
     // The level, the battle-state copies it refreshes, and the CRC word.
-    const std::set<size_t> allowed = {0x12A,  0x1C00, 0x1C01, 0x1C08, 0x1C09, 0x1C0A, 0x1C0B, 0x1C18,
-                                      0x1C19, 0x1C22, 0x1C23, 0x1C8C, 0x1C8D, 0x1C8E, 0x1C8F};
+    const std::set<size_t> allowed = {0x12A,  0x1C00, 0x1C01, 0x1C08, 0x1C09,
+                                      0x1C0A, 0x1C0B, 0x1C18, 0x1C19, 0x1C22,
+                                      0x1C23, 0x1C8C, 0x1C8D, 0x1C8E, 0x1C8F};
     for (size_t i = 0; i < 8192; ++i) {
         if (before[i] != after[i]) {
             EXPECT_TRUE(allowed.count(i)) << "byte 0x" << std::hex << i << " changed";
@@ -195,13 +218,18 @@ TEST_F(EditorCli, BadInputExitCodesAndFailingEditWritesNothing)
         const char *args;
         int rc;
     } cases[] = {
-        {"edit bu00 --slot 16 --level 5", 1},    {"edit bu00 --level 5 --level 6", 2},
-        {"edit bu00 --slots 9", 2},              {"edit bu00 --slots 47", 2},
-        {"edit bu00 --level 0x10", 2},           {"edit bu00 --sort-bag --sort-bag", 2},
+        {"edit bu00 --slot 16 --level 5", 1},
+        {"edit bu00 --level 5 --level 6", 2},
+        {"edit bu00 --slots 9", 2},
+        {"edit bu00 --slots 47", 2},
+        {"edit bu00 --level 0x10", 2},
+        {"edit bu00 --sort-bag --sort-bag", 2},
         {"edit bu00 --level 50 --stack-quantity bag:0:5", 1},
         {"edit bu00 --level 50 --add-item 0x100", 1},
-        {"--bogus", 2},                          {"inspect", 2},
-        {"gui", 1},                              {"", 1},
+        {"--bogus", 2},
+        {"inspect", 2},
+        {"gui", 1},
+        {"", 1},
         {"--definitions missing.json inspect bu00", 1},
     };
     for (const Case &k : cases) {
@@ -212,7 +240,8 @@ TEST_F(EditorCli, BadInputExitCodesAndFailingEditWritesNothing)
     Outcome r = Editor("edit bu00 --slot 16");
     EXPECT_EQ(r.err, "Error: Slot number must be between 1 and 15 (got 16)\n");
     r = Editor("edit bu00 --add-item 0x100");
-    EXPECT_EQ(r.err, "Error: Invalid item ID '0x100'\n\nCaused by:\n    number too large to fit in target type\n");
+    EXPECT_EQ(r.err, "Error: Invalid item ID '0x100'\n\nCaused by:\n    number too large to fit in "
+                     "target type\n");
     EXPECT_EQ(Editor("edit bu00 --add-item 1 --add-item 2 --level 3 --slot 1").rc == 2, false);
     EXPECT_EQ(Editor("--help").rc, 0);
     EXPECT_EQ(Editor("-V").out, "vq1-save-editor 0.1.0\n");
@@ -223,7 +252,9 @@ TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
     Build("folder '" + (dir / "bu00").string() + "' --slots ABD --seed 7");
     Outcome r = Editor("export-card bu00 card.srm");
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_EQ(r.out, "Exported 3 Vantor Qel save slot(s) from bu00 to Console memory card image card.srm.\n");
+    EXPECT_EQ(
+        r.out,
+        "Exported 3 Vantor Qel save slot(s) from bu00 to Console memory card image card.srm.\n");
     std::string frames;
     {
         FILE *p = popen((kBuilder + "frames '" + (dir / "card.srm").string() + "'").c_str(), "r");
@@ -236,9 +267,10 @@ TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
     std::string expected;
     for (int i = 1; i <= 15; ++i) {
         const bool used = i == 1 || i == 2 || i == 4;
-        expected += std::to_string(i) + (used ? " 51 8192 FFFF VEDEZO-04913000000" + std::string("0") +
-                                                    static_cast<char>('A' + i - 1)
-                                              : std::string(" A0 0 FFFF ")) +
+        expected += std::to_string(i) +
+                    (used ? " 51 8192 FFFF VEDEZO-04913000000" + std::string("0") +
+                                static_cast<char>('A' + i - 1)
+                          : std::string(" A0 0 FFFF ")) +
                     "\n";
     }
     EXPECT_EQ(frames, expected);
@@ -261,7 +293,8 @@ TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
 
 TEST_F(EditorCli, JsonRoundTripKeepsGmeByteForByte)
 {
-    Build("card '" + (dir / "card.gme").string() + "' --format gme --slots A,D --foreign 5 --chain 7 --seed 3");
+    Build("card '" + (dir / "card.gme").string() +
+          "' --format gme --slots A,D --foreign 5 --chain 7 --seed 3");
     fs::copy_file(dir / "card.gme", dir / "copy.gme");
     for (const char *slot : {"1", "4"}) {
         Outcome r = Editor(std::string("export-json card.gme slot.json --slot ") + slot);
@@ -295,7 +328,9 @@ TEST_F(EditorCli, JsonRoundTripKeepsGmeByteForByte)
             break;
         }
     }
-    EXPECT_EQ(Check("check '" + (dir / "copy.gme").string() + "' --offset " + std::to_string(header + 2 * 8192)), 0);
+    EXPECT_EQ(Check("check '" + (dir / "copy.gme").string() + "' --offset " +
+                    std::to_string(header + 2 * 8192)),
+              0);
 }
 
 TEST_F(EditorCli, SingleSavesKeepOneSlotAndNeverTakeTheirJson)
@@ -322,7 +357,8 @@ TEST_F(EditorCli, SingleSavesKeepOneSlotAndNeverTakeTheirJson)
 
 TEST_F(EditorCli, ClearFlagFilesAreNeverLostUnseen)
 {
-    const fs::path zero = dir / "bu00/VEDEZO-049130000000A", one = dir / "bu00/VEDEZO-049130000001A";
+    const fs::path zero = dir / "bu00/VEDEZO-049130000000A",
+                   one = dir / "bu00/VEDEZO-049130000001A";
     Build("golden '" + zero.string() + "'");
     Build("folder '" + (dir / "x").string() + "' --slots A --seed 9");
     fs::copy_file(dir / "x/VEDEZO-049130000000A", one);
@@ -330,7 +366,8 @@ TEST_F(EditorCli, ClearFlagFilesAreNeverLostUnseen)
     // Both files: reported, the clear-data one shown, the other kept.
     Outcome r = Editor("edit bu00 --level 7");
     ASSERT_EQ(r.rc, 0) << r.err;
-    EXPECT_NE(r.err.find("Warning: Slot A: both VEDEZO-049130000000A and VEDEZO-049130000001A"), std::string::npos)
+    EXPECT_NE(r.err.find("Warning: Slot A: both VEDEZO-049130000000A and VEDEZO-049130000001A"),
+              std::string::npos)
         << r.err;
     EXPECT_EQ(Bytes(zero), zeroBytes);
     EXPECT_TRUE(fs::exists(one));

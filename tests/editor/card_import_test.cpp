@@ -34,13 +34,13 @@ TEST(OldSaveImport, PlanSkipsAndNeverReplaces)
     const std::string size = "not an 8192-byte Lumo save";
     // Sorted by name bytes; the builder's look-alikes (an 8191-byte "0N" and
     // a 19-character name) are skipped with the size reason too.
-    EXPECT_EQ(plan->skipped, (std::vector<std::pair<std::string, std::string>>{
-                                 {"VEDEZO-04913", size},
-                                 {"VEDEZO-049130000000D", size},
-                                 {"VEDEZO-049130000000N", size},
-                                 {"VEDEZO-04913000000A", size},
-                                 {"card.SRM", image},
-                                 {"dump.Mc", image}}));
+    EXPECT_EQ(plan->skipped,
+              (std::vector<std::pair<std::string, std::string>>{{"VEDEZO-04913", size},
+                                                                {"VEDEZO-049130000000D", size},
+                                                                {"VEDEZO-049130000000N", size},
+                                                                {"VEDEZO-04913000000A", size},
+                                                                {"card.SRM", image},
+                                                                {"dump.Mc", image}}));
 
     Result<size_t> copied = loc::run_import(*plan);
     ASSERT_TRUE(copied.ok()) << copied.error().full();

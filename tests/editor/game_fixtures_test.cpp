@@ -20,10 +20,11 @@ using namespace editor_test;
 
 class GameFixtures : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
-        const std::string cmd = "'" VQ_BINARY_DIR "/tools/modsave_fixtures' '" + dir.path().string() + "'";
+        const std::string cmd =
+            "'" VQ_BINARY_DIR "/tools/modsave_fixtures' '" + dir.path().string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::vector<uint8_t> SaveWithTail(const std::string &name)
@@ -47,13 +48,14 @@ uint32_t Fnv(const std::string &s)
 
 TEST_F(GameFixtures, TailsReadAsTheGameWroteThem)
 {
-    const std::string mismatch =
-        "Container checksum mismatch. Valid individual records are shown for inspection only; original bytes are "
-        "preserved.";
+    const std::string mismatch = "Container checksum mismatch. Valid individual records are shown "
+                                 "for inspection only; original bytes are "
+                                 "preserved.";
     auto bad = [&](const std::string &n) {
         char id[9];
         std::snprintf(id, sizeof id, "%08X", Fnv(n));
-        return "Invalid checksum, duplicate or excess record " + std::string(id) + "; not editable.";
+        return "Invalid checksum, duplicate or excess record " + std::string(id) +
+               "; not editable.";
     };
     struct Case {
         std::string file, summary;
@@ -62,7 +64,11 @@ TEST_F(GameFixtures, TailsReadAsTheGameWroteThem)
         bool editable;
     } cases[] = {
         {"tail_712_record.bin", "VQMC 1 · mod API 1 · writer 1", {Fnv("test.big")}, {}, true},
-        {"tail_two_records.bin", "VQMC 1 · mod API 1 · writer 1", {Fnv("test.alpha"), Fnv("test.beta")}, {}, true},
+        {"tail_two_records.bin",
+         "VQMC 1 · mod API 1 · writer 1",
+         {Fnv("test.alpha"), Fnv("test.beta")},
+         {},
+         true},
         {"tail_header_crc_bad.bin",
          "VQMC 1 · mod API 1 · writer 1",
          {Fnv("test.alpha"), Fnv("test.beta")},
@@ -73,14 +79,22 @@ TEST_F(GameFixtures, TailsReadAsTheGameWroteThem)
          {Fnv("test.alpha")},
          {mismatch, bad("test.beta")},
          false},
-        {"tail_duplicate_id.bin", "VQMC 1 · mod API 1 · writer 1", {Fnv("test.alpha")}, {bad("test.alpha")}, false},
+        {"tail_duplicate_id.bin",
+         "VQMC 1 · mod API 1 · writer 1",
+         {Fnv("test.alpha")},
+         {bad("test.alpha")},
+         false},
         {"tail_zero.bin", "No saved mod data", {}, {}, true},
         {"tail_format2.bin",
          "VQMC 2 · mod API 1 · writer 1",
          {},
          {"Unsupported container version or flags. Preserved unchanged; mod editing is disabled."},
          false},
-        {"tail_legacy.bin", "Legacy / opaque tail", {Fnv("vq_economy.loot"), Fnv("vq_qol.keys")}, {}, true},
+        {"tail_legacy.bin",
+         "Legacy / opaque tail",
+         {Fnv("vq_economy.loot"), Fnv("vq_qol.keys")},
+         {},
+         true},
     };
     for (const Case &k : cases) {
         Result<mod_save::ModData> data = mod_save::ModData::inspect(SaveWithTail(k.file));

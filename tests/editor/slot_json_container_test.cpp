@@ -38,15 +38,22 @@ TEST(SlotJson, RefusalsAndAcceptedForms)
         std::string text;
         std::string error; // empty: accepted
     } cases[] = {
-        {"missing fade_mode", with([](auto &j) { j.erase("fade_mode"); }), "missing field `fade_mode`"},
+        {"missing fade_mode", with([](auto &j) { j.erase("fade_mode"); }),
+         "missing field `fade_mode`"},
         {"level 256", with([](auto &j) { j["level"] = 256; }), "invalid value for `level`"},
-        {"draw_base_y 200", with([](auto &j) { j["draw_base_y"] = 200; }), "invalid value for `draw_base_y`"},
-        {"stats of 8", with([](auto &j) { j["stats_levels"].push_back(1); }), "invalid length for `stats_levels`"},
-        {"odd hex", with([&](auto &j) { j["raw_bytes"] = base["raw_bytes"].get<std::string>().substr(1); }),
+        {"draw_base_y 200", with([](auto &j) { j["draw_base_y"] = 200; }),
+         "invalid value for `draw_base_y`"},
+        {"stats of 8", with([](auto &j) { j["stats_levels"].push_back(1); }),
+         "invalid length for `stats_levels`"},
+        {"odd hex",
+         with([&](auto &j) { j["raw_bytes"] = base["raw_bytes"].get<std::string>().substr(1); }),
          "hex string length must be even"},
         {"hex G", with([](auto &j) { j["raw_bytes"] = "0G"; }), "invalid digit found in string"},
         {"fraction", with([](auto &j) { j["level"] = 1.5; }), "invalid type for `level`"},
-        {"extra keys", with([](auto &j) { j["note"] = {{"a", {1, 2}}}; }), ""},
+        {"extra keys", with([](auto &j) {
+             j["note"] = {{"a", {1, 2}}};
+         }),
+         ""},
         {"null companion", with([](auto &j) { j["companion"] = nullptr; }), ""},
         {"lower-case hex", with([&](auto &j) { j["raw_bytes"] = lower; }), ""},
         {"trailing text", Exported() + " x", "parse error"},
@@ -60,7 +67,8 @@ TEST(SlotJson, RefusalsAndAcceptedForms)
             EXPECT_TRUE(r.ok()) << k.name << ": " << r.error().full();
         } else {
             ASSERT_FALSE(r.ok()) << k.name;
-            EXPECT_NE(r.error().full().find(k.error), std::string::npos) << k.name << ": " << r.error().full();
+            EXPECT_NE(r.error().full().find(k.error), std::string::npos)
+                << k.name << ": " << r.error().full();
         }
     }
     // Export then import gives the same block.
@@ -85,15 +93,17 @@ TEST(CardImage, BlankCardAndSizes)
     WriteFile(dir / "odd.bin", std::vector<uint8_t>(8191));
     Result<MemoryCardContainer> r = MemoryCardContainer::open(dir / "odd.bin");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(), "Unsupported save file size (8191 bytes) for " + (dir / "odd.bin").string() +
-                                       ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or "
-                                       "134976 (.gme).");
+    EXPECT_EQ(r.error().message(),
+              "Unsupported save file size (8191 bytes) for " + (dir / "odd.bin").string() +
+                  ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or "
+                  "134976 (.gme).");
     std::vector<uint8_t> gme(134976, 0);
     WriteFile(dir / "bad.gme", gme);
     r = MemoryCardContainer::open(dir / "bad.gme");
     ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().message(),
-              "Invalid Console Memory Card header in " + (dir / "bad.gme").string() + ": expected 'MC' at offset 0xF40");
+    EXPECT_EQ(r.error().message(), "Invalid Console Memory Card header in " +
+                                       (dir / "bad.gme").string() +
+                                       ": expected 'MC' at offset 0xF40");
 }
 
 TEST(CardImage, NamesPlacementAndClone)
@@ -131,7 +141,10 @@ TEST(CommandLine, ItemIdsSlotsAndErrorReport)
         int id; // -1: refused
         const char *cause;
     } cases[] = {
-        {"0x36", 0x36, ""}, {"0X36", 0x36, ""}, {"54", 54, ""}, {" +54 ", 54, ""},
+        {"0x36", 0x36, ""},
+        {"0X36", 0x36, ""},
+        {"54", 54, ""},
+        {" +54 ", 54, ""},
         {"0x", -1, "cannot parse integer from empty string"},
         {"256", -1, "number too large to fit in target type"},
         {"0x100", -1, "number too large to fit in target type"},

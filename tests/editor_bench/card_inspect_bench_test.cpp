@@ -14,8 +14,8 @@ TEST(CardInspectBench, FullCardOpenAndInspect)
     char tmpl[] = "/tmp/vq_editor_bench_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     const std::filesystem::path card = std::filesystem::path(tmpl) / "full.srm";
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' card '" + card.string() +
-                            "' --slots A,B,C,D,E,F,G,H,I,J,K,L,M,N,O";
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' card '" +
+                            card.string() + "' --slots A,B,C,D,E,F,G,H,I,J,K,L,M,N,O";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_NE(std::freopen("/dev/null", "w", stdout), nullptr);
     const int rounds = 20;
@@ -25,7 +25,9 @@ TEST(CardInspectBench, FullCardOpenAndInspect)
         ASSERT_TRUE(s.ok()) << s.error().full();
     }
     const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count() /
+        rounds;
     std::fprintf(stderr, "open + verbose inspect of 15 slots: %.2f ms per round\n", ms);
     RecordProperty("ms_per_round", std::to_string(ms));
     std::filesystem::remove_all(tmpl);
