@@ -159,9 +159,9 @@ def blank_card():
     return card
 
 
-def build_card(rng, spec, foreign, chain):
+def build_card(rng, slots, foreign, chain):
     card = blank_card()
-    for item in [x for x in spec.split(",") if x]:
+    for item in [x for x in slots.split(",") if x]:
         letter, _, pos = item.partition("@")
         slot = ord(letter) - ord("A")
         position = int(pos) if pos else slot + 1
