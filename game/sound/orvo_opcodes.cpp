@@ -233,15 +233,7 @@ static void SeqOp_ReadAdsrReleaseRate(OrvoTrack *track, uint32_t)
 
 static void SeqOp_LoadInstrumentFromIndex(OrvoTrack *track, uint32_t)
 {
-    const OrvoInstrument &ins = g_OrvoInstrumentTable[track->instrument & 0xFF];
-    track->attack_rate = ins.attack_rate;
-    track->decay_rate = ins.decay_rate;
-    track->sustain_level = ins.sustain_level;
-    track->sustain_rate = ins.sustain_rate;
-    track->release_rate = ins.release_rate;
-    track->attack_mode = ins.attack_mode;
-    track->sustain_mode = ins.sustain_mode;
-    track->release_mode = ins.release_mode;
+    Orvo_LoadEnvelope(track, track->instrument, true);
     track->update |= 0xFF00;
 }
 

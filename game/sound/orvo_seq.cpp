@@ -29,25 +29,29 @@ uint32_t Orvo_BankInstrument(const OrvoTrack *track, uint32_t instrument)
     return alternate && instrument > 31 ? instrument + 48 : instrument;
 }
 
-void Orvo_SetNotePitch(OrvoTrack *track, uint32_t instrument)
+void Orvo_LoadEnvelope(OrvoTrack *track, uint32_t instrument, bool with_release)
 {
     const OrvoInstrument &ins = g_OrvoInstrumentTable[instrument & 0xFF];
-    track->instrument = uint16_t(instrument & 0xFF);
-    track->start_addr = ins.start;
-    track->loop_addr = ins.loop;
     track->attack_rate = ins.attack_rate;
     track->decay_rate = ins.decay_rate;
     track->sustain_level = ins.sustain_level;
     track->sustain_rate = ins.sustain_rate;
     track->attack_mode = ins.attack_mode;
     track->sustain_mode = ins.sustain_mode;
-    if (track->flags & ORVO_TRACK_RELEASE_OVERRIDE) {
-        track->update |= 0x1BB80;
-        return;
-    }
+    if (!with_release) return;
     track->release_rate = ins.release_rate;
     track->release_mode = ins.release_mode;
-    track->update |= 0x1FF80;
+}
+
+void Orvo_SetNotePitch(OrvoTrack *track, uint32_t instrument)
+{
+    const OrvoInstrument &ins = g_OrvoInstrumentTable[instrument & 0xFF];
+    track->instrument = uint16_t(instrument & 0xFF);
+    track->start_addr = ins.start;
+    track->loop_addr = ins.loop;
+    const bool keep_release = (track->flags & ORVO_TRACK_RELEASE_OVERRIDE) != 0;
+    Orvo_LoadEnvelope(track, instrument, !keep_release);
+    track->update |= keep_release ? 0x1BB80u : 0x1FF80u;
 }
 
 uint16_t Orvo_NotePitch(const OrvoTrack *track, int k)

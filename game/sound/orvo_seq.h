@@ -155,6 +155,8 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track);
 void Orvo_SetNotePitchBounded(OrvoTrack *track, int note);
 /// Loads instrument `instrument` (addresses and envelope) into the track.
 void Orvo_SetNotePitch(OrvoTrack *track, uint32_t instrument);
+/// Loads an instrument's envelope rates, levels and modes (release too when asked).
+void Orvo_LoadEnvelope(OrvoTrack *track, uint32_t instrument, bool with_release);
 /// The pitch register value of note number k (0-255) with the track's instrument and detune.
 uint16_t Orvo_NotePitch(const OrvoTrack *track, int k);
 /// Vibrato depth in pitch units from the depth byte and the base pitch.
