@@ -4,7 +4,7 @@
 
 #include "game/gameplay/save_standin.h"
 #include "game/runtime/boot_standin.h"
-#include "game/sound/orvo_standin.h"
+#include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libgpu.h"
