@@ -10,14 +10,28 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+namespace
+{
 
 // Scancodes of the default keys and the extra keys.
-enum { KEY_V = 25, KEY_C = 6, KEY_X = 27, KEY_Z = 29, KEY_TAB = 43, KEY_RETURN = 40, KEY_SPACE = 44, KEY_LSHIFT = 225,
-       KEY_RIGHT = 79, KEY_LEFT = 80, KEY_DOWN = 81, KEY_UP = 82 };
+enum {
+    KEY_V = 25,
+    KEY_C = 6,
+    KEY_X = 27,
+    KEY_Z = 29,
+    KEY_TAB = 43,
+    KEY_RETURN = 40,
+    KEY_SPACE = 44,
+    KEY_LSHIFT = 225,
+    KEY_RIGHT = 79,
+    KEY_LEFT = 80,
+    KEY_DOWN = 81,
+    KEY_UP = 82
+};
 
-class Pad : public ::testing::Test {
-protected:
+class Pad : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         g_GameState = GameState{};
@@ -30,11 +44,13 @@ protected:
     }
     void Keys(std::initializer_list<int> down)
     {
-        for (int k : down) Boot_WatchPadEvent(PAD_EVENT_KEY_DOWN, k);
+        for (int k : down)
+            Boot_WatchPadEvent(PAD_EVENT_KEY_DOWN, k);
     }
     void Release(std::initializer_list<int> up)
     {
-        for (int k : up) Boot_WatchPadEvent(PAD_EVENT_KEY_UP, k);
+        for (int k : up)
+            Boot_WatchPadEvent(PAD_EVENT_KEY_UP, k);
     }
     // The interactive gather step: the keyboard packet is rebuilt every frame.
     uint32_t Frame(void)
@@ -100,12 +116,9 @@ TEST_F(Pad, AnalogueThresholds)
         uint8_t x, y;
         uint32_t bits;
     } cases[] = {
-        {"centre", 128, 128, 0},
-        {"x 200 below 85 percent", 200, 128, 0x10},
-        {"x 240 runs", 240, 128, 0x11},
-        {"y 60 up", 128, 60, 0x8},
-        {"y 10 up and run", 128, 10, 0x9},
-        {"inside 90..160", 100, 150, 0},
+        {"centre", 128, 128, 0},           {"x 200 below 85 percent", 200, 128, 0x10},
+        {"x 240 runs", 240, 128, 0x11},    {"y 60 up", 128, 60, 0x8},
+        {"y 10 up and run", 128, 10, 0x9}, {"inside 90..160", 100, 150, 0},
     };
     for (const Case &c : cases) {
         uint8_t packet[34] = {0, 0x73, 0xFF, 0xFF, 0x80, 0x80, c.x, c.y};
@@ -130,7 +143,8 @@ TEST_F(Pad, PauseSequenceStartsTheCredits)
     g_GameStateBlock = STATE_PAUSED;
     Keys({KEY_V});
     Frame();
-    const int sequence[] = {KEY_C, KEY_X, KEY_Z, KEY_LEFT, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_TAB, KEY_RETURN};
+    const int sequence[] = {KEY_C,     KEY_X,    KEY_Z,   KEY_LEFT,  KEY_UP,
+                            KEY_RIGHT, KEY_DOWN, KEY_TAB, KEY_RETURN};
     // A wrong button first restarts the count.
     Keys({KEY_X});
     Frame();

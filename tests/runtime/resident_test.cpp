@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
 }
 
 // Sections 1-11 laid out by hand: text table 1 holds two texts, table 4 holds
@@ -56,11 +58,13 @@ std::vector<uint8_t> BuildPack()
     section(1, text);
     section(2, std::vector<uint8_t>(16, 7));
     std::vector<uint8_t> items(96);
-    for (size_t i = 0; i < items.size(); ++i) items[i] = uint8_t(i / 32 + 1);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = uint8_t(i / 32 + 1);
     section(3, items);
     section(4, std::vector<uint8_t>(512, 4));
     std::vector<uint8_t> levels(99 * 24);
-    for (size_t i = 0; i < levels.size(); ++i) levels[i] = uint8_t(i / 24);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = uint8_t(i / 24);
     section(5, levels);
     section(6, std::vector<uint8_t>(8, 6));
     section(7, std::vector<uint8_t>(8, 7));
@@ -70,7 +74,8 @@ std::vector<uint8_t> BuildPack()
     codes[11] = 3;
     section(9, codes);
     section(10, {5, 6, 7});
-    const char names[] = "zero\0one\0two\0three\0four\0five\0six\0seven\0eight\0nine\0ten\0eleven\0twelve\0thirteen\0"
+    const char names[] = "zero\0one\0two\0three\0four\0five\0six\0seven\0eight\0nine\0ten\0eleven\0"
+                         "twelve\0thirteen\0"
                          "fourteen\0fifteen";
     section(11, std::vector<uint8_t>(names, names + sizeof names));
     return b;
@@ -102,7 +107,8 @@ TEST(Resident, Lookups)
     struct LevelCase {
         int level, expected;
     } levels[] = {{-5, 0}, {0, 0}, {42, 42}, {98, 98}, {120, 98}};
-    for (const LevelCase &c : levels) EXPECT_EQ(Ezu_LookupLevelStats(c.level)[0], c.expected) << c.level;
+    for (const LevelCase &c : levels)
+        EXPECT_EQ(Ezu_LookupLevelStats(c.level)[0], c.expected) << c.level;
 
     // Map 10 has code 2: text entry 129 of table 4 and the name after the second NUL.
     ASSERT_NE(Text_LookupMapLocationText(10), nullptr);
@@ -123,8 +129,9 @@ TEST(Resident, Lookups)
     EXPECT_EQ(Resident_Validate(bad.size()), -1) << "a section outside the pack";
 }
 
-class BootDisc : public ::testing::Test {
-protected:
+class BootDisc : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         dir_ = vqtest::TempDir("bootdisc");
@@ -151,7 +158,8 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
     uint8_t *buffer = g_GameState.work_areas.player_texture;
     std::memset(buffer, 0xA5, WORK_PLAYER_TEXTURE);
     EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
-    for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i) ASSERT_EQ(buffer[i], 0xA5) << i;
+    for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
+        ASSERT_EQ(buffer[i], 0xA5) << i;
     EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 3 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
 }

@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(SceneToken, BothWays)
 {
@@ -30,14 +31,16 @@ TEST(SceneToken, BothWays)
         Text_EncodeBase32(text, c.token);
         EXPECT_STREQ(text, c.text) << c.name;
         std::string lower(c.text);
-        for (char &ch : lower) ch = char(std::tolower(ch));
+        for (char &ch : lower)
+            ch = char(std::tolower(ch));
         EXPECT_EQ(Text_ParseBase32Id(lower.c_str()), c.token) << c.name;
         EXPECT_EQ(Text_ParseMapNumber(c.text), c.map) << c.name;
     }
     char text[7];
     Text_EncodeBase32(text, 0xA9400048u | 3u);
     EXPECT_STREQ(text, "M5000I") << "bits 0-1 do not show";
-    EXPECT_NE(Text_ParseBase32Id("M8888I"), 0xAA108448u) << "upper-case letters are not letters of the alphabet";
+    EXPECT_NE(Text_ParseBase32Id("M8888I"), 0xAA108448u)
+        << "upper-case letters are not letters of the alphabet";
 }
 
 TEST(FieldRandom, SeedAndSteps)
@@ -45,7 +48,8 @@ TEST(FieldRandom, SeedAndSteps)
     // Lead word 16 (1) plus lag word 4 (377), then both indices move back one.
     Draw_InitGpuHwRegs();
     const uint32_t expected[] = {1 + 377, 2 + 610, 3 + 987, 5 + 1597, 8 + 24, 13 + 378};
-    for (uint32_t e : expected) EXPECT_EQ(Draw_FlushPrimQueue(), e);
+    for (uint32_t e : expected)
+        EXPECT_EQ(Draw_FlushPrimQueue(), e);
     Draw_InitGpuHwRegs();
     for (int i = 0; i < 200; ++i) {
         const int v = Draw_PackPrimColor(-3, 5);
@@ -67,18 +71,27 @@ TEST(ControlCommand, Parser)
         {"advance hex", "advance 120 0x8", 200, nullptr, CONTROL_ADVANCE, 120, 8},
         {"advance octal", "advance 4 010  ", 200, nullptr, CONTROL_ADVANCE, 4, 8},
         {"advance to the limit", "advance 200 65535", 200, nullptr, CONTROL_ADVANCE, 200, 0xFFFF},
-        {"advance 0", "advance 0 0", 200, "Invalid control advance/buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"past the limit", "advance 201 0", 200, "Invalid control advance/buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"buttons too big", "advance 1 0x10000", 200, "Invalid control advance/buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"overflow", "advance 99999999999 1", 200, "Invalid control advance/buttons\n", CONTROL_ADVANCE, 0, 0},
+        {"advance 0", "advance 0 0", 200, "Invalid control advance/buttons\n", CONTROL_ADVANCE, 0,
+         0},
+        {"past the limit", "advance 201 0", 200, "Invalid control advance/buttons\n",
+         CONTROL_ADVANCE, 0, 0},
+        {"buttons too big", "advance 1 0x10000", 200, "Invalid control advance/buttons\n",
+         CONTROL_ADVANCE, 0, 0},
+        {"overflow", "advance 99999999999 1", 200, "Invalid control advance/buttons\n",
+         CONTROL_ADVANCE, 0, 0},
         {"missing buttons", "advance 10", 200, "Missing control buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"missing buttons after space", "advance 10 ", 200, "Missing control buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"junk after buttons", "advance 10 8 x", 200, "Missing control buttons\n", CONTROL_ADVANCE, 0, 0},
-        {"duration with a letter", "advance 10x 3", 200, "Invalid control duration\n", CONTROL_ADVANCE, 0, 0},
-        {"graphics without gpu", "graphics 1 0 1", 200, "Invalid graphics control command\n", CONTROL_GRAPHICS, 0, 0},
-        {"graphics fourth field", "graphics 1 0 1 1", 200, "Invalid graphics control command\n", CONTROL_GRAPHICS, 0, 0},
-        {"backgrounds without folder", "backgrounds 1 ", 200, "Invalid backgrounds control command\n",
-         CONTROL_BACKGROUNDS, 0, 0},
+        {"missing buttons after space", "advance 10 ", 200, "Missing control buttons\n",
+         CONTROL_ADVANCE, 0, 0},
+        {"junk after buttons", "advance 10 8 x", 200, "Missing control buttons\n", CONTROL_ADVANCE,
+         0, 0},
+        {"duration with a letter", "advance 10x 3", 200, "Invalid control duration\n",
+         CONTROL_ADVANCE, 0, 0},
+        {"graphics without gpu", "graphics 1 0 1", 200, "Invalid graphics control command\n",
+         CONTROL_GRAPHICS, 0, 0},
+        {"graphics fourth field", "graphics 1 0 1 1", 200, "Invalid graphics control command\n",
+         CONTROL_GRAPHICS, 0, 0},
+        {"backgrounds without folder", "backgrounds 1 ", 200,
+         "Invalid backgrounds control command\n", CONTROL_BACKGROUNDS, 0, 0},
         {"quit", "quit", 200, nullptr, CONTROL_QUIT, 0, 0},
         {"quit with more", "quit now", 200, "Invalid control command\n", CONTROL_QUIT, 0, 0},
         {"case matters", "Advance 1 1", 200, "Invalid control command\n", CONTROL_QUIT, 0, 0},
