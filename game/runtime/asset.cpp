@@ -1,4 +1,5 @@
 // Packs, texture descriptors and TIM images.
+#include "game/runtime/bytes.h"
 #include "game/runtime/asset.h"
 
 #include "game/runtime/game_state.h"
@@ -8,11 +9,6 @@
 
 namespace
 {
-
-uint32_t Le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool InVram(int x, int y, int w, int h)
 {

@@ -1,4 +1,5 @@
 // Boot and system start.
+#include "game/runtime/bytes.h"
 #include "game/runtime/boot.h"
 
 #include "game/runtime/archive.h"
@@ -25,11 +26,6 @@ const char *g_CreditsName;
 
 namespace
 {
-
-uint32_t Le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The credits block is an image of console memory loaded at this address.
 constexpr uint32_t kCreditsBase = 0x80120D00;

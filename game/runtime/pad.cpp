@@ -1,6 +1,7 @@
 // Pad packets into game buttons: keyboard through the bindings, the first
 // gamepad port, or the automation schedule; mapping, masks, the face-button
 // priority, the analogue stick and the hidden pause sequence.
+#include "game/runtime/bytes.h"
 #include "game/runtime/pad.h"
 
 #include "game/runtime/automation.h"
@@ -104,11 +105,6 @@ std::atomic<uint8_t> s_keys[PAD_KEY_TABLE];
 std::atomic<uint8_t> s_focus{1};
 uint8_t s_not_headless;
 bool s_bindings_set;
-
-uint16_t Le16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 void ClearKeys(void)
 {

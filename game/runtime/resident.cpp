@@ -1,5 +1,6 @@
 // Resident data pack accessors. Text lookups go through hook 24 so a mod can
 // replace any table text.
+#include "game/runtime/bytes.h"
 #include "game/runtime/resident.h"
 
 #include "game/gameplay/save_standin.h"
@@ -22,15 +23,6 @@ struct TextLookup {
     const uint8_t **text;
     uint32_t editable;
 };
-
-uint32_t Le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t Le16(const uint8_t *p)
-{
-    return uint16_t(p[0] | p[1] << 8);
-}
 
 uint32_t Section(int k)
 {

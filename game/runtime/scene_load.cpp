@@ -1,4 +1,5 @@
 // Start-up data, common packs, per-scene reset and the streamed texture page.
+#include "game/runtime/bytes.h"
 #include "game/runtime/scene_load.h"
 
 #include "game/runtime/archive.h"
@@ -14,11 +15,6 @@
 
 namespace
 {
-
-uint32_t Le32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool SectorsIn(int entry, int low, int high)
 {
