@@ -5,7 +5,7 @@
 #include "game/gameplay/save_standin.h"
 #include "game/runtime/archive.h"
 #include "game/runtime/game_state.h"
-#include "game/sound/orvo_standin.h"
+#include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libgpu.h"

@@ -196,8 +196,7 @@ int Host_TestSave(void)
 
     char console[64];
     std::snprintf(console, sizeof console, g_MemCardFilenameFormatPtr, 0, '0', 'A');
-    const char *record = console;
-    const int built = Save_BuildCardFile(&record);
+    const int built = Save_BuildCardFile(console);
     g_EzuBattleState.weapon_block = weapon;
     g_EzuBattleState.armour_block = armour;
     std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);

@@ -155,13 +155,34 @@ def resident_pack():
     return bytes(out)
 
 
+def adpcm_block(shift_filter, flags, seed):
+    """One 16-byte block of the sound chip's 4-bit ADPCM: shift/filter, flags, 14 bytes of nibbles."""
+    return bytes([shift_filter, flags]) + bytes((seed * 13 + i * 37) & 0xFF for i in range(14))
+
+
+def sample_block(destination=0x1030, first=0, count=2):
+    """A resident sample block: the "ORVO" magic, the sound RAM destination, the
+    sample byte count and the instrument range at 16, 20, 24 and 28 of a 64-byte
+    header, then 64-byte instrument records (start, loop, eight envelope bytes,
+    twelve u32 pitch values) and the ADPCM data, whose last block ends a loop."""
+    data = adpcm_block(0x04, 0x04, 1) + adpcm_block(0x14, 0x00, 2) + adpcm_block(0x08, 0x03, 3)
+    header = b'ORVO' + bytes(12) + u32(destination) + u32(len(data)) + u32(first) + u32(first + count) + bytes(32)
+    records = b''
+    for n in range(count):
+        start = destination + 16 * n
+        envelope = bytes([0x0F + n, 0x0A, 0x0F, 0x00, 0x08, 0x04, 0x00, 0x04])
+        pitch = b''.join(u32(round(0x1000 * 2 ** (k / 12))) for k in range(12))
+        records += u32(start) + u32(destination) + envelope + pitch
+    return header + records + data
+
+
 def entries(short=None):
     e = {}
     e[RESIDENT] = resident_pack()
     startup = pack({2: [keyed(0x57D40D84, 0, 64), keyed(0x57D41D84, 1, 64)]}, [bytes(range(64)), bytes(64)])
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     e[INTERFACE_TEX] = texture_pack(640, 0, 4)
-    e[SAMPLES] = bytes(SECTOR)
+    e[SAMPLES] = sample_block()
     e[COMMON_SOUND] = bytes((i * 7) & 0xFF for i in range(3 * SECTOR))
     e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
     e[IMAGE_A] = tim(704, 0, 16, 16, 10)

@@ -8,7 +8,7 @@
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
-#include "game/sound/orvo_standin.h"
+#include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
 #include "lumo/lumo_gte.h"

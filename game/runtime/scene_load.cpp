@@ -8,7 +8,8 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/neighbours_standin.h"
 #include "game/runtime/resident.h"
-#include "game/sound/orvo_standin.h"
+#include "game/sound/orvo_queue.h"
+#include "game/sound/orvo_setup.h"
 #include "lumo/kernel.h"
 
 #include <cstring>
@@ -65,6 +66,20 @@ int ProcessTim(int entry, uint8_t *area)
     return 0;
 }
 
+// The uploader trusts a sample block's header for the size of its records and
+// sample data; a block that claims more than its entry holds would send bytes
+// from past the read, so it is refused here. A bad magic or instrument range is
+// left to the uploader, which refuses those itself.
+bool SampleBlockFits(const uint8_t *block, size_t size)
+{
+    if (size < ORVO_BANK_HEADER_SIZE) return false;
+    const uint32_t first = Le32(block + 24);
+    const uint32_t end = Le32(block + 28) == 0 ? ORVO_INSTRUMENTS : Le32(block + 28);
+    if (first > end || end > ORVO_INSTRUMENTS) return true;
+    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE + Le32(block + 20);
+    return need <= size;
+}
+
 } // namespace
 
 int Scene_LoadSceneData(void)
@@ -98,7 +113,8 @@ int Scene_LoadSceneData(void)
 
     got = Archive_ReadEntry(6, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -5 : -6;
-    if (Spu_UploadSampleBlockBlocking(scratch, size_t(got)) < 0) return -9;
+    // Waits for the transfer: the scratch area is read into again next.
+    if (!SampleBlockFits(scratch, size_t(got)) || Spu_UploadSampleBlockBlocking(scratch, 1) < 0) return -9;
 
     got = Archive_ReadEntry(7, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -7 : -8;

@@ -7,6 +7,7 @@
 
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu.h"
+#include "mods/host/vq_save.h"
 
 typedef struct CrashText {
     char *buf;
@@ -114,5 +115,6 @@ int vq_mod_crash_describe(char *buf, size_t size, int on_game_thread)
     describe_trace(&t, on_game_thread);
     describe_settings(&t);
     put(&t, "Mods' save data (the room snapshot): ");
+    vq_save_crash_describe(t.buf, t.size, &t.len);
     return (int)t.len;
 }

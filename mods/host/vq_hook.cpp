@@ -5,6 +5,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_registry.h"
+#include "mods/host/vq_save_internal.h"
 
 typedef struct VqHookHandler {
     int id;
@@ -111,8 +112,18 @@ int vq_hook_dispatch(int id, void *payload)
         if (s_stack[i] == id) return -1; // a hook never re-enters itself
     s_stack[s_depth++] = id;
 
+    int host = vq_save_hook_before(id, payload);
+    if (host < 0) {
+        s_depth--;
+        return host;
+    }
     // The new-game handlers all run so every mod can reset its state.
     int result = run_handlers(id, payload, id == VQ_HOOK_NEW_GAME);
+    host = vq_save_hook_after(id, payload);
+    if (host < 0) {
+        s_depth--;
+        return host;
+    }
 
     if (id == VQ_HOOK_INVENTORY_COMMAND && payload != nullptr && result == 0) {
         uint32_t command;

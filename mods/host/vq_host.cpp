@@ -9,6 +9,8 @@
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_registry.h"
+#include "mods/host/vq_extension.h"
+#include "mods/host/vq_save.h"
 
 #define VQ_NOTE_MAX 192
 #define VQ_LANG_ID "vq_lang"
@@ -73,12 +75,9 @@ const char *vq_mod_current(void)
     return s_current;
 }
 
-// Save records and companion sections are always at hand until the save
-// layers that can refuse them are in place.
 int vq_mod_records_ready(const char *owner)
 {
-    (void)owner;
-    return 1;
+    return vq_save_owner_available(owner) && vq_extension_owner_available(owner);
 }
 
 static int in_tried(const char *id)
@@ -167,8 +166,8 @@ void vq_mod_manage_refresh(void)
     for (int i = 0; i < s_mod_count; i++)
         if (s_mod_on[i] != s_mod_on_at_start[i]) pending = 1;
     vq_text(s_master_note, sizeof s_master_note, "Master now: %s. Next launch: %s. %s",
-             on_off(s_master_at_start), on_off(s_master),
-             pending ? "Restart game to apply." : "No pending change.");
+            on_off(s_master_at_start), on_off(s_master),
+            pending ? "Restart game to apply." : "No pending change.");
     for (int i = 0; i < s_mod_count; i++) {
         const VqModDescriptor *mod = g_vq_mods[i];
         const char *next;
@@ -178,10 +177,10 @@ void vq_mod_manage_refresh(void)
             next = s_mod_on[i] ? "dependency blocked" : "Off";
         else
             next = "master Off";
-        vq_text(s_mod_note[i], sizeof s_mod_note[i], "%s %s. Now: %s. Next launch: %s. %s",
-                 mod->id, mod->version, s_state_text[s_state[i]], next,
-                 pending ? "Restart game to apply."
-                         : "Startup activation; settings do not hot-start mods.");
+        vq_text(s_mod_note[i], sizeof s_mod_note[i], "%s %s. Now: %s. Next launch: %s. %s", mod->id,
+                mod->version, s_state_text[s_state[i]], next,
+                pending ? "Restart game to apply."
+                        : "Startup activation; settings do not hot-start mods.");
     }
 }
 
@@ -295,6 +294,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_menu_alias_setting(VQ_MANAGE_PAGE "/VI Zevovudadiri: shops", economy);
 
     vq_registry_reset();
+    vq_extension_install();
     vq_host_publish_services();
 
     s_save_committed_event = vq_event_id("save.committed");
@@ -317,6 +317,7 @@ int vq_host_init(const VqHostConfig *config)
     s_manage_ready = 1;
     vq_mod_manage_refresh();
     atexit(vq_shutdown_mods);
+    vq_save_install();
 
     s_started = 1;
     vq_hook_settle_enabled();
@@ -347,12 +348,8 @@ void vq_announce_save_committed(const char *card_path)
 
 int vq_mod_snapshot_recovery(const void *data, size_t length, void *out)
 {
-    (void)data;
-    (void)length;
-    (void)out;
     if (vq_trace_depth() != 0 || vq_hook_dispatch_depth() != 0 || !s_started ||
         vq_reg_callback_active())
         return -1;
-    // No capture of the mods' data exists yet: the snapshot goes without it.
-    return -1;
+    return vq_recovery_snapshot_capture(data, length, out);
 }

@@ -71,8 +71,9 @@ TEST(Hooks, RefusedRegistrations)
     std::vector<std::string> want = {"event"};
     EXPECT_EQ(s_ran, want);
 
-    // The table holds 256 handlers.
-    int added = 1;
+    // The table holds 256 handlers: the event's, the host's frame handler
+    // (releases of save records) and the ones added here.
+    int added = 2;
     while (vq_hook_add(VQ_HOOK_STEAL, record, nullptr, 0, nullptr) == 0)
         added++;
     EXPECT_EQ(added, VQ_HOOK_HANDLER_MAX);

@@ -6,6 +6,7 @@
 #include "game/runtime/scene_load.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"
+#include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
 
@@ -148,9 +149,60 @@ class BootDisc : public ::testing::Test
         CdRom_BindImage(nullptr, nullptr);
         vq_disc_close(&image_);
     }
+    // Rewrites the image file and binds it again.
+    void Patch(size_t at, uint32_t value)
+    {
+        CdRom_BindImage(nullptr, nullptr);
+        vq_disc_close(&image_);
+        std::string bytes = vqtest::ReadFile(path_);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+        vqtest::WriteFile(path_, bytes);
+        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
+        CdRom_BindImage(&image_, nullptr);
+        ASSERT_EQ(Asset_OpenVqImage(), 0);
+    }
     std::string dir_, path_;
     DiscImage image_{};
 };
+
+TEST_F(BootDisc, StartupSampleBlockReachesTheDriver)
+{
+    // The builder's entry 6: two instruments from index 0, samples at 0x1030,
+    // 48 bytes of ADPCM, pitch values 0x1000 x 2^(k/12).
+    const size_t block = vqtest::ReadFile(path_).find("ORVO");
+    ASSERT_NE(block, std::string::npos);
+    struct Case {
+        const char *name;
+        size_t offset;
+        uint32_t value;
+        int expected;
+    } cases[] = {
+        {"as built", 0, 0x4F56524F, 0},
+        {"bad magic", 0, 0x4F56524E, -9},
+        {"more sample bytes than the entry holds", 20, 0x10000, -9},
+        {"more records than the entry holds", 28, 0, -9},
+    };
+    Spu_InitHardware();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(g_OrvoInstrumentTable, 0, sizeof g_OrvoInstrumentTable);
+        Patch(block + c.offset, c.value);
+        EXPECT_EQ(Scene_LoadSceneData(), c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(g_OrvoInstrumentTable[0].start, 0x1030u);
+            EXPECT_EQ(g_OrvoInstrumentTable[1].start, 0x1040u);
+            EXPECT_EQ(g_OrvoInstrumentTable[1].loop, 0x1030u);
+            EXPECT_EQ(g_OrvoInstrumentTable[0].pitch[0], 4096u);
+            EXPECT_EQ(g_OrvoInstrumentTable[0].pitch[11], 7732u);
+            EXPECT_EQ(Spu_GetTransferStatus(), 0) << "the upload waited for its transfer";
+        } else {
+            EXPECT_EQ(g_OrvoInstrumentTable[0].start, 0u) << "nothing installed";
+        }
+        Patch(block + c.offset, c.offset == 0 ? 0x4F56524F : c.offset == 20 ? 48 : 2);
+    }
+    Spu_Shutdown();
+}
 
 TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
 {

@@ -57,6 +57,47 @@ constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t *data, size_t size)
 /// CRC-32 of `size` bytes.
 constexpr uint32_t Crc32(const uint8_t *data, size_t size) { return Crc32Update(0, data, size); }
 
+inline constexpr uint32_t kCrc32Init = 0xFFFFFFFFu;
+
+struct Crc32Table {
+    uint32_t v[256];
+};
+constexpr Crc32Table MakeCrc32Table()
+{
+    Crc32Table t{};
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++)
+            c = (c & 1u) ? (c >> 1) ^ kCrc32Poly : c >> 1;
+        t.v[i] = c;
+    }
+    return t;
+}
+inline constexpr Crc32Table kCrc32Table = MakeCrc32Table();
+
+/// Feeds bytes into a running CRC-32 register; start from kCrc32Init and
+/// finish with Crc32Finish. Chained pieces are fed without re-initialising.
+inline uint32_t Crc32Feed(uint32_t reg, const void *data, size_t n)
+{
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    for (size_t i = 0; i < n; i++)
+        reg = kCrc32Table.v[(reg ^ p[i]) & 0xFFu] ^ (reg >> 8);
+    return reg;
+}
+inline uint32_t Crc32Finish(uint32_t reg) { return ~reg; }
+
+/// CRC-32 of `n` bytes of any object.
+inline uint32_t Crc32(const void *data, size_t n) { return Crc32Finish(Crc32Feed(kCrc32Init, data, n)); }
+
+/// CRC-32 of `n` bytes with the four bytes at `skip` (inside them) taken as zero.
+inline uint32_t Crc32Skipping(const uint8_t *data, size_t n, size_t skip)
+{
+    static const uint8_t zero[4] = {0, 0, 0, 0};
+    uint32_t reg = Crc32Feed(kCrc32Init, data, skip);
+    reg = Crc32Feed(reg, zero, 4);
+    return Crc32Finish(Crc32Feed(reg, data + skip + 4, n - skip - 4));
+}
+
 /// FNV-1a-32 of a name (no terminator); the id of a mod record.
 constexpr uint32_t Fnv1a32(std::string_view name)
 {

@@ -50,4 +50,17 @@ std::vector<uint8_t> BlankSave()
     return block;
 }
 
+std::vector<uint8_t> BuildModSave(const TempDir &dir, const std::string &spec_json)
+{
+    static int s_count = 0;
+    const std::string n = std::to_string(s_count++);
+    const fs::path save = dir / ("modsave-" + n + ".bin");
+    const fs::path spec = dir / ("modsave-" + n + ".json");
+    std::string text = spec_json;
+    text.insert(text.find('{') + 1, "\"save\": \"" + save.string() + "\", ");
+    WriteFile(spec, std::vector<uint8_t>(text.begin(), text.end()));
+    RunTool("save_modtail.py", "'" + spec.string() + "'");
+    return ReadFile(save);
+}
+
 } // namespace editor_test

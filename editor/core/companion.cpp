@@ -1,0 +1,409 @@
+// Companion files: parsing, section edits, the link record, loading and
+// publishing generations.
+#include "editor/core/companion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <vq/bytes_le.h>
+#include <vq/checksum.h>
+#include <vq/save_file.h>
+
+#include "editor/core/charset.h"
+#include "editor/core/mod_save.h"
+#include "editor/core/mod_tail_layout.h"
+
+namespace editor
+{
+
+namespace L = mod_tail_layout;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr size_t kSnapshotOffset = vq::save::kEquipment;
+constexpr size_t kSnapshotSize = vq::save::kEquipmentRecords * vq::save::kEquipmentRecordSize;
+
+uint32_t FileCrc(std::span<const uint8_t> bytes)
+{
+    uint8_t zero[4] = {0, 0, 0, 0};
+    uint32_t crc = vq::Crc32Update(0, bytes.data(), L::kCxCrc);
+    crc = vq::Crc32Update(crc, zero, 4);
+    return vq::Crc32Update(crc, bytes.data() + L::kCxCrc + 4, bytes.size() - L::kCxCrc - 4);
+}
+
+bool SectionNameChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-./_", c);
+}
+
+// A zero-terminated text field; none when it has no terminator.
+std::optional<std::string> Terminated(const uint8_t *field, size_t size)
+{
+    const uint8_t *end = std::find(field, field + size, 0);
+    if (end == field + size) return std::nullopt;
+    return std::string(field, end);
+}
+
+// The companion's base name as stored, checked for a terminator and UTF-8.
+Result<std::string> StoredName(std::span<const uint8_t> bytes)
+{
+    std::optional<std::string> name = Terminated(bytes.data() + L::kCxName, L::kCxNameSize);
+    if (!name) return Error("Unterminated companion name");
+    if (!charset::utf8_code_points(*name)) return Error("Companion name is not valid UTF-8");
+    return *name;
+}
+
+std::vector<uint8_t> EquipmentSnapshot(std::span<const uint8_t> save)
+{
+    if (save.size() < kSnapshotOffset + kSnapshotSize) return {};
+    return {save.begin() + kSnapshotOffset, save.begin() + kSnapshotOffset + kSnapshotSize};
+}
+
+} // namespace
+
+// [SECTION] Parsing and section edits
+
+Result<std::vector<Companion::Section>> Companion::sections() const
+{
+    const size_t size = bytes.size();
+    if (size < L::kCompanionHeaderSize || size > L::kCompanionMaxSize)
+        return Error("Invalid companion size");
+    const uint8_t *b = bytes.data();
+    if (!std::equal(L::kCompanionMagic.begin(), L::kCompanionMagic.end(), b) ||
+        vq::ReadU16(b + L::kCxVersion) != L::kCompanionVersion ||
+        vq::ReadU16(b + L::kCxHeaderSize) != L::kCompanionHeaderSize ||
+        vq::ReadU32(b + L::kCxTotalSize) != size || vq::ReadU32(b + L::kCxGeneration) == 0)
+        return Error("Unsupported companion header");
+    Result<std::string> name = StoredName(bytes);
+    if (!name) return name.error();
+    if (!companion::valid_base_name(*name)) return Error("Invalid companion binding");
+    if (vq::ReadU32(b + L::kCxReserved92) != 0) return Error("Unsupported companion header fields");
+    if (FileCrc(bytes) != vq::ReadU32(b + L::kCxCrc)) return Error("Companion checksum mismatch");
+    const size_t count = vq::ReadU16(b + L::kCxSectionCount);
+    if (count > L::kMaxSections || vq::ReadU16(b + L::kCxReserved18) != 0 ||
+        L::kCompanionHeaderSize + L::kEntrySize * count > size)
+        return Error("Invalid companion directory");
+
+    std::vector<Section> out;
+    size_t expected = L::kCompanionHeaderSize + L::kEntrySize * count;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t at = L::kCompanionHeaderSize + L::kEntrySize * i;
+        const uint8_t *e = b + at;
+        std::optional<std::string> sname = Terminated(e, L::kEntryNameSize);
+        if (!sname) return Error("Unterminated companion name");
+        if (sname->empty() || !std::all_of(sname->begin(), sname->end(), SectionNameChar))
+            return Error("Invalid provider key");
+        Section s{*sname,
+                  vq::ReadU16(e + L::kEntryVersion),
+                  vq::ReadU16(e + L::kEntryFlags),
+                  vq::ReadU32(e + L::kEntryOffset),
+                  vq::ReadU32(e + L::kEntryLength),
+                  at,
+                  {}};
+        if (s.version == 0 || s.flags == 0 || s.length == 0 || s.length >= 65536 ||
+            s.offset != expected || s.length > size - expected)
+            return Error("Invalid provider section");
+        if ((!out.empty() && s.name <= out.back().name) ||
+            vq::Crc32(b + s.offset, s.length) != vq::ReadU32(e + L::kEntryCrc))
+            return Error("Invalid provider order/checksum");
+        if (s.name == L::kContentSection &&
+            (s.version != 1 || s.flags != 1 || s.length != L::kContentSectionSize))
+            return Error("Unsupported custom-content identity ledger");
+        expected += s.length;
+        out.push_back(std::move(s));
+    }
+    if (expected != size) return Error("Trailing companion bytes");
+    return out;
+}
+
+Result<std::optional<Companion::Section>> Companion::section(std::string_view name) const
+{
+    Result<std::vector<Section>> all = sections();
+    if (!all) return all.error();
+    for (Section &s : *all) {
+        if (s.name == name) {
+            s.data.assign(bytes.begin() + s.offset, bytes.begin() + s.offset + s.length);
+            return std::optional<Section>(std::move(s));
+        }
+    }
+    return std::optional<Section>();
+}
+
+Status Companion::replace(const Section &target, std::span<const uint8_t> data)
+{
+    Result<std::vector<Section>> all = sections();
+    if (!all) return all.error();
+    auto it = std::find_if(all->begin(), all->end(),
+                           [&](const Section &s) { return s.entry_offset == target.entry_offset; });
+    if (it == all->end() || it->name != target.name)
+        return Error("No companion section " + target.name);
+    if (data.size() != it->length) return Error("Provider size cannot change");
+    std::copy(data.begin(), data.end(), bytes.begin() + it->offset);
+    vq::WriteU32(bytes.data() + it->entry_offset + L::kEntryCrc,
+                 vq::Crc32(data.data(), data.size()));
+    vq::WriteU32(bytes.data() + L::kCxCrc, FileCrc(bytes));
+    return Ok{};
+}
+
+// [SECTION] Link and pairing
+
+namespace companion
+{
+
+bool valid_base_name(std::string_view name)
+{
+    auto ok = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    };
+    return !name.empty() && name.size() <= 63 && std::all_of(name.begin(), name.end(), ok);
+}
+
+std::string file_name(std::string_view base_name, uint32_t generation)
+{
+    char gen[12];
+    std::snprintf(gen, sizeof gen, "%08x", generation);
+    return std::string(base_name) + "." + gen + ".vqx";
+}
+
+Result<std::optional<Link>> link(std::span<const uint8_t> save)
+{
+    Result<mod_save::ModData> data = mod_save::ModData::inspect(save);
+    if (!data) return data.error();
+    const uint32_t id = vq::Fnv1a32(L::kLinkRecord);
+    if (const mod_save::Record *rec = data->find(id)) {
+        if (!data->editable || rec->version != 1 || rec->payload.size() != L::kLinkPayload)
+            return Error("Damaged or unsupported companion link");
+        const uint8_t *p = rec->payload.data();
+        Link l{vq::ReadU32(p + 4), vq::ReadU32(p + 8), vq::ReadU32(p + 12), p[16], rec->payload};
+        if (vq::ReadU32(p) != L::kLinkFormat || p[17] || p[18] || p[19] || l.generation == 0 ||
+            l.length < 96 || l.length > L::kCompanionMaxSize || l.section_count > L::kMaxSections)
+            return Error("Invalid companion link");
+        return std::optional<Link>(std::move(l));
+    }
+    if (data->has_container && !data->editable) {
+        // The link may be among the records that failed their checks: look
+        // for its id at every byte of the container.
+        std::vector<uint8_t> c =
+            mod_save::join_container(save.subspan(vq::save::kTail, L::kTailSize));
+        for (size_t i = 0; i + 4 <= c.size(); ++i) {
+            if (vq::ReadU32(c.data() + i) == id)
+                return Error("Damaged or unsupported companion link");
+        }
+    }
+    return std::optional<Link>();
+}
+
+} // namespace companion
+
+Status Companion::validate_link(std::span<const uint8_t> save, std::string_view base_name) const
+{
+    Result<std::optional<companion::Link>> l = companion::link(save);
+    if (!l) return l.error();
+    if (!*l) return Error("Companion without a native link");
+    Result<std::vector<Section>> all = sections();
+    if (!all) return all.error();
+    Result<std::string> name = StoredName(bytes);
+    if (!name) return name.error();
+    const companion::Link &k = **l;
+    if (*name != base_name || vq::ReadU32(bytes.data() + L::kCxGeneration) != k.generation ||
+        bytes.size() != k.length || vq::Crc32(bytes.data(), bytes.size()) != k.crc ||
+        all->size() != k.section_count)
+        return Error("Companion does not match this save");
+    return Ok{};
+}
+
+Status Companion::bind(std::vector<uint8_t> &save, std::string_view base_name, uint32_t generation)
+{
+    Result<std::vector<Section>> all = sections();
+    if (!all) return all.error();
+    if (!companion::valid_base_name(base_name) || generation == 0)
+        return Error("Invalid companion destination");
+    std::vector<uint8_t> file = bytes;
+    uint8_t *b = file.data();
+    std::fill(b + L::kCxName, b + L::kCxName + L::kCxNameSize, 0);
+    std::copy(base_name.begin(), base_name.end(), b + L::kCxName);
+    vq::WriteU32(b + L::kCxPrevious, vq::ReadU32(b + L::kCxGeneration));
+    vq::WriteU32(b + L::kCxGeneration, generation);
+    vq::WriteU32(b + L::kCxCrc, FileCrc(file));
+
+    std::vector<uint8_t> linkPayload(L::kLinkPayload, 0);
+    vq::WriteU32(linkPayload.data(), L::kLinkFormat);
+    vq::WriteU32(linkPayload.data() + 4, generation);
+    vq::WriteU32(linkPayload.data() + 8, static_cast<uint32_t>(file.size()));
+    vq::WriteU32(linkPayload.data() + 12, vq::Crc32(file.data(), file.size()));
+    linkPayload[16] = static_cast<uint8_t>(all->size());
+    if (Status s = mod_save::replace_record(save, L::kLinkRecord, 1, linkPayload, std::nullopt); !s)
+        return s;
+    bytes = std::move(file);
+    return Ok{};
+}
+
+// [SECTION] Files
+
+namespace companion
+{
+
+Result<std::optional<Companion>> load(std::span<const uint8_t> save, const fs::path &folder,
+                                      std::string_view base_name)
+{
+    Result<std::optional<Link>> l = link(save);
+    if (!l) return l.error();
+    if (!*l) return std::optional<Companion>();
+    if (!valid_base_name(base_name)) return Error("Invalid companion filename");
+    const fs::path path = folder / file_name(base_name, (*l)->generation);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Error(std::strerror(errno)).context("Required companion missing: " + path.string());
+    Companion c;
+    std::vector<uint8_t> buf(L::kCompanionMaxSize + 1);
+    size_t got = 0;
+    while (got < buf.size()) {
+        ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return Error("Cannot read " + path.string() + ": " + std::strerror(err));
+        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    buf.resize(got);
+    c.bytes = std::move(buf);
+    c.equipment_snapshot = EquipmentSnapshot(save);
+    if (Status s = c.validate_link(save, base_name); !s) return s.error();
+    return std::optional<Companion>(std::move(c));
+}
+
+Status publish(Companion &companion, std::vector<uint8_t> &save, const fs::path &folder,
+               std::string_view base_name)
+{
+    if (Result<std::vector<Companion::Section>> all = companion.sections(); !all)
+        return all.error();
+    if (!valid_base_name(base_name)) return Error("Invalid companion destination");
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) return Error("Cannot create folder " + folder.string() + ": " + ec.message());
+    const uint32_t current = vq::ReadU32(companion.bytes.data() + L::kCxGeneration);
+    if (current == 0xFFFFFFFFu) return Error("Companion generation exhausted");
+    for (uint32_t n = current + 1; n != 0; ++n) {
+        const fs::path path = folder / file_name(base_name, n);
+        if (fs::exists(path, ec)) continue;
+        Companion next = companion;
+        std::vector<uint8_t> bound = save;
+        if (Status s = next.bind(bound, base_name, n); !s) return s;
+        // The generation file is linked into place: an existing one (say the
+        // game's, written meanwhile) is never replaced.
+        PlaceResult placed =
+            write_through_temporary(path, next.bytes, false, "Companion read-back failed");
+        if (placed.target_existed) continue;
+        if (!placed.status) return placed.status;
+        if (Status s = next.validate_link(bound, base_name); !s) {
+            fs::remove(path, ec);
+            return s;
+        }
+        companion = std::move(next);
+        save = std::move(bound);
+        return Ok{};
+    }
+    return Error("Companion generation exhausted");
+}
+
+fs::path directory(const fs::path &save_path, bool is_image)
+{
+    if (is_image) return fs::path(save_path.string() + ".vq-ext");
+    return save_path.parent_path() / ".vq-ext";
+}
+
+Status copy_native(const fs::path &source, const fs::path &target)
+{
+    std::ifstream in(source, std::ios::binary);
+    std::vector<uint8_t> save;
+    if (in) {
+        char buf[vq::save::kSize + 1];
+        in.read(buf, sizeof buf);
+        save.assign(buf, buf + in.gcount());
+    }
+    if (save.size() != vq::save::kSize) return Error("Expected an 8 KiB native save");
+    const std::string sourceName = source.filename().string();
+    if (!charset::utf8_code_points(sourceName)) return Error("Invalid source name");
+    Result<std::optional<Companion>> c = load(save, directory(source, false), sourceName);
+    if (!c) return c.error();
+    std::optional<fs::path> published;
+    if (*c) {
+        const std::string targetName = target.filename().string();
+        if (!charset::utf8_code_points(targetName)) return Error("Invalid target name");
+        if (Status s = publish(**c, save, directory(target, false), targetName); !s) return s;
+        vq::WriteU32(save.data() + vq::save::kCrcWord, 0);
+        vq::WriteU32(save.data() + vq::save::kCrcWord, vq::save::SaveCrc16(save.data()));
+        published = directory(target, false) /
+                    file_name(targetName, vq::ReadU32((*c)->bytes.data() + L::kCxGeneration));
+    }
+    Status written = atomic_write(target, save, false);
+    if (!written && published) {
+        // Nothing refers to the generation just made for the copy.
+        std::error_code ec;
+        fs::remove(*published, ec);
+    }
+    return written;
+}
+
+} // namespace companion
+
+// [SECTION] JSON
+
+nlohmann::ordered_json companion_to_json(const Companion &companion)
+{
+    nlohmann::ordered_json j;
+    j["bytes"] = companion.bytes;
+    j["equipment_snapshot"] = companion.equipment_snapshot;
+    return j;
+}
+
+Result<Companion> companion_from_json(const nlohmann::ordered_json &value)
+{
+    const nlohmann::ordered_json *fields[2] = {nullptr, nullptr};
+    const char *keys[2] = {"bytes", "equipment_snapshot"};
+    if (value.is_array()) {
+        if (value.size() != 2)
+            return Error("invalid length " + std::to_string(value.size()) +
+                         ", expected an array of length 2");
+        fields[0] = &value[0];
+        fields[1] = &value[1];
+    } else if (value.is_object()) {
+        for (size_t i = 0; i < 2; ++i) {
+            auto it = value.find(keys[i]);
+            if (it == value.end()) return Error("missing field `" + std::string(keys[i]) + "`");
+            fields[i] = &*it;
+        }
+    } else {
+        return Error("invalid type: expected struct Companion");
+    }
+    Companion c;
+    std::vector<uint8_t> *out[2] = {&c.bytes, &c.equipment_snapshot};
+    for (size_t i = 0; i < 2; ++i) {
+        if (!fields[i]->is_array())
+            return Error("invalid type for `" + std::string(keys[i]) +
+                         "`: expected an array of integers");
+        for (const auto &v : *fields[i]) {
+            if (!v.is_number_unsigned() || v.get<uint64_t>() > 255)
+                return Error("invalid value for `" + std::string(keys[i]) +
+                             "`: expected an integer from 0 to 255");
+            out[i]->push_back(static_cast<uint8_t>(v.get<uint64_t>()));
+        }
+    }
+    return c;
+}
+
+} // namespace editor

@@ -1,0 +1,157 @@
+// The safe write: temporary file, sync, read-back, rename or link, folder sync.
+#include "editor/core/safe_write.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace editor::companion
+{
+
+namespace fs = std::filesystem;
+
+std::atomic<uint64_t> atomic_write_counter::NEXT{0};
+
+namespace
+{
+
+std::optional<WriteStep> s_fault;
+
+// Whether an injected failure is due at this step; sets errno like a real one.
+bool Injected(WriteStep step)
+{
+    if (s_fault && *s_fault == step) {
+        errno = EIO;
+        return true;
+    }
+    return false;
+}
+
+Error SystemError(const std::string &what, const fs::path &path, int err)
+{
+    return Error(what + " " + path.string() + ": " + std::strerror(err));
+}
+
+Status WriteAll(int fd, std::span<const uint8_t> bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n =
+            Injected(WriteStep::Write) ? -1 : ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Error(n < 0 ? std::strerror(errno) : "nothing was written");
+        done += static_cast<size_t>(n);
+    }
+    return Ok{};
+}
+
+// Reads the whole file back; a read error is returned.
+Result<std::vector<uint8_t>> ReadBack(const fs::path &path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return SystemError("Cannot read back", path, errno);
+    std::vector<uint8_t> out;
+    uint8_t buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return SystemError("Cannot read back", path, err);
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return out;
+}
+
+Status SyncFolder(const fs::path &folder)
+{
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return SystemError("Cannot open folder", folder, errno);
+    int rc = Injected(WriteStep::SyncFolder) ? -1 : ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0) return SystemError("Cannot sync folder", folder, err);
+    return Ok{};
+}
+
+} // namespace
+
+void write_faults::fail_at(std::optional<WriteStep> step)
+{
+    s_fault = step;
+}
+
+PlaceResult write_through_temporary(const fs::path &path, std::span<const uint8_t> bytes,
+                                    bool replace, const std::string &read_back_message)
+{
+    fs::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+    std::error_code ec;
+    if (Injected(WriteStep::CreateFolder))
+        ec = std::error_code(EIO, std::generic_category());
+    else
+        fs::create_directories(folder, ec);
+    if (ec) return {Error("Cannot create folder " + folder.string() + ": " + ec.message())};
+
+    const uint64_t counter = atomic_write_counter::NEXT.fetch_add(1);
+    const fs::path temp = folder / (".vq-editor-" + std::to_string(::getpid()) + "-" +
+                                    std::to_string(counter) + ".tmp");
+
+    int fd = Injected(WriteStep::Create)
+                 ? -1
+                 : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return {SystemError("Cannot create temporary file", temp, errno)};
+
+    // From here on every failure removes the temporary file.
+    auto fail = [&](Error e) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        return PlaceResult{std::move(e)};
+    };
+
+    if (Status w = WriteAll(fd, bytes); !w)
+        return fail(Error("Cannot write " + temp.string() + ": " + w.error().message()));
+    if (Injected(WriteStep::Sync) || ::fsync(fd) != 0)
+        return fail(SystemError("Cannot sync", temp, errno));
+    int closed = Injected(WriteStep::Close) ? -1 : ::close(fd);
+    int closeErr = errno;
+    fd = -1;
+    if (closed != 0) return fail(SystemError("Cannot close", temp, closeErr));
+
+    Result<std::vector<uint8_t>> back = ReadBack(temp);
+    if (!back) return fail(back.error());
+    if (Injected(WriteStep::ReadBack) || back->size() != bytes.size() ||
+        !std::equal(bytes.begin(), bytes.end(), back->begin()))
+        return fail(Error(read_back_message));
+
+    if (replace) {
+        if (Injected(WriteStep::Place) || ::rename(temp.c_str(), path.c_str()) != 0)
+            return fail(SystemError("Cannot move the new file into place at", path, errno));
+    } else {
+        if (Injected(WriteStep::Place) || ::link(temp.c_str(), path.c_str()) != 0) {
+            int err = errno;
+            PlaceResult r = fail(SystemError("Cannot place the new file at", path, err));
+            r.target_existed = err == EEXIST;
+            return r;
+        }
+        ::unlink(temp.c_str());
+    }
+    if (Status s = SyncFolder(folder); !s) return {s.error()};
+    return {};
+}
+
+Status atomic_write(const fs::path &path, std::span<const uint8_t> bytes, bool replace)
+{
+    return write_through_temporary(path, bytes, replace, "Native save read-back failed").status;
+}
+
+} // namespace editor::companion

@@ -1,0 +1,75 @@
+// The host's stack-count record: copies of stacked items that a save without
+// the stacks mod gives back into empty slots of the bag and the storages.
+#include <string.h>
+
+#include "mods/host/vq_save_internal.h"
+
+static uint8_t s_host_stack_data[VQ_STACK_RECORD_SIZE];
+
+static int stack_check(void *data)
+{
+    return vq_stack_counts_valid((const uint8_t *)data, 1) ? 0 : 1;
+}
+
+static const VqSaveRecord s_host_stack_record = {
+    "vq_stacks.counts", 1,       s_host_stack_data, VQ_STACK_RECORD_SIZE,
+    stack_check,        nullptr, nullptr,           nullptr,
+};
+const VqSaveRecord *g_vq_host_stack_record = &s_host_stack_record;
+
+const VqSaveRecord *vq_save_host_stack_record(void)
+{
+    if (vq_slot_of(&s_host_stack_record) >= 0) return &s_host_stack_record;
+    return vq_save_register_conditional(&s_host_stack_record) == 0 ? &s_host_stack_record : nullptr;
+}
+
+int vq_stack_counts_valid(const uint8_t *rec, int min_copies)
+{
+    int total = rec[0] + rec[1] + rec[2];
+    if (total > VQ_STACK_ENTRY_MAX || rec[3] != 0) return 0;
+    const uint8_t *e = rec + 4;
+    for (int list = 0; list < 3; list++) {
+        for (int i = 0; i < rec[list]; i++) {
+            uint8_t item = e[2 * i], copies = e[2 * i + 1];
+            if (item == 0 || copies < min_copies || copies > 98) return 0;
+            for (int j = 0; j < i; j++)
+                if (e[2 * j] == item) return 0;
+        }
+        e += 2 * rec[list];
+    }
+    return 1;
+}
+
+void vq_stack_counts_refill(uint8_t *rec, uint16_t *const lists[3], const int capacities[3])
+{
+    uint8_t out[VQ_STACK_RECORD_SIZE] = {};
+    uint8_t *put = out + 4;
+    const uint8_t *e = rec + 4;
+    for (int list = 0; list < 3; list++) {
+        int kept = 0;
+        for (int i = 0; i < rec[list]; i++, e += 2) {
+            int left = e[1];
+            uint16_t *slots = lists[list];
+            for (int s = 0; slots != nullptr && s < capacities[list] && left > 0; s++) {
+                if (slots[s] != 0) continue;
+                slots[s] = e[0];
+                left--;
+            }
+            if (left == 0) continue;
+            put[0] = e[0];
+            put[1] = (uint8_t)left;
+            put += 2;
+            kept++;
+        }
+        out[list] = (uint8_t)kept;
+    }
+    memcpy(rec, out, sizeof out);
+}
+
+void vq_save_refill_legacy_stacks(uint16_t *const lists[3], const int capacities[3])
+{
+    int i = vq_slot_of(&s_host_stack_record);
+    if (i < 0 || g_vq_slots[i].held || !g_vq_slots[i].enabled) return;
+    if (stack_check(s_host_stack_data) != 0) return;
+    vq_stack_counts_refill(s_host_stack_data, lists, capacities);
+}

@@ -1,0 +1,162 @@
+#include "modsave_support.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "game/gameplay/save_standin.h"
+#include "lumo/lumo_file.h"
+#include "mods/host/vq_mod.h"
+
+SaveDir::SaveDir()
+{
+    char tmpl[] = "/tmp/vq_modsave_XXXXXX";
+    const char *made = mkdtemp(tmpl);
+    EXPECT_NE(made, nullptr);
+    dir = std::string(made ? made : "/tmp") + "/";
+    setenv("VQ_CONFIG_HOME", dir.c_str(), 1);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+}
+
+Bytes read_file(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void write_file(const std::string &path, const Bytes &bytes)
+{
+    std::ofstream(path, std::ios::binary).write((const char *)bytes.data(), (long)bytes.size());
+}
+
+bool file_exists(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string fixtures(const SaveDir &d)
+{
+    std::string out = d.path("fixtures");
+    if (!file_exists(out)) {
+        mkdir(out.c_str(), 0755);
+        std::string cmd = std::string(VQ_BINARY_DIR) + "/tools/modsave_fixtures " + out;
+        EXPECT_EQ(system(cmd.c_str()), 0);
+    }
+    return out + "/";
+}
+
+uint32_t ref_crc32(const uint8_t *p, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= p[i];
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+uint32_t ref_fnv(const char *s)
+{
+    uint32_t h = 2166136261u;
+    for (; *s; s++)
+        h = (h ^ (uint8_t)*s) * 16777619u;
+    return h;
+}
+
+uint32_t le32(const uint8_t *p)
+{
+    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+
+static std::function<void()> s_body;
+static int test_init(const char *)
+{
+    if (s_body) s_body();
+    return 0;
+}
+static const VqModDescriptor s_test_mod = {"test", "Test", "1", nullptr, test_init, nullptr};
+
+void start_with_test_mod(const SaveDir &d, std::function<void()> body)
+{
+    s_body = std::move(body);
+    g_vq_mods[0] = &s_test_mod;
+    g_vq_mods[1] = nullptr;
+    // The master toggle starts off; the test mod must run.
+    std::ofstream(d.path("vq_mods.ini")) << "Manage mods/All mods=1\n";
+    std::string prefs = d.path("vantor-qel.toml");
+    VqHostConfig config = {0, prefs.c_str()};
+    ASSERT_EQ(vq_host_init(&config), 0);
+    ASSERT_EQ(vq_mod_is_running("test"), 1);
+}
+
+static std::string s_cards;
+static int map_card(char *out, const char *console_path, int size)
+{
+    if (strncmp(console_path, "bu00:", 5) != 0) return -1;
+    snprintf(out, (size_t)size, "%s%s", s_cards.c_str(), console_path + 5);
+    return 0;
+}
+
+void map_cards(const SaveDir &d)
+{
+    s_cards = d.path("cards/");
+    mkdir(s_cards.c_str(), 0755);
+    Lumo_AdjustPathCB(map_card);
+}
+
+int save_game(const char *card_name)
+{
+    if (Save_BuildCardFile(card_name) != 0) return -1;
+    char temp[4096];
+    if (MemCard_WriteTemp(card_name, temp) != 0) return -1;
+    return MemCard_CommitWrite(temp, card_name, 1);
+}
+
+Bytes tail_record(const uint8_t *tail, uint32_t id)
+{
+    if (memcmp(tail, "VQMC", 4) != 0) return {};
+    uint8_t c[744];
+    memcpy(c, tail, 512);
+    memcpy(c + 512, tail + 648, 232);
+    size_t used = c[6] | (c[7] << 8);
+    for (size_t off = 20; off + 12 <= used;) {
+        size_t n = c[off + 6] | (c[off + 7] << 8);
+        if (le32(c + off) == id) return Bytes(c + off + 12, c + off + 12 + n);
+        off += 12 + n;
+    }
+    return {};
+}
+
+long disk_state(const std::string &card_path)
+{
+    Bytes card = read_file(card_path);
+    if (card.size() != 8192) return -1;
+    Bytes link = tail_record(card.data() + 7312, ref_fnv("vq_host.extlink"));
+    if (link.empty()) return 0;
+    uint32_t gen = le32(&link[4]), len = le32(&link[8]), crc = le32(&link[12]);
+    size_t slash = card_path.rfind('/');
+    char name[64];
+    snprintf(name, sizeof name, ".%08x.vqx", gen);
+    std::string comp =
+        card_path.substr(0, slash + 1) + ".vq-ext/" + card_path.substr(slash + 1) + name;
+    Bytes c = read_file(comp);
+    if (c.size() != len || ref_crc32(c.data(), c.size()) != crc) return -1;
+    return gen;
+}
+
+std::string mods_log(const SaveDir &d)
+{
+    std::ifstream f(d.path("vq_mods.log"));
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
