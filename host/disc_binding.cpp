@@ -3,8 +3,9 @@
 #include "host/disc_binding.h"
 
 #include "game/gameplay/save_standin.h"
-#include "game/runtime/boot_standin.h"
-#include "game/sound/orvo_standin.h"
+#include "game/runtime/archive.h"
+#include "game/runtime/game_state.h"
+#include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libgpu.h"
@@ -148,7 +149,7 @@ int Asset_ReadVqImage(DiscImage *image, int *disc_out, int apply)
     if (!apply) return 0;
     apply_tables();
     CdRom_BindImage(image, &archive);
-    g_GameState.archive_first_sector = archive.sector;
+    g_GameState.archive_lba = archive.sector;
     g_GameState.disc = uint8_t(disc);
     image->error[0] = '\0';
     return 0;
@@ -221,12 +222,12 @@ int CdRom_LoadInitialImage(void)
     const uint32_t first = g_VqImageSectorTable[70];
     const uint32_t count = uint32_t(g_VqImageSectorTable[71]) - first;
     if (g_VqImageSectorTable[71] < first || count < 1 || count > 256 ||
-        uint64_t(first) + g_GameState.archive_first_sector > UINT32_MAX)
+        uint64_t(first) + g_GameState.archive_lba > UINT32_MAX)
         return -3;
-    g_GameState.music_keys[0] = g_GameState.music_keys[1] = 0xFFFFFFFFu;
+    g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
     g_GameState.flags &= ~0xF0u;
     Orvo_Cmd_F0();
-    if (CdRom_ReadSectorsFromLba(g_GameState.archive_first_sector + first, g_StrFileDirBuffer, count) < 0) return -1;
+    if (CdRom_ReadSectorsFromLba(g_GameState.archive_lba + first, g_StrFileDirBuffer, count) < 0) return -1;
     g_GameState.flags &= ~kDoneBits;
     if (s_read_busy) return -2;
     VSync(0);

@@ -3,7 +3,9 @@
 
 #include "game/gameplay/save_standin.h"
 #include "game/render/render_standin.h"
-#include "game/runtime/boot_standin.h"
+#include "game/runtime/automation.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/scene_token.h"
 #include "game/title/title_standin.h"
 #include "host/frontend_standin.h"
 #include "host/host_options.h"
@@ -96,8 +98,8 @@ int Host_DescribeCrash(char *buffer, size_t size)
                   g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
                   (g_GameStateBlock & 0x2) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
                   unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, le32(rs + 0x20),
-                  Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.story_day, g_GameState.next_story_day,
-                  g_GameState.day_flags);
+                  Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
+                  g_GameState.pending_story_day, g_GameState.story_day_flags);
 }
 
 int Host_DescribeSaveData(char *buffer, size_t size)
@@ -174,7 +176,7 @@ void Host_TakeRoomSnapshot(void)
         host_room_snapshots_skipped = 0;
     }
     s.room = Host_TokenRoom(g_SceneDispatchToken);
-    s.story_day = g_GameState.story_day;
+    s.story_day = g_GameState.current_story_day;
     s.vblank = g_BootHostVBlankCount;
     host_room_snapshot.store(target);
 }

@@ -2,7 +2,7 @@
 // the push of the record into Lumo.
 #include "host/host_options.h"
 
-#include "game/runtime/boot_standin.h"
+#include "game/runtime/pad.h"
 #include "host/host_cards.h"
 #include "lumo/lumo_gpu.h"
 #include "mods/host/vq_menu.h"

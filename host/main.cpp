@@ -1,7 +1,12 @@
 // VantorQel: the game program. Start-up order: storage and config home, run
 // mode, setup, crash reporting, preferences and card folders, command line,
 // disc images, host callbacks, mod host, console layer, scene-dispatch loop.
-#include "game/runtime/boot_standin.h"
+#include "game/runtime/automation.h"
+#include "game/runtime/boot.h"
+#include "game/runtime/frame.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/scene_load.h"
+#include "game/runtime/scene_token.h"
 #include "game/title/title_standin.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"
@@ -31,23 +36,10 @@
 
 namespace {
 
-constexpr uint32_t Token(const char (&name)[7])
-{
-    constexpr char kAlphabet[] = "0123456789abcdefghiklmnoprstuvwy";
-    uint32_t token = 0;
-    for (int k = 0; k < 6; ++k) {
-        char c = name[k];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        uint32_t index = 0;
-        while (kAlphabet[index] != c) ++index;
-        token |= index << (27 - 5 * k);
-    }
-    return token;
-}
-constexpr uint32_t kTitle = Token("M5000I"), kCredits = Token("M8888I"), kTravelMap = Token("M0000I"),
-                   kAfterCredits = Token("M0431I");
-constexpr uint32_t kNoDiscCheck[] = {Token("M0353I"), Token("M0354I"), Token("M0355I"), Token("M0361I"),
-                                     Token("M0362I"), Token("M0363I"), Token("M0366I")};
+constexpr uint32_t kTitle = TOKEN_TITLE, kCredits = TOKEN_CREDITS, kTravelMap = TOKEN_TRAVEL_MAP,
+                   kAfterCredits = TOKEN_NEW_GAME;
+constexpr uint32_t kNoDiscCheck[] = {SceneToken("M0353I"), SceneToken("M0354I"), SceneToken("M0355I"), SceneToken("M0361I"),
+                                     SceneToken("M0362I"), SceneToken("M0363I"), SceneToken("M0366I")};
 
 DiscImage s_images[2]; // image A and image B, for the whole run
 bool s_cleaned;
@@ -354,7 +346,8 @@ int main(int argc, char **argv)
                 if (rc < 0) return Fail("Game image selection failed: %d\n", rc);
                 g_GameState.flags &= ~0x100000u;
             }
-            Scene_LoadFieldBg();
+            rc = Scene_LoadFieldBg();
+            if (rc < 0) return Fail("Scene startup failed: %d\n", rc);
             g_SceneDispatchCur = g_SceneDispatchToken;
             bool skip_check = false; // set when the pass goes straight to the disc check
             if (g_SceneDispatchCur == kCredits) {

@@ -12,6 +12,7 @@ Usage: disc_build.py OUT_BASE --disc 1|2|both --format iso|cue|bin|chd [knobs]
 Writes OUT_BASE.iso / OUT_BASE.cue + OUT_BASE.bin / OUT_BASE.chd and
 OUT_BASE.tables (the five tables as written, in the order room, archive
 sectors, scene directory, simple menu layouts, grid menu layouts).
+With --boot the archive holds what booting reads (tools/boot_disc.py).
 """
 import argparse
 import os
@@ -20,6 +21,8 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+import boot_disc
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -30,7 +33,7 @@ TABLE_END = 0x80094188
 ARCHIVE_SECTORS = 64
 
 
-def tables(room_past_end):
+def tables(room_past_end, boot_table=None):
     rooms = bytearray()
     for i in range(450):
         first = i % 32
@@ -39,7 +42,10 @@ def tables(room_past_end):
             # Reaches exactly one sector past the archive's end.
             first = ARCHIVE_SECTORS - (c0 + c1 + c2) + 1
         rooms += struct.pack('<II', first, c0 | (c1 << 8) | (c2 << 20))
-    sectors = b''.join(struct.pack('<H', i * ARCHIVE_SECTORS // 81) for i in range(81))
+    if boot_table:
+        sectors = b''.join(struct.pack('<H', v) for v in boot_table)
+    else:
+        sectors = b''.join(struct.pack('<H', i * ARCHIVE_SECTORS // 81) for i in range(81))
     scene = struct.pack('<I', 1) + b''.join(struct.pack('<H', k // 8) for k in range(251))
     simple = bytes((i * 13 + 7) & 0xFF for i in range(1040))
     grid = bytes((i * 29 + 3) & 0xFF for i in range(2080))
@@ -71,7 +77,10 @@ def archive():
 
 
 def make_tree(root, args):
-    tabs = tables(args.room_past_end)
+    boot_table, boot_data = (None, None)
+    if args.boot:
+        boot_table, boot_data = boot_disc.entries(args.boot_short)
+    tabs = tables(args.room_past_end, boot_table)
     boot = args.boot_name if args.boot_len == 0 else 'X' * args.boot_len
     marker = {'1': [1], '2': [2], 'both': [1, 2]}[args.disc]
     for n in marker:
@@ -85,7 +94,7 @@ def make_tree(root, args):
     with open(os.path.join(root, args.boot_name), 'wb') as f:
         f.write(executable(args.load_address, tabs))
     with open(os.path.join(root, 'VQ.IMG'), 'wb') as f:
-        f.write(archive())
+        f.write(boot_data if args.boot else archive())
     return tabs
 
 
@@ -192,6 +201,8 @@ def main():
     p.add_argument('--pregap', action='store_true', help='INDEX 00 then INDEX 01 at 00:02:00')
     p.add_argument('--two-track', action='store_true')
     p.add_argument('--mode1', action='store_true', help='declare the track MODE1/2352')
+    p.add_argument('--boot', action='store_true', help='an archive the game boots from')
+    p.add_argument('--boot-short', type=int, default=None, help='with --boot: shorten this archive entry')
     p.add_argument('--truncate', type=int, default=0, help='cut the image file to this size')
     args = p.parse_args()
 

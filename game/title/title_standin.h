@@ -2,6 +2,7 @@
 // host makes, under their final names.
 #pragma once
 
+/// The title: runs frames until Start is pressed, then answers "new game" (1).
 int MenuCard_RunListScreen(void);
 int BootDisplay_RunDisplay(int value);
 void BootDisplay_WaitForCdAndRestoreCallbacks(void);

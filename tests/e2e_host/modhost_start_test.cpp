@@ -12,7 +12,7 @@ TEST(ModHostStart, HeadlessRunWritesTheModLog)
     const std::string dir = vqtest::TempDir("e2e-mods");
     const std::string home = dir + "/home";
     ASSERT_EQ(vqtest::Run("mkdir -p '" + home + "'"), 0);
-    const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso");
+    const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");
     std::string out, err;
     const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home + "' '" VQ_BINARY_DIR
                                "/VantorQel' --headless --disc '" + disc + "' --frame-limit 1",

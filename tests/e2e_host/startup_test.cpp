@@ -19,15 +19,15 @@ int RunGame(const std::string &env, const std::string &args, std::string *out, s
 TEST(Startup, HeadlessBindsDisc1IntoSlot0)
 {
     const std::string dir = vqtest::TempDir("e2e");
-    const std::string d2 = vqtest::BuildDisc(dir + "/d2", "--disc 2 --format cue");
-    const std::string d1 = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format chd");
+    const std::string d2 = vqtest::BuildDisc(dir + "/d2", "--disc 2 --format cue --boot");
+    const std::string d1 = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format chd --boot");
     std::string out, err;
     const int rc = RunGame("VQ_CONFIG_HOME='" + dir + "/home'", "--headless --disc '" + d2 + "' --disc2 '" + d1 + "' --frame-limit 1", &out, &err);
     EXPECT_EQ(rc, 0) << err;
-    // The console layer's display reset prints its own line first.
-    const std::string end = "{\"event\":\"frame_limit\",\"vblank\":1,\"disc\":1,\"token\":\"0xA80000C8\"}\n";
-    ASSERT_GE(out.size(), end.size()) << err;
-    EXPECT_EQ(out.substr(out.size() - end.size()), end) << err;
+    // The console layer's display reset prints its own line first; the first
+    // vblank comes while the common packs load, before the title's token is taken.
+    const std::string end = "{\"event\":\"frame_limit\",\"vblanks\":1,\"scene\":2839543880,";
+    EXPECT_NE(out.find(end), std::string::npos) << out << err;
     EXPECT_EQ(out.rfind("ResetGraph:", 0), 0u) << out;
 }
 
@@ -51,7 +51,7 @@ TEST(Startup, PortableModeCreatesUserdata)
     // The program's base folder is where it lives: run a copy from a temporary folder.
     const std::string dir = vqtest::TempDir("portable");
     ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel'"), 0);
-    const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso");
+    const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");
     std::string out, err;
     EXPECT_EQ(vqtest::Run("cd / && env -u VQ_CONFIG_HOME -u LUMO_HEADLESS '" + dir + "/VantorQel' --portable --headless --disc '" + disc + "' --frame-limit 2", &out, &err), 0) << err;
     struct stat st;

@@ -1,5 +1,4 @@
 // The CHD reader against images made by chdman from synthetic discs.
-#include "game/runtime/boot_standin.h"
 #include "host/chd/chd.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"

@@ -1,7 +1,8 @@
 // Disc images, ISO9660 lookups and game-disc validation against discs made by
 // the separate builder (tools/disc_build.py, genisoimage and chdman).
 #include "game/gameplay/save_standin.h"
-#include "game/runtime/boot_standin.h"
+#include "game/runtime/archive.h"
+#include "game/runtime/game_state.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"
 #include "lumo/libgpu.h"
@@ -207,7 +208,7 @@ protected:
 
 TEST_F(ArchiveReads, ReadsPollsAndRefusals)
 {
-    const uint32_t first = g_GameState.archive_first_sector;
+    const uint32_t first = g_GameState.archive_lba;
     uint8_t buffer[3 * 2048];
     ASSERT_EQ(CdRom_ReadSectorsFromLba(first + 5, buffer, 3), 1);
     for (uint32_t i = 0; i < 3; ++i) {

@@ -145,3 +145,8 @@ void _spu_FiDMA(void);
 void _spu_DmaDone(void);
 void _spu_FsetRXX(int32_t reg, uint32_t value, int32_t shift);
 uint32_t _spu_FsetRXXa(int32_t reg, uint32_t address);
+
+// --- Voice attributes (libspu_voice.cpp) ---
+/// Writes a voice's two volume registers: value & 0x7FFF, plus the sweep
+/// form (mode - 1) << 12 | 0x8000 when mode is 1..7. Voices above 23 are ignored.
+void SpuSetVoiceVolumeAttr(int32_t voice, int16_t left, int16_t right, int16_t left_mode, int16_t right_mode);

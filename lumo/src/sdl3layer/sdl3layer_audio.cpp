@@ -1,6 +1,6 @@
 // Audio streams bound to a playback device. SDL2 pulls from the device
 // callback; the layer keeps an SDL2 conversion stream per SDL3 stream (its
-// input rate is the spec's rate times the frequency ratio), asks the SDL3
+// input rate is the source format's rate times the frequency ratio), asks the SDL3
 // callback for more input when the converted data runs short, and applies
 // the gain on the way out.
 #define SDL3LAYER_IMPL

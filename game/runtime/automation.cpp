@@ -1,0 +1,325 @@
+// The automation harness: per-vblank counting, test crashes, pad and HP
+// schedules, the frame limit and control points with their commands.
+#include "game/runtime/automation.h"
+
+#include "game/runtime/diagnostics.h"
+#include "game/runtime/neighbours_standin.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int g_BootHostActive;
+uint32_t g_BootHostVBlankLimit;
+uint32_t g_BootHostControlAt;
+HostPadEvent *g_BootHostPadEvents;
+uint32_t g_BootHostPadEventCount;
+HostHealthEvent *g_BootHostHealthEvents;
+uint32_t g_BootHostHealthEventCount;
+uint32_t g_BootHostCrashAt;
+int g_BootHostCrashAbort;
+uint32_t g_BootHostSaveAt;
+const char *g_BootHostVramPath;
+const char *g_BootHostFramePath;
+const char *g_BootHostAudioPath;
+void (*g_BootHostGraphicsOptions)(int, int, int);
+void (*g_BootHostHdOptions)(int, const char *);
+void (*g_BootSceneStarted)(void);
+int (*g_BootTestSave)(void);
+int (*g_BootMovieSkipConfirm)(void);
+
+uint32_t g_BootHostVBlankCount;
+uint32_t g_BootHostHealthApplied;
+uint16_t g_BootHostScheduledButtons;
+
+namespace
+{
+
+uint32_t s_next_pad_event;
+uint32_t s_next_health_event;
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Unsigned number in `base` from *p; false without digits or on overflow past `limit`.
+bool ReadNumber(const char **p, int base, uint64_t limit, uint64_t *out, bool *overflow)
+{
+    const char *s = *p;
+    uint64_t v = 0;
+    bool any = false;
+    for (;; ++s) {
+        int d;
+        if (IsDigit(*s))
+            d = *s - '0';
+        else if (*s >= 'a' && *s <= 'f')
+            d = *s - 'a' + 10;
+        else if (*s >= 'A' && *s <= 'F')
+            d = *s - 'A' + 10;
+        else
+            break;
+        if (d >= base) break;
+        any = true;
+        if (v > (limit - uint64_t(d)) / uint64_t(base))
+            *overflow = true;
+        else
+            v = v * uint64_t(base) + uint64_t(d);
+    }
+    *p = s;
+    *out = v;
+    return any;
+}
+
+// Decimal, 0x hexadecimal or leading-0 octal.
+bool ReadButtons(const char **p, uint64_t *out, bool *overflow)
+{
+    const char *s = *p;
+    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        const char *h = s + 2;
+        if (ReadNumber(&h, 16, UINT32_MAX, out, overflow)) {
+            *p = h;
+            return true;
+        }
+        // "0x" without digits reads as the number 0 followed by the letter.
+    }
+    if (s[0] == '0') return ReadNumber(p, 8, UINT32_MAX, out, overflow);
+    return ReadNumber(p, 10, UINT32_MAX, out, overflow);
+}
+
+void SkipSpace(const char **p)
+{
+    while (IsSpace(**p))
+        ++*p;
+}
+
+bool StartsWith(const char *line, const char *word)
+{
+    return std::strncmp(line, word, std::strlen(word)) == 0;
+}
+
+int ParseAdvance(const char *s, uint32_t left, ControlCommand *out, const char **error)
+{
+    bool overflow = false;
+    uint64_t frames = 0, buttons = 0;
+    if (!ReadNumber(&s, 10, UINT32_MAX, &frames, &overflow) || (*s && !IsSpace(*s))) {
+        *error = "Invalid control duration\n";
+        return -1;
+    }
+    SkipSpace(&s);
+    if (!ReadButtons(&s, &buttons, &overflow)) {
+        *error = "Missing control buttons\n";
+        return -1;
+    }
+    SkipSpace(&s);
+    if (*s) {
+        *error = "Missing control buttons\n";
+        return -1;
+    }
+    if (overflow || frames == 0 || frames > left || buttons >= 0x10000) {
+        *error = "Invalid control advance/buttons\n";
+        return -1;
+    }
+    out->kind = CONTROL_ADVANCE;
+    out->frames = uint32_t(frames);
+    out->buttons = uint32_t(buttons);
+    return 0;
+}
+
+bool HostControlAllowed(bool callback, uint32_t left)
+{
+    const char *headless = std::getenv("LUMO_HEADLESS");
+    return headless && std::strcmp(headless, "gpu") == 0 && callback && left > 8;
+}
+
+int ParseGraphics(const char *s, uint32_t left, ControlCommand *out, const char **error)
+{
+    *error = "Invalid graphics control command\n";
+    for (int i = 0; i < 3; ++i) {
+        SkipSpace(&s);
+        const bool negative = *s == '-';
+        if (*s == '-' || *s == '+') ++s;
+        bool overflow = false;
+        uint64_t v;
+        if (!ReadNumber(&s, 10, UINT32_MAX, &v, &overflow) || overflow || (*s && !IsSpace(*s)))
+            return -1;
+        if (v > 1 || (negative && v != 0)) return -1;
+        out->values[i] = int(v);
+    }
+    SkipSpace(&s);
+    if (*s || !HostControlAllowed(g_BootHostGraphicsOptions != nullptr, left)) return -1;
+    out->kind = CONTROL_GRAPHICS;
+    return 0;
+}
+
+int ParseBackgrounds(const char *s, uint32_t left, ControlCommand *out, const char **error)
+{
+    *error = "Invalid backgrounds control command\n";
+    if ((s[0] != '0' && s[0] != '1') || s[1] != ' ' || s[2] == '\0') return -1;
+    if (!HostControlAllowed(g_BootHostHdOptions != nullptr, left)) return -1;
+    out->kind = CONTROL_BACKGROUNDS;
+    out->values[0] = s[0] - '0';
+    out->text = s + 2;
+    return 0;
+}
+
+// The player's lit model needs a player actor with a complete render object;
+// without the field actors no export is possible.
+[[noreturn]] void ExportLighting(const char *)
+{
+    Boot_HostFail("Lighting model export failed\n");
+}
+
+void ReadAndRunCommand(void)
+{
+    char line[CONTROL_LINE_BYTES];
+    const char *error = nullptr;
+    const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
+    if (got < 0) Boot_HostFail(error);
+    if (got == 0) std::_Exit(0);
+    const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
+                              ? g_BootHostVBlankLimit - g_BootHostVBlankCount
+                              : 0;
+    ControlCommand c{};
+    if (Boot_ParseControlCommand(line, left, &c, &error) < 0) Boot_HostFail(error);
+    switch (c.kind) {
+    case CONTROL_ADVANCE:
+        g_BootHostScheduledButtons = uint16_t(c.buttons);
+        g_BootHostControlAt = g_BootHostVBlankCount + c.frames;
+        break;
+    case CONTROL_GRAPHICS:
+        g_BootHostGraphicsOptions(c.values[0], c.values[1], c.values[2]);
+        g_BootHostControlAt = g_BootHostVBlankCount + 8;
+        break;
+    case CONTROL_BACKGROUNDS:
+        g_BootHostHdOptions(c.values[0], c.text);
+        g_BootHostControlAt = g_BootHostVBlankCount + 8;
+        break;
+    case CONTROL_LIGHTING_EXPORT:
+        ExportLighting(c.text);
+    case CONTROL_QUIT:
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+}
+
+void RunHealthSchedule(void)
+{
+    while (s_next_health_event < g_BootHostHealthEventCount &&
+           g_BootHostHealthEvents[s_next_health_event].vblank <= g_BootHostVBlankCount) {
+        const HostHealthEvent &e = g_BootHostHealthEvents[s_next_health_event];
+        int hp = -1, max_hp = -1;
+        const bool record = Entity_PlayerCombatHp(&hp, &max_hp) == 0;
+        if (e.vblank != g_BootHostVBlankCount || !record || hp != e.expected_hp ||
+            max_hp < e.value) {
+            std::fprintf(stderr,
+                         "Diagnostic HP precondition failed at frame %u (expected %u, actual %d, "
+                         "value %u)\n",
+                         g_BootHostVBlankCount, unsigned(e.expected_hp), record ? hp : -1,
+                         unsigned(e.value));
+            std::fflush(stderr);
+            std::_Exit(2);
+        }
+        Entity_SetPlayerCombatHp(e.value);
+        ++g_BootHostHealthApplied;
+        ++s_next_health_event;
+        std::printf("{\"event\":\"diagnostic_hp\",\"vblank\":%u,\"expected\":%u,\"value\":%u}\n",
+                    e.vblank, unsigned(e.expected_hp), unsigned(e.value));
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+void Boot_HostFail(const char *message)
+{
+    std::fputs(message, stderr);
+    std::fflush(stderr);
+    std::_Exit(2);
+}
+
+int Boot_ReadControlLine(int fd, char *line, const char **error)
+{
+    static char s_error[160];
+    size_t n = 0;
+    for (;;) {
+        if (n == CONTROL_LINE_BYTES - 1) {
+            *error = "Control command too long\n";
+            return -1;
+        }
+        char c;
+        const ssize_t got = read(fd, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            std::snprintf(s_error, sizeof s_error, "Cannot read control command: %s\n",
+                          std::strerror(errno ? errno : EIO));
+            *error = s_error;
+            return -1;
+        }
+        if (got == 0) {
+            if (n == 0) return 0;
+            break;
+        }
+        if (c == '\n') break;
+        line[n++] = c;
+    }
+    line[n] = '\0';
+    line[std::strcspn(line, "\r\n")] = '\0';
+    return 1;
+}
+
+int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *out,
+                             const char **error)
+{
+    if (StartsWith(line, "advance ")) return ParseAdvance(line + 8, left, out, error);
+    if (StartsWith(line, "graphics ")) return ParseGraphics(line + 9, left, out, error);
+    if (StartsWith(line, "backgrounds ")) return ParseBackgrounds(line + 12, left, out, error);
+    if (StartsWith(line, "lighting-export ")) {
+        out->kind = CONTROL_LIGHTING_EXPORT;
+        out->text = line + 16;
+        return 0;
+    }
+    if (std::strcmp(line, "quit") == 0) {
+        out->kind = CONTROL_QUIT;
+        return 0;
+    }
+    *error = "Invalid control command\n";
+    return -1;
+}
+
+void Boot_PollHost(void)
+{
+    const uint32_t count = ++g_BootHostVBlankCount;
+    if (g_BootHostCrashAt != 0 && count == g_BootHostCrashAt) {
+        if (g_BootHostCrashAbort) {
+            std::fprintf(stderr, "Test crash: abort at VBlank %u\n", count);
+            std::fflush(stderr);
+            std::abort();
+        }
+        std::fprintf(stderr, "Test crash: write to address 0 at VBlank %u\n", count);
+        std::fflush(stderr);
+        std::raise(SIGSEGV);
+    }
+    while (s_next_pad_event < g_BootHostPadEventCount &&
+           g_BootHostPadEvents[s_next_pad_event].vblank <= count)
+        g_BootHostScheduledButtons = g_BootHostPadEvents[s_next_pad_event++].buttons;
+    RunHealthSchedule();
+    if (g_BootHostVBlankLimit != 0 && count >= g_BootHostVBlankLimit) {
+        Boot_WriteHostCaptures();
+        Boot_PrintHostDiagnosticJson(1);
+        std::_Exit(0);
+    }
+    if (g_BootHostControlAt != 0 && count >= g_BootHostControlAt) {
+        Boot_WriteHostCaptures();
+        Boot_PrintHostDiagnosticJson(0);
+        ReadAndRunCommand();
+    }
+}

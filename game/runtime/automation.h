@@ -1,0 +1,80 @@
+// The headless automation harness: what the host hands over from the command
+// line, the per-vblank poll that carries it out, and the control commands
+// read from standard input at each control point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+/// A scheduled pad event: the active-high console pad word from a vblank on.
+struct HostPadEvent {
+    uint32_t vblank;
+    uint16_t buttons;
+    uint16_t reserved;
+};
+/// A scheduled HP event.
+struct HostHealthEvent {
+    uint32_t vblank;
+    uint16_t expected_hp;
+    uint16_t value;
+};
+static_assert(sizeof(HostPadEvent) == 8 && sizeof(HostHealthEvent) == 8,
+              "schedule records are 8 bytes");
+
+// Set by the host before Boot_InitSystem; 0 or null means not set. Game thread.
+extern int g_BootHostActive;
+extern uint32_t g_BootHostVBlankLimit;
+extern uint32_t g_BootHostControlAt;
+extern HostPadEvent *g_BootHostPadEvents;
+extern uint32_t g_BootHostPadEventCount;
+extern HostHealthEvent *g_BootHostHealthEvents;
+extern uint32_t g_BootHostHealthEventCount;
+extern uint32_t g_BootHostCrashAt;
+extern int g_BootHostCrashAbort;
+extern uint32_t g_BootHostSaveAt;
+extern const char *g_BootHostVramPath;
+extern const char *g_BootHostFramePath;
+extern const char *g_BootHostAudioPath;
+extern void (*g_BootHostGraphicsOptions)(int geometry, int antialiasing, int filtering);
+extern void (*g_BootHostHdOptions)(int enabled, const char *folder);
+// Host callbacks of the frame loop.
+extern void (*g_BootSceneStarted)(void);
+extern int (*g_BootTestSave)(void);
+extern int (*g_BootMovieSkipConfirm)(void);
+
+// Harness state.
+extern uint32_t g_BootHostVBlankCount;
+extern uint32_t g_BootHostHealthApplied;
+/// The button word the schedule drives pad port 0 with.
+extern uint16_t g_BootHostScheduledButtons;
+
+enum { CONTROL_LINE_BYTES = 1024 };
+
+/// A parsed control command.
+enum ControlKind {
+    CONTROL_ADVANCE,
+    CONTROL_GRAPHICS,
+    CONTROL_BACKGROUNDS,
+    CONTROL_LIGHTING_EXPORT,
+    CONTROL_QUIT
+};
+struct ControlCommand {
+    ControlKind kind;
+    uint32_t frames;  // advance
+    uint32_t buttons; // advance
+    int values[3];    // graphics: G A F; backgrounds: D
+    const char *text; // backgrounds: folder; lighting-export: path (inside the line)
+};
+
+/// Reads one command line from `fd` into `line` (CONTROL_LINE_BYTES), cut at
+/// its first CR or LF. 1 read, 0 end of input with nothing read, or -1 with
+/// the message to print in *error.
+int Boot_ReadControlLine(int fd, char *line, const char **error);
+/// Parses a line with `left` vblanks before the frame limit. 0, or -1 with the
+/// message to print in *error.
+int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *out,
+                             const char **error);
+/// VSync callback slot 0: counts, schedules, frame limit and control points.
+void Boot_PollHost(void);
+/// Prints `message` on standard error, flushes it and ends with status 2.
+[[noreturn]] void Boot_HostFail(const char *message);

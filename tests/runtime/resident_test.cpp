@@ -1,0 +1,229 @@
+// Resident data lookups over a hand-built pack, and whole-entry archive reads
+// from a boot disc made by the builder.
+#include "game/runtime/archive.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/resident.h"
+#include "game/runtime/scene_load.h"
+#include "host/disc_binding.h"
+#include "host/disc_image.h"
+#include "game/sound/orvo_setup.h"
+#include "lumo/libgpu.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+
+// Sections 1-11 laid out by hand: text table 1 holds two texts, table 4 holds
+// 130 one-byte texts (location texts start at entry 128), three item records.
+std::vector<uint8_t> BuildPack()
+{
+    std::vector<uint8_t> b(48, 0);
+    auto section = [&](int k, const std::vector<uint8_t> &bytes) {
+        Put32(b, 4 * k, uint32_t(b.size()));
+        b.insert(b.end(), bytes.begin(), bytes.end());
+    };
+    // Text section: directory at 4 t, tables after it.
+    std::vector<uint8_t> text(20, 0);
+    auto table = [&](int t, int count) {
+        Put32(text, 4 * t, uint32_t(text.size()));
+        const size_t start = text.size();
+        text.resize(start + 2 + 2 * count);
+        text[start] = uint8_t(count);
+        text[start + 1] = uint8_t(count >> 8);
+        for (int i = 0; i < count; ++i) {
+            const size_t at = text.size() - start;
+            text[start + 2 + 2 * i] = uint8_t(at);
+            text[start + 3 + 2 * i] = uint8_t(at >> 8);
+            text.push_back(uint8_t(0x40 + t));
+            text.push_back(uint8_t(i));
+        }
+    };
+    table(1, 2);
+    table(2, 1);
+    table(3, 1);
+    table(4, 130);
+    section(1, text);
+    section(2, std::vector<uint8_t>(16, 7));
+    std::vector<uint8_t> items(96);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i] = uint8_t(i / 32 + 1);
+    section(3, items);
+    section(4, std::vector<uint8_t>(512, 4));
+    std::vector<uint8_t> levels(99 * 24);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = uint8_t(i / 24);
+    section(5, levels);
+    section(6, std::vector<uint8_t>(8, 6));
+    section(7, std::vector<uint8_t>(8, 7));
+    section(8, std::vector<uint8_t>(8, 8));
+    std::vector<uint8_t> codes(451, 0);
+    codes[10] = 2;
+    codes[11] = 3;
+    section(9, codes);
+    section(10, {5, 6, 7});
+    const char names[] = "zero\0one\0two\0three\0four\0five\0six\0seven\0eight\0nine\0ten\0eleven\0"
+                         "twelve\0thirteen\0"
+                         "fourteen\0fifteen";
+    section(11, std::vector<uint8_t>(names, names + sizeof names));
+    return b;
+}
+
+TEST(Resident, Lookups)
+{
+    const std::vector<uint8_t> pack = BuildPack();
+    std::memcpy(g_ResidentDataPack, pack.data(), pack.size());
+    ASSERT_EQ(Resident_Validate(pack.size()), 0);
+
+    ASSERT_NE(Text_LookupTable4(1), nullptr);
+    EXPECT_EQ(Text_LookupTable4(1)[0], 0x41);
+    EXPECT_EQ(Text_LookupTable4(1)[1], 1);
+    EXPECT_EQ(Text_LookupTable4(2), nullptr) << "entry equal to the count";
+    EXPECT_EQ(Text_LookupTable8(0)[0], 0x42);
+    EXPECT_FALSE(Text_IsLookupReplacement(Text_LookupTable4(0))) << "no handler replaced it";
+    EXPECT_EQ(Text_LookupEditableName(8, 0), Text_LookupTable8(0));
+    EXPECT_EQ(Text_LookupEditableName(12, 0), nullptr);
+
+    struct ItemCase {
+        int n;
+        int first_byte; // -1: null
+    } items[] = {{0, 1}, {2, 3}, {3, -1}, {-1, -1}};
+    for (const ItemCase &c : items) {
+        const uint8_t *r = Item_LookupBaseData(c.n);
+        EXPECT_EQ(r ? int(r[0]) : -1, c.first_byte) << c.n;
+    }
+    struct LevelCase {
+        int level, expected;
+    } levels[] = {{-5, 0}, {0, 0}, {42, 42}, {98, 98}, {120, 98}};
+    for (const LevelCase &c : levels)
+        EXPECT_EQ(Ezu_LookupLevelStats(c.level)[0], c.expected) << c.level;
+
+    // Map 10 has code 2: text entry 129 of table 4 and the name after the second NUL.
+    ASSERT_NE(Text_LookupMapLocationText(10), nullptr);
+    EXPECT_EQ(Text_LookupMapLocationText(10)[1], 129);
+    EXPECT_EQ(Text_LookupMapLocationText(11), nullptr) << "entry 130 is past the table";
+    EXPECT_EQ(Text_LookupMapLocationText(0), nullptr) << "code 0";
+    EXPECT_STREQ(Text_GetMapLocationName(10), "two");
+    EXPECT_EQ(Text_GetMapLocationName(0), nullptr);
+    EXPECT_STREQ(Text_GetMapLocationName(-1), "fifteen");
+    EXPECT_EQ(Draw_LookupGlyphMetrics(1), 6);
+    EXPECT_EQ(Draw_LookupGlyphDescriptor(1)->u, 7);
+    EXPECT_EQ(Ezu_GetStatGrowthTable(0)[0], 4);
+    EXPECT_EQ(Ezu_GetStatGrowthTable(100), nullptr) << "past the pack";
+
+    std::vector<uint8_t> bad = pack;
+    Put32(bad, 8, 40000);
+    std::memcpy(g_ResidentDataPack, bad.data(), bad.size());
+    EXPECT_EQ(Resident_Validate(bad.size()), -1) << "a section outside the pack";
+}
+
+class BootDisc : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dir_ = vqtest::TempDir("bootdisc");
+        path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
+        ASSERT_FALSE(path_.empty());
+        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
+        CdRom_BindImage(&image_, nullptr);
+        ASSERT_EQ(Asset_OpenVqImage(), 0);
+        Boot_InitGameState();
+        ResetGraph(0); // the console layer is up before any load
+    }
+    void TearDown() override
+    {
+        CdRom_BindImage(nullptr, nullptr);
+        vq_disc_close(&image_);
+    }
+    // Rewrites the image file and binds it again.
+    void Patch(size_t at, uint32_t value)
+    {
+        CdRom_BindImage(nullptr, nullptr);
+        vq_disc_close(&image_);
+        std::string bytes = vqtest::ReadFile(path_);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char(value >> (8 * i));
+        vqtest::WriteFile(path_, bytes);
+        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
+        CdRom_BindImage(&image_, nullptr);
+        ASSERT_EQ(Asset_OpenVqImage(), 0);
+    }
+    std::string dir_, path_;
+    DiscImage image_{};
+};
+
+TEST_F(BootDisc, StartupSampleBlockReachesTheDriver)
+{
+    // The builder's entry 6: two instruments from index 0, samples at 0x1030,
+    // 48 bytes of ADPCM, pitch values 0x1000 x 2^(k/12).
+    const size_t block = vqtest::ReadFile(path_).find("ORVO");
+    ASSERT_NE(block, std::string::npos);
+    struct Case {
+        const char *name;
+        size_t offset;
+        uint32_t value;
+        int expected;
+    } cases[] = {
+        {"as built", 0, 0x4F56524F, 0},
+        {"bad magic", 0, 0x4F56524E, -9},
+        {"more sample bytes than the entry holds", 20, 0x10000, -9},
+        {"more records than the entry holds", 28, 0, -9},
+    };
+    Spu_InitHardware();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(g_OrvoInstrumentTable, 0, sizeof g_OrvoInstrumentTable);
+        Patch(block + c.offset, c.value);
+        EXPECT_EQ(Scene_LoadSceneData(), c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(g_OrvoInstrumentTable[0].start, 0x1030u);
+            EXPECT_EQ(g_OrvoInstrumentTable[1].start, 0x1040u);
+            EXPECT_EQ(g_OrvoInstrumentTable[1].loop, 0x1030u);
+            EXPECT_EQ(g_OrvoInstrumentTable[0].pitch[0], 4096u);
+            EXPECT_EQ(g_OrvoInstrumentTable[0].pitch[11], 7732u);
+            EXPECT_EQ(Spu_GetTransferStatus(), 0) << "the upload waited for its transfer";
+        } else {
+            EXPECT_EQ(g_OrvoInstrumentTable[0].start, 0u) << "nothing installed";
+        }
+        Patch(block + c.offset, c.offset == 0 ? 0x4F56524F : c.offset == 20 ? 48 : 2);
+    }
+    Spu_Shutdown();
+}
+
+TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
+{
+    // Entry 22 (29 sectors) against the 57344-byte player texture buffer.
+    uint8_t *buffer = g_GameState.work_areas.player_texture;
+    std::memset(buffer, 0xA5, WORK_PLAYER_TEXTURE);
+    EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
+    for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
+        ASSERT_EQ(buffer[i], 0xA5) << i;
+    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 3 * 2048);
+    EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
+}
+
+TEST_F(BootDisc, CommonPackReadsGiveUpOnABadDisc)
+{
+    // The image loses its archive after binding: every read fails, and the
+    // common-pack load ends with the first read's code instead of retrying forever.
+    ASSERT_EQ(truncate(path_.c_str(), 40 * 2048), 0);
+    ASSERT_TRUE(g_GameState.flags & GAME_FLAG_LOAD_COMMON);
+    EXPECT_EQ(Scene_LoadFieldBg(), -1);
+    EXPECT_LT(Scene_LoadSceneData(), 0);
+}
+
+} // namespace

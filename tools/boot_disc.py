@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""The game archive that booting reads, for synthetic boot discs.
+
+Builds the 80 archive entries with the data the start-up and the common-pack
+loads read (resident data pack, start-up resource block, sample block, common
+sound pack, texture packs, interface images, common pack, field overlay pack,
+the streamed texture page of the first room, the title image) and the table
+of 81 sector offsets that goes into the executable. Written from the file
+layouts alone: packs are a directory of table words (count in the top 10
+bits, offset in the low 22), textures are 20-byte descriptors or TIM images.
+
+Used by disc_build.py --boot; run alone it writes the archive and prints the
+sector table: boot_disc.py OUT [--short ENTRY].
+"""
+import struct
+import sys
+
+SECTOR = 2048
+ENTRIES = 80
+
+# Archive entry numbers.
+RESIDENT, STARTUP, INTERFACE_TEX, SAMPLES, COMMON_SOUND = 2, 3, 4, 6, 7
+COMMON_TEX, IMAGE_A, IMAGE_B, COMMON_PACK = 9, 10, 11, 12
+PLAYER_PACK_14, OVERLAY_PACK, FIRST_PAGE, TITLE = 22, 39, 45, 70
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def pad_to(data, size):
+    assert len(data) <= size, (len(data), size)
+    return data + bytes(size - len(data))
+
+
+def sectors(data):
+    return (len(data) + SECTOR - 1) // SECTOR
+
+
+def pixels(w, h, seed):
+    return b''.join(struct.pack('<H', (seed * 97 + i * 31) & 0x7FFF) for i in range(w * h))
+
+
+def tim(x, y, w, h, seed, clut=None):
+    """A TIM: id 16, flags (mode 2, or mode 0 with a CLUT), blocks with 12-byte headers."""
+    out = u32(16) + u32(0x8 if clut else 0x2)
+    if clut:
+        cx, cy = clut
+        data = pixels(16, 1, seed + 1)
+        out += u32(12 + len(data)) + struct.pack('<hhhh', cx, cy, 16, 1) + data
+    data = pixels(w, h, seed)
+    out += u32(12 + len(data)) + struct.pack('<hhhh', x, y, w, h) + data
+    return out
+
+
+def pack(tables, blobs):
+    """A pack: u32 0, u32 directory offset, 12 directory words, tables, data.
+
+    tables: {word: [entries]} where an entry is bytes of the table's entry size
+    and may name a blob by index through a callable taking the blob offsets.
+    """
+    header = 8
+    directory = header
+    body = bytearray()
+    offsets = []
+    start = directory + 12 * 4
+    # Data blobs first (after the tables), tables need their offsets.
+    table_bytes = {w: sum(size for size, _ in t) for w, t in tables.items()}
+    data_at = start + sum(table_bytes.values())
+    data_at = (data_at + 7) & ~7
+    cursor = data_at
+    for blob in blobs:
+        offsets.append(cursor)
+        cursor += (len(blob) + 7) & ~7
+    words = [0] * 12
+    tables_out = bytearray()
+    for w in sorted(tables):
+        entries = tables[w]
+        words[w] = (len(entries) << 22) | (start + len(tables_out))
+        for size, make in entries:
+            e = make(offsets)
+            assert len(e) == size
+            tables_out += e
+    body += b''.join(u32(v) for v in words) + tables_out
+    out = bytearray(u32(0) + u32(directory) + body)
+    out += bytes(data_at - len(out))
+    for blob in blobs:
+        out += blob + bytes(((len(blob) + 7) & ~7) - len(blob))
+    return bytes(out)
+
+
+def keyed(key, blob_index, size):
+    return (12, lambda offs: u32(size) + u32(offs[blob_index]) + u32(key))
+
+
+def descriptor(blob_index, x, y, w, h):
+    rect = (w & 0x3FF) | (x << 10) | (y << 21)
+    return (20, lambda offs: u32(0) + u32((h & 0xFF) << 24 | offs[blob_index]) + u32(rect) + u32(0) + u32(0))
+
+
+def texture_pack(x, y, seed, image_list=False):
+    blobs = [pixels(16, 16, seed)]
+    tables = {10: [descriptor(0, x, y, 16, 16)]}
+    if image_list:
+        item = u32(12 + 8 * 4 * 2) + struct.pack('<hhhh', x + 16, y, 8, 4) + pixels(8, 4, seed + 5)
+        blobs.append(item + u32(0))
+        tables[2] = [keyed(0xABADC06C, 1, len(blobs[1]))]
+    return pack(tables, blobs)
+
+
+def resident_pack():
+    """Eleven sections after eleven offset words (word 0 unused)."""
+    def text_tables():
+        tables = []
+        for t in range(1, 5):
+            texts = [bytes([0x10 + t, 0x20 + i]) + b'\xff' for i in range(3 + t)]
+            head = struct.pack('<H', len(texts))
+            at = 2 + 2 * len(texts)
+            offs = b''
+            body = b''
+            for s in texts:
+                offs += struct.pack('<H', at + len(body))
+                body += s
+            tables.append(head + offs + body)
+        out = bytearray(20)
+        pos = 20
+        for t, table in enumerate(tables, 1):
+            struct.pack_into('<I', out, 4 * t, pos)
+            out += table
+            pos += len(table)
+            while len(out) % 2:
+                out += b'\0'
+                pos += 1
+        return bytes(out)
+
+    sections = [
+        text_tables(),
+        b''.join(bytes([i, i + 1]) + struct.pack('<H', 0x7C00 + i) + bytes([8, 12, i % 3, 0]) for i in range(4)),
+        b''.join(bytes([n]) * 32 for n in range(1, 4)),      # 3 item records
+        bytes(range(256)) * 2,                               # one growth table
+        b''.join(bytes([lv % 256]) * 24 for lv in range(99)),
+        b''.join(u32(100 * lv) for lv in range(99)),
+        bytes(160),
+        bytes(range(16)),
+        bytes((m % 5) for m in range(451)),                  # location codes
+        bytes((g * 3) % 16 for g in range(64)),
+        b'None\0North\0East\0South\0West\0' + b'Far\0' * 12,
+    ]
+    out = bytearray(4 * 12)
+    for k, s in enumerate(sections, 1):
+        struct.pack_into('<I', out, 4 * k, len(out))
+        out += s
+        while len(out) % 4:
+            out += b'\0'
+    return bytes(out)
+
+
+def adpcm_block(shift_filter, flags, seed):
+    """One 16-byte block of the sound chip's 4-bit ADPCM: shift/filter, flags, 14 bytes of nibbles."""
+    return bytes([shift_filter, flags]) + bytes((seed * 13 + i * 37) & 0xFF for i in range(14))
+
+
+def sample_block(destination=0x1030, first=0, count=2):
+    """A resident sample block: the "ORVO" magic, the sound RAM destination, the
+    sample byte count and the instrument range at 16, 20, 24 and 28 of a 64-byte
+    header, then 64-byte instrument records (start, loop, eight envelope bytes,
+    twelve u32 pitch values) and the ADPCM data, whose last block ends a loop."""
+    data = adpcm_block(0x04, 0x04, 1) + adpcm_block(0x14, 0x00, 2) + adpcm_block(0x08, 0x03, 3)
+    header = b'ORVO' + bytes(12) + u32(destination) + u32(len(data)) + u32(first) + u32(first + count) + bytes(32)
+    records = b''
+    for n in range(count):
+        start = destination + 16 * n
+        envelope = bytes([0x0F + n, 0x0A, 0x0F, 0x00, 0x08, 0x04, 0x00, 0x04])
+        pitch = b''.join(u32(round(0x1000 * 2 ** (k / 12))) for k in range(12))
+        records += u32(start) + u32(destination) + envelope + pitch
+    return header + records + data
+
+
+def entries(short=None):
+    e = {}
+    e[RESIDENT] = resident_pack()
+    startup = pack({2: [keyed(0x57D40D84, 0, 64), keyed(0x57D41D84, 1, 64)]}, [bytes(range(64)), bytes(64)])
+    e[STARTUP] = pad_to(startup, 34 * SECTOR)
+    e[INTERFACE_TEX] = texture_pack(640, 0, 4)
+    e[SAMPLES] = sample_block()
+    e[COMMON_SOUND] = bytes((i * 7) & 0xFF for i in range(3 * SECTOR))
+    e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
+    e[IMAGE_A] = tim(704, 0, 16, 16, 10)
+    e[IMAGE_B] = tim(704, 64, 8, 16, 11, clut=(704, 128))
+    e[COMMON_PACK] = pad_to(pack({2: [keyed(0xC4B5BA04, 0, 16), keyed(0xCAAD0704, 1, 16), keyed(0x5EAF6804, 2, 16)]},
+                                 [bytes(16), bytes(16), bytes(16)]), 3 * SECTOR)
+    e[PLAYER_PACK_14] = bytes(29 * SECTOR)      # larger than the 57344-byte player texture buffer
+    e[OVERLAY_PACK] = texture_pack(768, 0, 39)
+    e[FIRST_PAGE] = tim(768, 256, 32, 32, 45)
+    e[TITLE] = bytes(SECTOR)
+    counts = [max(1, sectors(e.get(k, b''))) for k in range(ENTRIES)]
+    if short is not None:
+        counts[short] = 1 if short != STARTUP else 20
+    table = [0]
+    for n in counts:
+        table.append(table[-1] + n)
+    data = bytearray()
+    for k in range(ENTRIES):
+        data += pad_to(e.get(k, bytes([k]) * SECTOR)[:counts[k] * SECTOR], counts[k] * SECTOR)
+    return table, bytes(data)
+
+
+def main():
+    out = sys.argv[1]
+    short = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[2] == '--short' else None
+    table, data = entries(short)
+    with open(out, 'wb') as f:
+        f.write(data)
+    print(' '.join(str(v) for v in table))
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
