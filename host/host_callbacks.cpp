@@ -9,9 +9,15 @@
 #include "game/title/title_standin.h"
 #include "host/frontend_standin.h"
 #include "host/host_options.h"
+#include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "lumo/lumo_gpu.h"
 #include "mods/host/vq_mod.h"
+#include "platform/lumo_platform.h"
+#include "platform/lumo_video.h"
+#include "platform/sdl3_audio.h"
+
+#include <SDL3/SDL.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -49,6 +55,70 @@ void dump(char *buffer, size_t size, const uint8_t *bytes, size_t count, unsigne
         else append(buffer, size, " %02X", bytes[i]);
         if (i % 32 == 31 || i + 1 == count) append(buffer, size, "\r\n");
     }
+}
+
+// The file name of a path (after the last '/' or '\\'), "(not set)" when empty.
+const char *file_name(const char *path)
+{
+    const char *name = path;
+    for (const char *p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return *name ? name : "(not set)";
+}
+
+const char *on_off(int32_t value) { return value ? "On" : "Off"; }
+
+// Bindings of the sixteen pad buttons live in the platform; the host actions
+// after them only in the preferences record.
+int keyboard_binding(int index)
+{
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index) : host_options.controls[1 + index];
+}
+
+int gamepad_binding(int index)
+{
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index) : host_options.controls[22 + index];
+}
+
+const char *key_name(int scancode)
+{
+    const char *name = scancode > 0 ? SDL_GetScancodeName(scancode) : nullptr;
+    return name && *name ? name : "none";
+}
+
+const char *gamepad_name(int control)
+{
+    if (control == 26) return "Left trigger";
+    if (control == 27) return "Right trigger";
+    const char *name = control >= 0 ? SDL_GetGamepadStringForButton(SDL_GamepadButton(control)) : nullptr;
+    return name && *name ? name : "none";
+}
+
+void describe_settings(char *buffer, size_t size)
+{
+    const HostOptions &o = host_options;
+    const int speed = Lumo_VideoGetSpeed();
+    if (speed < 2) append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
+    else append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n", unsigned(speed));
+    const char *settings =
+        !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)" : file_name(o.preferences_path);
+    append(buffer, size,
+           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer %ux), fullscreen "
+           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model textures %s, dynamic "
+           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux while %s, field "
+           "run threshold %u\r\nDiscs: disc 1 %s, disc 2 %s\r\n",
+           settings, unsigned(o.internal_resolution), unsigned(Lumo_VideoGetInternalResolution()),
+           on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
+           o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
+           o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
+           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume), unsigned(o.speed),
+           o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[0]), file_name(o.disc1), file_name(o.disc2));
+    append(buffer, size, "Keyboard:");
+    for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], key_name(keyboard_binding(i)));
+    append(buffer, size, "\r\nController:");
+    for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], gamepad_name(gamepad_binding(i)));
 }
 
 uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -90,7 +160,7 @@ int Host_DescribeCrash(char *buffer, size_t size)
     buffer[0] = '\0';
     const uint8_t *rs = g_SaveRuntimeState;
     const int stage = g_ScriptVariableBank[74];
-    return append(buffer, size,
+    append(buffer, size,
                   "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame %u\r\nGame "
                   "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d on the save "
                   "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
@@ -100,6 +170,8 @@ int Host_DescribeCrash(char *buffer, size_t size)
                   unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, le32(rs + 0x20),
                   Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
                   g_GameState.pending_story_day, g_GameState.story_day_flags);
+    describe_settings(buffer, size);
+    return append(buffer, size, "\r\n");
 }
 
 int Host_DescribeSaveData(char *buffer, size_t size)
@@ -232,7 +304,27 @@ int Host_RequestImage(int disc) { return Host_AddImage(disc, 1); }
 
 int Host_ConfirmMovieSkip(void)
 {
-    // Without the overlay the prompt cannot be shown; keep playing.
-    const int answer = Host_OverlayShowSkipPrompt();
+    // The movie's time and sound stand still while the player decides.
+    const int audio_was_paused = Lumo_AudioIsPaused();
+    Lumo_KernelPauseHostClock(1);
+    Lumo_AudioPause();
+
+    int answer = Host_OverlayShowSkipPrompt();
+    if (answer < 0) {
+        // No overlay: ask with a system box. Return and Escape keep playing;
+        // a box that cannot be shown (no display) keeps playing too.
+        static const SDL_MessageBoxButtonData kButtons[2] = {
+            {0, 1, "Yes"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        };
+        const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, Lumo_GetWindow_SDL3(), "Vantor Qel - Skip cutscene",
+                                        "Do you want to skip the cutscene?", 2, kButtons, nullptr};
+        int pressed = -1;
+        answer = SDL_ShowMessageBox(&box, &pressed) && pressed == 1 ? 1 : 0;
+    }
+
+    SDL_ResetKeyboard();
+    Lumo_KernelPauseHostClock(0);
+    if (!audio_was_paused) Lumo_AudioUnpause();
     return answer == 1 ? 1 : 0;
 }

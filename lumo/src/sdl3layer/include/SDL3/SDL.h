@@ -20,3 +20,5 @@
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_audio.h>
+#include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_gamepad.h>
