@@ -2,9 +2,9 @@
 """Writes card saves with a mods' record tail and companion files, from the
 byte layouts alone, for the editor's tests. Independent of the editor's code.
 
-  save_modtail.py SPEC.json
+  save_modtail.py LAYOUT.json
 
-SPEC keys (all optional but "save"):
+LAYOUT keys (all optional but "save"):
   save        output save path (8192 bytes, "SC" header, valid CRC-16)
   container   true: build a "VQMC" container from "records"
   records     [{"name" or "id", "version", "hex" | "size"+"fill"}]
@@ -78,22 +78,22 @@ def block(entry):
     return data
 
 
-def container(spec, tail):
+def container(layout, tail):
     recs = b""
-    for r in spec.get("records", []):
+    for r in layout.get("records", []):
         rid = r["id"] if "id" in r else fnv1a(r["name"])
         data = payload_of(r)
         head = struct.pack("<IHH", rid, r.get("version", 1), len(data))
         recs += head + struct.pack("<I", r.get("crc", zlib.crc32(head + data))) + data
     used = 20 + len(recs)
-    hdr = spec.get("header", {})
+    hdr = layout.get("header", {})
     c = bytearray(744)
     window_crc = zlib.crc32(bytes(tail[WINDOW[0]:WINDOW[1]]))
     struct.pack_into("<4sBBHIIHH", c, 0, b"VQMC", hdr.get("version", 1), hdr.get("flags", 0), used, 0,
                      window_crc, hdr.get("mod_api", 1), hdr.get("writer", 1))
     c[20:used] = recs
     crc = zlib.crc32(bytes(c[:used]))
-    if "crc" in spec.get("damage", []):
+    if "crc" in layout.get("damage", []):
         crc ^= 1
     struct.pack_into("<I", c, 8, crc)
     tail[0:512] = c[:512]
@@ -128,27 +128,27 @@ def apply_blocks(tail, entries):
 
 
 def main():
-    spec = json.load(open(sys.argv[1]))
+    layout = json.load(open(sys.argv[1]))
     save = bytearray(8192)
     save[0:4] = b"SC\x11\x01"
     tail = bytearray(880)
-    apply_blocks(tail, spec.get("blocks", []))
-    comp = spec.get("companion")
+    apply_blocks(tail, layout.get("blocks", []))
+    comp = layout.get("companion")
     if comp:
         data, count = companion_file(comp)
         if comp.get("link", True):
             link = struct.pack("<IIIIB3x", 257, comp["generation"], len(data), zlib.crc32(data), count)
-            spec.setdefault("records", []).append({"name": "vq_host.extlink", "hex": link.hex()})
+            layout.setdefault("records", []).append({"name": "vq_host.extlink", "hex": link.hex()})
         folder = comp["folder"]
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "%s.%08x.vqx" % (comp["base"], comp["generation"])), "wb") as f:
             f.write(data)
-    if spec.get("container"):
-        container(spec, tail)
-    apply_blocks(tail, spec.get("after", []))
+    if layout.get("container"):
+        container(layout, tail)
+    apply_blocks(tail, layout.get("after", []))
     save[TAIL:] = tail
     struct.pack_into("<I", save, CRC_WORD, crc16_genibus(bytes(save)))
-    with open(spec["save"], "wb") as f:
+    with open(layout["save"], "wb") as f:
         f.write(save)
 
 

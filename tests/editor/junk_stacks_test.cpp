@@ -67,7 +67,7 @@ TEST(Junk, ReadsAndWritesEachForm)
     TempDir dir;
     struct Case {
         const char *name;
-        std::string spec;
+        std::string layout;
         std::optional<uint32_t> before;
         std::string error; // of both read and write, when set
     } cases[] = {
@@ -102,7 +102,7 @@ TEST(Junk, ReadsAndWritesEachForm)
          std::nullopt, "Unrecognized data occupies the Junk block; preserved unchanged"},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> save = BuildModSave(dir, c.spec);
+        std::vector<uint8_t> save = BuildModSave(dir, c.layout);
         const std::vector<uint8_t> before = save;
         auto read = junk_counter::read(save);
         Status w = junk_counter::write(save, 99999);
@@ -181,7 +181,7 @@ TEST(Stacks, WhereTheCountsComeFrom)
     };
     struct Case {
         const char *name;
-        std::string spec;
+        std::string layout;
         bool present;
         uint8_t bag6, bag7;
     } cases[] = {
@@ -192,7 +192,7 @@ TEST(Stacks, WhereTheCountsComeFrom)
         {"empty section alone", linked(StackHex({}, {}), ""), true, 0, 0},
     };
     for (const Case &c : cases) {
-        std::vector<uint8_t> save = BuildModSave(dir, c.spec);
+        std::vector<uint8_t> save = BuildModSave(dir, c.layout);
         VqSaveSlot slot = Slot(save);
         if (mod_save::ModData::inspect(save)->find("vq_host.extlink"))
             slot.companion = **companion::load(save, dir / ".vq-ext", "VEDEZO-049130000000A");

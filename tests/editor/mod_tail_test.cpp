@@ -60,7 +60,7 @@ TEST(ModTail, InspectClassifiesTails)
     TempDir dir;
     struct Case {
         const char *name;
-        std::string spec;
+        std::string layout;
         bool editable;
         bool container;
         size_t records;
@@ -88,7 +88,7 @@ TEST(ModTail, InspectClassifiesTails)
          true, false, 2, "Legacy / opaque tail", ""},
     };
     for (const Case &c : cases) {
-        ModData d = Inspect(BuildModSave(dir, c.spec));
+        ModData d = Inspect(BuildModSave(dir, c.layout));
         EXPECT_EQ(d.editable, c.editable) << c.name;
         EXPECT_EQ(d.has_container, c.container) << c.name;
         EXPECT_EQ(d.records.size(), c.records) << c.name;

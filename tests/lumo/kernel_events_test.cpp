@@ -14,14 +14,14 @@
 
 static constexpr unsigned long kCd = KEVENT_CLASS_CD;
 
-static long OpenMark(unsigned long cls, long spec)
+static long OpenMark(unsigned long cls, long event_spec)
 {
-    const long id = OpenEvent(cls, spec, KEVENT_MODE_MARK, nullptr);
+    const long id = OpenEvent(cls, event_spec, KEVENT_MODE_MARK, nullptr);
     EnableEvent(id);
     return id;
 }
 
-// Handlers take no arguments: one instantiation per spec records which one ran.
+// Handlers take no arguments: one instantiation per event_spec records which one ran.
 static std::vector<int> s_calls;
 template <int N> static long Record(void)
 {

@@ -23,8 +23,8 @@ TEST(Sdl3LayerAudio, DeviceStreamPullsThroughTheCallback)
 {
     ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_AUDIO)) << SDL_GetError();
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-    const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, 44100};
-    SDL_AudioStream *stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, Feed, nullptr);
+    const SDL_AudioSpec format = {SDL_AUDIO_S16LE, 2, 44100};
+    SDL_AudioStream *stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, Feed, nullptr);
     ASSERT_NE(stream, nullptr) << SDL_GetError();
     EXPECT_TRUE(SDL_AudioStreamDevicePaused(stream)) << "opened paused";
 

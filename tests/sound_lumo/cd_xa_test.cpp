@@ -201,8 +201,8 @@ void BuildInterleavedStream(int per_channel, bool stereo, Reference *ref)
                 pcm[static_cast<size_t>(k) * (stereo ? 2 : 1)] = static_cast<int16_t>(20000 * std::sin(f * x));
                 if (stereo) pcm[static_cast<size_t>(k) * 2 + 1] = static_cast<int16_t>(9000 * std::cos(f * 1.7 * x));
             }
-            const XaSectorSpec spec = {1, static_cast<uint8_t>(channel), true, stereo};
-            g_stream.sectors.push_back(XaEncodeSector(spec, pcm.data(), enc_hist[channel]));
+            const XaSectorSpec event_spec = {1, static_cast<uint8_t>(channel), true, stereo};
+            g_stream.sectors.push_back(XaEncodeSector(event_spec, pcm.data(), enc_hist[channel]));
             if (channel == 1 && ref) ref->DecodeSector(g_stream.sectors.back().data());
         }
         t += stereo ? 2016 : 4032;

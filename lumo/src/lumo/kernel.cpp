@@ -24,14 +24,14 @@ static constexpr uint32_t kEventIdBase = 0xF1000000u;
 struct KernelEvent {
     std::atomic<uint64_t> state; // KEVENT_STATE_*
     uint32_t cls;
-    uint32_t spec;
+    uint32_t event_spec;
     uint64_t mode; // KEVENT_MODE_*
     KernelHandler handler;
 };
 
 struct RaisedEvent {
     uint32_t cls;
-    uint32_t spec;
+    uint32_t event_spec;
 };
 
 struct PadPort {
@@ -140,11 +140,11 @@ int Kernel_IrqState(void)
 // --- Delivery and service ---
 
 // Visits the slots in order; handler-mode slots run at once, mark-mode slots fire.
-static void DeliverPair(uint32_t cls, uint32_t spec)
+static void DeliverPair(uint32_t cls, uint32_t event_spec)
 {
     bool fired = false;
     for (KernelEvent &ev : s_events) {
-        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.spec != spec) continue;
+        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.event_spec != event_spec) continue;
         if (ev.mode == KEVENT_MODE_CALL) {
             if (ev.handler) ev.handler();
         } else if (ev.mode == KEVENT_MODE_MARK) {
@@ -205,7 +205,7 @@ void Kernel_ServicePending(void)
             const RaisedEvent ev = s_raised[s_raised_head];
             s_raised_head = (s_raised_head + 1) % kRaisedMax;
             --s_raised_count;
-            DeliverPair(ev.cls, ev.spec);
+            DeliverPair(ev.cls, ev.event_spec);
             continue;
         }
         if (RunPosted()) continue;
@@ -297,7 +297,7 @@ static int EventSlot(long id)
     return int(uint32_t(id) & 0xFFFF);
 }
 
-long OpenEvent(unsigned long cls, long spec, long mode, KernelHandler handler)
+long OpenEvent(unsigned long cls, long event_spec, long mode, KernelHandler handler)
 {
     long id = -1;
     Kernel_Lock();
@@ -305,7 +305,7 @@ long OpenEvent(unsigned long cls, long spec, long mode, KernelHandler handler)
         KernelEvent &ev = s_events[slot];
         if (ev.state.load() != KEVENT_STATE_FREE) continue;
         ev.cls = uint32_t(cls);
-        ev.spec = uint32_t(spec);
+        ev.event_spec = uint32_t(event_spec);
         ev.mode = uint64_t(mode);
         ev.handler = handler;
         ev.state.store(KEVENT_STATE_DISABLED);
@@ -398,18 +398,18 @@ long WaitEvent(long id)
     return result;
 }
 
-void DeliverEvent(unsigned long cls, unsigned long spec)
+void DeliverEvent(unsigned long cls, unsigned long event_spec)
 {
     Kernel_Lock();
-    DeliverPair(uint32_t(cls), uint32_t(spec));
+    DeliverPair(uint32_t(cls), uint32_t(event_spec));
     Kernel_Unlock();
 }
 
-void UnDeliverEvent(unsigned long cls, unsigned long spec)
+void UnDeliverEvent(unsigned long cls, unsigned long event_spec)
 {
     Kernel_Lock();
     for (KernelEvent &ev : s_events) {
-        if (ev.cls != uint32_t(cls) || ev.spec != uint32_t(spec) || ev.mode != KEVENT_MODE_MARK)
+        if (ev.cls != uint32_t(cls) || ev.event_spec != uint32_t(event_spec) || ev.mode != KEVENT_MODE_MARK)
             continue;
         uint64_t expected = KEVENT_STATE_FIRED;
         ev.state.compare_exchange_strong(expected, KEVENT_STATE_ENABLED);
@@ -417,13 +417,13 @@ void UnDeliverEvent(unsigned long cls, unsigned long spec)
     Kernel_Unlock();
 }
 
-void Lumo_KernelRaise(uint32_t cls, uint32_t spec)
+void Lumo_KernelRaise(uint32_t cls, uint32_t event_spec)
 {
     Kernel_Lock();
     if (s_raised_count >= kRaisedMax) {
-        LUMO_LOGW("dropped event %08X/%04X", cls, spec);
+        LUMO_LOGW("dropped event %08X/%04X", cls, event_spec);
     } else {
-        s_raised[(s_raised_head + s_raised_count) % kRaisedMax] = {cls, spec};
+        s_raised[(s_raised_head + s_raised_count) % kRaisedMax] = {cls, event_spec};
         ++s_raised_count;
     }
     Kernel_ServicePending();

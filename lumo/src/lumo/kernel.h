@@ -40,20 +40,20 @@ void Con_ExitCriticalSection(void);
 KernelCallback InterruptCallback(int line, KernelCallback handler);
 
 // --- Events; ids are 0xF1000000 + slot ---
-long OpenEvent(unsigned long cls, long spec, long mode, KernelHandler handler);
+long OpenEvent(unsigned long cls, long event_spec, long mode, KernelHandler handler);
 long CloseEvent(long id);
 long EnableEvent(long id);
 long DisableEvent(long id);
 long TestEvent(long id);
 long WaitEvent(long id);
-void DeliverEvent(unsigned long cls, unsigned long spec);
-void UnDeliverEvent(unsigned long cls, unsigned long spec);
+void DeliverEvent(unsigned long cls, unsigned long event_spec);
+void UnDeliverEvent(unsigned long cls, unsigned long event_spec);
 
-// --- Root counters (spec 0xF2000000..2) ---
-long SetRCnt(unsigned long spec, unsigned short target, long mode);
-long GetRCnt(unsigned long spec);
-long StartRCnt(unsigned long spec);
-long StopRCnt(unsigned long spec);
+// --- Root counters (counter ids 0xF2000000..2) ---
+long SetRCnt(unsigned long counter_id, unsigned short target, long mode);
+long GetRCnt(unsigned long counter_id);
+long StartRCnt(unsigned long counter_id);
+long StopRCnt(unsigned long counter_id);
 long ResetCallback(void);
 
 // --- VSync ---
@@ -82,7 +82,7 @@ long _card_clear(long channel);
 // --- Lumo kernel plumbing ---
 /// Queues an event pair for delivery by the kernel service. Any thread holding
 /// or able to take the kernel lock; the SDL audio thread posts instead.
-void Lumo_KernelRaise(uint32_t cls, uint32_t spec);
+void Lumo_KernelRaise(uint32_t cls, uint32_t event_spec);
 /// Queues a callback to run under the kernel lock; safe from any thread.
 void Lumo_KernelPost(KernelCallback fn);
 /// Runs the timer service when timers are due and the caller does not hold the lock.

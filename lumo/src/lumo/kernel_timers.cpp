@@ -108,9 +108,9 @@ static bool CounterActive(const RootCounter &rc)
     return rc.period != 0 && rc.irq != 0;
 }
 
-long SetRCnt(unsigned long spec, unsigned short target, long mode)
+long SetRCnt(unsigned long counter_id, unsigned short target, long mode)
 {
-    const uint32_t counter = uint32_t(spec) & 0xFFFF;
+    const uint32_t counter = uint32_t(counter_id) & 0xFFFF;
     if (counter >= kCounters) return 0;
     Kernel_StartIrqThread();
     Kernel_Lock();
@@ -143,9 +143,9 @@ long SetRCnt(unsigned long spec, unsigned short target, long mode)
     return 1;
 }
 
-long GetRCnt(unsigned long spec)
+long GetRCnt(unsigned long counter_id)
 {
-    const uint32_t counter = uint32_t(spec) & 0xFFFF;
+    const uint32_t counter = uint32_t(counter_id) & 0xFFFF;
     if (counter >= kCounters) return 0;
     Kernel_Lock();
     const RootCounter &rc = s_counters[counter];
@@ -165,9 +165,9 @@ static uint32_t CounterLineBit(uint32_t counter)
     return counter < kCounters ? 0x10u << counter : 1u << KERNEL_LINE_VBLANK;
 }
 
-long StartRCnt(unsigned long spec)
+long StartRCnt(unsigned long counter_id)
 {
-    const uint32_t counter = uint32_t(spec) & 0xFFFF;
+    const uint32_t counter = uint32_t(counter_id) & 0xFFFF;
     if (counter > kCounters) return 0;
     Kernel_Lock();
     g_KernelCore.mask |= CounterLineBit(counter);
@@ -177,9 +177,9 @@ long StartRCnt(unsigned long spec)
     return counter < kCounters ? 1 : 0;
 }
 
-long StopRCnt(unsigned long spec)
+long StopRCnt(unsigned long counter_id)
 {
-    const uint32_t counter = uint32_t(spec) & 0xFFFF;
+    const uint32_t counter = uint32_t(counter_id) & 0xFFFF;
     if (counter > kCounters) return 0;
     Kernel_Lock();
     g_KernelCore.mask &= ~CounterLineBit(counter);

@@ -91,8 +91,8 @@ int Lumo_AudioInit(void)
         s_haveMutex = false;
         return -1;
     }
-    const SDL_AudioSpec spec = {SDL_AUDIO_S16LE, 2, kRate};
-    s_audio.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &spec, DeviceCallback, nullptr);
+    const SDL_AudioSpec format = {SDL_AUDIO_S16LE, 2, kRate};
+    s_audio.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, DeviceCallback, nullptr);
     if (!s_audio.stream) {
         LUMO_LOGE("failed to open audio device: %s", SDL_GetError());
         s_haveMutex = false;

@@ -14,7 +14,7 @@
 
 struct SDL3L_AudioStream {
     SDL_AudioDeviceID device;
-    SDL3L_AudioSpec spec;
+    SDL3L_AudioSpec source;
     SDL_AudioStream *convert;
     SDL3L_AudioStreamCallback callback;
     void *userdata;
@@ -25,29 +25,29 @@ struct SDL3L_AudioStream {
 };
 
 
-static int FrameBytes(const SDL3L_AudioSpec &spec)
+static int FrameBytes(const SDL3L_AudioSpec &source)
 {
-    return static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    return static_cast<int>(SDL_AUDIO_BITSIZE(source.format) / 8) * source.channels;
 }
 
-static SDL_AudioStream *NewConverter(const SDL3L_AudioSpec &spec, float ratio)
+static SDL_AudioStream *NewConverter(const SDL3L_AudioSpec &source, float ratio)
 {
-    const int in_rate = static_cast<int>(std::lround(spec.freq * static_cast<double>(ratio)));
-    const SDL_AudioFormat format = static_cast<SDL_AudioFormat>(spec.format);
-    return SDL_NewAudioStream(format, static_cast<Uint8>(spec.channels), in_rate, format,
-                              static_cast<Uint8>(spec.channels), spec.freq);
+    const int in_rate = static_cast<int>(std::lround(source.freq * static_cast<double>(ratio)));
+    const SDL_AudioFormat format = static_cast<SDL_AudioFormat>(source.format);
+    return SDL_NewAudioStream(format, static_cast<Uint8>(source.channels), in_rate, format,
+                              static_cast<Uint8>(source.channels), source.freq);
 }
 
 static void ApplyGain(const SDL3L_AudioStream *s, Uint8 *out, int len)
 {
     if (s->gain == 1.0f) return;
-    if (s->spec.format == SDL3L_AUDIO_S16LE && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    if (s->source.format == SDL3L_AUDIO_S16LE && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
         Sint16 *p = reinterpret_cast<Sint16 *>(out);
         for (int i = 0; i < len / 2; i++) {
             const float v = std::round(p[i] * s->gain);
             p[i] = static_cast<Sint16>(v > 32767.0f ? 32767.0f : (v < -32768.0f ? -32768.0f : v));
         }
-    } else if (s->spec.format == SDL3L_AUDIO_F32LE && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    } else if (s->source.format == SDL3L_AUDIO_F32LE && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
         float *p = reinterpret_cast<float *>(out);
         for (int i = 0; i < len / 4; i++) p[i] *= s->gain;
     } else {
@@ -55,9 +55,9 @@ static void ApplyGain(const SDL3L_AudioStream *s, Uint8 *out, int len)
         Uint8 *copy = static_cast<Uint8 *>(SDL_malloc(static_cast<size_t>(len)));
         if (!copy) return;
         std::memcpy(copy, out, static_cast<size_t>(len));
-        std::memset(out, s->spec.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len));
+        std::memset(out, s->source.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len));
         const int volume = static_cast<int>(std::lround(s->gain > 1.0f ? 128.0f : s->gain * 128.0f));
-        SDL_MixAudioFormat(out, copy, static_cast<SDL_AudioFormat>(s->spec.format), static_cast<Uint32>(len),
+        SDL_MixAudioFormat(out, copy, static_cast<SDL_AudioFormat>(s->source.format), static_cast<Uint32>(len),
                            volume);
         SDL_free(copy);
     }
@@ -66,7 +66,7 @@ static void ApplyGain(const SDL3L_AudioStream *s, Uint8 *out, int len)
 static void DeviceCallback(void *userdata, Uint8 *out, int len)
 {
     SDL3L_AudioStream *s = static_cast<SDL3L_AudioStream *>(userdata);
-    const int frame = FrameBytes(s->spec);
+    const int frame = FrameBytes(s->source);
     for (int tries = 0; tries < 4 && s->callback; tries++) {
         const int available = SDL_AudioStreamAvailable(s->convert);
         if (available >= len) break;
@@ -80,15 +80,15 @@ static void DeviceCallback(void *userdata, Uint8 *out, int len)
     int got = SDL_AudioStreamGet(s->convert, out, len);
     if (got < 0) got = 0;
     if (got < len)
-        std::memset(out + got, s->spec.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len - got));
+        std::memset(out + got, s->source.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len - got));
     ApplyGain(s, out, len);
 }
 
-extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid, const SDL3L_AudioSpec *spec,
+extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid, const SDL3L_AudioSpec *source,
                                                          SDL3L_AudioStreamCallback callback, void *userdata)
 {
-    if (!spec || spec->channels < 1 || spec->channels > 8 || spec->freq <= 0) {
-        SDL_SetError("Invalid audio spec");
+    if (!source || source->channels < 1 || source->channels > 8 || source->freq <= 0) {
+        SDL_SetError("Invalid audio source");
         return nullptr;
     }
     if (devid != SDL3L_AUDIO_DEVICE_DEFAULT_PLAYBACK) {
@@ -100,22 +100,22 @@ extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID de
         SDL_OutOfMemory();
         return nullptr;
     }
-    s->spec = *spec;
+    s->source = *source;
     s->callback = callback;
     s->userdata = userdata;
     s->gain = 1.0f;
     s->ratio = 1.0f;
     s->paused = true;
-    s->convert = NewConverter(s->spec, 1.0f);
+    s->convert = NewConverter(s->source, 1.0f);
     if (!s->convert) {
         delete s;
         return nullptr;
     }
     SDL_AudioSpec want;
     SDL_zero(want);
-    want.freq = spec->freq;
-    want.format = static_cast<SDL_AudioFormat>(spec->format);
-    want.channels = static_cast<Uint8>(spec->channels);
+    want.freq = source->freq;
+    want.format = static_cast<SDL_AudioFormat>(source->format);
+    want.channels = static_cast<Uint8>(source->channels);
     want.samples = 1024;
     want.callback = DeviceCallback;
     want.userdata = s;
@@ -140,7 +140,7 @@ extern "C" void SDL3L_DestroyAudioStream(SDL3L_AudioStream *stream)
 extern "C" bool SDL3L_PutAudioStreamData(SDL3L_AudioStream *stream, const void *buf, int len)
 {
     if (!stream || (!buf && len > 0) || len < 0) return SDL_InvalidParamError("stream"), false;
-    if (len % FrameBytes(stream->spec) != 0) return SDL_SetError("Data is not whole frames"), false;
+    if (len % FrameBytes(stream->source) != 0) return SDL_SetError("Data is not whole frames"), false;
     SDL_LockAudioDevice(stream->device);  // recursive: also taken inside the device callback
     const bool ok = len == 0 || SDL_AudioStreamPut(stream->convert, buf, len) == 0;
     if (ok) stream->put_in_callback += len;
@@ -173,7 +173,7 @@ extern "C" bool SDL3L_SetAudioStreamFrequencyRatio(SDL3L_AudioStream *stream, fl
     if (ratio != stream->ratio) {
         // SDL2 streams have fixed rates: start a new converter at the new
         // input rate (what was queued at the old rate is dropped).
-        SDL_AudioStream *next = NewConverter(stream->spec, ratio);
+        SDL_AudioStream *next = NewConverter(stream->source, ratio);
         if (next) {
             SDL_FreeAudioStream(stream->convert);
             stream->convert = next;

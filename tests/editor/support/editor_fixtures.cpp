@@ -55,11 +55,11 @@ std::vector<uint8_t> BuildModSave(const TempDir &dir, const std::string &spec_js
     static int s_count = 0;
     const std::string n = std::to_string(s_count++);
     const fs::path save = dir / ("modsave-" + n + ".bin");
-    const fs::path spec = dir / ("modsave-" + n + ".json");
+    const fs::path layout = dir / ("modsave-" + n + ".json");
     std::string text = spec_json;
     text.insert(text.find('{') + 1, "\"save\": \"" + save.string() + "\", ");
-    WriteFile(spec, std::vector<uint8_t>(text.begin(), text.end()));
-    RunTool("save_modtail.py", "'" + spec.string() + "'");
+    WriteFile(layout, std::vector<uint8_t>(text.begin(), text.end()));
+    RunTool("save_modtail.py", "'" + layout.string() + "'");
     return ReadFile(save);
 }
 

@@ -35,7 +35,7 @@ void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
 /// An 8192-byte block with the "SC" header, zero elsewhere.
 std::vector<uint8_t> BlankSave();
 
-/// Runs tools/save_modtail.py over a JSON spec (its "save" key is set to a
+/// Runs tools/save_modtail.py over a JSON layout (its "save" key is set to a
 /// file in `dir`) and returns the save it wrote.
 std::vector<uint8_t> BuildModSave(const TempDir &dir, const std::string &spec_json);
 

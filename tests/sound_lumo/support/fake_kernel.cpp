@@ -46,13 +46,13 @@ long WaitEvent(long)
     g_FakeKernel.wait_calls++;
     return 1;
 }
-void DeliverEvent(unsigned long cls, unsigned long spec)
+void DeliverEvent(unsigned long cls, unsigned long event_spec)
 {
-    g_FakeKernel.raises.push_back({static_cast<uint32_t>(cls), static_cast<uint32_t>(spec)});
+    g_FakeKernel.raises.push_back({static_cast<uint32_t>(cls), static_cast<uint32_t>(event_spec)});
 }
 long ResetCallback(void) { return 0; }
 
-void Lumo_KernelRaise(uint32_t cls, uint32_t spec) { g_FakeKernel.raises.push_back({cls, spec}); }
+void Lumo_KernelRaise(uint32_t cls, uint32_t event_spec) { g_FakeKernel.raises.push_back({cls, event_spec}); }
 void Lumo_KernelPost(KernelCallback fn) { g_FakeKernel.posted.push_back(fn); }
 
 int Lumo_KernelAudioBatch(int limit)

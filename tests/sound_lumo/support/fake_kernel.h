@@ -9,7 +9,7 @@
 
 struct FakeKernelRaise {
     uint32_t cls;
-    uint32_t spec;
+    uint32_t event_spec;
 };
 
 struct FakeKernel {

@@ -78,24 +78,24 @@ static void XaEncodeUnit(uint8_t *group, int unit, int filter, const int16_t *sr
     }
 }
 
-std::vector<uint8_t> XaEncodeSector(const XaSectorSpec &spec, const int16_t *samples, int32_t hist[2][2])
+std::vector<uint8_t> XaEncodeSector(const XaSectorSpec &sector, const int16_t *samples, int32_t hist[2][2])
 {
     std::vector<uint8_t> raw(2352, 0);
     raw[0] = 0;
     std::memset(&raw[1], 0xFF, 10);
     raw[15] = 2;  // mode 2
     for (int copy = 0; copy < 2; copy++) {
-        raw[16 + copy * 4] = spec.file;
-        raw[17 + copy * 4] = spec.channel;
-        raw[18 + copy * 4] = spec.audio ? 0x64 : 0x08;
-        raw[19 + copy * 4] = spec.stereo ? 0x01 : 0x00;
+        raw[16 + copy * 4] = sector.file;
+        raw[17 + copy * 4] = sector.channel;
+        raw[18 + copy * 4] = sector.audio ? 0x64 : 0x08;
+        raw[19 + copy * 4] = sector.stereo ? 0x01 : 0x00;
     }
-    if (!spec.audio) return raw;
+    if (!sector.audio) return raw;
     for (int g = 0; g < 18; g++) {
         uint8_t *group = &raw[24 + g * 128];
         for (int unit = 0; unit < 8; unit++) {
             const int filter = (g + unit) & 3;
-            if (spec.stereo) {
+            if (sector.stereo) {
                 const int c = unit & 1;
                 const int16_t *src = samples + (g * 112 + (unit >> 1) * 28) * 2 + c;
                 XaEncodeUnit(group, unit, filter, src, 2, hist[c]);

@@ -36,7 +36,7 @@ typedef void (*SDL3L_AudioStreamCallback)(void *userdata, SDL3L_AudioStream *str
                                           int total_amount);
 
 SDL3L_EXTERN_C SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid,
-                                                              const SDL3L_AudioSpec *spec,
+                                                              const SDL3L_AudioSpec *source,
                                                               SDL3L_AudioStreamCallback callback, void *userdata);
 SDL3L_EXTERN_C void SDL3L_DestroyAudioStream(SDL3L_AudioStream *stream);
 SDL3L_EXTERN_C bool SDL3L_PutAudioStreamData(SDL3L_AudioStream *stream, const void *buf, int len);
