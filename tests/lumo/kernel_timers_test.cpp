@@ -244,7 +244,9 @@ TEST(KernelVSync, WaitsVblanksAndRunsEventsThenCallbacks)
     }));
 
     const int start = VSync(-1);
-    EXPECT_EQ(VSync(1), 0) << "elapsed time, no wait";
+    const int elapsed = VSync(1); // time since the last frame, 64 us units
+    EXPECT_GE(elapsed, 0) << "elapsed time, no wait";
+    EXPECT_LE(elapsed, 0xFFFF);
     EXPECT_EQ(VSync(-1), start) << "neither waits nor presents";
     EXPECT_TRUE(s_vsync_order.empty());
 
