@@ -75,7 +75,8 @@ function(vq_test_area label)
   # would flatten a list of variables handed through the discovered tests).
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
   string(REPLACE ";" "\\n" env "${env}")
-  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp
+    ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
