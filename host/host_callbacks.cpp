@@ -14,18 +14,18 @@
 #include "lumo/lumo_gpu.h"
 #include "mods/host/vq_mod.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
 #include <SDL3/SDL.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <vq/bytes_le.h>
 
 HostRoomSnapshot host_room_snapshots[2];
 std::atomic<int32_t> host_room_snapshot{-1};
@@ -72,12 +72,12 @@ const char *on_off(int32_t value) { return value ? "On" : "Off"; }
 // after them only in the preferences record.
 int keyboard_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index) : host_options.controls[1 + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index) : host_options.controls[HOST_CONTROL_KEYS + index];
 }
 
 int gamepad_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index) : host_options.controls[22 + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index) : host_options.controls[HOST_CONTROL_PADS + index];
 }
 
 const char *key_name(int scancode)
@@ -112,7 +112,7 @@ void describe_settings(char *buffer, size_t size)
            o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
            o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
            on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume), unsigned(o.speed),
-           o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[0]), file_name(o.disc1), file_name(o.disc2));
+           o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1), file_name(o.disc2));
     append(buffer, size, "Keyboard:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
         append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], key_name(keyboard_binding(i)));
@@ -121,22 +121,10 @@ void describe_settings(char *buffer, size_t size)
         append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], gamepad_name(gamepad_binding(i)));
 }
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
-// Writes the card file through an exclusive-create temporary that is synced
-// and renamed over the old file, so a failure never loses the old save.
+// Writes the card file through the replace road, so a failure never loses the old save.
 bool write_save(const char *path)
 {
-    char tmp[HOST_PATH_MAX + 8];
-    if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) return false;
-    const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    const bool ok = write(fd, g_MemCardFileBuffer, kSaveBytes) == kSaveBytes && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || std::rename(tmp, path) != 0) {
-        std::remove(tmp);
-        return false;
-    }
-    return true;
+    return lumo_replace_file(path, g_MemCardFileBuffer, kSaveBytes) == 0;
 }
 
 } // namespace
@@ -159,15 +147,15 @@ int Host_DescribeCrash(char *buffer, size_t size)
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
     const uint8_t *rs = g_SaveRuntimeState;
-    const int stage = g_ScriptVariableBank[74];
+    const int stage = g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE];
     append(buffer, size,
                   "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame %u\r\nGame "
                   "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d on the save "
                   "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
                   Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur, g_GameState.disc,
                   g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
-                  (g_GameStateBlock & 0x2) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
-                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, le32(rs + 0x20),
+                  (g_GameStateBlock & STATE_BATTLE) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
+                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20),
                   Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
                   g_GameState.pending_story_day, g_GameState.story_day_flags);
     describe_settings(buffer, size);
@@ -191,14 +179,14 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
     dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
     append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
-    if (le32(s.mod_recovery) == 0)
+    if (vq::ReadU32(s.mod_recovery) == 0)
         return append(buffer, size, "Not available: the mods' save data could not be taken when the room started.\r\n");
     dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
-    const uint32_t companion = le32(s.mod_recovery + 4);
+    const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
     append(buffer, size,
            "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion bytes: "
            "%u\r\nSnapshot CRC32: %08X\r\n",
-           7052u, 880u, companion, le32(s.mod_recovery + 8));
+           7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
     if (host_room_snapshots_skipped)
         append(buffer, size,
                "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could not be taken.\r\n",
@@ -212,7 +200,7 @@ int Host_DescribeSaveData(char *buffer, size_t size)
 
 void Host_TakeRoomSnapshot(void)
 {
-    if (g_GameStateBlock & 0x2) return;
+    if (g_GameStateBlock & STATE_BATTLE) return;
     const int32_t published = host_room_snapshot.load();
     const int target = published == 0 ? 1 : 0;
     HostRoomSnapshot &s = host_room_snapshots[target];
@@ -239,7 +227,7 @@ void Host_TakeRoomSnapshot(void)
     if (failed) return;
 
     if (vq_mod_snapshot_recovery(s.save_image, sizeof s.save_image, s.mod_recovery) != 0) {
-        if (published >= 0 && le32(host_room_snapshots[published].mod_recovery) != 0) {
+        if (published >= 0 && vq::ReadU32(host_room_snapshots[published].mod_recovery) != 0) {
             ++host_room_snapshots_skipped;
             return;
         }
@@ -255,7 +243,9 @@ void Host_TakeRoomSnapshot(void)
 
 int Host_TestSave(void)
 {
-    if ((g_GameStateBlock & (0x2 | 0x4 | 0x2000)) || (g_GameState.flags & (0x200 | 0x400 | 0x1000 | 0x2000 | 0x8000)) ||
+    if ((g_GameStateBlock & (STATE_BATTLE | STATE_FIELD_MENU | STATE_SCENE_CHANGE)) ||
+        (g_GameState.flags & (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
+                              GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
         g_GameState.test_save_block)
         return 0;
     void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;

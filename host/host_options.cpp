@@ -7,6 +7,7 @@
 #include "lumo/lumo_gpu.h"
 #include "mods/host/vq_menu.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
@@ -23,9 +24,53 @@ const char *const host_button_names[HOST_BUTTON_COUNT] = {
     "L2", "R2", "L1", "R1", "Triangle", "Circle", "Cross", "Square", "Select", "L3", "R3",
     "Start", "Up", "Right", "Down", "Left", "Speed", "Screenshot", "Settings", "Settings2", "Mods"};
 
+#define VQ_FIELD(name) offsetof(HostOptions, name)
+#define VQ_CONTROL(index) (offsetof(HostOptions, controls) + sizeof(int32_t) * (index))
+const HostPreference host_preferences[] = {
+    {"graphics", "internal_resolution", HOST_PREF_SCALE, VQ_FIELD(internal_resolution), 1, 8, 1, HOST_PAGE_GRAPHICS, "Picture detail"},
+    {"graphics", "fullscreen", HOST_PREF_BOOL, VQ_FIELD(fullscreen), 0, 1, 0, HOST_PAGE_GRAPHICS, "Fullscreen"},
+    {"graphics", "square_pixels", HOST_PREF_BOOL, VQ_FIELD(square_pixels), 0, 1, 0, HOST_PAGE_GRAPHICS, "Aspect ratio"},
+    {"graphics", "disable_dithering", HOST_PREF_BOOL, VQ_FIELD(disable_dithering), 0, 1, 0, HOST_PAGE_GRAPHICS, "Dithering"},
+    {"graphics", "geometry_correction", HOST_PREF_BOOL, VQ_FIELD(geometry_correction), 0, 1, 1, HOST_PAGE_GRAPHICS, "Geometry correction"},
+    {"graphics", "frame_interpolation", HOST_PREF_BOOL, VQ_FIELD(frame_interpolation), 0, 1, 0, HOST_PAGE_GRAPHICS, "Gameplay display"},
+    {"graphics", "antialiasing", HOST_PREF_BOOL, VQ_FIELD(antialiasing), 0, 1, 0, HOST_PAGE_GRAPHICS, "Antialiasing"},
+    {"graphics", "model_filtering", HOST_PREF_BOOL, VQ_FIELD(model_filtering), 0, 1, 0, HOST_PAGE_GRAPHICS, "Model textures"},
+    {"graphics", "widescreen", HOST_PREF_BOOL, VQ_FIELD(widescreen), 0, 1, 0, HOST_PAGE_GRAPHICS, "Aspect ratio"},
+    {"graphics", "dynamic_lighting", HOST_PREF_BOOL, VQ_FIELD(dynamic_lighting), 0, 1, 0, HOST_PAGE_GRAPHICS, "Dynamic lighting"},
+    {"graphics", "effect_geometry_correction", HOST_PREF_BOOL, VQ_FIELD(effect_geometry_correction), 0, 1, 0, HOST_PAGE_GRAPHICS, "Effect geometry"},
+    {"audio", "volume", HOST_PREF_NUMBER, VQ_FIELD(volume), 0, 100, 100, HOST_PAGE_AUDIO, "Master volume"},
+    {"game", "speed", HOST_PREF_NUMBER, VQ_FIELD(speed), 2, 4, 2, HOST_PAGE_CONTROLS, "Fast forward"},
+    {"game", "speed_toggle", HOST_PREF_BOOL, VQ_FIELD(speed_toggle), 0, 1, 0, HOST_PAGE_CONTROLS, "Fast-forward button"},
+    {"controls", "field_run_threshold", HOST_PREF_NUMBER, VQ_CONTROL(HOST_CONTROL_RUN_THRESHOLD), 0, 100, 85, HOST_PAGE_CONTROLS, "Field run threshold"},
+    {"discs", "disc1", HOST_PREF_TEXT, VQ_FIELD(disc1), 0, 0, 0, HOST_PAGE_DISCS, "Disc 1"},
+    {"discs", "disc2", HOST_PREF_TEXT, VQ_FIELD(disc2), 0, 0, 0, HOST_PAGE_DISCS, "Disc 2"},
+    {"mods", "hd_backgrounds", HOST_PREF_BOOL, VQ_FIELD(hd_backgrounds), 0, 1, 1, HOST_PAGE_MODS, "HD backgrounds"},
+    {"screenshots", "auto_upload", HOST_PREF_BOOL, VQ_CONTROL(HOST_CONTROL_AUTO_UPLOAD), 0, 1, 1, HOST_PAGE_NONE, nullptr},
+    {"screenshots", "upload_url", HOST_PREF_TEXT, VQ_FIELD(upload_url), 0, 0, 0, HOST_PAGE_NONE, nullptr},
+    {"keyboard", nullptr, HOST_PREF_KEYS, VQ_CONTROL(HOST_CONTROL_KEYS), 0, 511, 0, HOST_PAGE_CONTROLS, nullptr},
+    {"controller", nullptr, HOST_PREF_BUTTONS, VQ_CONTROL(HOST_CONTROL_PADS), -1, 27, -1, HOST_PAGE_CONTROLS, nullptr},
+};
+#undef VQ_FIELD
+#undef VQ_CONTROL
+const int host_preference_count = int(sizeof host_preferences / sizeof host_preferences[0]);
+
+void Host_BindingRange(HostPreferenceKind kind, int button, int32_t *min, int32_t *max)
+{
+    const bool pad = button < HOST_BUTTON_PAD_COUNT;
+    if (kind == HOST_PREF_KEYS) {
+        *min = pad ? 1 : 0; // a pad button must stay bound; a host action may be none
+        *max = 511;
+    } else {
+        *min = pad ? 0 : -1;
+        *max = 27;
+    }
+}
+
 namespace {
 
-enum { kPadButtons = 16, kLineBuffer = 9000, kSectionMax = 64 };
+enum { kLineBuffer = 9000, kSectionMax = 64, kEscape = 41 };
+
+bool in_range(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
@@ -67,88 +112,62 @@ int find_button(const char *key)
     return -1;
 }
 
-struct FlagKey {
-    const char *name;
-    int32_t HostOptions::*field;
-};
-const FlagKey kGraphicsFlags[] = {
-    {"fullscreen", &HostOptions::fullscreen},
-    {"square_pixels", &HostOptions::square_pixels},
-    {"disable_dithering", &HostOptions::disable_dithering},
-    {"geometry_correction", &HostOptions::geometry_correction},
-    {"frame_interpolation", &HostOptions::frame_interpolation},
-    {"antialiasing", &HostOptions::antialiasing},
-    {"model_filtering", &HostOptions::model_filtering},
-    {"widescreen", &HostOptions::widescreen},
-    {"dynamic_lighting", &HostOptions::dynamic_lighting},
-    {"effect_geometry_correction", &HostOptions::effect_geometry_correction},
-};
+int32_t &number_at(HostOptions &o, const HostPreference &p, int index = 0)
+{
+    return reinterpret_cast<int32_t *>(reinterpret_cast<char *>(&o) + p.offset)[index];
+}
 
-bool in_range(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+char *text_at(HostOptions &o, const HostPreference &p)
+{
+    return reinterpret_cast<char *>(&o) + p.offset;
+}
+
+bool is_binding(const HostPreference &p) { return p.kind == HOST_PREF_KEYS || p.kind == HOST_PREF_BUTTONS; }
+
+// The entry of `section` and `key` (for a binding section: the action's index
+// in *button), or null.
+const HostPreference *find_preference(const char *section, const char *key, int *button)
+{
+    for (int i = 0; i < host_preference_count; ++i) {
+        const HostPreference &p = host_preferences[i];
+        if (std::strcmp(section, p.section) != 0) continue;
+        if (is_binding(p)) {
+            *button = find_button(key);
+            if (*button >= 0) return &p;
+        } else if (std::strcmp(key, p.key) == 0) {
+            return &p;
+        }
+    }
+    return nullptr;
+}
 
 // Stores one key; false makes the line invalid.
 bool store(const char *section, const char *key, const char *value)
 {
     HostOptions &o = host_options;
-    if (std::strcmp(section, "discs") == 0) {
-        const bool d1 = std::strcmp(key, "disc1") == 0, d2 = std::strcmp(key, "disc2") == 0;
-        if (!d1 && !d2) return true;
+    int button = -1;
+    const HostPreference *p = find_preference(section, key, &button);
+    //! Every other key of [discs] is ignored whatever its value; elsewhere an
+    //! unknown key still needs a valid number.
+    if (std::strcmp(section, "discs") == 0 && !p) return true;
+    if (p && p->kind == HOST_PREF_TEXT) {
         char text[HOST_PATH_MAX];
         if (!Host_String(value, text)) return false;
-        std::strcpy(d1 ? o.disc1 : o.disc2, text);
-        return true;
-    }
-    if (std::strcmp(section, "screenshots") == 0 && std::strcmp(key, "upload_url") == 0) {
-        char text[HOST_PATH_MAX];
-        if (!Host_String(value, text)) return false;
-        std::strcpy(o.upload_url, text);
+        std::strcpy(text_at(o, *p), text);
         return true;
     }
     long long v = 0;
     if (!parse_number(value, &v)) return false;
-    const bool controller = std::strcmp(section, "controller") == 0;
-    const int button = find_button(key);
-    if (v < 0 && !(controller && button >= kPadButtons)) return false;
+    const bool host_action_button = std::strcmp(section, "controller") == 0 &&
+                                    find_button(key) >= HOST_BUTTON_PAD_COUNT;
+    if (v < 0 && !host_action_button) return false;
+    if (!p) return true;
 
-    if (std::strcmp(section, "controls") == 0) {
-        if (std::strcmp(key, "field_run_threshold") != 0) return true;
-        if (!in_range(v, 0, 100)) return false;
-        o.controls[0] = int32_t(v);
-    } else if (std::strcmp(section, "graphics") == 0) {
-        if (std::strcmp(key, "internal_resolution") == 0) {
-            if (!in_range(v, 1, 8)) return false;
-            o.internal_resolution = int32_t(v == 1 || v % 2 == 0 ? v : v + 1);
-            return true;
-        }
-        for (const FlagKey &f : kGraphicsFlags) {
-            if (std::strcmp(key, f.name) != 0) continue;
-            if (!in_range(v, 0, 1)) return false;
-            o.*f.field = int32_t(v);
-        }
-    } else if (std::strcmp(section, "mods") == 0 && std::strcmp(key, "hd_backgrounds") == 0) {
-        if (!in_range(v, 0, 1)) return false;
-        o.hd_backgrounds = int32_t(v);
-    } else if (std::strcmp(section, "screenshots") == 0 && std::strcmp(key, "auto_upload") == 0) {
-        if (!in_range(v, 0, 1)) return false;
-        o.controls[43] = int32_t(v);
-    } else if (std::strcmp(section, "audio") == 0 && std::strcmp(key, "volume") == 0) {
-        if (!in_range(v, 0, 100)) return false;
-        o.volume = int32_t(v);
-    } else if (std::strcmp(section, "game") == 0 && std::strcmp(key, "speed") == 0) {
-        if (!in_range(v, 2, 4)) return false;
-        o.speed = int32_t(v);
-    } else if (std::strcmp(section, "game") == 0 && std::strcmp(key, "speed_toggle") == 0) {
-        if (!in_range(v, 0, 1)) return false;
-        o.speed_toggle = int32_t(v);
-    } else if (std::strcmp(section, "keyboard") == 0 && button >= 0) {
-        const bool host_action = button >= kPadButtons;
-        if (v == 41 || v > 511 || (v == 0 && !host_action)) return false;
-        o.controls[1 + button] = int32_t(v);
-    } else if (controller && button >= 0) {
-        const bool host_action = button >= kPadButtons;
-        if (v > 27 || (v < 0 && !host_action)) return false;
-        o.controls[22 + button] = int32_t(v);
-    }
+    int32_t min = p->min, max = p->max;
+    if (is_binding(*p)) Host_BindingRange(p->kind, button, &min, &max);
+    if (!in_range(v, min, max) || (p->kind == HOST_PREF_KEYS && v == kEscape)) return false;
+    if (p->kind == HOST_PREF_SCALE && v > 1 && v % 2 != 0) ++v;
+    number_at(o, *p, is_binding(*p) ? button : 0) = int32_t(v);
     return true;
 }
 
@@ -242,20 +261,22 @@ void Host_InitOptions(int interactive)
 {
     HostOptions &o = host_options;
     std::memset(&o, 0, sizeof o);
-    o.internal_resolution = 1;
-    o.volume = 100;
-    o.geometry_correction = 1;
-    o.hd_backgrounds = 1;
-    o.speed = 2;
-    o.controls[0] = 85;
-    o.controls[43] = 1;
     o.loaded = interactive;
     Boot_InitHostBindings();
-    for (int i = 0; i < kPadButtons; ++i) {
-        o.controls[1 + i] = Lumo_GetKeyboardBinding_SDL3(i);
-        o.controls[22 + i] = Lumo_GetGamepadBinding_SDL3(i);
+    for (int i = 0; i < host_preference_count; ++i) {
+        const HostPreference &p = host_preferences[i];
+        if (p.kind == HOST_PREF_TEXT) continue;
+        if (!is_binding(p)) {
+            number_at(o, p) = p.fallback;
+            continue;
+        }
+        for (int b = 0; b < HOST_BUTTON_COUNT; ++b) {
+            const bool pad = b < HOST_BUTTON_PAD_COUNT;
+            number_at(o, p, b) = !pad                        ? p.fallback
+                                 : p.kind == HOST_PREF_KEYS ? Lumo_GetKeyboardBinding_SDL3(b)
+                                                            : Lumo_GetGamepadBinding_SDL3(b);
+        }
     }
-    for (int i = kPadButtons; i < HOST_BUTTON_COUNT; ++i) o.controls[22 + i] = -1;
     if (!interactive) return;
 
     char path[HOST_PATH_MAX * 2];
@@ -287,46 +308,49 @@ void Host_InitOptions(int interactive)
 
 int Host_SaveOptions(void)
 {
-    const HostOptions &o = host_options;
+    HostOptions &o = host_options;
     if (!o.loaded || !o.preferences_path[0]) return 0;
-    char tmp[HOST_PATH_MAX + 8];
-    std::snprintf(tmp, sizeof tmp, "%s.tmp", o.preferences_path);
-    FILE *f = std::fopen(tmp, "w");
+    char *text = nullptr;
+    size_t length = 0;
+    FILE *f = open_memstream(&text, &length);
     if (!f) return 0;
-    auto flag = [](int32_t v) { return v ? "true" : "false"; };
-    std::fprintf(f, "# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = %d\n", o.internal_resolution);
-    std::fprintf(f, "fullscreen = %s\nsquare_pixels = %s\ndisable_dithering = %s\ngeometry_correction = %s\n",
-                 flag(o.fullscreen), flag(o.square_pixels), flag(o.disable_dithering), flag(o.geometry_correction));
-    std::fprintf(f, "frame_interpolation = %s\nantialiasing = %s\nmodel_filtering = %s\nwidescreen = %s\n",
-                 flag(o.frame_interpolation), flag(o.antialiasing), flag(o.model_filtering), flag(o.widescreen));
-    std::fprintf(f, "dynamic_lighting = %s\neffect_geometry_correction = %s\n\n", flag(o.dynamic_lighting),
-                 flag(o.effect_geometry_correction));
-    std::fprintf(f, "[audio]\nvolume = %d\n\n[game]\nspeed = %d\nspeed_toggle = %s\n\n", o.volume, o.speed,
-                 flag(o.speed_toggle));
-    std::fprintf(f, "[controls]\nfield_run_threshold = %d\n\n[discs]\ndisc1 = ", o.controls[0]);
-    Host_WriteString(f, o.disc1);
-    std::fputs("\ndisc2 = ", f);
-    Host_WriteString(f, o.disc2);
-    std::fprintf(f, "\n\n[mods]\nhd_backgrounds = %s\n\n[screenshots]\nauto_upload = %s\nupload_url = ",
-                 flag(o.hd_backgrounds), flag(o.controls[43]));
-    Host_WriteString(f, o.upload_url);
-    std::fputs("\n\n[keyboard]\n", f);
-    for (int i = 0; i < HOST_BUTTON_COUNT; ++i) std::fprintf(f, "%s = %d\n", host_button_names[i], o.controls[1 + i]);
-    std::fputs("\n[controller]\n", f);
-    for (int i = 0; i < HOST_BUTTON_COUNT; ++i) std::fprintf(f, "%s = %d\n", host_button_names[i], o.controls[22 + i]);
-    const bool written = !std::ferror(f);
-    if (std::fclose(f) != 0 || !written || std::rename(tmp, o.preferences_path) != 0) {
-        std::remove(tmp);
-        return 0;
+    std::fputs("# Vantor Qel desktop preferences\n", f);
+    const char *section = nullptr;
+    for (int i = 0; i < host_preference_count; ++i) {
+        const HostPreference &p = host_preferences[i];
+        if (!section || std::strcmp(section, p.section) != 0)
+            std::fprintf(f, "%s[%s]\n", section ? "\n" : "", p.section);
+        section = p.section;
+        if (is_binding(p)) {
+            for (int b = 0; b < HOST_BUTTON_COUNT; ++b)
+                std::fprintf(f, "%s = %d\n", host_button_names[b], number_at(o, p, b));
+        } else if (p.kind == HOST_PREF_TEXT) {
+            std::fprintf(f, "%s = ", p.key);
+            Host_WriteString(f, text_at(o, p));
+            std::fputc('\n', f);
+        } else if (p.kind == HOST_PREF_BOOL) {
+            std::fprintf(f, "%s = %s\n", p.key, number_at(o, p) ? "true" : "false");
+        } else {
+            std::fprintf(f, "%s = %d\n", p.key, number_at(o, p));
+        }
     }
-    return 1;
+    const bool written = !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
+    char temp[HOST_PATH_MAX + 8];
+    std::snprintf(temp, sizeof temp, "%s.tmp", o.preferences_path);
+    LumoReplace r;
+    const bool saved = written && closed && text && lumo_replace_open_reusing(&r, o.preferences_path, temp) == 0 &&
+                       lumo_replace_write(&r, text, length) == 0 && lumo_replace_commit(&r) == 0;
+    std::free(text);
+    return saved ? 1 : 0;
 }
 
 void Host_ApplyOptions(SDL_Window *window)
 {
     HostOptions &o = host_options;
-    g_FieldAnalogRunThreshold = o.controls[0];
-    vq_mod_panel_set_open_binding(o.controls[1 + 20], o.controls[22 + 20]);
+    g_FieldAnalogRunThreshold = o.controls[HOST_CONTROL_RUN_THRESHOLD];
+    vq_mod_panel_set_open_binding(o.controls[HOST_CONTROL_KEYS + HOST_BUTTON_MODS],
+                                  o.controls[HOST_CONTROL_PADS + HOST_BUTTON_MODS]);
     Lumo_VideoSetInternalResolution(o.internal_resolution);
     Lumo_VideoSetAspectMode(o.widescreen ? 0 : o.square_pixels);
     Lumo_VideoSetDitheringMode(o.disable_dithering);
@@ -346,9 +370,9 @@ void Host_ApplyOptions(SDL_Window *window)
     }
     Lumo_VideoSetWidescreen(o.widescreen);
     Lumo_AudioSetOutputVolume(o.volume);
-    for (int i = 0; i < kPadButtons; ++i) {
-        Lumo_SetKeyboardBinding_SDL3(i, o.controls[1 + i]);
-        Lumo_SetGamepadBinding_SDL3(i, o.controls[22 + i]);
+    for (int i = 0; i < HOST_BUTTON_PAD_COUNT; ++i) {
+        Lumo_SetKeyboardBinding_SDL3(i, o.controls[HOST_CONTROL_KEYS + i]);
+        Lumo_SetGamepadBinding_SDL3(i, o.controls[HOST_CONTROL_PADS + i]);
     }
     if (window) Lumo_SetFullscreen_SDL3(o.fullscreen);
 }

@@ -8,8 +8,8 @@
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
 #include "game/title/title_standin.h"
-#include "host/disc_binding.h"
-#include "host/disc_image.h"
+#include "game/runtime/game_disc.h"
+#include "host/disc/disc_image.h"
 #include "host/frontend_standin.h"
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
@@ -120,7 +120,7 @@ void Host_PortableMode(void)
 
 int main(int argc, char **argv)
 {
-    // 1. Remove every --portable.
+    // Remove every --portable.
     bool portable = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -130,7 +130,7 @@ int main(int argc, char **argv)
     argc = kept;
     argv[argc] = nullptr;
 
-    // 2. Base folder and portable storage.
+    // Base folder and portable storage.
     const char *base = Host_BasePath();
     if (!base && portable) return 1;
     if (base) {
@@ -157,10 +157,10 @@ int main(int argc, char **argv)
             }
         }
     }
-    // 3.
+    // The config home: portable storage or the per-user folder.
     Host_PortableMode();
 
-    // 4. Run mode.
+    // Run mode.
     int interactive = EnvSet("LUMO_HEADLESS") ? 0 : 1;
     bool setup = false;
     for (int i = 1; i < argc; ++i) {
@@ -169,7 +169,7 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--setup") == 0) setup = true;
     }
 
-    // 6. First start and the setup window.
+    // First start and the setup window.
     bool first_start = false;
     if (interactive) {
         const char *home = EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
@@ -183,24 +183,24 @@ int main(int argc, char **argv)
         }
     }
 
-    // 7. Crash reporting and the callbacks it may read.
+    // Crash reporting and the callbacks it may read.
     CrashReport_Install(interactive, Host_DescribeCrash);
     CrashReport_SetSaveData(Host_DescribeSaveData);
     g_BootSceneStarted = Host_TakeRoomSnapshot;
     g_BootTestSave = Host_TestSave;
     CrashReport_SetMods(vq_mod_crash_describe);
 
-    // 8. Preferences, card folders, legacy import.
+    // Preferences, card folders, legacy import.
     Host_InitOptions(interactive);
 
-    // 9. The HD pack job without a window.
+    // The HD pack job without a window.
     if (argc == 2 && (std::strcmp(argv[1], "--download-backgrounds") == 0 ||
                       std::strcmp(argv[1], "--verify-backgrounds") == 0)) {
         std::fprintf(stderr, "The background pack job is not part of this build\n");
         return 1;
     }
 
-    // 10. Command line.
+    // Command line.
     HostCommandLine cmd;
     const int parsed = Host_ParseCommandLine(argc, argv, &cmd);
     if (parsed == HOST_PARSE_HELP) return 0;
@@ -211,7 +211,7 @@ int main(int argc, char **argv)
     // A normal quit ends the process from the event poll; run the same clean-up then.
     std::atexit(CleanUp);
 
-    // 11. Disc paths from the preferences.
+    // Disc paths from the preferences.
     const char *disc1 = cmd.disc1, *disc2 = cmd.disc2;
     if (interactive) {
         if (cmd.disc1_from_game && !disc2 && host_options.disc2[0]) disc2 = host_options.disc2;
@@ -229,7 +229,7 @@ int main(int argc, char **argv)
         }
     }
 
-    // 12. Combination checks.
+    // Combination checks.
     HostCommandLine settled = cmd;
     settled.disc1 = disc1;
     settled.disc2 = disc2;
@@ -238,7 +238,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // 13. Open the discs.
+    // Open the discs.
     for (;;) {
         const bool ok = (!disc1 || MountImage(&s_images[0], disc1)) && (!disc2 || MountImage(&s_images[1], disc2));
         if (ok) break;
@@ -264,7 +264,7 @@ int main(int argc, char **argv)
         disc2 = paths[1];
     }
 
-    // 14. Bind Disc 1 (else Disc 2); name Disc 1 under disc1 in the preferences.
+    // Bind Disc 1 (else Disc 2); name Disc 1 under disc1 in the preferences.
     CdRom_BindImage(g_CdImageVolumes[0] ? g_CdImageVolumes[0] : g_CdImageVolumes[1], nullptr);
     g_BootHostGraphicsOptions = Host_ControlGraphics;
     g_BootHostHdOptions = Host_ControlHd;
@@ -281,7 +281,7 @@ int main(int argc, char **argv)
         std::strcpy(host_options.disc2, paths[1]);
     }
 
-    // 15. Overlay and preferences (interactive) or the HD pack path (headless).
+    // Overlay and preferences (interactive) or the HD pack path (headless).
     if (interactive) {
         g_CdImageRequest = Host_RequestImage;
         g_BootMovieSkipConfirm = Host_ConfirmMovieSkip;
@@ -298,13 +298,13 @@ int main(int argc, char **argv)
         }
     }
 
-    // 16. The mod host.
+    // The mod host.
     g_BootHostActive = 1;
     vq_mod_bind_native();
     const VqHostConfig config = {interactive, host_options.preferences_path};
     vq_host_init(&config);
 
-    // 17 to 19. Video settings and the console layer.
+    // Video settings and the console layer.
     if (Lumo_VideoSetInternalResolution(resolution) < 0) return Fail("Cannot select internal resolution\n", 0);
     if (!interactive) {
         const HostOptions &o = host_options;
@@ -329,7 +329,7 @@ int main(int argc, char **argv)
         Host_SaveOptions();
     }
 
-    // 20. The scene-dispatch loop.
+    // The scene-dispatch loop.
     int wanted_disc = 0;
     Boot_SyncShutdown();
     int rc = Asset_OpenVqImage();
@@ -341,26 +341,26 @@ int main(int argc, char **argv)
         if (rc < 0) return Fail("Scene startup failed: %d\n", rc);
         g_SceneDispatchToken = kTitle;
         for (;;) {
-            if (g_GameState.flags & 0x100000) {
+            if (g_GameState.flags & GAME_FLAG_DISC_MISSING) {
                 rc = Render_InitDisplayLists(wanted_disc);
                 if (rc < 0) return Fail("Game image selection failed: %d\n", rc);
-                g_GameState.flags &= ~0x100000u;
+                g_GameState.flags &= ~uint32_t(GAME_FLAG_DISC_MISSING);
             }
             rc = Scene_LoadFieldBg();
             if (rc < 0) return Fail("Scene startup failed: %d\n", rc);
             g_SceneDispatchCur = g_SceneDispatchToken;
             bool skip_check = false; // set when the pass goes straight to the disc check
             if (g_SceneDispatchCur == kCredits) {
-                if (g_GameState.disc & 0x2) {
+                if (g_GameState.disc & GAME_DISC_2) {
                     const int audio = CdRom_LoadBootAudio();
                     if (audio < 0) return Fail("Boot display assets failed\n", 0);
                     if (BootDisplay_RunDisplay(audio) < 0) return Fail("Boot display failed\n", 0);
                     g_SceneDispatchToken = kAfterCredits;
-                    g_GameState.flags |= 0x1;
+                    g_GameState.flags |= GAME_FLAG_LOAD_COMMON;
                     skip_check = true; // straight to the disc check
                 } else {
                     wanted_disc = 2;
-                    g_GameState.flags |= 0x100000;
+                    g_GameState.flags |= GAME_FLAG_DISC_MISSING;
                 }
             } else if (g_SceneDispatchCur == kTitle) {
                 rc = CdRom_LoadInitialImage();
@@ -368,12 +368,12 @@ int main(int argc, char **argv)
                 int32_t result = MenuCard_RunListScreen();
                 if (result == 1 || result == 3) vq_hook_dispatch(VQ_HOOK_NEW_GAME, &result);
                 Draw_InitDisplay(result);
-                g_GameState.flags |= 0x1 | 0x2;
+                g_GameState.flags |= GAME_FLAG_LOAD_COMMON | GAME_FLAG_NEW_SCENE;
             } else if (g_SceneDispatchCur == kTravelMap) {
                 rc = Boot_LoadOverlayTables();
                 if (rc < 0) return Fail("Boot assets failed: %d\n", rc);
                 if (FxCommon_RunFrameLoop() < 0) return Fail("Effect scene startup failed\n", 0);
-                g_GameState.flags |= 0x1;
+                g_GameState.flags |= GAME_FLAG_LOAD_COMMON;
             } else {
                 rc = Boot_RunFrame();
                 if (rc < 0) return Fail("Scene frame startup failed: %d\n", rc);
@@ -385,16 +385,16 @@ int main(int argc, char **argv)
                     if (g_SceneDispatchToken == token) check = false;
             }
             if (check) {
-                const int needed = g_ScriptVariableBank[74] > 599 ? 2 : 1;
-                if (!(g_GameState.disc & needed)) {
+                const int needed = g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] > STORY_STAGE_LAST_ON_DISC_1 ? 2 : 1;
+                if (!(g_GameState.disc & (needed == 2 ? GAME_DISC_2 : GAME_DISC_1))) {
                     wanted_disc = needed;
-                    g_GameState.flags |= 0x100000;
+                    g_GameState.flags |= GAME_FLAG_DISC_MISSING;
                 }
             }
-            if (g_GameState.flags & 0x100) {
+            if (g_GameState.flags & GAME_FLAG_RESTART) {
                 VSync(0);
                 SetDispMask(0);
-                g_GameState.flags &= ~0x100u;
+                g_GameState.flags &= ~uint32_t(GAME_FLAG_RESTART);
                 Boot_SyncShutdown();
                 rc = Asset_OpenVqImage();
                 if (rc != 0) return Fail("Game image mount failed: %d\n", rc);

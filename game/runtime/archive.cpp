@@ -2,7 +2,7 @@
 #include "game/runtime/archive.h"
 
 #include "game/runtime/game_state.h"
-#include "host/disc_binding.h"
+#include "game/runtime/game_disc.h"
 
 uint16_t g_VqImageSectorTable[ARCHIVE_ENTRIES + 1];
 RoomSectorEntry g_RoomSectorTable[450];

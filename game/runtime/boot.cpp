@@ -131,7 +131,7 @@ void Boot_Shutdown(void)
     Orvo_Cmd_F1();
     Spu_Shutdown();
     if (Menu_IsEquipSlotActive()) Menu_ResetEquipSlotState();
-    g_ScriptVariableBank[1] = g_SceneDispatchToken;
+    g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN] = g_SceneDispatchToken;
     g_SceneDispatchToken = TOKEN_TITLE;
     g_GameState.flags |= GAME_FLAG_RESTART;
 }

@@ -13,10 +13,13 @@
 enum : uint32_t {
     GAME_FLAG_LOAD_COMMON = 0x1,
     GAME_FLAG_NEW_SCENE = 0x2,
+    GAME_FLAG_MUSIC_SLOTS = 0xF0, // sound stream and music slot state
     GAME_FLAG_RESTART = 0x100,
     GAME_FLAG_MOVIE_MODE = 0x200,
     GAME_FLAG_LIMITED_INPUT = 0x400,
     GAME_FLAG_LEAVE_AT_ONCE = 0x800,
+    GAME_FLAG_MENU_REQUESTED = 0x1000,
+    GAME_FLAG_SCRIPT_SCENE = 0x2000,
     GAME_FLAG_DISC_READ_DONE = 0x4000,
     GAME_FLAG_DIALOGUE_HOLD = 0x8000,
     GAME_FLAG_DISC_MISSING = 0x100000,
@@ -37,6 +40,18 @@ enum : uint32_t {
     STATE_PAD_LOST = 0x4000,
     STATE_CREDITS_REQUESTED = 0x10000,
 };
+
+/// Script variables with a meaning outside the scripts.
+enum {
+    SCRIPT_VAR_INTERRUPTED_TOKEN = 1, // the scene a soft reset left
+    SCRIPT_VAR_STORY_STAGE = 74,
+};
+
+/// Bits of the disc byte: which discs of the game the bound image holds.
+enum : uint8_t { GAME_DISC_1 = 0x1, GAME_DISC_2 = 0x2 };
+
+/// Story stages past this one are on Disc 2.
+enum { STORY_STAGE_LAST_ON_DISC_1 = 599 };
 
 /// Sizes of the fixed work areas.
 enum : uint32_t {
@@ -108,7 +123,7 @@ struct GameState {
     int16_t scene_sound_key;
     uint8_t audio_slot_volume[2];
     uint8_t loader_states[8]; // sound key A, B, entity texture, player init, entity textures ...
-    uint8_t disc;
+    uint8_t disc; // GAME_DISC_* bits of the bound image
     uint8_t test_save_block; // non-zero while game code must not be interrupted by a test save
     uint8_t pan_min_volume, pan_max_volume;
     int16_t pan_near, pan_far;

@@ -1,7 +1,7 @@
 // The CHD reader against images made by chdman from synthetic discs.
-#include "host/chd/chd.h"
-#include "host/disc_binding.h"
-#include "host/disc_image.h"
+#include "host/disc/chd/chd.h"
+#include "game/runtime/game_disc.h"
+#include "host/disc/disc_image.h"
 #include "support/chd_writer.h"
 #include "support/fixtures.h"
 

@@ -3,8 +3,8 @@
 #include "game/gameplay/save_standin.h"
 #include "game/runtime/archive.h"
 #include "game/runtime/game_state.h"
-#include "host/disc_binding.h"
-#include "host/disc_image.h"
+#include "game/runtime/game_disc.h"
+#include "host/disc/disc_image.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
 

@@ -29,6 +29,9 @@ struct LumoReplace {
 /// Creates the temporary file `temp` (exclusive create, mode 0644), or
 /// "<target>.tmp" when `temp` is null. 0, or -1 (nothing is left behind).
 int lumo_replace_open(LumoReplace *r, const char *target, const char *temp);
+/// As lumo_replace_open, but a temporary file left by an earlier run is
+/// truncated and reused: for files only this program writes (preferences).
+int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp);
 /// Appends `size` bytes. 0, or -1 (the road is then cancelled).
 int lumo_replace_write(LumoReplace *r, const void *data, size_t size);
 /// Syncs and closes the temporary file, which stays in place for a caller

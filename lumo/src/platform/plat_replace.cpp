@@ -35,7 +35,9 @@ void lumo_replace_fail_at(int step)
     s_fail_step.store(step);
 }
 
-int lumo_replace_open(LumoReplace *r, const char *target, const char *temp)
+namespace {
+
+int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
 {
     r->fd = -1;
     r->failed = 0;
@@ -47,12 +49,24 @@ int lumo_replace_open(LumoReplace *r, const char *target, const char *temp)
         r->temp[0] = '\0';
         return -1;
     }
-    r->fd = injected(LUMO_REPLACE_OPEN) ? -1 : open(r->temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    r->fd = injected(LUMO_REPLACE_OPEN) ? -1 : open(r->temp, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (r->fd < 0) {
         r->temp[0] = '\0'; // not ours: never remove a file we did not create
         return -1;
     }
     return 0;
+}
+
+} // namespace
+
+int lumo_replace_open(LumoReplace *r, const char *target, const char *temp)
+{
+    return open_temp(r, target, temp, O_EXCL);
+}
+
+int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp)
+{
+    return open_temp(r, target, temp, O_TRUNC);
 }
 
 int lumo_replace_write(LumoReplace *r, const void *data, size_t size)

@@ -1,6 +1,6 @@
 // CHD v5 files: header, hunk map (compressed or plain), metadata and hunk reads.
-#include "host/chd/chd.h"
-#include "host/chd/chd_internal.h"
+#include "host/disc/chd/chd.h"
+#include "host/disc/chd/chd_internal.h"
 
 #include <cstdlib>
 #include <cstring>

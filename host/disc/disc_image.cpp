@@ -1,7 +1,9 @@
 // Disc images and ISO9660 lookups.
-#include "host/disc_image.h"
+#include "host/disc/disc_image.h"
 
-#include "host/chd/chd.h"
+#include "host/disc/chd/chd.h"
+
+#include <vq/bytes_le.h>
 
 #include <cctype>
 #include <cstdarg>
@@ -22,8 +24,6 @@ int fail(DiscImage *image, const char *format, ...)
     va_end(ap);
     return 0;
 }
-
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void close_parts(DiscImage *image)
 {
@@ -294,8 +294,8 @@ int decode_record(DiscImage *image, const uint8_t *record, uint64_t available, D
     if (length < 34 || length > available || length - 33 < name_length)
         return fail(image, "Malformed ISO9660 directory record");
     if (record[25] & 0x80) return fail(image, "Multi-extent ISO9660 files are not supported");
-    out->sector = le32(record + 2);
-    out->size = le32(record + 10);
+    out->sector = vq::ReadU32(record + 2);
+    out->size = vq::ReadU32(record + 10);
     out->directory = (record[25] & 0x02) ? 1 : 0;
     const uint64_t sectors = image->size >= image->data_start && image->sector_size
                                  ? (image->size - image->data_start) / image->sector_size

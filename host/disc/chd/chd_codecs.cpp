@@ -1,8 +1,8 @@
 // Hunk codecs of CHD images: the plain ones over zlib, liblzma, libzstd and
 // libFLAC, the huff codec, and the CD codecs that split a hunk of 2448-byte
 // frames into sector data and subchannel data compressed separately.
-#include "host/chd/chd.h"
-#include "host/chd/chd_internal.h"
+#include "host/disc/chd/chd.h"
+#include "host/disc/chd/chd_internal.h"
 
 #include <FLAC/stream_decoder.h>
 #include <lzma.h>

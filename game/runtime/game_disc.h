@@ -2,7 +2,7 @@
 // archive reads, the title image loader and the disc switch.
 #pragma once
 
-#include "host/disc_image.h"
+#include "host/disc/disc_image.h"
 
 #include <cstdint>
 

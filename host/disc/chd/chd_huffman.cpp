@@ -1,5 +1,5 @@
 // Bit reader and canonical Huffman decoding for CHD maps and the huff codec.
-#include "host/chd/chd_internal.h"
+#include "host/disc/chd/chd_internal.h"
 
 #include <cstring>
 

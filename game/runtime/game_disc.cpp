@@ -1,6 +1,6 @@
 // Proof that an image is the game, the tables copied from its executable,
 // and the archive reads the game makes through the bound image.
-#include "host/disc_binding.h"
+#include "game/runtime/game_disc.h"
 
 #include "game/gameplay/save_standin.h"
 #include "game/runtime/archive.h"
@@ -14,6 +14,8 @@
 
 #include <cstring>
 
+#include <vq/bytes_le.h>
+
 DiscImage *g_CdImage;
 DiscImage *g_CdImageVolumes[2];
 int (*g_CdImageRequest)(int disc);
@@ -21,7 +23,7 @@ int (*g_CdImageRequest)(int disc);
 namespace {
 
 enum : uint32_t {
-    kDoneBits = 0x1004000, // GameFlags set after each completed read
+    kDoneBits = GAME_FLAG_DISC_READ_DONE | GAME_FLAG_DISC_READ_BUSY, // set after each completed read
     kRoomAddr = 0x80093378,
     kSectorAddr = 0x800930D8,
     kSceneAddr = 0x8009317C,
@@ -44,8 +46,6 @@ struct ExeTables {
 };
 ExeTables s_tables;
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 
 bool is_file(DiscImage *image, const char *path, DiscFile *out)
 {
@@ -84,16 +84,16 @@ bool tables_fit(uint64_t bytes)
 {
     for (int i = 0; i < 450; ++i) {
         const uint8_t *e = s_tables.rooms + i * 8;
-        const uint32_t counts = le32(e + 4);
-        const uint64_t end = uint64_t(le32(e)) + (counts & 0xFF) + ((counts >> 8) & 0xFFF) + (counts >> 20);
+        const uint32_t counts = vq::ReadU32(e + 4);
+        const uint64_t end = uint64_t(vq::ReadU32(e)) + (counts & 0xFF) + ((counts >> 8) & 0xFFF) + (counts >> 20);
         if (end * 2048 > bytes) return false;
     }
     for (int i = 0; i < 81; ++i)
-        if (uint64_t(le16(s_tables.sectors + i * 2)) * 2048 > bytes) return false;
-    const uint64_t base = le32(s_tables.scene);
+        if (uint64_t(vq::ReadU16(s_tables.sectors + i * 2)) * 2048 > bytes) return false;
+    const uint64_t base = vq::ReadU32(s_tables.scene);
     uint16_t previous = 0;
     for (int i = 0; i < 251; ++i) {
-        const uint16_t offset = le16(s_tables.scene + 4 + i * 2);
+        const uint16_t offset = vq::ReadU16(s_tables.scene + 4 + i * 2);
         if (offset < previous || (base + offset) * 2048 > bytes) return false;
         previous = offset;
     }
@@ -103,10 +103,10 @@ bool tables_fit(uint64_t bytes)
 void apply_tables(void)
 {
     for (int i = 0; i < 450; ++i) {
-        g_RoomSectorTable[i].first_sector = le32(s_tables.rooms + i * 8);
-        g_RoomSectorTable[i].counts = le32(s_tables.rooms + i * 8 + 4);
+        g_RoomSectorTable[i].first_sector = vq::ReadU32(s_tables.rooms + i * 8);
+        g_RoomSectorTable[i].counts = vq::ReadU32(s_tables.rooms + i * 8 + 4);
     }
-    for (int i = 0; i < 81; ++i) g_VqImageSectorTable[i] = le16(s_tables.sectors + i * 2);
+    for (int i = 0; i < 81; ++i) g_VqImageSectorTable[i] = vq::ReadU16(s_tables.sectors + i * 2);
     std::memcpy(g_SceneSectorDirectory, s_tables.scene, sizeof s_tables.scene);
     static_assert(sizeof g_MenuWidgetSimpleDescriptors == sizeof s_tables.simple, "65 layouts of 16 bytes");
     static_assert(sizeof g_MenuWidgetGridDescriptors == sizeof s_tables.grid, "65 layouts of 32 bytes");
@@ -131,8 +131,8 @@ int Asset_ReadVqImage(DiscImage *image, int *disc_out, int apply)
     if (!boot_path(image, boot) || !is_file(image, boot, &exe) || !vq_disc_read(image, &exe, 0, header, 32) ||
         std::memcmp(header, "PS-X EXE", 8) != 0)
         return -3;
-    const uint64_t load = le32(header + 24);
-    const uint64_t text = le32(header + 28);
+    const uint64_t load = vq::ReadU32(header + 24);
+    const uint64_t text = vq::ReadU32(header + 28);
     //! The load address may not pass the lowest table, so every table is read
     //! from the executable's text and never from its header.
     if (load > kLowestTable || text < 3600 || load + text < kTablesEnd || uint64_t(exe.size) < text + 2048) return -3;
@@ -182,7 +182,7 @@ void CdRom_BindImage(DiscImage *image, const DiscFile *archive)
 
 int CdRom_ReadSectorsFromLba(uint32_t sector, void *buffer, uint32_t count)
 {
-    if (g_GameState.flags & 0x1000000) return -1;
+    if (g_GameState.flags & GAME_FLAG_DISC_READ_BUSY) return -1;
     s_read_busy = 1;
     DiscImage *image = g_CdImage;
     if (!buffer || !image || sector < s_archive.sector) return -1;
@@ -225,7 +225,7 @@ int CdRom_LoadInitialImage(void)
         uint64_t(first) + g_GameState.archive_lba > UINT32_MAX)
         return -3;
     g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
-    g_GameState.flags &= ~0xF0u;
+    g_GameState.flags &= ~uint32_t(GAME_FLAG_MUSIC_SLOTS);
     Orvo_Cmd_F0();
     if (CdRom_ReadSectorsFromLba(g_GameState.archive_lba + first, g_StrFileDirBuffer, count) < 0) return -1;
     g_GameState.flags &= ~kDoneBits;
