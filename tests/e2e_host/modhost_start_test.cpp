@@ -9,7 +9,7 @@
 
 TEST(ModHostStart, HeadlessRunWritesTheModLog)
 {
-    const std::string dir = vqtest::TempDir("e2e-mods");
+    const std::string dir = vqtest::NewTempDir("e2e-mods");
     const std::string home = dir + "/home";
     ASSERT_EQ(vqtest::Run("mkdir -p '" + home + "'"), 0);
     const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");

@@ -18,7 +18,7 @@ int RunGame(const std::string &env, const std::string &args, std::string *out, s
 
 TEST(Startup, HeadlessBindsDisc1IntoSlot0)
 {
-    const std::string dir = vqtest::TempDir("e2e");
+    const std::string dir = vqtest::NewTempDir("e2e");
     const std::string d2 = vqtest::BuildDisc(dir + "/d2", "--disc 2 --format cue --boot");
     const std::string d1 = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format chd --boot");
     std::string out, err;
@@ -33,7 +33,7 @@ TEST(Startup, HeadlessBindsDisc1IntoSlot0)
 
 TEST(Startup, RefusalsAndHelp)
 {
-    const std::string dir = vqtest::TempDir("e2e");
+    const std::string dir = vqtest::NewTempDir("e2e");
     const std::string both = vqtest::BuildDisc(dir + "/b", "--disc both --format iso");
     std::string out, err;
     EXPECT_EQ(RunGame("", "--headless --disc '" + both + "' --frame-limit 1", &out, &err), 1);
@@ -49,7 +49,7 @@ TEST(Startup, RefusalsAndHelp)
 TEST(Startup, PortableModeCreatesUserdata)
 {
     // The program's base folder is where it lives: run a copy from a temporary folder.
-    const std::string dir = vqtest::TempDir("portable");
+    const std::string dir = vqtest::NewTempDir("portable");
     ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel'"), 0);
     const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");
     std::string out, err;
@@ -61,7 +61,7 @@ TEST(Startup, PortableModeCreatesUserdata)
 
 TEST(Startup, LegacySavesImportedOnce)
 {
-    const std::string dir = vqtest::TempDir("legacy");
+    const std::string dir = vqtest::NewTempDir("legacy");
     ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel' && mkdir -p '" + dir + "/bu00' '" + dir + "/home/memory-cards/bu00' '" + dir + "/work'"), 0);
     const std::string save(8192, 'A'), current(8192, 'C');
     vqtest::WriteFile(dir + "/bu00/VEDEZO-049130000000A", save);

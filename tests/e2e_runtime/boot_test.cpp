@@ -69,7 +69,7 @@ std::string Field(const std::string &json, const std::string &key)
 
 TEST(Boot, TitleToFirstSceneWithCaptures)
 {
-    const std::string d = vqtest::TempDir("boot");
+    const std::string d = vqtest::NewTempDir("boot");
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
     std::string out, err;
@@ -122,7 +122,7 @@ TEST(Boot, TitleToFirstSceneWithCaptures)
 
 TEST(Boot, Refusals)
 {
-    const std::string d = vqtest::TempDir("bootneg");
+    const std::string d = vqtest::NewTempDir("bootneg");
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
     std::string out, err;
     EXPECT_EQ(

@@ -50,7 +50,7 @@ void SetKnownOptions()
     o.volume = 70;
     o.speed = 3;
     o.speed_toggle = 1;
-    o.controls[0] = 60;
+    o.controls[HOST_CONTROL_RUN_THRESHOLD] = 60;
     std::strcpy(o.disc1, "C:\\games\\Disc 1.chd");
     o.disc2[0] = '\0';
 
@@ -60,14 +60,14 @@ void SetKnownOptions()
     for (int i = 0; i < 16; ++i) {
         ASSERT_EQ(Lumo_SetKeyboardBinding_SDL3(i, keys[i]), 0);
         ASSERT_EQ(Lumo_SetGamepadBinding_SDL3(i, pads[i]), 0);
-        o.controls[1 + i] = 4;
-        o.controls[22 + i] = 5;
+        o.controls[HOST_CONTROL_KEYS + i] = 4;
+        o.controls[HOST_CONTROL_PADS + i] = 5;
     }
     const int host_keys[5] = {225, 0, 58, 224, 44};
     const int host_pads[5] = {-1, 5, 15, 20, 25};
     for (int i = 0; i < 5; ++i) {
-        o.controls[17 + i] = host_keys[i];
-        o.controls[38 + i] = host_pads[i];
+        o.controls[HOST_CONTROL_KEYS + HOST_BUTTON_SPEED + i] = host_keys[i];
+        o.controls[HOST_CONTROL_PADS + HOST_BUTTON_SPEED + i] = host_pads[i];
     }
 }
 

@@ -51,7 +51,7 @@ void ExpectSameSectors(const std::string &chd_path, const std::string &bin)
 
 TEST(Chd, EveryChdmanCodecGivesTheSourceSectors)
 {
-    const std::string dir = vqtest::TempDir("chd");
+    const std::string dir = vqtest::NewTempDir("chd");
     const std::string cue = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format cue");
     ASSERT_FALSE(cue.empty());
     const std::string bin = vqtest::ReadFile(dir + "/d1.bin");
@@ -66,7 +66,7 @@ TEST(Chd, EveryChdmanCodecGivesTheSourceSectors)
 // chdman here cannot write zstd hunks; the test-side writer makes them.
 TEST(Chd, ZstdHunksFromTheTestWriter)
 {
-    const std::string dir = vqtest::TempDir("chdzs");
+    const std::string dir = vqtest::NewTempDir("chdzs");
     const std::string cue = vqtest::BuildDisc(dir + "/d2", "--disc 2 --format cue");
     ASSERT_FALSE(cue.empty());
     const std::string bin = vqtest::ReadFile(dir + "/d2.bin");

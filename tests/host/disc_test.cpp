@@ -39,7 +39,7 @@ std::string AppliedTables()
 
 TEST(DiscValidation, MatrixOfDiscsAndFormats)
 {
-    const std::string dir = vqtest::TempDir("matrix");
+    const std::string dir = vqtest::NewTempDir("matrix");
     struct Case {
         const char *disc;
         int bits;
@@ -89,7 +89,7 @@ TEST(DiscValidation, NegativeFixturesGiveTheirCodes)
          "Expected a MODE2/2352 BIN or 2048-byte ISO9660 image", 0},
         {"CHD cut in its hunks", "--format chd --truncate 3000", "Cannot read this CHD image", 0},
     };
-    const std::string dir = vqtest::TempDir("negative");
+    const std::string dir = vqtest::NewTempDir("negative");
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,7 +113,7 @@ TEST(DiscValidation, NegativeFixturesGiveTheirCodes)
 
 TEST(DiscImage, LookupsAndReads)
 {
-    const std::string dir = vqtest::TempDir("lookup");
+    const std::string dir = vqtest::NewTempDir("lookup");
     const std::string iso = vqtest::BuildDisc(dir + "/i", "--format iso");
     const std::string bin = vqtest::BuildDisc(dir + "/b", "--format bin");
     Image img;
@@ -157,7 +157,7 @@ TEST(DiscImage, LookupsAndReads)
 
 TEST(DiscImage, CueSheetRules)
 {
-    const std::string dir = vqtest::TempDir("cue");
+    const std::string dir = vqtest::NewTempDir("cue");
     ASSERT_FALSE(vqtest::BuildDisc(dir + "/d", "--format bin").empty());
     static const char kShape[] = "Expected single-track BINARY MODE2/2352 CUE with INDEX 01";
     struct Case {
@@ -196,7 +196,7 @@ class ArchiveReads : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string dir = vqtest::TempDir("archive");
+        const std::string dir = vqtest::NewTempDir("archive");
         path_ = vqtest::BuildDisc(dir + "/a", "--format cue");
         ASSERT_EQ(vq_disc_open(&img_.d, path_.c_str()), 1) << img_.d.error;
         ASSERT_EQ(Asset_ReadVqImage(&img_.d, nullptr, 1), 0);

@@ -3,6 +3,7 @@
 #include "host/host_cards.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
+#include "platform/lumo_replace.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ TEST(CommandLineChild, Run)
 
 TEST(Preferences, WriterLayoutAndRoundTrip)
 {
-    const std::string home = vqtest::TempDir("prefs");
+    const std::string home = vqtest::NewTempDir("prefs");
     setenv("VQ_CONFIG_HOME", home.c_str(), 1);
     Host_InitOptions(1);
     EXPECT_EQ(std::string(host_options.preferences_path), home + "/vantor-qel.toml");
@@ -130,7 +131,7 @@ TEST(Preferences, WriterLayoutAndRoundTrip)
     std::strcpy(host_options.disc2, "line\nbreak\rx");
     host_options.internal_resolution = 4;
     host_options.fullscreen = 1;
-    host_options.controls[22 + 16] = -1;
+    host_options.controls[HOST_CONTROL_PADS + HOST_BUTTON_SPEED] = -1;
     ASSERT_EQ(Host_SaveOptions(), 1);
     const std::string text = vqtest::ReadFile(host_options.preferences_path);
     EXPECT_EQ(text.rfind("# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = 4\nfullscreen = true\n", 0), 0u);
@@ -152,9 +153,63 @@ TEST(Preferences, WriterLayoutAndRoundTrip)
     EXPECT_EQ(Host_SaveOptions(), 0) << "headless runs never write";
 }
 
+// The whole file, line by line, as the writer lays it out from the table.
+TEST(Preferences, WriterWritesEveryKeyInOrder)
+{
+    const std::string home = vqtest::NewTempDir("layout");
+    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+    Host_InitOptions(1);
+    for (int i = 0; i < HOST_BUTTON_COUNT; ++i) {
+        host_options.controls[HOST_CONTROL_KEYS + i] = 100 + i;
+        host_options.controls[HOST_CONTROL_PADS + i] = i;
+    }
+    std::strcpy(host_options.upload_url, "https://example.invalid/up");
+    ASSERT_EQ(Host_SaveOptions(), 1);
+    std::string expected = "# Vantor Qel desktop preferences\n"
+                           "[graphics]\ninternal_resolution = 1\nfullscreen = false\nsquare_pixels = false\n"
+                           "disable_dithering = false\ngeometry_correction = true\nframe_interpolation = false\n"
+                           "antialiasing = false\nmodel_filtering = false\nwidescreen = false\n"
+                           "dynamic_lighting = false\neffect_geometry_correction = false\n\n"
+                           "[audio]\nvolume = 100\n\n[game]\nspeed = 2\nspeed_toggle = false\n\n"
+                           "[controls]\nfield_run_threshold = 85\n\n[discs]\ndisc1 = \"\"\ndisc2 = \"\"\n\n"
+                           "[mods]\nhd_backgrounds = true\n\n[screenshots]\nauto_upload = true\n"
+                           "upload_url = \"https://example.invalid/up\"\n\n[keyboard]\n";
+    for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
+        expected += std::string(host_button_names[i]) + " = " + std::to_string(100 + i) + "\n";
+    expected += "\n[controller]\n";
+    for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
+        expected += std::string(host_button_names[i]) + " = " + std::to_string(i) + "\n";
+    EXPECT_EQ(vqtest::ReadFile(host_options.preferences_path), expected);
+}
+
+// A temporary file left by a crashed run is reused; a failed replace keeps
+// the old preferences whole and leaves no temporary file behind.
+TEST(Preferences, WriterKeepsOldFileOnFailure)
+{
+    const std::string home = vqtest::NewTempDir("prefs-fail");
+    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+    Host_InitOptions(1);
+    const std::string path = host_options.preferences_path;
+    vqtest::WriteFile(path + ".tmp", "left over");
+    host_options.volume = 40;
+    ASSERT_EQ(Host_SaveOptions(), 1);
+    const std::string saved = vqtest::ReadFile(path);
+    EXPECT_NE(saved.find("volume = 40\n"), std::string::npos);
+
+    host_options.volume = 70;
+    for (int step : {LUMO_REPLACE_OPEN, LUMO_REPLACE_WRITE, LUMO_REPLACE_SYNC, LUMO_REPLACE_RENAME}) {
+        lumo_replace_fail_at(step);
+        EXPECT_EQ(Host_SaveOptions(), 0) << "step " << step;
+        EXPECT_EQ(vqtest::ReadFile(path), saved) << "step " << step;
+        struct stat st;
+        EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0) << "step " << step;
+    }
+    lumo_replace_fail_at(0);
+}
+
 TEST(Preferences, ReaderLines)
 {
-    const std::string dir = vqtest::TempDir("reader");
+    const std::string dir = vqtest::NewTempDir("reader");
     const std::string path = dir + "/p.toml";
     vqtest::WriteFile(path,
                       "[graphics]\n"
@@ -185,9 +240,9 @@ TEST(Preferences, ReaderLines)
     EXPECT_EQ(host_options.fullscreen, 1);
     EXPECT_EQ(host_options.widescreen, 0);
     EXPECT_EQ(host_options.model_filtering, 1);
-    EXPECT_EQ(host_options.controls[22 + 16], -1);
-    EXPECT_EQ(host_options.controls[1 + 11], 40) << "Start keeps its default";
-    EXPECT_EQ(host_options.controls[1 + 16], 0);
+    EXPECT_EQ(host_options.controls[HOST_CONTROL_PADS + HOST_BUTTON_SPEED], -1);
+    EXPECT_EQ(host_options.controls[HOST_CONTROL_KEYS + 11], 40) << "Start keeps its default";
+    EXPECT_EQ(host_options.controls[HOST_CONTROL_KEYS + HOST_BUTTON_SPEED], 0);
     EXPECT_STREQ(host_options.disc1, "x:\\games\\disc 1.cue");
     EXPECT_STREQ(host_options.disc2, "");
     EXPECT_EQ(host_options.speed, 2);
@@ -195,7 +250,7 @@ TEST(Preferences, ReaderLines)
 
 TEST(CardFolders, CardPathRules)
 {
-    std::strcpy(host_options.preferences_path, (vqtest::TempDir("cards") + "/vantor-qel.toml").c_str());
+    std::strcpy(host_options.preferences_path, (vqtest::NewTempDir("cards") + "/vantor-qel.toml").c_str());
     const std::string folder = std::string(host_options.preferences_path).substr(0, std::strlen(host_options.preferences_path) - 16);
     char out[4096];
     ASSERT_EQ(Host_CardPath(out, "bu00:", sizeof out), 0);

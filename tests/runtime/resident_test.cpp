@@ -135,7 +135,7 @@ class BootDisc : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir_ = vqtest::TempDir("bootdisc");
+        dir_ = vqtest::NewTempDir("bootdisc");
         path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
         ASSERT_FALSE(path_.empty());
         ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));

@@ -13,27 +13,9 @@ namespace vqtest {
 
 namespace fs = std::filesystem;
 
-std::string TempDir(const std::string &tag)
-{
-    static const std::string s_root = [] {
-        std::string base = std::string(VQ_BINARY_DIR) + "/test-tmp/host-" + std::to_string(getpid());
-        fs::remove_all(base);
-        fs::create_directories(base);
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(std::string(VQ_BINARY_DIR) + "/test-tmp/host-" + std::to_string(getpid()), ec);
-        });
-        return base;
-    }();
-    static int s_count = 0;
-    std::string dir = s_root + "/" + tag + "-" + std::to_string(++s_count);
-    fs::create_directories(dir);
-    return dir;
-}
-
 int Run(const std::string &command, std::string *out, std::string *err)
 {
-    const std::string errfile = TempDir("stderr") + "/err.txt";
+    const std::string errfile = NewTempDir("stderr") + "/err.txt";
     FILE *p = popen((command + " 2>" + errfile).c_str(), "r");
     if (!p) return -1;
     std::string text;

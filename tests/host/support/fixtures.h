@@ -1,13 +1,13 @@
-// Test fixtures: temporary folders and synthetic discs made by tools/disc_build.py.
+// Test fixtures: synthetic discs made by tools/disc_build.py.
 #pragma once
+
+#include "temp_dir.h"
 
 #include <string>
 #include <vector>
 
 namespace vqtest {
 
-/// A fresh empty folder under the build tree, removed at process exit.
-std::string TempDir(const std::string &tag);
 /// Runs the disc builder; returns the image path it printed ("" on failure).
 std::string BuildDisc(const std::string &out_base, const std::string &args);
 /// Whole file contents ("" when missing).
