@@ -4,6 +4,7 @@
 
 #include "host/host_options.h"
 #include "lumo/lumo_file.h"
+#include "platform/lumo_replace.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -72,14 +73,9 @@ bool copy_save(const std::string &data, const std::string &target)
     char tmp[HOST_PATH_MAX * 2];
     std::snprintf(tmp, sizeof tmp, "%.*s.vq-save-import-%llu.tmp", int(cut + 1), target.c_str(),
                   (unsigned long long)ts.tv_sec * 1000000000ull + (unsigned long long)ts.tv_nsec);
-    FILE *f = std::fopen(tmp, "wbx");
-    if (!f) return false;
-    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size() && std::fflush(f) == 0;
-    if (std::fclose(f) != 0 || !written || std::rename(tmp, target.c_str()) != 0) {
-        std::remove(tmp);
-        return false;
-    }
-    return true;
+    LumoReplace r;
+    return lumo_replace_open(&r, target.c_str(), tmp) == 0 && lumo_replace_write(&r, data.data(), data.size()) == 0 &&
+           lumo_replace_commit(&r) == 0;
 }
 
 void import_entry(ImportState *state, const std::string &folder, const char *name)
@@ -148,15 +144,9 @@ bool scan(ImportState *state, const std::string &folder)
 
 bool write_marker(const std::string &path, const std::string &text)
 {
-    const std::string tmp = path + ".tmp";
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !written || std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    LumoReplace r;
+    return lumo_replace_open_reusing(&r, path.c_str(), nullptr) == 0 &&
+           lumo_replace_write(&r, text.data(), text.size()) == 0 && lumo_replace_commit(&r) == 0;
 }
 
 } // namespace
