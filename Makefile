@@ -7,7 +7,7 @@ ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench clean
+.PHONY: all deps configure build run test test-sanitize bench clean format-check
 
 all: build
 
@@ -23,7 +23,10 @@ build: configure
 run: build
 	./$(BUILD_DIR)/VantorQel $(ARGS)
 
-test: build
+format-check: deps
+	@bash scripts/check-format.sh
+
+test: build format-check
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex bench
 
