@@ -7,6 +7,7 @@
 #include "game/sound/orvo_voice.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 uint32_t g_SpuActiveVoiceMask;
 uint32_t g_SpuStoppedVoiceMask;
@@ -50,7 +51,7 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
                           Orvo_ForEachVoiceMasked(Orvo_BankTracks(secondary), secondary->active);
     g_SpuPendingKeyOffMask |= 0xFFFFFF & ~kept;
     bank->key_off = 0;
-    const uint32_t mask = Orvo_ReadU32(sequence) & 0xFFFFFF;
+    const uint32_t mask = vq::ReadU32(sequence) & 0xFFFFFF;
     if (g_OrvoSeqPendingFlags & ORVO_PAUSED_MUSIC) {
         bank->active = 0;
         bank->paused |= mask;
@@ -58,8 +59,8 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
         bank->paused = 0;
         bank->active |= mask;
     }
-    bank->priority = Orvo_ReadU32(sequence + 4) & 0xFFFFFF;
-    bank->fixed = Orvo_ReadU32(sequence + 8) & 0xFFFFFF;
+    bank->priority = vq::ReadU32(sequence + 4) & 0xFFFFFF;
+    bank->fixed = vq::ReadU32(sequence + 8) & 0xFFFFFF;
     bank->flags = (bank->flags & ~ORVO_BANK_ALT_HALF) | (g_OrvoVoiceKeyOnState & ORVO_BANK_ALT_HALF);
     const uint8_t *offset = sequence + 16;
     for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++) {
@@ -327,7 +328,7 @@ void Spu_StopActiveVoices(const OrvoMessage *)
 
 static void StartEffect(const OrvoEffectRequest &request, const uint8_t *offsets, const uint8_t *base)
 {
-    const uint16_t a = Orvo_ReadU16(offsets), b = Orvo_ReadU16(offsets + 2);
+    const uint16_t a = vq::ReadU16(offsets), b = vq::ReadU16(offsets + 2);
     Seq_StartNestedStreams(&request, a == 0xFFFF ? nullptr : base + a, b == 0xFFFF ? nullptr : base + b);
 }
 

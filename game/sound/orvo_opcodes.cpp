@@ -22,7 +22,7 @@ static uint8_t Arg(OrvoTrack *track) { return *track->pos++; }
 static int8_t SignedArg(OrvoTrack *track) { return int8_t(*track->pos++); }
 static uint16_t ArgU16(OrvoTrack *track)
 {
-    const uint16_t v = Orvo_ReadU16(track->pos);
+    const uint16_t v = vq::ReadU16(track->pos);
     track->pos += 2;
     return v;
 }
@@ -556,7 +556,7 @@ static void Orvo_TieNote(OrvoTrack *track, uint32_t bit)
 static void SeqOp_LoadNestedStreams(OrvoTrack *track, uint32_t)
 {
     const uint8_t *at = track->pos;
-    const uint16_t a = Orvo_ReadU16(at), b = Orvo_ReadU16(at + 2);
+    const uint16_t a = vq::ReadU16(at), b = vq::ReadU16(at + 2);
     track->pos += 4;
     g_OrvoNestedSource = {0, 0, 0, uint32_t(track->pan >> 8), track->volume >> 23};
     Seq_StartNestedStreams(&g_OrvoNestedSource, a ? at + 2 + a : nullptr, b ? at + 4 + b : nullptr);
@@ -685,6 +685,7 @@ static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtLengths()
     table[op] = length;               \
     listed++;
 #include "game/sound/orvo_opcodes.def"
+#include <vq/bytes_le.h>
 #undef ORVO_OP
 #undef ORVO_EXT
     return listed == ORVO_EXT_OPCODES ? table : std::array<uint8_t, ORVO_EXT_OPCODES>{};

@@ -31,6 +31,7 @@ static std::array<OrvoMessageHandler, 256> BuildHandlerTable()
     for (OrvoMessageHandler &entry : table) entry = Orvo_MessageNoop;
 #define ORVO_COMMAND(id, handler) table[id] = handler;
 #include "game/sound/orvo_commands.def"
+#include <vq/bytes_le.h>
 #undef ORVO_COMMAND
     return table;
 }
@@ -88,9 +89,9 @@ static int StageMusicStart(OrvoMessage *message)
 {
     const uint8_t *block = reinterpret_cast<const uint8_t *>(message->p0);
     if (Spu_ValidateSampleHeader(block) != 0) return -1;
-    const uint16_t id = Orvo_ReadU16(block + 4);
+    const uint16_t id = vq::ReadU16(block + 4);
     if (id == g_OrvoCurrentBankPointer->sequence_id) return 0;
-    Seq_SetParamWithReset(Orvo_ReadU16(block + 8));
+    Seq_SetParamWithReset(vq::ReadU16(block + 8));
     message->p0 = reinterpret_cast<uintptr_t>(block + 16);
     message->p2 = id;
     if (message->command_id == 0x12) message->p3 = g_OrvoCmd.p1;

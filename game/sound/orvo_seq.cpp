@@ -10,6 +10,7 @@
 #include "game/sound/orvo_voice.h"
 
 #include "lumo/lumo_log.h"
+#include <vq/bytes_le.h>
 
 const uint16_t g_OrvoNoteLengthTable[ORVO_NOTE_LENGTHS] = {192, 96, 48, 24, 12, 6, 3, 32, 16, 8, 4};
 
@@ -247,7 +248,7 @@ static void PlayDrum(OrvoTrack *track, uint32_t bit, uint8_t e)
     track->transpose = 0;
     track->base_pitch = Orvo_NotePitch(track, entry[1]);
     track->transpose = transpose;
-    track->volume = uint32_t(track->drum_volume) * Orvo_ReadU16(entry + 2) * 4;
+    track->volume = uint32_t(track->drum_volume) * vq::ReadU16(entry + 2) * 4;
     track->pan = uint16_t(entry[4] * 256 + 0x4000);
     uint32_t *reverb = Orvo_TrackReverbMask(track);
     *reverb = entry[5] ? *reverb | bit : *reverb & ~bit;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include <vq/bytes_le.h>
+
 enum {
     ORVO_TRACKS_PER_BANK = 24,
     ORVO_EFFECT_TRACKS = 12,
@@ -138,13 +140,8 @@ struct OrvoTrack {
 /// Note lengths in steps by length index (event byte % 11).
 extern const uint16_t g_OrvoNoteLengthTable[ORVO_NOTE_LENGTHS];
 
-static inline uint16_t Orvo_ReadU16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-static inline uint32_t Orvo_ReadU32(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 /// The target of a signed 16-bit relative offset stored at `at`: the address after it plus the offset.
-static inline const uint8_t *Orvo_JumpTarget(const uint8_t *at) { return at + 2 + int16_t(Orvo_ReadU16(at)); }
+static inline const uint8_t *Orvo_JumpTarget(const uint8_t *at) { return at + 2 + int16_t(vq::ReadU16(at)); }
 
 /// Reads the track's bytes up to and including its next event. `bit` is the
 /// track's mask bit (music: 1 << track number, effects: 1 << voice). Tick only.

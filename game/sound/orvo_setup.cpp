@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vq/bytes_le.h>
 
 OrvoInstrument g_OrvoInstrumentTable[ORVO_INSTRUMENTS];
 std::atomic<int32_t> g_SpuTransferStatus{0};
@@ -68,14 +69,14 @@ static void WaitForTransfer(void)
 
 int Spu_ValidateSampleHeader(const uint8_t *block)
 {
-    return block && Orvo_ReadU32(block) == ORVO_MAGIC ? 0 : -1;
+    return block && vq::ReadU32(block) == ORVO_MAGIC ? 0 : -1;
 }
 
 OrvoInstrument Orvo_ReadInstrument(const uint8_t *record)
 {
     OrvoInstrument ins;
-    ins.start = Orvo_ReadU32(record + 0);
-    ins.loop = Orvo_ReadU32(record + 4);
+    ins.start = vq::ReadU32(record + 0);
+    ins.loop = vq::ReadU32(record + 4);
     ins.attack_rate = record[8];
     ins.decay_rate = record[9];
     ins.sustain_level = record[10];
@@ -84,7 +85,7 @@ OrvoInstrument Orvo_ReadInstrument(const uint8_t *record)
     ins.attack_mode = record[13];
     ins.sustain_mode = record[14];
     ins.release_mode = record[15];
-    for (int i = 0; i < 12; i++) ins.pitch[i] = Orvo_ReadU32(record + 16 + 4 * i);
+    for (int i = 0; i < 12; i++) ins.pitch[i] = vq::ReadU32(record + 16 + 4 * i);
     return ins;
 }
 
@@ -109,14 +110,14 @@ struct BankLayout {
 static int ReadBankLayout(const uint8_t *block, BankLayout *layout)
 {
     if (Spu_ValidateSampleHeader(block) != 0) return lumo_fail("Orvo: sample bank without the ORVO magic");
-    const uint32_t first = Orvo_ReadU32(block + 24);
-    const uint32_t end_raw = Orvo_ReadU32(block + 28);
+    const uint32_t first = vq::ReadU32(block + 24);
+    const uint32_t end_raw = vq::ReadU32(block + 28);
     const uint32_t end = end_raw == 0 ? ORVO_INSTRUMENTS : end_raw;
     if (first > end || end > ORVO_INSTRUMENTS)
         return lumo_fail("Orvo: sample bank instrument range %u..%u outside the table", first, end_raw);
     layout->first = first;
     layout->count = end - first;
-    layout->data_bytes = Orvo_ReadU32(block + 20);
+    layout->data_bytes = vq::ReadU32(block + 20);
     return 0;
 }
 
@@ -150,7 +151,7 @@ int Spu_UploadSampleBlock(const uint8_t *block, int wait)
 {
     if (g_SpuTransferStatus.load() == 1) return 1;
     BankLayout layout;
-    const uint32_t destination = block && Spu_ValidateSampleHeader(block) == 0 ? Orvo_ReadU32(block + 16) : 0;
+    const uint32_t destination = block && Spu_ValidateSampleHeader(block) == 0 ? vq::ReadU32(block + 16) : 0;
     if (ReadBankLayout(block, &layout) != 0 || CheckBankFits(layout, layout.first, destination) != 0) {
         g_SpuTransferStatus.store(-1);
         return -1;
