@@ -1,6 +1,6 @@
-// STAND-IN until the crash reporter lands: the describe callbacks are kept
-// but no signal handler is installed.
-#include "host/frontend_standin.h"
+// STAND-IN for the crash reporter: the describe callbacks are kept but no
+// signal handler is installed, so no report is ever written.
+#include "host/crash.h"
 
 namespace {
 CrashDescribeFn s_game, s_save;

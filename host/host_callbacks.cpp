@@ -1,19 +1,21 @@
 // Room snapshots, the automation test save and the automation controls.
 #include "host/host_callbacks.h"
 
-#include "game/gameplay/save_standin.h"
-#include "game/render/render_standin.h"
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/save.h"
+#include "game/render/hd_background.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/title/title_standin.h"
-#include "host/frontend_standin.h"
+#include "game/title/title_images.h"
+#include "host/settings_overlay.h"
 #include "host/host_options.h"
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "lumo/lumo_gpu.h"
 #include "mods/host/vq_mod.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
@@ -26,6 +28,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <vq/bytes_le.h>
 
 HostRoomSnapshot host_room_snapshots[2];
 std::atomic<int32_t> host_room_snapshot{-1};
@@ -121,22 +125,11 @@ void describe_settings(char *buffer, size_t size)
         append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], gamepad_name(gamepad_binding(i)));
 }
 
-uint32_t le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-
 // Writes the card file through an exclusive-create temporary that is synced
 // and renamed over the old file, so a failure never loses the old save.
 bool write_save(const char *path)
 {
-    char tmp[HOST_PATH_MAX + 8];
-    if (std::snprintf(tmp, sizeof tmp, "%s.tmp", path) >= int(sizeof tmp)) return false;
-    const int fd = open(tmp, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    const bool ok = write(fd, g_MemCardFileBuffer, kSaveBytes) == kSaveBytes && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || std::rename(tmp, path) != 0) {
-        std::remove(tmp);
-        return false;
-    }
-    return true;
+    return lumo_replace_file(path, g_MemCardFileBuffer, kSaveBytes) == 0;
 }
 
 } // namespace
@@ -167,7 +160,7 @@ int Host_DescribeCrash(char *buffer, size_t size)
                   Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur, g_GameState.disc,
                   g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
                   (g_GameStateBlock & 0x2) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
-                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, le32(rs + 0x20),
+                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20),
                   Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
                   g_GameState.pending_story_day, g_GameState.story_day_flags);
     describe_settings(buffer, size);
@@ -191,14 +184,14 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
     dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
     append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
-    if (le32(s.mod_recovery) == 0)
+    if (vq::ReadU32(s.mod_recovery) == 0)
         return append(buffer, size, "Not available: the mods' save data could not be taken when the room started.\r\n");
     dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
-    const uint32_t companion = le32(s.mod_recovery + 4);
+    const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
     append(buffer, size,
            "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion bytes: "
            "%u\r\nSnapshot CRC32: %08X\r\n",
-           7052u, 880u, companion, le32(s.mod_recovery + 8));
+           7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
     if (host_room_snapshots_skipped)
         append(buffer, size,
                "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could not be taken.\r\n",
@@ -212,7 +205,7 @@ int Host_DescribeSaveData(char *buffer, size_t size)
 
 void Host_TakeRoomSnapshot(void)
 {
-    if (g_GameStateBlock & 0x2) return;
+    if (g_GameStateBlock & STATE_BATTLE) return;
     const int32_t published = host_room_snapshot.load();
     const int target = published == 0 ? 1 : 0;
     HostRoomSnapshot &s = host_room_snapshots[target];
@@ -239,7 +232,7 @@ void Host_TakeRoomSnapshot(void)
     if (failed) return;
 
     if (vq_mod_snapshot_recovery(s.save_image, sizeof s.save_image, s.mod_recovery) != 0) {
-        if (published >= 0 && le32(host_room_snapshots[published].mod_recovery) != 0) {
+        if (published >= 0 && vq::ReadU32(host_room_snapshots[published].mod_recovery) != 0) {
             ++host_room_snapshots_skipped;
             return;
         }
@@ -255,24 +248,14 @@ void Host_TakeRoomSnapshot(void)
 
 int Host_TestSave(void)
 {
-    if ((g_GameStateBlock & (0x2 | 0x4 | 0x2000)) || (g_GameState.flags & (0x200 | 0x400 | 0x1000 | 0x2000 | 0x8000)) ||
+    if ((g_GameStateBlock & (STATE_BATTLE | STATE_FIELD_MENU | STATE_SCENE_CHANGE)) ||
+        (g_GameState.flags & (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
+                              GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
         g_GameState.test_save_block)
         return 0;
-    void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
-    static uint8_t s_kept[kRuntimeBytes];
-    std::memcpy(s_kept, g_SaveRuntimeState, kRuntimeBytes);
-    const int32_t kept_word = D_800A5D50;
-    Save_BuildHeader();
-    if (weapon && weapon != g_SavedBattleStateTail) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
-    if (armour && armour != g_BattleEquipStateBlock) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
-
     char console[64];
     std::snprintf(console, sizeof console, g_MemCardFilenameFormatPtr, 0, '0', 'A');
-    const int built = Save_BuildCardFile(console);
-    g_EzuBattleState.weapon_block = weapon;
-    g_EzuBattleState.armour_block = armour;
-    std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
-    D_800A5D50 = kept_word;
+    const int built = Save_BuildCardFileAside(console);
 
     char path[HOST_PATH_MAX];
     Lumo_AdjustPath(path, console, sizeof path);

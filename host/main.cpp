@@ -7,16 +7,24 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
-#include "game/title/title_standin.h"
+#include "game/gameplay/save.h"
+#include "game/title/credits.h"
+#include "game/title/title_screen.h"
+#include "game/title/travel_map.h"
 #include "host/disc_binding.h"
 #include "host/disc_image.h"
-#include "host/frontend_standin.h"
+#include "host/crash.h"
+#include "host/game_areas.h"
+#include "host/hd_pack.h"
+#include "host/screenshot.h"
+#include "host/setup.h"
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/lumo_gpu.h"
+#include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
@@ -298,9 +306,13 @@ int main(int argc, char **argv)
         }
     }
 
-    // 16. The mod host.
+    // 16. The game areas the runtime calls, then the mod host with the
+    // built-in mods and the save code it reaches.
+    if (Host_BindGameAreas() != 0) return Fail("Cannot bind the game areas\n", 0);
     g_BootHostActive = 1;
     vq_mod_bind_native();
+    Save_BindModHost();
+    vq_host_set_mods(g_vq_mods);
     const VqHostConfig config = {interactive, host_options.preferences_path};
     vq_host_init(&config);
 

@@ -1,6 +1,6 @@
-// STAND-IN until the setup window lands: no window is shown; the run keeps the
+// STAND-IN for the setup window: no window is shown; the run keeps the
 // current storage and the disc dialog reports that it is not available.
-#include "host/frontend_standin.h"
+#include "host/setup.h"
 
 #include <cstdio>
 

@@ -1,12 +1,11 @@
 // Pad packets into game buttons: keyboard through the bindings, the first
 // gamepad port, or the automation schedule; mapping, masks, the face-button
 // priority, the analogue stick and the hidden pause sequence.
-#include "game/runtime/bytes.h"
 #include "game/runtime/pad.h"
 
 #include "game/runtime/automation.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/scene_token.h"
 #include "lumo/kernel.h"
 #include "mods/host/vq_hook.h"
@@ -15,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vq/bytes_le.h>
 
 uint8_t g_PadPackets[2][PAD_PACKET_BYTES];
 uint32_t g_FieldPadBits;
@@ -152,7 +152,7 @@ uint32_t ApplyStick(uint32_t word, const uint8_t *packet)
 {
     const int x = packet[6], y = packet[7];
     word &= ~0x79u;
-    const bool widget = MenuWidget_FindByModeAndSelectedBase(1, 0) != nullptr;
+    const bool widget = g_GameAreas.MenuWidget_FindByModeAndSelectedBase(1, 0) != nullptr;
     if (widget) {
         if (y < 20) word |= GAME_BUTTON_UP;
         if (y > 230) word |= GAME_BUTTON_DOWN;
@@ -269,7 +269,7 @@ void Field_HandleStateTransition(void)
         uint8_t pad[PAD_PACKET_BYTES];
         Lumo_PadsGet(0, pad, PAD_PACKET_BYTES);
         if (pad[0] == 0 && (pad[1] == 0x73 || pad[1] == 0x41)) {
-            const uint16_t merged = uint16_t(Le16(packet + 2) & Le16(pad + 2));
+            const uint16_t merged = uint16_t(vq::ReadU16(packet + 2) & vq::ReadU16(pad + 2));
             packet[2] = uint8_t(merged);
             packet[3] = uint8_t(merged >> 8);
             const bool direction = (~merged & 0xF0) != 0;
@@ -304,7 +304,7 @@ void Field_HandleStateTransition(void)
     // 6.
     g_GameStateBlock &= ~STATE_PAD_LOST;
     g_FieldPadLastFrame = g_FieldPadBits;
-    uint32_t raw = uint16_t(~Le16(packet + 2));
+    uint32_t raw = uint16_t(~vq::ReadU16(packet + 2));
     raw = (raw & ~0x6000u) | ((raw >> 1) & 0x2000u) | ((raw << 1) & 0x4000u);
     uint32_t run_mask = g_FieldRenderFlagTable[0];
     struct {

@@ -1,18 +1,18 @@
 // Start-up data, common packs, per-scene reset and the streamed texture page.
-#include "game/runtime/bytes.h"
 #include "game/runtime/scene_load.h"
 
 #include "game/runtime/archive.h"
 #include "game/runtime/asset.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/resident.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/kernel.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 namespace
 {
@@ -30,7 +30,7 @@ int UploadImageList(const LoadedPack *pack)
     if (!list) return 0;
     const uint8_t *end = pack->data + pack->size;
     for (const uint8_t *item = list; end - item >= 4;) {
-        const uint32_t length = Le32(item);
+        const uint32_t length = vq::ReadU32(item);
         if (length == 0) return 0;
         if (length < 12 || (length & 1) || length > size_t(end - item)) return -1;
         Rect r;
@@ -73,10 +73,10 @@ int ProcessTim(int entry, uint8_t *area)
 bool SampleBlockFits(const uint8_t *block, size_t size)
 {
     if (size < ORVO_BANK_HEADER_SIZE) return false;
-    const uint32_t first = Le32(block + 24);
-    const uint32_t end = Le32(block + 28) == 0 ? ORVO_INSTRUMENTS : Le32(block + 28);
+    const uint32_t first = vq::ReadU32(block + 24);
+    const uint32_t end = vq::ReadU32(block + 28) == 0 ? ORVO_INSTRUMENTS : vq::ReadU32(block + 28);
     if (first > end || end > ORVO_INSTRUMENTS) return true;
-    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE + Le32(block + 20);
+    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE + vq::ReadU32(block + 20);
     return need <= size;
 }
 
@@ -101,7 +101,7 @@ int Scene_LoadSceneData(void)
 
     got = Archive_ReadEntry(3, scratch, WORK_SCRATCH, 1);
     if (got == -1) return -3;
-    Menu_FullInit();
+    g_GameAreas.Menu_FullInit();
     if (got < 0) return -4;
     std::memcpy(g_StartupResourceBlob, scratch, sizeof g_StartupResourceBlob);
     const LoadedPack startup = {g_StartupResourceBlob, sizeof g_StartupResourceBlob};
@@ -136,7 +136,7 @@ int Scene_LoadFieldBg(void)
     // 2, 3. Interface images.
     if (ProcessTim(10, w.image_areas[0]) < 0) return -2;
     if (ProcessTim(11, w.image_areas[1]) < 0) return -3;
-    Battle_DrawHPBar();
+    g_GameAreas.Battle_DrawHPBar();
     // 4. Common pack and its tables.
     const long common = ReadCommon(12, w.common_pack, WORK_COMMON_PACK);
     if (common < 0) return -4;

@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <vq/bytes_le.h>
 
-#include "game/gameplay/save_standin.h"
+#include "game/gameplay/save.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
@@ -55,14 +56,14 @@ TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
     EXPECT_FALSE(file_exists(r.gen(1)));
     EXPECT_TRUE(file_exists(r.gen(2)));
     Bytes third = read_file(r.gen(3));
-    EXPECT_EQ(le32(&third[84]), 2u); // previous generation of the same save
+    EXPECT_EQ(vq::ReadU32(&third[84]), 2u); // previous generation of the same save
 
     // A save into another slot starts without a previous generation and
     // deletes nothing of the first slot.
     ASSERT_EQ(save_game("bu00:BASLUS-00001B"), 0);
     Bytes other = read_file(r.d.path("cards/.vq-ext/BASLUS-00001B.00000004.vqx"));
     ASSERT_EQ(other.size(), 96u + 64 + 100);
-    EXPECT_EQ(le32(&other[84]), 0u);
+    EXPECT_EQ(vq::ReadU32(&other[84]), 0u);
     EXPECT_TRUE(file_exists(r.gen(2)) && file_exists(r.gen(3)));
 
     // Loading restores the section from the linked companion.

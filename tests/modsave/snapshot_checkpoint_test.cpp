@@ -2,8 +2,9 @@
 #include <string.h>
 
 #include <gtest/gtest.h>
+#include <vq/bytes_le.h>
 
-#include "game/gameplay/save_standin.h"
+#include "game/gameplay/save.h"
 #include "mods/host/vq_checkpoint.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
@@ -56,12 +57,12 @@ TEST(Snapshot, WithoutACompanion)
         room[i] = (uint8_t)(i * 13);
     static uint8_t out[16396];
     ASSERT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), 0);
-    EXPECT_EQ(le32(out), 1u);
-    EXPECT_EQ(le32(out + 4), 0u);
+    EXPECT_EQ(vq::ReadU32(out), 1u);
+    EXPECT_EQ(vq::ReadU32(out + 4), 0u);
     const uint8_t *tail = out + 12 + 7312;
     EXPECT_EQ(tail_record(tail, ref_fnv("test.alpha")), Bytes(16, 0x5A));
     EXPECT_TRUE(tail_record(tail, ref_fnv("vq_host.extlink")).empty());
-    EXPECT_EQ(le32(out + 8), chain(room, tail, out + 8204, 0));
+    EXPECT_EQ(vq::ReadU32(out + 8), chain(room, tail, out + 8204, 0));
     for (size_t i = 12; i < 12 + 7312; i++)
         ASSERT_EQ(out[i], 0) << i;
     EXPECT_EQ(vq_mod_snapshot_recovery(room.data(), 7051, out), -1);
@@ -87,19 +88,19 @@ TEST(Snapshot, WithACompanionAndRefusedDuringASave)
     Bytes room(7052, 0x77);
     static uint8_t out[16396];
     ASSERT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), 0);
-    uint32_t n = le32(out + 4);
+    uint32_t n = vq::ReadU32(out + 4);
     ASSERT_EQ(n, 96u + 64 + 2048);
     const uint8_t *image = out + 8204;
     EXPECT_EQ(memcmp(image + 20, "vq-crash", 9), 0);
     const uint8_t *card = out + 12;
     Bytes link = tail_record(card + 7312, ref_fnv("vq_host.extlink"));
     ASSERT_EQ(link.size(), 20u);
-    EXPECT_EQ(le32(&link[4]), 1u);
-    EXPECT_EQ(le32(&link[8]), n);
-    EXPECT_EQ(le32(&link[12]), ref_crc32(image, n));
+    EXPECT_EQ(vq::ReadU32(&link[4]), 1u);
+    EXPECT_EQ(vq::ReadU32(&link[8]), n);
+    EXPECT_EQ(vq::ReadU32(&link[12]), ref_crc32(image, n));
     // The patched tail's header checksum holds.
     EXPECT_EQ(vq_save_peek(card, "vq_host.extlink", nullptr, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(le32(out + 8), chain(room, card + 7312, image, n));
+    EXPECT_EQ(vq::ReadU32(out + 8), chain(room, card + 7312, image, n));
 
     ASSERT_EQ(vq_save_begin_write(), 0);
     EXPECT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), -1);
@@ -129,7 +130,7 @@ TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
     EXPECT_EQ(length, 8224u + staged);
     EXPECT_EQ(memcmp(buf + 16, "1UQV", 4), 0);
     EXPECT_EQ(memcmp(buf + 8224, vq_extension_staged_image(nullptr), staged), 0);
-    EXPECT_EQ(le32(buf + 20), [&] {
+    EXPECT_EQ(vq::ReadU32(buf + 20), [&] {
         Bytes zeroed(buf, buf + length);
         memset(&zeroed[20], 0, 4);
         return ref_crc32(zeroed.data(), zeroed.size());
@@ -149,7 +150,6 @@ TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
     EXPECT_EQ(vq_checkpoint_native_valid(dst), 1);
     memset(s_big, 0, sizeof s_big);
     memcpy(g_MemCardFileBuffer, dst, 8192);
-    g_SceneToken = 7;
     ASSERT_EQ(vq_checkpoint_commit_portable(), 0);
     EXPECT_EQ(s_big[100], 0x3C); // the section came back from the checkpoint's companion
 }

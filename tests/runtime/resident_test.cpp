@@ -5,10 +5,12 @@
 #include "game/runtime/resident.h"
 #include "game/runtime/scene_load.h"
 #include "host/disc_binding.h"
+#include "host/game_areas.h"
 #include "host/disc_image.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +137,8 @@ class BootDisc : public ::testing::Test
   protected:
     void SetUp() override
     {
-        dir_ = vqtest::TempDir("bootdisc");
+        ASSERT_EQ(Host_BindGameAreas(), 0);
+        dir_ = vqtest::NewTempDir("bootdisc");
         path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
         ASSERT_FALSE(path_.empty());
         ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
