@@ -16,6 +16,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
 
 namespace ms = vq::modsave;
 
@@ -61,13 +62,10 @@ int vq_checkpoint_write(const char *path, const uint8_t *card)
     char temp[4200];
     int tn = snprintf(temp, sizeof temp, "%s.tmp.%lu", path, (unsigned long)getpid());
     if (tn < 0 || (size_t)tn >= sizeof temp) return -1;
-    FILE *f = fopen(temp, "wbx");
-    if (f == nullptr) return -1;
-    int ok = fwrite(buf, 1, length, f) == length;
-    ok = vq_profile_flush(f) && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, path) != 0) {
-        remove(temp);
+    LumoReplace r;
+    if (lumo_replace_open(&r, path, temp) != 0) return -1;
+    if (lumo_replace_write(&r, buf, length) != 0 || lumo_replace_commit(&r) != 0) {
+        lumo_replace_cancel(&r);
         return -1;
     }
     // The profile purchases commit here too once that service exists.

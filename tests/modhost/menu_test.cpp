@@ -7,6 +7,7 @@
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
+#include "platform/lumo_replace.h"
 
 static const char *const s_three[] = {"low", "mid", "high"};
 
@@ -228,4 +229,30 @@ TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
                        "session.\n"),
               std::string::npos);
     EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0);
+}
+
+TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
+{
+    ModhostDir d;
+    const std::string old_text = "# Mods panel settings (page/label=value)\nStale/Row=5\n";
+    d.write("vq_mods.ini", old_text);
+    use_mod_table({});
+    start_host(d);
+    const struct {
+        const char *name;
+        int step;
+    } steps[] = {
+        {"create", LUMO_REPLACE_OPEN}, {"write", LUMO_REPLACE_WRITE},   {"sync", LUMO_REPLACE_SYNC},
+        {"close", LUMO_REPLACE_CLOSE}, {"rename", LUMO_REPLACE_RENAME},
+    };
+    for (const auto &s : steps) {
+        lumo_replace_fail_at(s.step);
+        vq_menu_save_settings();
+        EXPECT_EQ(d.read("vq_mods.ini"), old_text) << s.name;
+        EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0) << s.name;
+    }
+    EXPECT_NE(d.read("vq_mods.log").find("host: toast: Could not save mod settings."), std::string::npos);
+    lumo_replace_fail_at(0);
+    vq_menu_save_settings();
+    EXPECT_NE(d.read("vq_mods.ini"), old_text) << "the next save writes";
 }

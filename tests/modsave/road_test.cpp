@@ -12,6 +12,7 @@
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
 #include "support/modsave_support.h"
 
 static const char *kCard = "bu00:BASLUS-00001A";
@@ -189,6 +190,44 @@ TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
     MemCard_AbortActiveOperation(0);
     unchanged("abort");
 
+    ASSERT_EQ(save_game(kCard), 0);
+    EXPECT_EQ(disk_state(r.card), 2);
+}
+
+TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
+{
+    Road r;
+    ASSERT_EQ(save_game(kCard), 0);
+    const Bytes old_card = read_file(r.card);
+    const struct {
+        const char *name;
+        int step;
+    } steps[] = {
+        {"create", LUMO_REPLACE_OPEN},
+        {"write", LUMO_REPLACE_WRITE},
+        {"sync", LUMO_REPLACE_SYNC},
+        {"close", LUMO_REPLACE_CLOSE},
+    };
+    // The staged companion: the build is refused and no generation appears.
+    for (const auto &s : steps) {
+        lumo_replace_fail_at(s.step);
+        EXPECT_LT(Save_BuildCardFile(kCard), 0) << s.name;
+        EXPECT_FALSE(file_exists(r.gen(2))) << s.name;
+        EXPECT_FALSE(file_exists(r.gen(2) + ".tmp." + std::to_string(getpid()))) << s.name;
+        EXPECT_EQ(disk_state(r.card), 1) << s.name;
+    }
+    // The temporary card file: the card in place stays as it was.
+    char temp[4096];
+    for (const auto &s : steps) {
+        lumo_replace_fail_at(0);
+        ASSERT_EQ(Save_BuildCardFile(kCard), 0) << s.name;
+        lumo_replace_fail_at(s.step);
+        EXPECT_EQ(MemCard_WriteTemp(kCard, temp), -1) << s.name;
+        EXPECT_FALSE(file_exists(temp)) << s.name;
+        MemCard_AbortActiveOperation(0);
+        EXPECT_EQ(read_file(r.card), old_card) << s.name;
+    }
+    lumo_replace_fail_at(0);
     ASSERT_EQ(save_game(kCard), 0);
     EXPECT_EQ(disk_state(r.card), 2);
 }

@@ -1,5 +1,6 @@
 // The room snapshot's mods block (VQCR) and quick-save checkpoints (VQCP).
 #include <string.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
@@ -10,6 +11,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
 #include "support/modsave_support.h"
 
 static uint8_t s_alpha[16];
@@ -218,4 +220,31 @@ TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
     ASSERT_EQ(vq_checkpoint_pack(buf, sizeof buf, &length, g_MemCardFileBuffer), 0);
     EXPECT_EQ(length, 8224u);
     EXPECT_EQ(vq_save_peek(g_MemCardFileBuffer, "vq_host.extlink", nullptr, nullptr, 0, nullptr), 0);
+}
+
+TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
+{
+    SaveDir d;
+    start(d, false);
+    ASSERT_EQ(vq_checkpoint_build_card(), 0);
+    const std::string path = d.path("quicksave_2.vqc");
+    ASSERT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), 0);
+    const Bytes previous = read_file(path);
+    g_MemCardFileBuffer[300] ^= 0xFF; // the next checkpoint differs
+    const struct {
+        const char *name;
+        int step;
+    } steps[] = {
+        {"create", LUMO_REPLACE_OPEN}, {"write", LUMO_REPLACE_WRITE},   {"sync", LUMO_REPLACE_SYNC},
+        {"close", LUMO_REPLACE_CLOSE}, {"rename", LUMO_REPLACE_RENAME},
+    };
+    for (const auto &s : steps) {
+        lumo_replace_fail_at(s.step);
+        EXPECT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), -1) << s.name;
+        EXPECT_EQ(read_file(path), previous) << s.name;
+        EXPECT_FALSE(file_exists(path + ".tmp." + std::to_string(getpid()))) << s.name;
+    }
+    lumo_replace_fail_at(0);
+    ASSERT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), 0);
+    EXPECT_NE(read_file(path), previous);
 }
