@@ -128,7 +128,7 @@ void Host_PortableMode(void)
 
 int main(int argc, char **argv)
 {
-    // 1. Remove every --portable.
+    // Remove every --portable.
     bool portable = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -138,7 +138,7 @@ int main(int argc, char **argv)
     argc = kept;
     argv[argc] = nullptr;
 
-    // 2. Base folder and portable storage.
+    // Base folder and portable storage.
     const char *base = Host_BasePath();
     if (!base && portable) return 1;
     if (base) {
@@ -165,10 +165,10 @@ int main(int argc, char **argv)
             }
         }
     }
-    // 3.
+    // An existing "userdata" folder beside the program is the storage too.
     Host_PortableMode();
 
-    // 4. Run mode.
+    // Run mode.
     int interactive = EnvSet("LUMO_HEADLESS") ? 0 : 1;
     bool setup = false;
     for (int i = 1; i < argc; ++i) {
@@ -177,7 +177,7 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--setup") == 0) setup = true;
     }
 
-    // 6. First start and the setup window.
+    // First start and the setup window.
     bool first_start = false;
     if (interactive) {
         const char *home = EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
@@ -191,24 +191,24 @@ int main(int argc, char **argv)
         }
     }
 
-    // 7. Crash reporting and the callbacks it may read.
+    // Crash reporting and the callbacks it may read.
     CrashReport_Install(interactive, Host_DescribeCrash);
     CrashReport_SetSaveData(Host_DescribeSaveData);
     g_BootSceneStarted = Host_TakeRoomSnapshot;
     g_BootTestSave = Host_TestSave;
     CrashReport_SetMods(vq_mod_crash_describe);
 
-    // 8. Preferences, card folders, legacy import.
+    // Preferences, card folders, legacy import.
     Host_InitOptions(interactive);
 
-    // 9. The HD pack job without a window.
+    // The HD pack job without a window.
     if (argc == 2 && (std::strcmp(argv[1], "--download-backgrounds") == 0 ||
                       std::strcmp(argv[1], "--verify-backgrounds") == 0)) {
         std::fprintf(stderr, "The background pack job is not part of this build\n");
         return 1;
     }
 
-    // 10. Command line.
+    // Command line.
     HostCommandLine cmd;
     const int parsed = Host_ParseCommandLine(argc, argv, &cmd);
     if (parsed == HOST_PARSE_HELP) return 0;
@@ -219,7 +219,7 @@ int main(int argc, char **argv)
     // A normal quit ends the process from the event poll; run the same clean-up then.
     std::atexit(CleanUp);
 
-    // 11. Disc paths from the preferences.
+    // Disc paths from the preferences.
     const char *disc1 = cmd.disc1, *disc2 = cmd.disc2;
     if (interactive) {
         if (cmd.disc1_from_game && !disc2 && host_options.disc2[0]) disc2 = host_options.disc2;
@@ -237,7 +237,7 @@ int main(int argc, char **argv)
         }
     }
 
-    // 12. Combination checks.
+    // Combination checks.
     HostCommandLine settled = cmd;
     settled.disc1 = disc1;
     settled.disc2 = disc2;
@@ -246,7 +246,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // 13. Open the discs.
+    // Open the discs.
     for (;;) {
         const bool ok = (!disc1 || MountImage(&s_images[0], disc1)) && (!disc2 || MountImage(&s_images[1], disc2));
         if (ok) break;
@@ -272,7 +272,7 @@ int main(int argc, char **argv)
         disc2 = paths[1];
     }
 
-    // 14. Bind Disc 1 (else Disc 2); name Disc 1 under disc1 in the preferences.
+    // Bind Disc 1 (else Disc 2); name Disc 1 under disc1 in the preferences.
     CdRom_BindImage(g_CdImageVolumes[0] ? g_CdImageVolumes[0] : g_CdImageVolumes[1], nullptr);
     g_BootHostGraphicsOptions = Host_ControlGraphics;
     g_BootHostHdOptions = Host_ControlHd;
@@ -289,7 +289,7 @@ int main(int argc, char **argv)
         std::strcpy(host_options.disc2, paths[1]);
     }
 
-    // 15. Overlay and preferences (interactive) or the HD pack path (headless).
+    // Overlay and preferences (interactive) or the HD pack path (headless).
     if (interactive) {
         g_CdImageRequest = Host_RequestImage;
         g_BootMovieSkipConfirm = Host_ConfirmMovieSkip;
@@ -306,7 +306,7 @@ int main(int argc, char **argv)
         }
     }
 
-    // 16. The game areas the runtime calls, then the mod host with the
+    // The game areas the runtime calls, then the mod host with the
     // built-in mods and the save code it reaches.
     if (Host_BindGameAreas() != 0) return Fail("Cannot bind the game areas\n", 0);
     g_BootHostActive = 1;
@@ -316,7 +316,7 @@ int main(int argc, char **argv)
     const VqHostConfig config = {interactive, host_options.preferences_path};
     vq_host_init(&config);
 
-    // 17 to 19. Video settings and the console layer.
+    // Video settings and the console layer.
     if (Lumo_VideoSetInternalResolution(resolution) < 0) return Fail("Cannot select internal resolution\n", 0);
     if (!interactive) {
         const HostOptions &o = host_options;
@@ -341,7 +341,7 @@ int main(int argc, char **argv)
         Host_SaveOptions();
     }
 
-    // 20. The scene-dispatch loop.
+    // The scene-dispatch loop.
     int wanted_disc = 0;
     Boot_SyncShutdown();
     int rc = Asset_OpenVqImage();

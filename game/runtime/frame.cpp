@@ -50,7 +50,8 @@ void FirstFrameFade(void)
         g_GameAreas.Render_SetFadeColour(15);
 }
 
-// Step 6 of the frame: the movie skip. Returns 1 when a skip was chosen.
+// Offers to skip the in-game movie when Start is pressed. Returns 1 when a
+// skip was chosen.
 int OfferMovieSkip(void)
 {
     const uint8_t *packet = g_PadPackets[0];
@@ -77,7 +78,9 @@ void PauseToggle(void)
     g_GameStateBlock |= (g_GameStateBlock & STATE_PAUSED) ? STATE_PAUSE_EVENT : STATE_UNPAUSE_EVENT;
 }
 
-// Step 10 with an in-game movie; false when the loop goes straight to its test.
+// The drawing of a frame with an in-game movie: shows the movie frame, or
+// stops the movie and gives the display back; false when the loop goes
+// straight to its test.
 bool MovieFrame(int skip)
 {
     const int has_frame = g_GameAreas.MenuCardFirst_StepVideo();

@@ -127,24 +127,24 @@ int Scene_LoadFieldBg(void)
     GameState &g = g_GameState;
     if (!(g.flags & GAME_FLAG_LOAD_COMMON)) return 0;
     GameWorkAreas &w = g.work_areas;
-    // 1. Common texture pack into ordering-table buffer 0, used as scratch.
+    // Common texture pack into ordering-table buffer 0, used as scratch.
     uint8_t *ot = reinterpret_cast<uint8_t *>(w.ordering_tables[0]);
     const long got = ReadCommon(9, ot, sizeof(PrimTag) * WORK_OT_ENTRIES);
     if (got < 0) return -1;
     const LoadedPack textures = {ot, size_t(got)};
     if (Asset_LoadPackTextures(&textures) < 0 || UploadImageList(&textures) < 0) return -1;
-    // 2, 3. Interface images.
+    // Interface images.
     if (ProcessTim(10, w.image_areas[0]) < 0) return -2;
     if (ProcessTim(11, w.image_areas[1]) < 0) return -3;
     g_GameAreas.Battle_DrawHPBar();
-    // 4. Common pack and its tables.
+    // Common pack and its tables.
     const long common = ReadCommon(12, w.common_pack, WORK_COMMON_PACK);
     if (common < 0) return -4;
     const LoadedPack pack = {w.common_pack, size_t(common)};
     const uint32_t keys[3] = {KEY_OVERLAY_MODEL, KEY_BATTLE_ANIMATIONS, KEY_SOUND_SETS};
     for (int i = 0; i < 3; ++i)
         g.common_pack_tables[i] = const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&pack, keys[i]));
-    // 5, 6. Interface and field overlay textures.
+    // Interface and field overlay textures.
     if (ProcessTexturePack(4, w.interface_textures, WORK_TEXTURE_PACK) < 0) return -5;
     if (ProcessTexturePack(39, w.overlay_textures, WORK_TEXTURE_PACK) < 0) return -6;
 

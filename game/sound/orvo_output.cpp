@@ -303,7 +303,7 @@ static int32_t ModulatedVolume(OrvoTrack *track, bool delays)
     return v;
 }
 
-// Step 8: the pitch, scaled by `scale`.
+// The output pitch of a track, scaled by `scale`.
 static void OutputPitch(OrvoTrack *track, uint32_t scale, bool apply_scale)
 {
     int32_t x;

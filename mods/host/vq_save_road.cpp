@@ -236,7 +236,8 @@ static int check_companion(const char *card_path, const uint8_t *link, const uin
     return 0;
 }
 
-// Step 6: the candidates of the registered sections present in the companion.
+// Admission of the sections: the candidates of the registered sections
+// present in the companion.
 static void admit_sections(const uint8_t *card)
 {
     VqCompanion *x = &g_vq_ext;
