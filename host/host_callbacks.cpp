@@ -35,11 +35,13 @@ HostRoomSnapshot host_room_snapshots[2];
 std::atomic<int32_t> host_room_snapshot{-1};
 uint32_t host_room_snapshots_skipped;
 
-namespace {
+namespace
+{
 
 enum { kRuntimeBytes = 4836, kTailBytes = 2216, kSaveBytes = 8192 };
 
-int append(char *buffer, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int append(char *buffer, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 int append(char *buffer, size_t size, const char *format, ...)
 {
     const size_t used = std::strlen(buffer);
@@ -55,8 +57,10 @@ void dump(char *buffer, size_t size, const uint8_t *bytes, size_t count, unsigne
 {
     for (size_t i = 0; i < count; ++i) {
         if (std::strlen(buffer) + 8 >= size) return;
-        if (i % 32 == 0) append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
-        else append(buffer, size, " %02X", bytes[i]);
+        if (i % 32 == 0)
+            append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
+        else
+            append(buffer, size, " %02X", bytes[i]);
         if (i % 32 == 31 || i + 1 == count) append(buffer, size, "\r\n");
     }
 }
@@ -70,18 +74,23 @@ const char *file_name(const char *path)
     return *name ? name : "(not set)";
 }
 
-const char *on_off(int32_t value) { return value ? "On" : "Off"; }
+const char *on_off(int32_t value)
+{
+    return value ? "On" : "Off";
+}
 
 // Bindings of the sixteen pad buttons live in the platform; the host actions
 // after them only in the preferences record.
 int keyboard_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index) : host_options.controls[1 + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index)
+                                     : host_options.controls[1 + index];
 }
 
 int gamepad_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index) : host_options.controls[22 + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index)
+                                     : host_options.controls[22 + index];
 }
 
 const char *key_name(int scancode)
@@ -94,7 +103,8 @@ const char *gamepad_name(int control)
 {
     if (control == 26) return "Left trigger";
     if (control == 27) return "Right trigger";
-    const char *name = control >= 0 ? SDL_GetGamepadStringForButton(SDL_GamepadButton(control)) : nullptr;
+    const char *name =
+        control >= 0 ? SDL_GetGamepadStringForButton(SDL_GamepadButton(control)) : nullptr;
     return name && *name ? name : "none";
 }
 
@@ -102,27 +112,36 @@ void describe_settings(char *buffer, size_t size)
 {
     const HostOptions &o = host_options;
     const int speed = Lumo_VideoGetSpeed();
-    if (speed < 2) append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
-    else append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n", unsigned(speed));
-    const char *settings =
-        !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)" : file_name(o.preferences_path);
+    if (speed < 2)
+        append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
+    else
+        append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n",
+               unsigned(speed));
+    const char *settings = !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)"
+                                                               : file_name(o.preferences_path);
     append(buffer, size,
-           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer %ux), fullscreen "
-           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model textures %s, dynamic "
-           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux while %s, field "
+           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer "
+           "%ux), fullscreen "
+           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model "
+           "textures %s, dynamic "
+           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux "
+           "while %s, field "
            "run threshold %u\r\nDiscs: disc 1 %s, disc 2 %s\r\n",
            settings, unsigned(o.internal_resolution), unsigned(Lumo_VideoGetInternalResolution()),
            on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
            o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
            o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
-           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume), unsigned(o.speed),
-           o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[0]), file_name(o.disc1), file_name(o.disc2));
+           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume),
+           unsigned(o.speed), o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[0]),
+           file_name(o.disc1), file_name(o.disc2));
     append(buffer, size, "Keyboard:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], key_name(keyboard_binding(i)));
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
+               key_name(keyboard_binding(i)));
     append(buffer, size, "\r\nController:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], gamepad_name(gamepad_binding(i)));
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
+               gamepad_name(gamepad_binding(i)));
 }
 
 // Writes the card file through an exclusive-create temporary that is synced
@@ -154,15 +173,18 @@ int Host_DescribeCrash(char *buffer, size_t size)
     const uint8_t *rs = g_SaveRuntimeState;
     const int stage = g_ScriptVariableBank[74];
     append(buffer, size,
-                  "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame %u\r\nGame "
-                  "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d on the save "
-                  "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
-                  Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur, g_GameState.disc,
-                  g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
-                  (g_GameStateBlock & 0x2) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
-                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20),
-                  Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
-                  g_GameState.pending_story_day, g_GameState.story_day_flags);
+           "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame "
+           "%u\r\nGame "
+           "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d "
+           "on the save "
+           "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
+           Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur,
+           g_GameState.disc, g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock,
+           g_GameState.flags, (g_GameStateBlock & 0x2) ? "in battle" : "not in battle",
+           unsigned(rs[0x28] | rs[0x29] << 8), unsigned(rs[0x26] | rs[0x27] << 8),
+           unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20), Save_ClassifyPlaytime(stage),
+           unsigned(stage), g_GameState.current_story_day, g_GameState.pending_story_day,
+           g_GameState.story_day_flags);
     describe_settings(buffer, size);
     return append(buffer, size, "\r\n");
 }
@@ -173,28 +195,35 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     buffer[0] = '\0';
     append(buffer, size, "\r\n== Room snapshot ==\r\n");
     const int32_t slot = host_room_snapshot.load();
-    if (slot < 0) return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
+    if (slot < 0)
+        return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
     const HostRoomSnapshot &s = host_room_snapshots[slot];
     append(buffer, size,
-           "Taken when room %d started, story day %d, %u seconds before the crash. The save data below is all from "
+           "Taken when room %d started, story day %d, %u seconds before the crash. The save data "
+           "below is all from "
            "that moment.\r\n%s",
            s.room, s.story_day, (g_BootHostVBlankCount - s.vblank) / 60,
-           s.battle_links_repaired ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
-                                   : "");
+           s.battle_links_repaired
+               ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
+               : "");
     append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
     dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
     append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
     if (vq::ReadU32(s.mod_recovery) == 0)
-        return append(buffer, size, "Not available: the mods' save data could not be taken when the room started.\r\n");
+        return append(
+            buffer, size,
+            "Not available: the mods' save data could not be taken when the room started.\r\n");
     dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
     const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
     append(buffer, size,
-           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion bytes: "
+           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion "
+           "bytes: "
            "%u\r\nSnapshot CRC32: %08X\r\n",
            7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
     if (host_room_snapshots_skipped)
         append(buffer, size,
-               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could not be taken.\r\n",
+               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could "
+               "not be taken.\r\n",
                host_room_snapshots_skipped);
     if (companion) {
         append(buffer, size, "\r\n== Mod companion (VQEX v1, snapshot bytes from 0x0000) ==\r\n");
@@ -217,7 +246,8 @@ void Host_TakeRoomSnapshot(void)
     std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
 
     void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
-    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) || (armour && armour != g_BattleEquipStateBlock);
+    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) ||
+                         (armour && armour != g_BattleEquipStateBlock);
     s.battle_links_repaired = damaged ? 1 : 0;
     if (damaged) {
         g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
@@ -249,8 +279,9 @@ void Host_TakeRoomSnapshot(void)
 int Host_TestSave(void)
 {
     if ((g_GameStateBlock & (STATE_BATTLE | STATE_FIELD_MENU | STATE_SCENE_CHANGE)) ||
-        (g_GameState.flags & (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
-                              GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
+        (g_GameState.flags &
+         (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
+          GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
         g_GameState.test_save_block)
         return 0;
     char console[64];
@@ -283,7 +314,10 @@ void Host_ControlHd(int enabled, const char *folder)
     MenuCard_RefreshHdBackground();
 }
 
-int Host_RequestImage(int disc) { return Host_AddImage(disc, 1); }
+int Host_RequestImage(int disc)
+{
+    return Host_AddImage(disc, 1);
+}
 
 int Host_ConfirmMovieSkip(void)
 {
@@ -298,10 +332,16 @@ int Host_ConfirmMovieSkip(void)
         // a box that cannot be shown (no display) keeps playing too.
         static const SDL_MessageBoxButtonData kButtons[2] = {
             {0, 1, "Yes"},
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+             "No"},
         };
-        const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, Lumo_GetWindow_SDL3(), "Vantor Qel - Skip cutscene",
-                                        "Do you want to skip the cutscene?", 2, kButtons, nullptr};
+        const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION,
+                                        Lumo_GetWindow_SDL3(),
+                                        "Vantor Qel - Skip cutscene",
+                                        "Do you want to skip the cutscene?",
+                                        2,
+                                        kButtons,
+                                        nullptr};
         int pressed = -1;
         answer = SDL_ShowMessageBox(&box, &pressed) && pressed == 1 ? 1 : 0;
     }

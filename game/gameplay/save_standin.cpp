@@ -157,17 +157,10 @@ void Save_PostInitStub(void) {}
 int Save_BindModHost(void)
 {
     static const VqGameSave table = {
-        g_MemCardFileBuffer,
-        g_SaveRuntimeState,
-        &g_SaveIoCursor,
-        &g_GameState.flags,
-        &g_GameStateBlock,
-        &g_SceneDispatchCur,
-        Save_BuildCardFileAside,
-        Save_DeserializeTail,
-        Save_RestoreHeader,
-        Inv_ValidateSavedInventory,
-        Script_EncodeBarcode,
+        g_MemCardFileBuffer,        g_SaveRuntimeState,   &g_SaveIoCursor,
+        &g_GameState.flags,         &g_GameStateBlock,    &g_SceneDispatchCur,
+        Save_BuildCardFileAside,    Save_DeserializeTail, Save_RestoreHeader,
+        Inv_ValidateSavedInventory, Script_EncodeBarcode,
     };
     return vq_save_bind_game(&table);
 }

@@ -53,7 +53,8 @@ const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key)
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *entry = pack->data + at + 12 * i;
         if (vq::ReadU32(entry + 8) != key) continue;
-        const uint32_t data = vq::ReadU32(entry + 4) & 0xFFFFFF, size = vq::ReadU32(entry) & 0xFFFFFF;
+        const uint32_t data = vq::ReadU32(entry + 4) & 0xFFFFFF,
+                       size = vq::ReadU32(entry) & 0xFFFFFF;
         return uint64_t(data) + size <= pack->size ? pack->data + data : nullptr;
     }
     return nullptr;
@@ -108,7 +109,8 @@ const uint16_t *Asset_LoadTimImage(const uint8_t *tim)
 {
     vq_hook_dispatch(VQ_HOOK_TIM_UPLOAD, const_cast<uint8_t *>(tim));
     LoadImage(Asset_GetTimImageRect(tim), Asset_GetTimImagePixels(tim));
-    if (vq::ReadU32(tim + 4) & 0x8) LoadImage(Asset_GetTimClutRect(tim), Asset_GetTimClutPixels(tim));
+    if (vq::ReadU32(tim + 4) & 0x8)
+        LoadImage(Asset_GetTimClutRect(tim), Asset_GetTimClutPixels(tim));
     return Asset_GetTimImagePixels(tim);
 }
 

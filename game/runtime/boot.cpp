@@ -192,7 +192,8 @@ int Boot_PublishCreditsBlock(const uint8_t *block, uint32_t size)
 {
     const uint8_t *lines[CREDITS_LINES];
     const uint8_t *images[CREDITS_IMAGES];
-    if (size < 23348 || !std::memchr(block + 4, 0, 24) || vq::ReadU32(block + 23340) != 16) return -4;
+    if (size < 23348 || !std::memchr(block + 4, 0, 24) || vq::ReadU32(block + 23340) != 16)
+        return -4;
     uint32_t address = vq::ReadU32(block + 20360);
     for (int i = 0; i < CREDITS_LINES; ++i) {
         if (!InText(address)) return -4;

@@ -46,7 +46,8 @@ bool InMovieFrame(void)
 void FirstFrameFade(void)
 {
     if (g_GlobalFrameCounter == 0 && g_GameAreas.g_GeomScroll->fade_colour == 0x00FF00FF &&
-        g_GameAreas.g_GeomScroll->fade_level == 255 && (g_GameAreas.g_GeomScroll->fade_state & 0x40))
+        g_GameAreas.g_GeomScroll->fade_level == 255 &&
+        (g_GameAreas.g_GeomScroll->fade_state & 0x40))
         g_GameAreas.Render_SetFadeColour(15);
 }
 
@@ -200,7 +201,8 @@ int Draw_InitPipeline(void)
     Boot_SetLightColor(light, 1, 128, 128, 128);
     Boot_SetLightColor(light, 2, 96, 96, 96);
     g_GameAreas.Render_PrepareFrame();
-    SetGeomScreen(g_GameAreas.g_GeomScroll->projection ? g_GameAreas.g_GeomScroll->projection : 240);
+    SetGeomScreen(g_GameAreas.g_GeomScroll->projection ? g_GameAreas.g_GeomScroll->projection
+                                                       : 240);
     g_GameAreas.g_GeomScroll->fade_state |= 0x40;
     CdRom_DetectDiscChange();
     while ((rc = Scene_LoadEntityTexture()) == 1) {
@@ -304,7 +306,10 @@ void Draw_RenderFrame(void)
         g_GameAreas.Render_CommitWidescreenPicture(slot, g_RenderDrawEnvArray[slot].clip.y);
         const int drawn = *g_GameAreas.g_TextboxDrawnThisFrame;
         *g_GameAreas.g_TextboxDrawnThisFrame = 0;
-        g_GameAreas.Render_CentreWidescreenOverlay(slot, table, drawn ? 2 : *g_GameAreas.g_MenuWidgetCurrentNode ? 1 : 0);
+        g_GameAreas.Render_CentreWidescreenOverlay(slot, table,
+                                                   drawn                                  ? 2
+                                                   : *g_GameAreas.g_MenuWidgetCurrentNode ? 1
+                                                                                          : 0);
         DrawOTagEnv(&table[WORK_OT_ENTRIES - 1], &g_RenderDrawEnvArray[slot]);
     } else {
         PutDrawEnv(&g_RenderDrawEnvArray[slot]);

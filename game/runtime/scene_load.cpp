@@ -76,7 +76,8 @@ bool SampleBlockFits(const uint8_t *block, size_t size)
     const uint32_t first = vq::ReadU32(block + 24);
     const uint32_t end = vq::ReadU32(block + 28) == 0 ? ORVO_INSTRUMENTS : vq::ReadU32(block + 28);
     if (first > end || end > ORVO_INSTRUMENTS) return true;
-    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE + vq::ReadU32(block + 20);
+    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE +
+                          vq::ReadU32(block + 20);
     return need <= size;
 }
 
@@ -114,7 +115,8 @@ int Scene_LoadSceneData(void)
     got = Archive_ReadEntry(6, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -5 : -6;
     // Waits for the transfer: the scratch area is read into again next.
-    if (!SampleBlockFits(scratch, size_t(got)) || Spu_UploadSampleBlockBlocking(scratch, 1) < 0) return -9;
+    if (!SampleBlockFits(scratch, size_t(got)) || Spu_UploadSampleBlockBlocking(scratch, 1) < 0)
+        return -9;
 
     got = Archive_ReadEntry(7, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -7 : -8;

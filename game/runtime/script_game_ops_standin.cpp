@@ -17,6 +17,8 @@ void Script_EncodeBarcode(const uint8_t *cursor)
     g_GameStateBlock |= STATE_SCENE_CHANGE;
     g_SceneDispatchToken = token;
     if (token != TOKEN_TITLE) return;
-    if (g_ScriptVariableBank[74] == 2000) g_ScriptVariableBank[74] = 0;
-    else Boot_Shutdown();
+    if (g_ScriptVariableBank[74] == 2000)
+        g_ScriptVariableBank[74] = 0;
+    else
+        Boot_Shutdown();
 }

@@ -251,7 +251,8 @@ TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
         EXPECT_EQ(d.read("vq_mods.ini"), old_text) << s.name;
         EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0) << s.name;
     }
-    EXPECT_NE(d.read("vq_mods.log").find("host: toast: Could not save mod settings."), std::string::npos);
+    EXPECT_NE(d.read("vq_mods.log").find("host: toast: Could not save mod settings."),
+              std::string::npos);
     lumo_replace_fail_at(0);
     vq_menu_save_settings();
     EXPECT_NE(d.read("vq_mods.ini"), old_text) << "the next save writes";

@@ -28,7 +28,8 @@ TEST(GameWords, FreeFieldFollowsTheRuntimeFlags)
     start_with_test_mod(d, [] {});
     const FreeFieldCase cases[] = {
         {"roaming", 0, 0, 1},
-        {"flags the check ignores", GAME_FLAG_LOAD_COMMON | GAME_FLAG_LEAVE_AT_ONCE, STATE_PAUSED, 1},
+        {"flags the check ignores", GAME_FLAG_LOAD_COMMON | GAME_FLAG_LEAVE_AT_ONCE, STATE_PAUSED,
+         1},
         {"movie mode", GAME_FLAG_MOVIE_MODE, 0, 0},
         {"limited input", GAME_FLAG_LIMITED_INPUT, 0, 0},
         {"menu requested", GAME_FLAG_MENU_REQUESTED, 0, 0},

@@ -219,7 +219,8 @@ TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
     ASSERT_EQ(vq_checkpoint_pack(buf, 8223, &length, g_MemCardFileBuffer), -1);
     ASSERT_EQ(vq_checkpoint_pack(buf, sizeof buf, &length, g_MemCardFileBuffer), 0);
     EXPECT_EQ(length, 8224u);
-    EXPECT_EQ(vq_save_peek(g_MemCardFileBuffer, "vq_host.extlink", nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(vq_save_peek(g_MemCardFileBuffer, "vq_host.extlink", nullptr, nullptr, 0, nullptr),
+              0);
 }
 
 TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
