@@ -8,6 +8,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
 #include "platform/lumo_replace.h"
+#include "replace_steps.h"
 
 static const char *const s_three[] = {"low", "mid", "high"};
 
@@ -238,14 +239,7 @@ TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
     d.write("vq_mods.ini", old_text);
     use_mod_table({});
     start_host(d);
-    const struct {
-        const char *name;
-        int step;
-    } steps[] = {
-        {"create", LUMO_REPLACE_OPEN}, {"write", LUMO_REPLACE_WRITE},   {"sync", LUMO_REPLACE_SYNC},
-        {"close", LUMO_REPLACE_CLOSE}, {"rename", LUMO_REPLACE_RENAME},
-    };
-    for (const auto &s : steps) {
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
         lumo_replace_fail_at(s.step);
         vq_menu_save_settings();
         EXPECT_EQ(d.read("vq_mods.ini"), old_text) << s.name;

@@ -13,6 +13,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
 #include "platform/lumo_replace.h"
+#include "replace_steps.h"
 #include "support/modsave_support.h"
 
 static const char *kCard = "bu00:BASLUS-00001A";
@@ -199,17 +200,9 @@ TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
     Road r;
     ASSERT_EQ(save_game(kCard), 0);
     const Bytes old_card = read_file(r.card);
-    const struct {
-        const char *name;
-        int step;
-    } steps[] = {
-        {"create", LUMO_REPLACE_OPEN},
-        {"write", LUMO_REPLACE_WRITE},
-        {"sync", LUMO_REPLACE_SYNC},
-        {"close", LUMO_REPLACE_CLOSE},
-    };
     // The staged companion: the build is refused and no generation appears.
-    for (const auto &s : steps) {
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        if (s.step == LUMO_REPLACE_RENAME) continue; // a temporary file is never renamed here
         lumo_replace_fail_at(s.step);
         EXPECT_LT(Save_BuildCardFile(kCard), 0) << s.name;
         EXPECT_FALSE(file_exists(r.gen(2))) << s.name;
@@ -218,7 +211,8 @@ TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
     }
     // The temporary card file: the card in place stays as it was.
     char temp[4096];
-    for (const auto &s : steps) {
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        if (s.step == LUMO_REPLACE_RENAME) continue; // a temporary file is never renamed here
         lumo_replace_fail_at(0);
         ASSERT_EQ(Save_BuildCardFile(kCard), 0) << s.name;
         lumo_replace_fail_at(s.step);

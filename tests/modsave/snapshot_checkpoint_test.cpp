@@ -12,6 +12,7 @@
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_save.h"
 #include "platform/lumo_replace.h"
+#include "replace_steps.h"
 #include "support/modsave_support.h"
 
 static uint8_t s_alpha[16];
@@ -232,14 +233,7 @@ TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
     ASSERT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), 0);
     const Bytes previous = read_file(path);
     g_MemCardFileBuffer[300] ^= 0xFF; // the next checkpoint differs
-    const struct {
-        const char *name;
-        int step;
-    } steps[] = {
-        {"create", LUMO_REPLACE_OPEN}, {"write", LUMO_REPLACE_WRITE},   {"sync", LUMO_REPLACE_SYNC},
-        {"close", LUMO_REPLACE_CLOSE}, {"rename", LUMO_REPLACE_RENAME},
-    };
-    for (const auto &s : steps) {
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
         lumo_replace_fail_at(s.step);
         EXPECT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), -1) << s.name;
         EXPECT_EQ(read_file(path), previous) << s.name;
