@@ -1,13 +1,14 @@
 // Room snapshots, the automation test save and the automation controls.
 #include "host/host_callbacks.h"
 
-#include "game/gameplay/save_standin.h"
-#include "game/render/render_standin.h"
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/save.h"
+#include "game/render/hd_background.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/title/title_standin.h"
-#include "host/frontend_standin.h"
+#include "game/title/title_images.h"
+#include "host/settings_overlay.h"
 #include "host/host_options.h"
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
@@ -31,11 +32,13 @@ HostRoomSnapshot host_room_snapshots[2];
 std::atomic<int32_t> host_room_snapshot{-1};
 uint32_t host_room_snapshots_skipped;
 
-namespace {
+namespace
+{
 
 enum { kRuntimeBytes = 4836, kTailBytes = 2216, kSaveBytes = 8192 };
 
-int append(char *buffer, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int append(char *buffer, size_t size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 int append(char *buffer, size_t size, const char *format, ...)
 {
     const size_t used = std::strlen(buffer);
@@ -51,8 +54,10 @@ void dump(char *buffer, size_t size, const uint8_t *bytes, size_t count, unsigne
 {
     for (size_t i = 0; i < count; ++i) {
         if (std::strlen(buffer) + 8 >= size) return;
-        if (i % 32 == 0) append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
-        else append(buffer, size, " %02X", bytes[i]);
+        if (i % 32 == 0)
+            append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
+        else
+            append(buffer, size, " %02X", bytes[i]);
         if (i % 32 == 31 || i + 1 == count) append(buffer, size, "\r\n");
     }
 }
@@ -66,7 +71,10 @@ const char *file_name(const char *path)
     return *name ? name : "(not set)";
 }
 
-const char *on_off(int32_t value) { return value ? "On" : "Off"; }
+const char *on_off(int32_t value)
+{
+    return value ? "On" : "Off";
+}
 
 // Bindings of the sixteen pad buttons live in the platform; the host actions
 // after them only in the preferences record.
@@ -90,7 +98,8 @@ const char *gamepad_name(int control)
 {
     if (control == 26) return "Left trigger";
     if (control == 27) return "Right trigger";
-    const char *name = control >= 0 ? SDL_GetGamepadStringForButton(SDL_GamepadButton(control)) : nullptr;
+    const char *name =
+        control >= 0 ? SDL_GetGamepadStringForButton(SDL_GamepadButton(control)) : nullptr;
     return name && *name ? name : "none";
 }
 
@@ -98,14 +107,20 @@ void describe_settings(char *buffer, size_t size)
 {
     const HostOptions &o = host_options;
     const int speed = Lumo_VideoGetSpeed();
-    if (speed < 2) append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
-    else append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n", unsigned(speed));
-    const char *settings =
-        !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)" : file_name(o.preferences_path);
+    if (speed < 2)
+        append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
+    else
+        append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n",
+               unsigned(speed));
+    const char *settings = !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)"
+                                                               : file_name(o.preferences_path);
     append(buffer, size,
-           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer %ux), fullscreen "
-           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model textures %s, dynamic "
-           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux while %s, field "
+           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer "
+           "%ux), fullscreen "
+           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model "
+           "textures %s, dynamic "
+           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux "
+           "while %s, field "
            "run threshold %u\r\nDiscs: disc 1 %s, disc 2 %s\r\n",
            settings, unsigned(o.internal_resolution), unsigned(Lumo_VideoGetInternalResolution()),
            on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
@@ -115,10 +130,12 @@ void describe_settings(char *buffer, size_t size)
            o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1), file_name(o.disc2));
     append(buffer, size, "Keyboard:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], key_name(keyboard_binding(i)));
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
+               key_name(keyboard_binding(i)));
     append(buffer, size, "\r\nController:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i], gamepad_name(gamepad_binding(i)));
+        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
+               gamepad_name(gamepad_binding(i)));
 }
 
 // Writes the card file through the replace road, so a failure never loses the old save.
@@ -168,14 +185,17 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     buffer[0] = '\0';
     append(buffer, size, "\r\n== Room snapshot ==\r\n");
     const int32_t slot = host_room_snapshot.load();
-    if (slot < 0) return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
+    if (slot < 0)
+        return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
     const HostRoomSnapshot &s = host_room_snapshots[slot];
     append(buffer, size,
-           "Taken when room %d started, story day %d, %u seconds before the crash. The save data below is all from "
+           "Taken when room %d started, story day %d, %u seconds before the crash. The save data "
+           "below is all from "
            "that moment.\r\n%s",
            s.room, s.story_day, (g_BootHostVBlankCount - s.vblank) / 60,
-           s.battle_links_repaired ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
-                                   : "");
+           s.battle_links_repaired
+               ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
+               : "");
     append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
     dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
     append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
@@ -184,12 +204,14 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
     const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
     append(buffer, size,
-           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion bytes: "
+           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion "
+           "bytes: "
            "%u\r\nSnapshot CRC32: %08X\r\n",
            7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
     if (host_room_snapshots_skipped)
         append(buffer, size,
-               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could not be taken.\r\n",
+               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could "
+               "not be taken.\r\n",
                host_room_snapshots_skipped);
     if (companion) {
         append(buffer, size, "\r\n== Mod companion (VQEX v1, snapshot bytes from 0x0000) ==\r\n");
@@ -212,7 +234,8 @@ void Host_TakeRoomSnapshot(void)
     std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
 
     void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
-    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) || (armour && armour != g_BattleEquipStateBlock);
+    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) ||
+                         (armour && armour != g_BattleEquipStateBlock);
     s.battle_links_repaired = damaged ? 1 : 0;
     if (damaged) {
         g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
@@ -248,21 +271,9 @@ int Host_TestSave(void)
                               GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
         g_GameState.test_save_block)
         return 0;
-    void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
-    static uint8_t s_kept[kRuntimeBytes];
-    std::memcpy(s_kept, g_SaveRuntimeState, kRuntimeBytes);
-    const int32_t kept_word = D_800A5D50;
-    Save_BuildHeader();
-    if (weapon && weapon != g_SavedBattleStateTail) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
-    if (armour && armour != g_BattleEquipStateBlock) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
-
     char console[64];
     std::snprintf(console, sizeof console, g_MemCardFilenameFormatPtr, 0, '0', 'A');
-    const int built = Save_BuildCardFile(console);
-    g_EzuBattleState.weapon_block = weapon;
-    g_EzuBattleState.armour_block = armour;
-    std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
-    D_800A5D50 = kept_word;
+    const int built = Save_BuildCardFileAside(console);
 
     char path[HOST_PATH_MAX];
     Lumo_AdjustPath(path, console, sizeof path);
@@ -290,7 +301,10 @@ void Host_ControlHd(int enabled, const char *folder)
     MenuCard_RefreshHdBackground();
 }
 
-int Host_RequestImage(int disc) { return Host_AddImage(disc, 1); }
+int Host_RequestImage(int disc)
+{
+    return Host_AddImage(disc, 1);
+}
 
 int Host_ConfirmMovieSkip(void)
 {
@@ -305,10 +319,16 @@ int Host_ConfirmMovieSkip(void)
         // a box that cannot be shown (no display) keeps playing too.
         static const SDL_MessageBoxButtonData kButtons[2] = {
             {0, 1, "Yes"},
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+             "No"},
         };
-        const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, Lumo_GetWindow_SDL3(), "Vantor Qel - Skip cutscene",
-                                        "Do you want to skip the cutscene?", 2, kButtons, nullptr};
+        const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION,
+                                        Lumo_GetWindow_SDL3(),
+                                        "Vantor Qel - Skip cutscene",
+                                        "Do you want to skip the cutscene?",
+                                        2,
+                                        kButtons,
+                                        nullptr};
         int pressed = -1;
         answer = SDL_ShowMessageBox(&box, &pressed) && pressed == 1 ? 1 : 0;
     }

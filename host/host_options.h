@@ -108,6 +108,8 @@ int Host_String(const char *text, char *out);
 void Host_WriteString(FILE *file, const char *text);
 /// Pushes the record into Lumo's video, audio and input settings. Game thread.
 void Host_ApplyOptions(SDL_Window *window);
+/// Installs the settings overlay's hooks, once per process. Game thread.
+void Host_InstallSettingsOverlay(void);
 /// The program's folder with a trailing separator, or null when unknown.
 const char *Host_BasePath(void);
 /// The per-user preferences folder with a trailing separator (created), or null.

@@ -7,16 +7,24 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
-#include "game/title/title_standin.h"
+#include "game/gameplay/save.h"
+#include "game/title/credits.h"
+#include "game/title/title_screen.h"
+#include "game/title/travel_map.h"
 #include "game/runtime/game_disc.h"
 #include "host/disc/disc_image.h"
-#include "host/frontend_standin.h"
+#include "host/crash.h"
+#include "host/game_areas.h"
+#include "host/hd_pack.h"
+#include "host/screenshot.h"
+#include "host/setup.h"
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/lumo_gpu.h"
+#include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
@@ -34,12 +42,14 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kTitle = TOKEN_TITLE, kCredits = TOKEN_CREDITS, kTravelMap = TOKEN_TRAVEL_MAP,
                    kAfterCredits = TOKEN_NEW_GAME;
-constexpr uint32_t kNoDiscCheck[] = {SceneToken("M0353I"), SceneToken("M0354I"), SceneToken("M0355I"), SceneToken("M0361I"),
-                                     SceneToken("M0362I"), SceneToken("M0363I"), SceneToken("M0366I")};
+constexpr uint32_t kNoDiscCheck[] = {
+    SceneToken("M0353I"), SceneToken("M0354I"), SceneToken("M0355I"), SceneToken("M0361I"),
+    SceneToken("M0362I"), SceneToken("M0363I"), SceneToken("M0366I")};
 
 DiscImage s_images[2]; // image A and image B, for the whole run
 bool s_cleaned;
@@ -124,8 +134,10 @@ int main(int argc, char **argv)
     bool portable = false;
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--portable") == 0) portable = true;
-        else argv[kept++] = argv[i];
+        if (std::strcmp(argv[i], "--portable") == 0)
+            portable = true;
+        else
+            argv[kept++] = argv[i];
     }
     argc = kept;
     argv[argc] = nullptr;
@@ -152,19 +164,21 @@ int main(int argc, char **argv)
                 ready = false;
             }
             if (!ready) {
-                std::fprintf(stderr, "Cannot prepare portable storage beside the application: %s\n", SDL_GetError());
+                std::fprintf(stderr, "Cannot prepare portable storage beside the application: %s\n",
+                             SDL_GetError());
                 return 1;
             }
         }
     }
-    // The config home: portable storage or the per-user folder.
+    // An existing "userdata" folder beside the program is the storage too.
     Host_PortableMode();
 
     // Run mode.
     int interactive = EnvSet("LUMO_HEADLESS") ? 0 : 1;
     bool setup = false;
     for (int i = 1; i < argc; ++i) {
-        for (const char *word : {"--headless", "--headless-gpu", "--help", "--download-backgrounds", "--verify-backgrounds"})
+        for (const char *word : {"--headless", "--headless-gpu", "--help", "--download-backgrounds",
+                                 "--verify-backgrounds"})
             if (std::strcmp(argv[i], word) == 0) interactive = 0;
         if (std::strcmp(argv[i], "--setup") == 0) setup = true;
     }
@@ -172,7 +186,8 @@ int main(int argc, char **argv)
     // First start and the setup window.
     bool first_start = false;
     if (interactive) {
-        const char *home = EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
+        const char *home =
+            EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
         if (home) {
             char prefs[HOST_PATH_MAX * 2];
             std::snprintf(prefs, sizeof prefs, "%s/vantor-qel.toml", home);
@@ -240,7 +255,8 @@ int main(int argc, char **argv)
 
     // Open the discs.
     for (;;) {
-        const bool ok = (!disc1 || MountImage(&s_images[0], disc1)) && (!disc2 || MountImage(&s_images[1], disc2));
+        const bool ok = (!disc1 || MountImage(&s_images[0], disc1)) &&
+                        (!disc2 || MountImage(&s_images[1], disc2));
         if (ok) break;
         CdRom_BindImage(nullptr, nullptr);
         g_CdImageVolumes[0] = g_CdImageVolumes[1] = nullptr;
@@ -250,10 +266,11 @@ int main(int argc, char **argv)
             CleanUp();
             return 1;
         }
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
-                                 "Cannot mount these images. Select the USA Disc 1 and Disc 2 CUE or CHD "
-                                 "files together. Cancel to quit.",
-                                 nullptr);
+        SDL_ShowSimpleMessageBox(
+            SDL_MESSAGEBOX_ERROR, "Vantor Qel",
+            "Cannot mount these images. Select the USA Disc 1 and Disc 2 CUE or CHD "
+            "files together. Cancel to quit.",
+            nullptr);
         const char *paths[2] = {nullptr, nullptr};
         const int chosen = Host_ChooseDiscs(paths);
         if (chosen <= 0) {
@@ -268,7 +285,8 @@ int main(int argc, char **argv)
     CdRom_BindImage(g_CdImageVolumes[0] ? g_CdImageVolumes[0] : g_CdImageVolumes[1], nullptr);
     g_BootHostGraphicsOptions = Host_ControlGraphics;
     g_BootHostHdOptions = Host_ControlHd;
-    const int resolution = cmd.internal_resolution ? cmd.internal_resolution : host_options.internal_resolution;
+    const int resolution =
+        cmd.internal_resolution ? cmd.internal_resolution : host_options.internal_resolution;
     host_options.internal_resolution = resolution;
     {
         char paths[2][HOST_PATH_MAX];
@@ -291,21 +309,27 @@ int main(int argc, char **argv)
         Host_SaveOptions();
     } else if (EnvSet("VQ_CONFIG_HOME")) {
         char path[HOST_PATH_MAX * 2];
-        const int n = std::snprintf(path, sizeof path, "%s/vantor-qel.toml", std::getenv("VQ_CONFIG_HOME"));
+        const int n =
+            std::snprintf(path, sizeof path, "%s/vantor-qel.toml", std::getenv("VQ_CONFIG_HOME"));
         if (n >= 1 && n <= HOST_PATH_MAX - 1) {
             std::strcpy(host_options.preferences_path, path);
             Host_HdInit();
         }
     }
 
-    // The mod host.
+    // The game areas the runtime calls, then the mod host with the
+    // built-in mods and the save code it reaches.
+    if (Host_BindGameAreas() != 0) return Fail("Cannot bind the game areas\n", 0);
     g_BootHostActive = 1;
     vq_mod_bind_native();
+    Save_BindModHost();
+    vq_host_set_mods(g_vq_mods);
     const VqHostConfig config = {interactive, host_options.preferences_path};
     vq_host_init(&config);
 
     // Video settings and the console layer.
-    if (Lumo_VideoSetInternalResolution(resolution) < 0) return Fail("Cannot select internal resolution\n", 0);
+    if (Lumo_VideoSetInternalResolution(resolution) < 0)
+        return Fail("Cannot select internal resolution\n", 0);
     if (!interactive) {
         const HostOptions &o = host_options;
         if (resolution > 1 || o.antialiasing || o.model_filtering || (cmd.graphics_mask & 1))

@@ -1,4 +1,5 @@
-// STAND-IN until screenshots land: no upload thread is ever started.
-#include "host/frontend_standin.h"
+// STAND-IN for screenshots: none is taken, so no upload thread is ever
+// started and there is none to join.
+#include "host/screenshot.h"
 
 void Host_ScreenshotJoinUpload(void) {}

@@ -1,6 +1,6 @@
-// STAND-IN until the setup window lands: no window is shown; the run keeps the
+// STAND-IN for the setup window: no window is shown; the run keeps the
 // current storage and the disc dialog reports that it is not available.
-#include "host/frontend_standin.h"
+#include "host/setup.h"
 
 #include <cstdio>
 
@@ -9,9 +9,13 @@ int Host_RunSetupWindow(void)
     std::fprintf(stderr, "Setup window is not part of this build; using the current storage\n");
     return 1;
 }
-int Welcome_SwitchStorage(void) { return 0; }
+int Welcome_SwitchStorage(void)
+{
+    return 0;
+}
 int Host_ChooseDiscs(const char **)
 {
-    std::fprintf(stderr, "Disc selection dialog is not part of this build; use --disc and --disc2\n");
+    std::fprintf(stderr,
+                 "Disc selection dialog is not part of this build; use --disc and --disc2\n");
     return -1;
 }

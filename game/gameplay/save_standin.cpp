@@ -1,49 +1,65 @@
-// STAND-IN for the game's save file and memory-card manager: the least of
-// Save_BuildCardFile, the card commit calls and the card load that drive the
-// mod host's save road until the real modules exist. The card image gets a
-// plain header, the runtime state, the script block and the card checksum;
-// writes go to a temporary file in the card folder in one go.
-#include "game/gameplay/save_standin.h"
+// STAND-IN for the save file: the least of the card build, the scene-block
+// writer and reader and the card load that drive the mod host's save road.
+// The card image gets a plain header, the runtime state, the scene block
+// (kept whole as bytes, with the running scene token in its place) and the
+// card checksum; no title, icon or live header values are filled in.
+#include "game/gameplay/save.h"
 
 #include <stdio.h>
 #include <string.h>
 
 #include <vq/mod_save_format.h>
+#include <vq/save_file.h>
 
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/inventory_check.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/scene_token.h"
+#include "game/runtime/script_game_ops.h"
 #include "lumo/lumo_file.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"
 
 namespace ms = vq::modsave;
 
-uint8_t g_MemCardFileBuffer[SAVE_CARD_BYTES];
 uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES];
-uint8_t g_SaveScriptBlock[7312 - 5092];
-int32_t D_800A5D50;
 uint8_t *g_SaveIoCursor;
-EzuBattleState g_EzuBattleState = {g_SavedBattleStateTail, g_BattleEquipStateBlock};
 const char *g_MemCardFilenameFormatPtr = "bu%d0:VEDEZO-04913000000%c%c";
-MenuWidgetSimpleDescriptor g_MenuWidgetSimpleDescriptors[65];
-MenuWidgetGridDescriptor g_MenuWidgetGridDescriptors[65];
-uint8_t g_SavedBattleStateTail[64];
-uint8_t g_BattleEquipStateBlock[64];
-uint32_t g_GameFlags;
-uint32_t g_StateBlockFlags;
-uint16_t g_SceneToken;
-uint16_t g_RequestedSceneToken;
 
-// Stand-in place of the scene token inside the runtime state.
-#define STANDIN_SCENE_TOKEN_AT 0x5E
-
-static void host_path(const char *card_name, char *out)
+namespace
 {
-    Lumo_AdjustPath(out, card_name, 4096);
+
+// The scene block as the card holds it, CRC word included.
+uint8_t s_scene_block[ms::kCardTail - ms::kCardScriptBlock];
+constexpr size_t kTokenInBlock = vq::save::kSceneToken - ms::kCardScriptBlock;
+
+bool ForeignBattleReference(void)
+{
+    return (g_EzuBattleState.weapon_block != nullptr &&
+            g_EzuBattleState.weapon_block != g_SavedBattleStateTail) ||
+           (g_EzuBattleState.armour_block != nullptr &&
+            g_EzuBattleState.armour_block != g_BattleEquipStateBlock);
 }
+
+// The scene block of the running game at `out` (2216 bytes).
+void WriteSceneBlock(uint8_t *out)
+{
+    memcpy(out, s_scene_block, SAVE_SCENE_BLOCK_BYTES);
+    ms::WriteU32(out + kTokenInBlock, g_SceneDispatchToken);
+}
+
+bool MarkerAllowed(uint32_t v, uint32_t allowed)
+{
+    return v == 0 || v == allowed;
+}
+
+} // namespace
 
 int Save_BuildCardFile(const char *card_name)
 {
     char path[4096];
-    host_path(card_name, path);
+    Lumo_AdjustPath(path, card_name, sizeof path);
     if (vq_mod_save_path(path) < 0) return -1;
     uint8_t *card = g_MemCardFileBuffer;
     memset(card, 0, ms::kCardScriptBlock);
@@ -52,10 +68,8 @@ int Save_BuildCardFile(const char *card_name)
     memset(card + ms::kCardScriptBlock, 0, SAVE_CARD_BYTES - ms::kCardScriptBlock);
     memcpy(card + ms::kCardRuntimeState, g_SaveRuntimeState, SAVE_RUNTIME_STATE_BYTES);
     if (vq_hook_dispatch(VQ_HOOK_SAVE_WRITE, card) < 0) return -1;
-    if ((g_EzuBattleState.weapon_block != nullptr && g_EzuBattleState.weapon_block != g_SavedBattleStateTail) ||
-        (g_EzuBattleState.armour_block != nullptr && g_EzuBattleState.armour_block != g_BattleEquipStateBlock))
-        return -1;
-    memcpy(card + ms::kCardScriptBlock, g_SaveScriptBlock, sizeof g_SaveScriptBlock);
+    if (ForeignBattleReference()) return -1;
+    WriteSceneBlock(card + ms::kCardScriptBlock);
     ms::WriteU32(card + ms::kCardMarker1, ms::kCardMarker1Value);
     ms::WriteU32(card + ms::kCardMarker2, ms::kCardMarker2Value);
     ms::WriteU32(card + ms::kCardChecksum, ms::CardChecksum(card));
@@ -63,91 +77,50 @@ int Save_BuildCardFile(const char *card_name)
     return 0;
 }
 
-void Save_BuildHeader(void)
+int Save_BuildCardFileAside(const char *card_name)
 {
-    ms::WriteU16(g_SaveRuntimeState + STANDIN_SCENE_TOKEN_AT, g_SceneToken);
+    static uint8_t s_kept[SAVE_RUNTIME_STATE_BYTES];
+    memcpy(s_kept, g_SaveRuntimeState, sizeof s_kept);
+    void *const weapon = g_EzuBattleState.weapon_block;
+    void *const armour = g_EzuBattleState.armour_block;
+    const int32_t pending = D_800A5D50;
+    Save_BuildHeader();
+    // The card builder accepts only the saved copies as targets.
+    if (weapon != nullptr) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
+    if (armour != nullptr) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
+    const int rc = Save_BuildCardFile(card_name);
+    g_EzuBattleState.weapon_block = weapon;
+    g_EzuBattleState.armour_block = armour;
+    memcpy(g_SaveRuntimeState, s_kept, sizeof s_kept);
+    D_800A5D50 = pending;
+    return rc;
 }
 
-static int marker_ok(uint32_t v, uint32_t allowed)
-{
-    return v == 0 || v == allowed;
-}
+void Save_BuildHeader(void) {}
 
 int Save_DeserializeTail(void)
 {
     const uint8_t *p = g_SaveIoCursor;
-    if (p == nullptr) return 1;
-    if (!marker_ok(ms::ReadU32(p + (ms::kCardMarker1 - ms::kCardScriptBlock)),
-                   ms::kCardMarker1Value) ||
-        !marker_ok(ms::ReadU32(p + (ms::kCardMarker2 - ms::kCardScriptBlock)),
-                   ms::kCardMarker2Value))
-        return 1;
-    memcpy(g_SaveScriptBlock, p, sizeof g_SaveScriptBlock);
+    if (p == nullptr) return -1;
+    if (!MarkerAllowed(ms::ReadU32(p + (ms::kCardMarker1 - ms::kCardScriptBlock)),
+                       ms::kCardMarker1Value) ||
+        !MarkerAllowed(ms::ReadU32(p + (ms::kCardMarker2 - ms::kCardScriptBlock)),
+                       ms::kCardMarker2Value))
+        return -1;
+    memcpy(s_scene_block, p, sizeof s_scene_block);
+    g_SaveIoCursor += SAVE_SCENE_BLOCK_BYTES;
     return 0;
 }
 
 void Save_RestoreHeader(void) {}
 
-int Inv_ValidateSavedInventory(const uint8_t *runtime_state)
-{
-    return runtime_state != nullptr ? 1 : 0;
-}
-
-uint16_t Save_SavedSceneToken(const uint8_t *runtime_state)
-{
-    return ms::ReadU16(runtime_state + STANDIN_SCENE_TOKEN_AT);
-}
-
-void Script_EncodeBarcode(uint16_t token)
-{
-    g_RequestedSceneToken = token;
-}
-
-int MemCard_WriteTemp(const char *card_name, char *temp)
-{
-    char path[4096];
-    host_path(card_name, path);
-    const char *slash = strrchr(path, '/');
-    int dir = slash ? (int)(slash - path) + 1 : 0;
-    int n_temp = snprintf(temp, 4096, "%.*s.%.24s.tmp", dir, path, path + dir);
-    if (n_temp < 0 || n_temp >= 4096) return -1;
-    FILE *f = fopen(temp, "wb");
-    if (f == nullptr) return -1;
-    size_t n = fwrite(g_MemCardFileBuffer, 1, SAVE_CARD_BYTES, f);
-    int closed = fclose(f);
-    if (n != SAVE_CARD_BYTES || closed != 0) {
-        remove(temp);
-        return -1;
-    }
-    return 0;
-}
-
-int MemCard_CommitWrite(const char *temp, const char *card_name, int write_ok)
-{
-    char path[4096];
-    host_path(card_name, path);
-    if (write_ok && vq_mod_save_publish(temp, path) == 1) {
-        vq_mod_save_committed(path);
-        return 0;
-    }
-    vq_mod_save_cancelled();
-    remove(temp);
-    return -1;
-}
-
-void MemCard_AbortActiveOperation(int port)
-{
-    (void)port;
-    vq_mod_save_cancelled();
-}
-
 int Save_LoadCardFileIntoRuntime(const char *card_name)
 {
     char path[4096];
-    host_path(card_name, path);
+    Lumo_AdjustPath(path, card_name, sizeof path);
     FILE *f = fopen(path, "rb");
     if (f == nullptr) return -1;
-    size_t n = fread(g_MemCardFileBuffer, 1, SAVE_CARD_BYTES, f);
+    const size_t n = fread(g_MemCardFileBuffer, 1, SAVE_CARD_BYTES, f);
     fclose(f);
     uint8_t *card = g_MemCardFileBuffer;
     if (n != SAVE_CARD_BYTES ||
@@ -164,14 +137,9 @@ int Save_LoadCardFileIntoRuntime(const char *card_name)
 
 int Save_SerializeTailData(void)
 {
-    if (!g_SaveIoCursor) return -1;
-    if ((g_EzuBattleState.weapon_block != nullptr &&
-         g_EzuBattleState.weapon_block != g_SavedBattleStateTail) ||
-        (g_EzuBattleState.armour_block != nullptr &&
-         g_EzuBattleState.armour_block != g_BattleEquipStateBlock))
-        return -1;
-    memcpy(g_SaveIoCursor, g_SaveScriptBlock, 2216);
-    g_SaveIoCursor += 2216;
+    if (!g_SaveIoCursor || ForeignBattleReference()) return -1;
+    WriteSceneBlock(g_SaveIoCursor);
+    g_SaveIoCursor += SAVE_SCENE_BLOCK_BYTES;
     return 0;
 }
 
@@ -182,4 +150,17 @@ int Save_ClassifyPlaytime(int stage)
     for (int limit : kLimits)
         if (stage >= limit) ++day;
     return day > 6 ? 6 : day;
+}
+
+void Save_PostInitStub(void) {}
+
+int Save_BindModHost(void)
+{
+    static const VqGameSave table = {
+        g_MemCardFileBuffer,        g_SaveRuntimeState,   &g_SaveIoCursor,
+        &g_GameState.flags,         &g_GameStateBlock,    &g_SceneDispatchCur,
+        Save_BuildCardFileAside,    Save_DeserializeTail, Save_RestoreHeader,
+        Inv_ValidateSavedInventory, Script_EncodeBarcode,
+    };
+    return vq_save_bind_game(&table);
 }

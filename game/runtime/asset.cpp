@@ -1,11 +1,11 @@
 // Packs, texture descriptors and TIM images.
-#include "game/runtime/bytes.h"
 #include "game/runtime/asset.h"
 
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_hook.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 namespace
 {
@@ -19,7 +19,7 @@ bool InVram(int x, int y, int w, int h)
 bool BlockOk(const uint8_t *at, size_t room)
 {
     if (room < 12) return false;
-    const uint32_t length = Le32(at);
+    const uint32_t length = vq::ReadU32(at);
     if (length <= 11 || (length & 3) || length > room) return false;
     Rect r;
     std::memcpy(&r, at + 4, sizeof r);
@@ -28,7 +28,7 @@ bool BlockOk(const uint8_t *at, size_t room)
 
 const uint8_t *ImageBlock(const uint8_t *tim)
 {
-    return (Le32(tim + 4) & 0x8) ? tim + 8 + Le32(tim + 8) : tim + 8;
+    return (vq::ReadU32(tim + 4) & 0x8) ? tim + 8 + vq::ReadU32(tim + 8) : tim + 8;
 }
 
 } // namespace
@@ -37,9 +37,9 @@ uint32_t Asset_PackTable(const LoadedPack *pack, int word, uint32_t entry_size, 
 {
     *offset = 0;
     if (!pack || !pack->data || pack->size < 8) return 0;
-    const uint64_t directory = Le32(pack->data + 4);
+    const uint64_t directory = vq::ReadU32(pack->data + 4);
     if (directory + 4 * uint64_t(word) + 4 > pack->size) return 0;
-    const uint32_t value = Le32(pack->data + directory + 4 * word);
+    const uint32_t value = vq::ReadU32(pack->data + directory + 4 * word);
     const uint32_t count = value >> 22, at = value & 0x3FFFFF;
     if (uint64_t(at) + uint64_t(count) * entry_size > pack->size) return 0;
     *offset = at;
@@ -52,8 +52,9 @@ const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key)
     const uint32_t count = Asset_PackTable(pack, 2, 12, &at);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t *entry = pack->data + at + 12 * i;
-        if (Le32(entry + 8) != key) continue;
-        const uint32_t data = Le32(entry + 4) & 0xFFFFFF, size = Le32(entry) & 0xFFFFFF;
+        if (vq::ReadU32(entry + 8) != key) continue;
+        const uint32_t data = vq::ReadU32(entry + 4) & 0xFFFFFF,
+                       size = vq::ReadU32(entry) & 0xFFFFFF;
         return uint64_t(data) + size <= pack->size ? pack->data + data : nullptr;
     }
     return nullptr;
@@ -61,8 +62,8 @@ const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key)
 
 int Draw_LoadTimAsset(const uint8_t *descriptor, const LoadedPack *pack)
 {
-    const uint32_t first = Le32(descriptor + 4), rect1 = Le32(descriptor + 8);
-    const uint32_t second = Le32(descriptor + 12), rect2 = Le32(descriptor + 16);
+    const uint32_t first = vq::ReadU32(descriptor + 4), rect1 = vq::ReadU32(descriptor + 8);
+    const uint32_t second = vq::ReadU32(descriptor + 12), rect2 = vq::ReadU32(descriptor + 16);
     const uint32_t data = first & 0xFFFFFF;
     struct Upload {
         uint64_t offset;
@@ -95,12 +96,12 @@ int Asset_LoadPackTextures(const LoadedPack *pack)
 
 int Asset_CheckTim(const uint8_t *tim, size_t size)
 {
-    if (!tim || size < 8 || Le32(tim) != 16) return -1;
-    const uint32_t flags = Le32(tim + 4);
+    if (!tim || size < 8 || vq::ReadU32(tim) != 16) return -1;
+    const uint32_t flags = vq::ReadU32(tim + 4);
     if (flags & ~0xBu) return -1;
     if (!BlockOk(tim + 8, size - 8)) return -1;
     if (!(flags & 0x8)) return 0;
-    const uint32_t clut = Le32(tim + 8);
+    const uint32_t clut = vq::ReadU32(tim + 8);
     return BlockOk(tim + 8 + clut, size - 8 - clut) ? 0 : -1;
 }
 
@@ -108,18 +109,19 @@ const uint16_t *Asset_LoadTimImage(const uint8_t *tim)
 {
     vq_hook_dispatch(VQ_HOOK_TIM_UPLOAD, const_cast<uint8_t *>(tim));
     LoadImage(Asset_GetTimImageRect(tim), Asset_GetTimImagePixels(tim));
-    if (Le32(tim + 4) & 0x8) LoadImage(Asset_GetTimClutRect(tim), Asset_GetTimClutPixels(tim));
+    if (vq::ReadU32(tim + 4) & 0x8)
+        LoadImage(Asset_GetTimClutRect(tim), Asset_GetTimClutPixels(tim));
     return Asset_GetTimImagePixels(tim);
 }
 
 const Rect *Asset_GetTimClutRect(const uint8_t *tim)
 {
-    return (Le32(tim + 4) & 0x8) ? reinterpret_cast<const Rect *>(tim + 12) : nullptr;
+    return (vq::ReadU32(tim + 4) & 0x8) ? reinterpret_cast<const Rect *>(tim + 12) : nullptr;
 }
 
 const uint16_t *Asset_GetTimClutPixels(const uint8_t *tim)
 {
-    return (Le32(tim + 4) & 0x8) ? reinterpret_cast<const uint16_t *>(tim + 20) : nullptr;
+    return (vq::ReadU32(tim + 4) & 0x8) ? reinterpret_cast<const uint16_t *>(tim + 20) : nullptr;
 }
 
 const Rect *Asset_GetTimImageRect(const uint8_t *tim)
@@ -140,11 +142,11 @@ int Asset_SearchByKeyType(int class_id)
         const uint32_t count = Asset_PackTable(&room, 2, 12, &at);
         const uint8_t *entry = nullptr;
         for (uint32_t i = 0; i < count && !entry; ++i)
-            if (Le32(room.data + at + 12 * i + 8) == key) entry = room.data + at + 12 * i;
+            if (vq::ReadU32(room.data + at + 12 * i + 8) == key) entry = room.data + at + 12 * i;
         if (!entry) return -1;
-        const uint32_t data = Le32(entry + 4) & 0xFFFFFF;
+        const uint32_t data = vq::ReadU32(entry + 4) & 0xFFFFFF;
         if (uint64_t(data) + 12 > room.size) return -1;
-        const uint32_t value = Le32(room.data + data + 8);
+        const uint32_t value = vq::ReadU32(room.data + data + 8);
         if (room.data[data + 3] == class_id && (value & 0x1FFC00) == 0xD0000)
             return (value >> 21) != 256 ? 1 : 0;
     }

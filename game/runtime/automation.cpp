@@ -3,7 +3,7 @@
 #include "game/runtime/automation.h"
 
 #include "game/runtime/diagnostics.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/actors.h"
 
 #include <unistd.h>
 

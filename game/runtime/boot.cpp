@@ -1,5 +1,4 @@
 // Boot and system start.
-#include "game/runtime/bytes.h"
 #include "game/runtime/boot.h"
 
 #include "game/runtime/archive.h"
@@ -8,12 +7,17 @@
 #include "game/runtime/diagnostics.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/actors.h"
+#include "game/runtime/collision.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/map_order.h"
+#include "game/runtime/script_threads.h"
+#include "game/render/view_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
-#include "game/sound/sound_load_standin.h"
+#include "game/sound/sound_load.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
 #include "lumo/libspu.h"
@@ -21,6 +25,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vq/bytes_le.h>
 
 const uint8_t *g_CreditsLines[CREDITS_LINES];
 const uint8_t *g_CreditsImages[CREDITS_IMAGES];
@@ -43,7 +48,7 @@ int UploadTimTable(const uint8_t *block, size_t size, int count)
 {
     if (size < size_t(4) * count) return -1;
     for (int i = 0; i < count; ++i) {
-        const uint32_t at = Le32(block + 4 * i);
+        const uint32_t at = vq::ReadU32(block + 4 * i);
         if (at >= size || Asset_CheckTim(block + at, size - at) < 0) return -1;
         Asset_LoadTimImage(block + at);
     }
@@ -88,7 +93,7 @@ void Boot_InitSystem(void)
     InitGeom();
     SetGeomOffset(160, 112);
     SetGeomScreen(240);
-    MemCard_InitManager();
+    g_GameAreas.MemCard_InitManager();
     Boot_ResetPadInput();
 }
 
@@ -110,13 +115,13 @@ void Boot_InitSubsystems(void)
     for (int i = 0; i < 2000; ++i)
         Draw_FlushPrimQueue();
     Boot_BuildRenderFlagTable();
-    GameTime_InitCounters();
+    g_GameAreas.GameTime_InitCounters();
     VSyncCallback(nullptr);
     VSyncCallback(Boot_VsyncCallback);
-    Menu_SetEquipSlotIndex(0);
-    Save_InitSystem();
-    Save_PostInitStub();
-    CdRom_InitScreenState();
+    g_GameAreas.Menu_SetEquipSlotIndex(0);
+    g_GameAreas.Save_InitSystem();
+    g_GameAreas.Save_PostInitStub();
+    g_GameAreas.CdRom_InitScreenState();
     Script_InitNodePool();
     Entity_ResetStateGlobals();
     Entity_ResetAllPools();
@@ -145,13 +150,13 @@ int Draw_InitDisplay(int title_result)
     ClearImage(&screen, 0, 0, 1);
     DrawSync(0);
     Boot_SetWorkAreas();
-    Draw_InitBuffers();
-    CdRom_SetSeekPos(2);
+    g_GameAreas.Draw_InitBuffers();
+    g_GameAreas.CdRom_SetSeekPos(2);
     do {
         ClearOTagR(g_GameState.work_areas.ordering_tables[g_ActiveDrawSlot], WORK_OT_ENTRIES);
-        Render_SetCDDCSlot();
+        g_GameAreas.Render_SetCDDCSlot();
         Draw_RenderFrame();
-    } while ((g_GeomScroll.fade_state & 3u) != 1);
+    } while ((g_GameAreas.g_GeomScroll->fade_state & 3u) != 1);
     g_GameState.loader_states[LOADER_ENTITY_TEXTURES] = 0;
     Menu_ConsumeEquipSlotFlag();
     if (title_result == 1) g_SceneDispatchToken = TOKEN_NEW_GAME;
@@ -187,8 +192,9 @@ int Boot_PublishCreditsBlock(const uint8_t *block, uint32_t size)
 {
     const uint8_t *lines[CREDITS_LINES];
     const uint8_t *images[CREDITS_IMAGES];
-    if (size < 23348 || !std::memchr(block + 4, 0, 24) || Le32(block + 23340) != 16) return -4;
-    uint32_t address = Le32(block + 20360);
+    if (size < 23348 || !std::memchr(block + 4, 0, 24) || vq::ReadU32(block + 23340) != 16)
+        return -4;
+    uint32_t address = vq::ReadU32(block + 20360);
     for (int i = 0; i < CREDITS_LINES; ++i) {
         if (!InText(address)) return -4;
         const uint8_t *text = block + (address - kCreditsBase);
@@ -198,11 +204,11 @@ int Boot_PublishCreditsBlock(const uint8_t *block, uint32_t size)
             break;
         }
         if (text[0] == 0xFF || !std::memchr(text, 0, size_t(kTextEnd - address))) return -4;
-        address = Le32(block + 20364 + 4 * i);
+        address = vq::ReadU32(block + 20364 + 4 * i);
     }
     uint32_t previous = 0;
     for (int j = 0; j < CREDITS_IMAGES; ++j) {
-        const uint32_t a = Le32(block + 20132 + 4 * j);
+        const uint32_t a = vq::ReadU32(block + 20132 + 4 * j);
         if (a < 0x8012E86Cu || a < previous || a - 0x80120CF8u > size) return -4;
         images[j] = block + (a - kCreditsBase);
         previous = a;
@@ -245,5 +251,5 @@ int Draw_CheckDrawStatus(void)
 
 const uint8_t *Draw_GetTimTableEntry(const uint8_t *table, int index)
 {
-    return table + Le32(table + 4 * index);
+    return table + vq::ReadU32(table + 4 * index);
 }

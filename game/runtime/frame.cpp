@@ -4,7 +4,14 @@
 #include "game/runtime/automation.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/actors.h"
+#include "game/runtime/collision.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/player_model.h"
+#include "game/runtime/pm_runner.h"
+#include "game/runtime/script_game_ops.h"
+#include "game/runtime/script_threads.h"
+#include "game/render/view_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
@@ -38,12 +45,14 @@ bool InMovieFrame(void)
 
 void FirstFrameFade(void)
 {
-    if (g_GlobalFrameCounter == 0 && g_GeomScroll.fade_colour == 0x00FF00FF &&
-        g_GeomScroll.fade_level == 255 && (g_GeomScroll.fade_state & 0x40))
-        Render_SetFadeColour(15);
+    if (g_GlobalFrameCounter == 0 && g_GameAreas.g_GeomScroll->fade_colour == 0x00FF00FF &&
+        g_GameAreas.g_GeomScroll->fade_level == 255 &&
+        (g_GameAreas.g_GeomScroll->fade_state & 0x40))
+        g_GameAreas.Render_SetFadeColour(15);
 }
 
-// Step 6 of the frame: the movie skip. Returns 1 when a skip was chosen.
+// Offers to skip the in-game movie when Start is pressed. Returns 1 when a
+// skip was chosen.
 int OfferMovieSkip(void)
 {
     const uint8_t *packet = g_PadPackets[0];
@@ -70,21 +79,23 @@ void PauseToggle(void)
     g_GameStateBlock |= (g_GameStateBlock & STATE_PAUSED) ? STATE_PAUSE_EVENT : STATE_UNPAUSE_EVENT;
 }
 
-// Step 10 with an in-game movie; false when the loop goes straight to its test.
+// The drawing of a frame with an in-game movie: shows the movie frame, or
+// stops the movie and gives the display back; false when the loop goes
+// straight to its test.
 bool MovieFrame(int skip)
 {
-    const int has_frame = MenuCardFirst_StepVideo();
+    const int has_frame = g_GameAreas.MenuCardFirst_StepVideo();
     if (has_frame && !skip) {
         Draw_RenderFrame();
         FirstFrameFade();
         return true;
     }
     if (skip && has_frame) {
-        MenuCardFirst_StopVideo();
+        g_GameAreas.MenuCardFirst_StopVideo();
         Script_StopMovieMusic();
     }
-    MenuCardFirst_ResetDisplayState();
-    Draw_ClearOnFlag();
+    g_GameAreas.MenuCardFirst_ResetDisplayState();
+    g_GameAreas.Draw_ClearOnFlag();
     return false;
 }
 
@@ -98,7 +109,7 @@ void Teardown(void)
     }
     DrawSync(0);
     Orvo_Cmd_F1();
-    Render_Noop();
+    g_GameAreas.Render_Noop();
     Asset_UnloadTableEntries();
     g_GameStateBlock = (g_GameStateBlock & ~0x3800u) | STATE_BETWEEN_SCENES;
     g.flags &= ~uint32_t(GAME_FLAG_LEAVE_AT_ONCE);
@@ -134,7 +145,7 @@ int Draw_PackPrimColor(int lo, int hi)
 void Boot_VsyncCallback(void)
 {
     Draw_FlushPrimQueue();
-    Scene_TickTimers();
+    g_GameAreas.Scene_TickTimers();
 }
 
 void Boot_SetBackColor(RenderLightingBlock *block, int r, int g, int b)
@@ -189,9 +200,10 @@ int Draw_InitPipeline(void)
     Boot_SetLightColor(light, 0, 255, 255, 255);
     Boot_SetLightColor(light, 1, 128, 128, 128);
     Boot_SetLightColor(light, 2, 96, 96, 96);
-    Render_PrepareFrame();
-    SetGeomScreen(g_GeomScroll.projection ? g_GeomScroll.projection : 240);
-    g_GeomScroll.fade_state |= 0x40;
+    g_GameAreas.Render_PrepareFrame();
+    SetGeomScreen(g_GameAreas.g_GeomScroll->projection ? g_GameAreas.g_GeomScroll->projection
+                                                       : 240);
+    g_GameAreas.g_GeomScroll->fade_state |= 0x40;
     CdRom_DetectDiscChange();
     while ((rc = Scene_LoadEntityTexture()) == 1) {
     }
@@ -201,9 +213,9 @@ int Draw_InitPipeline(void)
     }
     if (rc < 0) return rc;
     Entity_RelocateSceneData();
-    Render_SetupFogLayer(g.message_blocks[(g.flags & GAME_FLAG_ALT_MESSAGES) ? 1 : 0]);
+    g_GameAreas.Render_SetupFogLayer(g.message_blocks[(g.flags & GAME_FLAG_ALT_MESSAGES) ? 1 : 0]);
     Script_DrawSyncAndFlush();
-    FieldFx_ClearScriptSprites();
+    g_GameAreas.FieldFx_ClearScriptSprites();
     g_GlobalFrameCounter = 0;
     DrawSync(0);
     SetDispMask(1);
@@ -245,12 +257,12 @@ int Boot_RunFrame(void)
             if (!(g.flags & GAME_FLAG_RESTART)) {
                 if (!InMovieFrame()) {
                     if (!(g.flags & GAME_FLAG_MOVIE_MODE)) {
-                        Render_Update();
-                        Menu_DrawTextboxEntries();
-                        Render_SetGteScreenOffset();
-                        FieldFx_UpdateScriptSprites();
-                        Render_ResetGteScreenOffset();
-                        Render_SetCDDCSlot();
+                        g_GameAreas.Render_Update();
+                        g_GameAreas.Menu_DrawTextboxEntries();
+                        g_GameAreas.Render_SetGteScreenOffset();
+                        g_GameAreas.FieldFx_UpdateScriptSprites();
+                        g_GameAreas.Render_ResetGteScreenOffset();
+                        g_GameAreas.Render_SetCDDCSlot();
                     }
                     Draw_RenderFrame();
                     FirstFrameFade();
@@ -277,7 +289,7 @@ void Draw_RenderFrame(void)
     GameState &g = g_GameState;
     const int slot = g_ActiveDrawSlot;
     DrawSync(0);
-    Menu_DrawSaveBg();
+    g_GameAreas.Menu_DrawSaveBg();
     vq_hook_dispatch(VQ_HOOK_FRAME_DRAWN, nullptr);
     const bool movie_mode = (g.flags & GAME_FLAG_MOVIE_MODE) != 0;
     if (movie_mode) {
@@ -290,15 +302,18 @@ void Draw_RenderFrame(void)
     PutDispEnv(&g_RenderDispEnvArray[slot]);
     if (!movie_mode && !InMovieFrame()) {
         PrimTag *table = g.work_areas.ordering_tables[slot];
-        Render_LinkFieldSubpixel(slot, table);
-        Render_CommitWidescreenPicture(slot, g_RenderDrawEnvArray[slot].clip.y);
-        const int drawn = g_TextboxDrawnThisFrame;
-        g_TextboxDrawnThisFrame = 0;
-        Render_CentreWidescreenOverlay(slot, table, drawn ? 2 : g_MenuWidgetCurrentNode ? 1 : 0);
+        g_GameAreas.Render_LinkFieldSubpixel(slot, table);
+        g_GameAreas.Render_CommitWidescreenPicture(slot, g_RenderDrawEnvArray[slot].clip.y);
+        const int drawn = *g_GameAreas.g_TextboxDrawnThisFrame;
+        *g_GameAreas.g_TextboxDrawnThisFrame = 0;
+        g_GameAreas.Render_CentreWidescreenOverlay(slot, table,
+                                                   drawn                                  ? 2
+                                                   : *g_GameAreas.g_MenuWidgetCurrentNode ? 1
+                                                                                          : 0);
         DrawOTagEnv(&table[WORK_OT_ENTRIES - 1], &g_RenderDrawEnvArray[slot]);
     } else {
         PutDrawEnv(&g_RenderDrawEnvArray[slot]);
-        Render_CommitWidescreenPicture(slot, -1);
+        g_GameAreas.Render_CommitWidescreenPicture(slot, -1);
     }
     g_ActiveDrawSlot = 1 - g_ActiveDrawSlot;
 }

@@ -2,7 +2,7 @@
 // and the archive reads the game makes through the bound image.
 #include "game/runtime/game_disc.h"
 
-#include "game/gameplay/save_standin.h"
+#include "game/runtime/resident.h"
 #include "game/runtime/archive.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/orvo_queue.h"

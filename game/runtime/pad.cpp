@@ -1,12 +1,11 @@
 // Pad packets into game buttons: keyboard through the bindings, the first
 // gamepad port, or the automation schedule; mapping, masks, the face-button
 // priority, the analogue stick and the hidden pause sequence.
-#include "game/runtime/bytes.h"
 #include "game/runtime/pad.h"
 
 #include "game/runtime/automation.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/scene_token.h"
 #include "lumo/kernel.h"
 #include "mods/host/vq_hook.h"
@@ -15,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vq/bytes_le.h>
 
 uint8_t g_PadPackets[2][PAD_PACKET_BYTES];
 uint32_t g_FieldPadBits;
@@ -152,7 +152,7 @@ uint32_t ApplyStick(uint32_t word, const uint8_t *packet)
 {
     const int x = packet[6], y = packet[7];
     word &= ~0x79u;
-    const bool widget = MenuWidget_FindByModeAndSelectedBase(1, 0) != nullptr;
+    const bool widget = g_GameAreas.MenuWidget_FindByModeAndSelectedBase(1, 0) != nullptr;
     if (widget) {
         if (y < 20) word |= GAME_BUTTON_UP;
         if (y > 230) word |= GAME_BUTTON_DOWN;
@@ -263,13 +263,13 @@ void Boot_PublishKeyboardPacket(void)
 void Field_HandleStateTransition(void)
 {
     uint8_t *packet = g_PadPackets[0];
-    // 1. Gather: keyboard, then the first gamepad port merged into it.
+    // Gather: keyboard, then the first gamepad port merged into it.
     if (g_BootHostActive && s_not_headless) Boot_PublishKeyboardPacket();
     if (s_focus.load()) {
         uint8_t pad[PAD_PACKET_BYTES];
         Lumo_PadsGet(0, pad, PAD_PACKET_BYTES);
         if (pad[0] == 0 && (pad[1] == 0x73 || pad[1] == 0x41)) {
-            const uint16_t merged = uint16_t(Le16(packet + 2) & Le16(pad + 2));
+            const uint16_t merged = uint16_t(vq::ReadU16(packet + 2) & vq::ReadU16(pad + 2));
             packet[2] = uint8_t(merged);
             packet[3] = uint8_t(merged >> 8);
             const bool direction = (~merged & 0xF0) != 0;
@@ -280,14 +280,14 @@ void Field_HandleStateTransition(void)
             }
         }
     }
-    // 2. The automation schedule replaces both.
+    // The automation schedule replaces both.
     if (g_BootHostActive && g_BootHostPadEventCount > 0) {
         SetPacket(packet, 0, 0x40, uint16_t(~g_BootHostScheduledButtons));
         std::memset(packet + 4, 0x80, 4);
     }
-    // 3.
+    // Mods may change the raw packet.
     vq_hook_dispatch(VQ_HOOK_PAD_READ, nullptr);
-    // 4. Invalid packet: one synthetic Start press, then nothing.
+    // Invalid packet: one synthetic Start press, then nothing.
     if (packet[0] != 0) {
         const bool was = (g_GameStateBlock & (STATE_PAD_LOST | STATE_PAUSED)) != 0;
         g_GameStateBlock |= STATE_PAD_LOST;
@@ -295,16 +295,17 @@ void Field_HandleStateTransition(void)
         g_FieldPadReleased = 0;
         return;
     }
-    // 5.
+    // Only digital and analogue pads give buttons.
     const int nibble = packet[1] >> 4;
     if (nibble != 0x4 && nibble != 0x7) {
         g_FieldPadBits = g_FieldPadPressed = g_FieldPadReleased = 0;
         return;
     }
-    // 6.
+    // The pad is back: keep last frame's word, read the buttons (bits 13 and 14
+    // swapped into the game's order) and let mods change the run mask.
     g_GameStateBlock &= ~STATE_PAD_LOST;
     g_FieldPadLastFrame = g_FieldPadBits;
-    uint32_t raw = uint16_t(~Le16(packet + 2));
+    uint32_t raw = uint16_t(~vq::ReadU16(packet + 2));
     raw = (raw & ~0x6000u) | ((raw >> 1) & 0x2000u) | ((raw << 1) & 0x4000u);
     uint32_t run_mask = g_FieldRenderFlagTable[0];
     struct {
@@ -313,7 +314,7 @@ void Field_HandleStateTransition(void)
         uint32_t *run_mask;
     } payload = {raw, 0, &run_mask};
     vq_hook_dispatch(VQ_HOOK_PAD_MAP, &payload);
-    // 7. Map.
+    // Map the raw buttons through the button table, counting held frames.
     uint32_t word = 0;
     for (int i = 0; i < 32; ++i) {
         const uint32_t mask = i == 0 ? run_mask : g_FieldRenderFlagTable[i];
@@ -324,19 +325,19 @@ void Field_HandleStateTransition(void)
             g_FieldPadHeldFrameCounts[i] = 0;
         }
     }
-    // 8.
+    // While paused the hidden pause sequence watches the buttons.
     if (g_GameStateBlock & STATE_PAUSED) PauseSequence(word);
-    // 9. Masks of the game state.
+    // Masks of the game state.
     if (g_GameState.flags & GAME_FLAG_LIMITED_INPUT) word &= 0x40FFDC7Fu;
     if (g_GameState.flags & GAME_FLAG_MOVIE_MODE)
         word &= g_GameState.movie == 1 ? 0x60FFDB04u : 0x40FFD804u;
-    // 10. One face button.
+    // One face button at a time, by priority.
     if (word & 0x10000080u) word &= ~0x80000000u;
     if (word & 0x40000401u) word &= ~0x90000080u;
     if (word & 0x20000300u) word &= ~0xD0000481u;
-    // 11.
+    // The analogue stick adds its directions and run.
     if (nibble == 0x7) word = ApplyStick(word, packet);
-    // 12.
+    // Held, pressed and released words of this frame.
     g_FieldPadBits = word;
     g_FieldPadPressed = word & ~g_FieldPadLastFrame;
     g_FieldPadReleased = g_FieldPadLastFrame & ~word;

@@ -1,15 +1,16 @@
 // Resident data pack accessors. Text lookups go through hook 24 so a mod can
 // replace any table text.
-#include "game/runtime/bytes.h"
 #include "game/runtime/resident.h"
 
-#include "game/gameplay/save_standin.h"
 #include "mods/host/vq_hook.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 alignas(4) uint8_t g_ResidentDataPack[RESIDENT_PACK_BYTES];
 int32_t g_SaveMetadataWindowIndex;
+MenuWidgetSimpleDescriptor g_MenuWidgetSimpleDescriptors[65];
+MenuWidgetGridDescriptor g_MenuWidgetGridDescriptors[65];
 
 namespace
 {
@@ -26,7 +27,7 @@ struct TextLookup {
 
 uint32_t Section(int k)
 {
-    return Le32(g_ResidentDataPack + 4 * k);
+    return vq::ReadU32(g_ResidentDataPack + 4 * k);
 }
 // End of section k: the next section's start, the pack's end for the last.
 uint32_t SectionEnd(int k)
@@ -38,11 +39,11 @@ uint32_t SectionEnd(int k)
 const uint8_t *TableText(int t, int n)
 {
     const uint32_t section = Section(1);
-    const uint32_t table = section + Le32(g_ResidentDataPack + section + 4 * t);
+    const uint32_t table = section + vq::ReadU32(g_ResidentDataPack + section + 4 * t);
     if (n < 0 || table + 2 > s_size) return nullptr;
-    const uint16_t count = Le16(g_ResidentDataPack + table);
+    const uint16_t count = vq::ReadU16(g_ResidentDataPack + table);
     if (uint32_t(n) >= count || table + 2 + 2 * uint32_t(n) + 2 > s_size) return nullptr;
-    const uint32_t at = table + Le16(g_ResidentDataPack + table + 2 + 2 * n);
+    const uint32_t at = table + vq::ReadU16(g_ResidentDataPack + table + 2 + 2 * n);
     return at < s_size ? g_ResidentDataPack + at : nullptr;
 }
 
@@ -64,8 +65,8 @@ const uint8_t *LookupTable(int t, int n, uint32_t editable)
 
 uint16_t TableCount(int t)
 {
-    const uint32_t table = Section(1) + Le32(g_ResidentDataPack + Section(1) + 4 * t);
-    return table + 2 <= s_size ? Le16(g_ResidentDataPack + table) : 0;
+    const uint32_t table = Section(1) + vq::ReadU32(g_ResidentDataPack + Section(1) + 4 * t);
+    return table + 2 <= s_size ? vq::ReadU16(g_ResidentDataPack + table) : 0;
 }
 
 // Pointer `bytes` into section k when they lie inside the loaded pack.
@@ -83,12 +84,12 @@ int Resident_Validate(size_t size)
     if (size < 4 * (RESIDENT_SECTIONS + 1) || size > RESIDENT_PACK_BYTES) return -1;
     uint32_t previous = 4 * (RESIDENT_SECTIONS + 1);
     for (int k = 1; k <= RESIDENT_SECTIONS; ++k) {
-        const uint32_t at = Le32(g_ResidentDataPack + 4 * k);
+        const uint32_t at = vq::ReadU32(g_ResidentDataPack + 4 * k);
         if (at < previous || at > size) return -1;
         previous = at;
     }
     // Text table directory: four offsets after the section's first word.
-    if (uint64_t(Le32(g_ResidentDataPack + 4)) + 20 > size) return -1;
+    if (uint64_t(vq::ReadU32(g_ResidentDataPack + 4)) + 20 > size) return -1;
     s_size = size;
     return 0;
 }

@@ -48,6 +48,18 @@ const uint8_t *Item_LookupBaseData(int n);
 const GlyphDescriptor *Draw_LookupGlyphDescriptor(int n);
 /// 0 when the byte lies past the pack.
 uint8_t Draw_LookupGlyphMetrics(int n);
+/// A menu window layout and a menu list layout, as the game's executable
+/// holds them.
+struct MenuWidgetSimpleDescriptor {
+    uint8_t bytes[16];
+};
+struct MenuWidgetGridDescriptor {
+    uint8_t bytes[32];
+};
+/// The menu layouts copied from the game's executable on the disc. Game thread.
+extern MenuWidgetSimpleDescriptor g_MenuWidgetSimpleDescriptors[65];
+extern MenuWidgetGridDescriptor g_MenuWidgetGridDescriptors[65];
+
 /// Record n of the menu descriptor tables, null for n outside 0..64.
 const uint8_t *MenuWidget_LookupSimpleDescriptor(int n);
 const uint8_t *MenuWidget_LookupGridDescriptor(int n);

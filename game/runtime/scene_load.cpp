@@ -1,18 +1,18 @@
 // Start-up data, common packs, per-scene reset and the streamed texture page.
-#include "game/runtime/bytes.h"
 #include "game/runtime/scene_load.h"
 
 #include "game/runtime/archive.h"
 #include "game/runtime/asset.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/neighbours_standin.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/resident.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/kernel.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 namespace
 {
@@ -30,7 +30,7 @@ int UploadImageList(const LoadedPack *pack)
     if (!list) return 0;
     const uint8_t *end = pack->data + pack->size;
     for (const uint8_t *item = list; end - item >= 4;) {
-        const uint32_t length = Le32(item);
+        const uint32_t length = vq::ReadU32(item);
         if (length == 0) return 0;
         if (length < 12 || (length & 1) || length > size_t(end - item)) return -1;
         Rect r;
@@ -73,10 +73,11 @@ int ProcessTim(int entry, uint8_t *area)
 bool SampleBlockFits(const uint8_t *block, size_t size)
 {
     if (size < ORVO_BANK_HEADER_SIZE) return false;
-    const uint32_t first = Le32(block + 24);
-    const uint32_t end = Le32(block + 28) == 0 ? ORVO_INSTRUMENTS : Le32(block + 28);
+    const uint32_t first = vq::ReadU32(block + 24);
+    const uint32_t end = vq::ReadU32(block + 28) == 0 ? ORVO_INSTRUMENTS : vq::ReadU32(block + 28);
     if (first > end || end > ORVO_INSTRUMENTS) return true;
-    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE + Le32(block + 20);
+    const uint64_t need = ORVO_BANK_HEADER_SIZE + uint64_t(end - first) * ORVO_INSTRUMENT_SIZE +
+                          vq::ReadU32(block + 20);
     return need <= size;
 }
 
@@ -101,7 +102,7 @@ int Scene_LoadSceneData(void)
 
     got = Archive_ReadEntry(3, scratch, WORK_SCRATCH, 1);
     if (got == -1) return -3;
-    Menu_FullInit();
+    g_GameAreas.Menu_FullInit();
     if (got < 0) return -4;
     std::memcpy(g_StartupResourceBlob, scratch, sizeof g_StartupResourceBlob);
     const LoadedPack startup = {g_StartupResourceBlob, sizeof g_StartupResourceBlob};
@@ -114,7 +115,8 @@ int Scene_LoadSceneData(void)
     got = Archive_ReadEntry(6, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -5 : -6;
     // Waits for the transfer: the scratch area is read into again next.
-    if (!SampleBlockFits(scratch, size_t(got)) || Spu_UploadSampleBlockBlocking(scratch, 1) < 0) return -9;
+    if (!SampleBlockFits(scratch, size_t(got)) || Spu_UploadSampleBlockBlocking(scratch, 1) < 0)
+        return -9;
 
     got = Archive_ReadEntry(7, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -7 : -8;
@@ -127,24 +129,24 @@ int Scene_LoadFieldBg(void)
     GameState &g = g_GameState;
     if (!(g.flags & GAME_FLAG_LOAD_COMMON)) return 0;
     GameWorkAreas &w = g.work_areas;
-    // 1. Common texture pack into ordering-table buffer 0, used as scratch.
+    // Common texture pack into ordering-table buffer 0, used as scratch.
     uint8_t *ot = reinterpret_cast<uint8_t *>(w.ordering_tables[0]);
     const long got = ReadCommon(9, ot, sizeof(PrimTag) * WORK_OT_ENTRIES);
     if (got < 0) return -1;
     const LoadedPack textures = {ot, size_t(got)};
     if (Asset_LoadPackTextures(&textures) < 0 || UploadImageList(&textures) < 0) return -1;
-    // 2, 3. Interface images.
+    // Interface images.
     if (ProcessTim(10, w.image_areas[0]) < 0) return -2;
     if (ProcessTim(11, w.image_areas[1]) < 0) return -3;
-    Battle_DrawHPBar();
-    // 4. Common pack and its tables.
+    g_GameAreas.Battle_DrawHPBar();
+    // Common pack and its tables.
     const long common = ReadCommon(12, w.common_pack, WORK_COMMON_PACK);
     if (common < 0) return -4;
     const LoadedPack pack = {w.common_pack, size_t(common)};
     const uint32_t keys[3] = {KEY_OVERLAY_MODEL, KEY_BATTLE_ANIMATIONS, KEY_SOUND_SETS};
     for (int i = 0; i < 3; ++i)
         g.common_pack_tables[i] = const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&pack, keys[i]));
-    // 5, 6. Interface and field overlay textures.
+    // Interface and field overlay textures.
     if (ProcessTexturePack(4, w.interface_textures, WORK_TEXTURE_PACK) < 0) return -5;
     if (ProcessTexturePack(39, w.overlay_textures, WORK_TEXTURE_PACK) < 0) return -6;
 

@@ -3,6 +3,8 @@
 // streamed texture page.
 #pragma once
 
+#include <cstdint>
+
 /// Start-up loads once per outer-loop pass: 0, or -1 to -10.
 int Scene_LoadSceneData(void);
 /// The common packs when GameFlags 0x1 asks for them: 0, or -1 to -6 (the
@@ -12,6 +14,9 @@ int Scene_LoadFieldBg(void);
 void Orvo_LoadVoiceBankAlt(void);
 /// The room's streamed texture page: 0, or -1 to -4.
 int Scene_StreamTexturePage(void);
+/// Loads the room of a scene token and installs its room module: 0, or
+/// negative when the token names no room (map numbers 1 to 450).
+int Scene_LoadRoom(uint32_t token);
 
 /// Keys of the start-up block's and the common pack's tables.
 enum : unsigned {

@@ -7,6 +7,7 @@
 #include "game/sound/orvo_voice.h"
 
 #include <cstring>
+#include <vq/bytes_le.h>
 
 uint32_t g_SpuActiveVoiceMask;
 uint32_t g_SpuStoppedVoiceMask;
@@ -26,7 +27,10 @@ void Orvo_ResetEffectMasks(void)
     g_SpuPendingKeyOffMask = 0;
 }
 
-static const uint8_t *Pointer(uint64_t address) { return reinterpret_cast<const uint8_t *>(address); }
+static const uint8_t *Pointer(uint64_t address)
+{
+    return reinterpret_cast<const uint8_t *>(address);
+}
 
 // Points a track at the end bytes so it releases and ends within three steps.
 static void EndSoon(OrvoTrack *track)
@@ -50,7 +54,7 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
                           Orvo_ForEachVoiceMasked(Orvo_BankTracks(secondary), secondary->active);
     g_SpuPendingKeyOffMask |= 0xFFFFFF & ~kept;
     bank->key_off = 0;
-    const uint32_t mask = Orvo_ReadU32(sequence) & 0xFFFFFF;
+    const uint32_t mask = vq::ReadU32(sequence) & 0xFFFFFF;
     if (g_OrvoSeqPendingFlags & ORVO_PAUSED_MUSIC) {
         bank->active = 0;
         bank->paused |= mask;
@@ -58,9 +62,10 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
         bank->paused = 0;
         bank->active |= mask;
     }
-    bank->priority = Orvo_ReadU32(sequence + 4) & 0xFFFFFF;
-    bank->fixed = Orvo_ReadU32(sequence + 8) & 0xFFFFFF;
-    bank->flags = (bank->flags & ~ORVO_BANK_ALT_HALF) | (g_OrvoVoiceKeyOnState & ORVO_BANK_ALT_HALF);
+    bank->priority = vq::ReadU32(sequence + 4) & 0xFFFFFF;
+    bank->fixed = vq::ReadU32(sequence + 8) & 0xFFFFFF;
+    bank->flags =
+        (bank->flags & ~ORVO_BANK_ALT_HALF) | (g_OrvoVoiceKeyOnState & ORVO_BANK_ALT_HALF);
     const uint8_t *offset = sequence + 16;
     for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++) {
         OrvoTrack *track = &tracks[i];
@@ -101,7 +106,8 @@ void Orvo_InitVoices(int32_t id, OrvoTrack *tracks)
     const bool match = id == 0 ? bank->active != 0 : uint32_t(id) == bank->sequence_id;
     if (!match) return;
     bank->key_off = 0xFFFFFF;
-    for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++) EndSoon(&tracks[i]);
+    for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++)
+        EndSoon(&tracks[i]);
 }
 
 // The snapshot restore that a start of g_OrvoSelectedBankId would run is not
@@ -113,7 +119,10 @@ static void StartInPrimary(const OrvoMessage *message)
     g_OrvoPrimaryBank->sequence_id = uint16_t(message->p2);
 }
 
-void Seq_SelectPlaybackBank(const OrvoMessage *message) { StartInPrimary(message); }
+void Seq_SelectPlaybackBank(const OrvoMessage *message)
+{
+    StartInPrimary(message);
+}
 
 void Seq_SelectPlaybackBankWithCountdown(const OrvoMessage *message)
 {
@@ -161,11 +170,17 @@ void Seq_RestorePrimaryState(const OrvoMessage *)
             if (track.instrument > 79) track.instrument = uint16_t(track.instrument - 48);
 }
 
-void Orvo_SetBranchValue(const OrvoMessage *message) { g_OrvoPrimaryBank->branch_value = uint16_t(message->p0); }
+void Orvo_SetBranchValue(const OrvoMessage *message)
+{
+    g_OrvoPrimaryBank->branch_value = uint16_t(message->p0);
+}
 
 // --- Effects ---
 
-static uint32_t VoiceBit(uint32_t voice) { return 1u << voice; }
+static uint32_t VoiceBit(uint32_t voice)
+{
+    return 1u << voice;
+}
 
 // The first free voice (one stream) or lower voice of a free pair; 0 when none.
 static uint32_t ChooseVoice(bool pair)
@@ -178,7 +193,8 @@ static uint32_t ChooseVoice(bool pair)
     return 0;
 }
 
-void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, uint32_t bit, const uint8_t *stream)
+void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, uint32_t bit,
+                          const uint8_t *stream)
 {
     track->effect_id = request->effect_id;
     track->voice_flags = request->voice_flags;
@@ -223,7 +239,8 @@ void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, ui
     }
 }
 
-void Seq_StartNestedStreams(const OrvoEffectRequest *request, const uint8_t *stream_a, const uint8_t *stream_b)
+void Seq_StartNestedStreams(const OrvoEffectRequest *request, const uint8_t *stream_a,
+                            const uint8_t *stream_b)
 {
     if (!stream_a && !stream_b) return;
     if (request->voice_flags) Spu_ManageVoices(0, request->voice_flags);
@@ -241,7 +258,8 @@ void Seq_StartNestedStreams(const OrvoEffectRequest *request, const uint8_t *str
         Orvo_EffectTrack(voice + 1)->flags |= ORVO_TRACK_PAIR_UPPER;
         started = VoiceBit(voice) | VoiceBit(voice + 1);
     } else {
-        Seq_StartNestedTrack(Orvo_EffectTrack(voice), request, VoiceBit(voice), stream_a ? stream_a : stream_b);
+        Seq_StartNestedTrack(Orvo_EffectTrack(voice), request, VoiceBit(voice),
+                             stream_a ? stream_a : stream_b);
         started = VoiceBit(voice);
     }
     OrvoTrack *primary = Orvo_BankTracks(g_OrvoPrimaryBank);
@@ -284,7 +302,8 @@ void Spu_ManageVoices(uint32_t id, uint32_t flags)
     if (!(flags & 0x0FFFFFFF) && (flags & ORVO_EFFECT_TAKE_OVER)) {
         for (uint32_t v = ORVO_FIRST_EFFECT_VOICE; v < 24; v++) {
             const OrvoTrack *track = Orvo_EffectTrack(v);
-            if ((g_SpuActiveVoiceMask & VoiceBit(v)) && track->voice_flags == 0 && int32_t(track->age) > oldest)
+            if ((g_SpuActiveVoiceMask & VoiceBit(v)) && track->voice_flags == 0 &&
+                int32_t(track->age) > oldest)
                 oldest = int32_t(track->age);
         }
     }
@@ -305,14 +324,18 @@ void Spu_ManageVoices(uint32_t id, uint32_t flags)
     g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_NOISE_CLOCK | ORVO_DRIVER_MASKS;
 }
 
-void Spu_ManageVoicesCmd(const OrvoMessage *message) { Spu_ManageVoices(uint32_t(message->p0), message->p1); }
+void Spu_ManageVoicesCmd(const OrvoMessage *message)
+{
+    Spu_ManageVoices(uint32_t(message->p0), message->p1);
+}
 
 // Active effect voices that pauses and 0xF1 may touch.
 static uint32_t PausableEffects(void)
 {
     uint32_t mask = 0;
     for (uint32_t v = ORVO_FIRST_EFFECT_VOICE; v < 24; v++)
-        if ((g_SpuActiveVoiceMask & VoiceBit(v)) && !(Orvo_EffectTrack(v)->voice_flags & ORVO_EFFECT_UNPAUSABLE))
+        if ((g_SpuActiveVoiceMask & VoiceBit(v)) &&
+            !(Orvo_EffectTrack(v)->voice_flags & ORVO_EFFECT_UNPAUSABLE))
             mask |= VoiceBit(v);
     return mask;
 }
@@ -325,15 +348,17 @@ void Spu_StopActiveVoices(const OrvoMessage *)
     g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_NOISE_CLOCK | ORVO_DRIVER_MASKS;
 }
 
-static void StartEffect(const OrvoEffectRequest &request, const uint8_t *offsets, const uint8_t *base)
+static void StartEffect(const OrvoEffectRequest &request, const uint8_t *offsets,
+                        const uint8_t *base)
 {
-    const uint16_t a = Orvo_ReadU16(offsets), b = Orvo_ReadU16(offsets + 2);
-    Seq_StartNestedStreams(&request, a == 0xFFFF ? nullptr : base + a, b == 0xFFFF ? nullptr : base + b);
+    const uint16_t a = vq::ReadU16(offsets), b = vq::ReadU16(offsets + 2);
+    Seq_StartNestedStreams(&request, a == 0xFFFF ? nullptr : base + a,
+                           b == 0xFFFF ? nullptr : base + b);
 }
 
 void Seq_StartRelativeNestedStream(const OrvoMessage *message)
 {
-    const uint8_t *offsets = Pointer(message->p0);  // entry + 4
+    const uint8_t *offsets = Pointer(message->p0); // entry + 4
     const OrvoEffectRequest request = {0, message->handle, message->p1, message->p2, message->p3};
     StartEffect(request, offsets, offsets + 4);
 }

@@ -17,27 +17,55 @@ uint32_t g_OrvoTrack5ATransposeValue;
 
 // --- Helpers ---
 
-static OrvoBankState *Bank(void) { return g_OrvoCurrentBankPointer; }
-static uint8_t Arg(OrvoTrack *track) { return *track->pos++; }
-static int8_t SignedArg(OrvoTrack *track) { return int8_t(*track->pos++); }
+static OrvoBankState *Bank(void)
+{
+    return g_OrvoCurrentBankPointer;
+}
+static uint8_t Arg(OrvoTrack *track)
+{
+    return *track->pos++;
+}
+static int8_t SignedArg(OrvoTrack *track)
+{
+    return int8_t(*track->pos++);
+}
 static uint16_t ArgU16(OrvoTrack *track)
 {
-    const uint16_t v = Orvo_ReadU16(track->pos);
+    const uint16_t v = vq::ReadU16(track->pos);
     track->pos += 2;
     return v;
 }
 // count b: 0 means 256.
-static uint16_t Count(uint8_t b) { return b ? b : 256; }
+static uint16_t Count(uint8_t b)
+{
+    return b ? b : 256;
+}
 
-uint32_t *Orvo_TrackNoiseMask(const OrvoTrack *track) { return track->is_effect ? &g_OrvoTrack34Mask : &Bank()->noise_mask; }
-uint32_t *Orvo_TrackReverbMask(const OrvoTrack *track) { return track->is_effect ? &g_OrvoTrack38Mask : &Bank()->reverb_mask; }
-uint32_t *Orvo_TrackFmMask(const OrvoTrack *track) { return track->is_effect ? &g_OrvoTrack3CMask : &Bank()->fm_mask; }
-static void RewriteMasks(void) { g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_MASKS; }
-static void RewriteNoise(void) { g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_NOISE_CLOCK | ORVO_DRIVER_MASKS; }
+uint32_t *Orvo_TrackNoiseMask(const OrvoTrack *track)
+{
+    return track->is_effect ? &g_OrvoTrack34Mask : &Bank()->noise_mask;
+}
+uint32_t *Orvo_TrackReverbMask(const OrvoTrack *track)
+{
+    return track->is_effect ? &g_OrvoTrack38Mask : &Bank()->reverb_mask;
+}
+uint32_t *Orvo_TrackFmMask(const OrvoTrack *track)
+{
+    return track->is_effect ? &g_OrvoTrack3CMask : &Bank()->fm_mask;
+}
+static void RewriteMasks(void)
+{
+    g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_MASKS;
+}
+static void RewriteNoise(void)
+{
+    g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_NOISE_CLOCK | ORVO_DRIVER_MASKS;
+}
 
 // Slides "over count to target": the fraction is dropped, then the step is
 // the integer division of the distance by the count.
-static void SlideTo32(uint32_t *value, int32_t *step, uint16_t *counter, uint16_t count, uint32_t target)
+static void SlideTo32(uint32_t *value, int32_t *step, uint16_t *counter, uint16_t count,
+                      uint32_t target)
 {
     *counter = count;
     *value &= 0xFFFF0000u;
@@ -75,7 +103,10 @@ static void Claim(OrvoTrack *track, uint32_t bit)
     RewriteMasks();
 }
 
-static uint16_t TimerCount(uint8_t b) { return b ? uint16_t(b + 1) : 257; }
+static uint16_t TimerCount(uint8_t b)
+{
+    return b ? uint16_t(b + 1) : 257;
+}
 
 // --- Opcodes 0xA0-0xE0 ---
 
@@ -109,10 +140,12 @@ void SeqOp_StopVoice(OrvoTrack *track, uint32_t bit)
 static void LoadInstrumentRescaled(OrvoTrack *track, uint32_t bit, uint32_t instrument)
 {
     const uint32_t old = track->instrument;
-    const bool shared = !track->is_effect && (Bank()->sounding & bit) && (g_SpuActiveVoiceMask & bit);
+    const bool shared =
+        !track->is_effect && (Bank()->sounding & bit) && (g_SpuActiveVoiceMask & bit);
     if (old != 255 && !shared) {
         const uint32_t old_pitch = g_OrvoInstrumentTable[old].pitch[0];
-        const uint64_t scaled = uint64_t(track->base_pitch) * g_OrvoInstrumentTable[instrument & 0xFF].pitch[0];
+        const uint64_t scaled =
+            uint64_t(track->base_pitch) * g_OrvoInstrumentTable[instrument & 0xFF].pitch[0];
         track->base_pitch = old_pitch ? uint32_t(scaled / old_pitch) : 0;
         track->update |= ORVO_UPD_PITCH;
     }
@@ -145,9 +178,18 @@ static void SeqOp_SetVibratoParams(OrvoTrack *track, uint32_t)
     track->bend = SignedArg(track);
 }
 
-static void SeqOp_ReadPanpot(OrvoTrack *track, uint32_t) { track->octave = Arg(track); }
-static void SeqOp_IncPanpot(OrvoTrack *track, uint32_t) { track->octave = (track->octave + 1) & 15; }
-static void SeqOp_DecPanpot(OrvoTrack *track, uint32_t) { track->octave = (track->octave - 1) & 15; }
+static void SeqOp_ReadPanpot(OrvoTrack *track, uint32_t)
+{
+    track->octave = Arg(track);
+}
+static void SeqOp_IncPanpot(OrvoTrack *track, uint32_t)
+{
+    track->octave = (track->octave + 1) & 15;
+}
+static void SeqOp_DecPanpot(OrvoTrack *track, uint32_t)
+{
+    track->octave = (track->octave - 1) & 15;
+}
 
 static void SeqOp_SetVolumeOrExpression(OrvoTrack *track, uint32_t)
 {
@@ -238,8 +280,9 @@ static void SeqOp_LoadInstrumentFromIndex(OrvoTrack *track, uint32_t)
 }
 
 // Vibrato and tremolo start: music tracks take the delay, effects take the depth.
-static void StartLfo(OrvoTrack *track, uint16_t *delay, uint16_t *delay_counter, uint16_t *rate, uint16_t *rate_counter,
-                     uint16_t *wave, const int16_t **position, uint16_t *depth)
+static void StartLfo(OrvoTrack *track, uint16_t *delay, uint16_t *delay_counter, uint16_t *rate,
+                     uint16_t *rate_counter, uint16_t *wave, const int16_t **position,
+                     uint16_t *depth)
 {
     const uint8_t b = Arg(track);
     if (track->is_effect) {
@@ -258,8 +301,8 @@ static void StartLfo(OrvoTrack *track, uint16_t *delay, uint16_t *delay_counter,
 static void SeqOp_SetPitchLFO(OrvoTrack *track, uint32_t)
 {
     uint16_t depth = uint16_t(track->vib_depth);
-    StartLfo(track, &track->vib_delay, &track->vib_delay_counter, &track->vib_rate, &track->vib_rate_counter,
-             &track->vib_wave, &track->vib_wave_pos, &depth);
+    StartLfo(track, &track->vib_delay, &track->vib_delay_counter, &track->vib_rate,
+             &track->vib_rate_counter, &track->vib_wave, &track->vib_wave_pos, &depth);
     track->vib_depth = int16_t(depth);
     track->flags |= ORVO_TRACK_VIBRATO;
     Orvo_RecomputeVibratoDepth(track);
@@ -286,12 +329,16 @@ static void SeqOp_ReadAdsrAttack(OrvoTrack *track, uint32_t)
 
 static void SeqOp_SetVolumeLFO(OrvoTrack *track, uint32_t)
 {
-    StartLfo(track, &track->trem_delay, &track->trem_delay_counter, &track->trem_rate, &track->trem_rate_counter,
-             &track->trem_wave, &track->trem_wave_pos, &track->trem_depth);
+    StartLfo(track, &track->trem_delay, &track->trem_delay_counter, &track->trem_rate,
+             &track->trem_rate_counter, &track->trem_wave, &track->trem_wave_pos,
+             &track->trem_depth);
     track->flags |= ORVO_TRACK_TREMOLO;
 }
 
-static void SeqOp_UpdateVolumeLFOTarget(OrvoTrack *track, uint32_t) { track->trem_depth = uint16_t(Arg(track) << 8); }
+static void SeqOp_UpdateVolumeLFOTarget(OrvoTrack *track, uint32_t)
+{
+    track->trem_depth = uint16_t(Arg(track) << 8);
+}
 
 static void SeqOp_ResetTrack(OrvoTrack *track, uint32_t)
 {
@@ -315,7 +362,10 @@ static void SeqOp_LoadSoundEntry(OrvoTrack *track, uint32_t)
     track->pan_wave_pos = g_OrvoSoundEntryTable[track->pan_lfo_wave];
 }
 
-static void SeqOp_SetPitchBase(OrvoTrack *track, uint32_t) { track->pan_lfo_depth = uint16_t(Arg(track) * 128); }
+static void SeqOp_SetPitchBase(OrvoTrack *track, uint32_t)
+{
+    track->pan_lfo_depth = uint16_t(Arg(track) * 128);
+}
 
 static void SeqOp_ResetFlag4State(OrvoTrack *track, uint32_t)
 {
@@ -330,8 +380,14 @@ static void SeqOp_ReadAdsrRelease(OrvoTrack *track, uint32_t)
     track->update |= ORVO_UPD_RELEASE_MODE;
 }
 
-static void SeqOp_ReadExpression(OrvoTrack *track, uint32_t) { track->transpose = SignedArg(track); }
-static void SeqOp_AdjustExpression(OrvoTrack *track, uint32_t) { track->transpose = int16_t(track->transpose + SignedArg(track)); }
+static void SeqOp_ReadExpression(OrvoTrack *track, uint32_t)
+{
+    track->transpose = SignedArg(track);
+}
+static void SeqOp_AdjustExpression(OrvoTrack *track, uint32_t)
+{
+    track->transpose = int16_t(track->transpose + SignedArg(track));
+}
 
 static void SeqOp_SetTrack38Mask(OrvoTrack *track, uint32_t bit)
 {
@@ -361,7 +417,8 @@ static void SeqOp_ClearTrack34Mask(OrvoTrack *track, uint32_t bit)
 
 static void SeqOp_SetMask(OrvoTrack *track, uint32_t bit)
 {
-    if (!track->is_effect || (track->flags & ORVO_TRACK_PAIR_UPPER)) *Orvo_TrackFmMask(track) |= bit;
+    if (!track->is_effect || (track->flags & ORVO_TRACK_PAIR_UPPER))
+        *Orvo_TrackFmMask(track) |= bit;
     RewriteMasks();
 }
 
@@ -409,7 +466,10 @@ static void SeqOp_StopAndClearTrack(OrvoTrack *track, uint32_t bit)
     RewriteNoise();
 }
 
-static void SeqOp_EnableField84(OrvoTrack *track, uint32_t) { track->legato = 1; }
+static void SeqOp_EnableField84(OrvoTrack *track, uint32_t)
+{
+    track->legato = 1;
+}
 static void SeqOp_Noop_904AC(OrvoTrack *, uint32_t) {}
 static void SeqOp_Noop_904B4(OrvoTrack *, uint32_t) {}
 static void SeqOp_Noop_904BC(OrvoTrack *, uint32_t) {}
@@ -420,7 +480,10 @@ static void SeqOp_SetDurationBAAndMask(OrvoTrack *track, uint32_t bit)
     SeqOp_SetTrack34Mask(track, bit);
 }
 
-static void SeqOp_SetDuration(OrvoTrack *track, uint32_t) { track->noise_timer = TimerCount(Arg(track)); }
+static void SeqOp_SetDuration(OrvoTrack *track, uint32_t)
+{
+    track->noise_timer = TimerCount(Arg(track));
+}
 
 static void SeqOp_SetRepeatCount(OrvoTrack *track, uint32_t bit)
 {
@@ -428,13 +491,34 @@ static void SeqOp_SetRepeatCount(OrvoTrack *track, uint32_t bit)
     SeqOp_SetMask(track, bit);
 }
 
-static void SeqOp_SetDurationAlt(OrvoTrack *track, uint32_t) { track->fm_timer = TimerCount(Arg(track)); }
-static void SeqOp_SetFlag4(OrvoTrack *track, uint32_t) { track->flags |= ORVO_TRACK_PITCH_LINK; }
-static void SeqOp_ClearFlag10(OrvoTrack *track, uint32_t) { track->flags &= ~ORVO_TRACK_PITCH_LINK; }
-static void SeqOp_SetFlag20(OrvoTrack *track, uint32_t) { track->flags |= ORVO_TRACK_VOLUME_LINK; }
-static void SeqOp_ClearFlag20(OrvoTrack *track, uint32_t) { track->flags &= ~ORVO_TRACK_VOLUME_LINK; }
-static void SeqOp_ReadDetune(OrvoTrack *track, uint32_t) { track->detune = SignedArg(track); }
-static void SeqOp_AdjustDetune(OrvoTrack *track, uint32_t) { track->detune = int16_t(track->detune + SignedArg(track)); }
+static void SeqOp_SetDurationAlt(OrvoTrack *track, uint32_t)
+{
+    track->fm_timer = TimerCount(Arg(track));
+}
+static void SeqOp_SetFlag4(OrvoTrack *track, uint32_t)
+{
+    track->flags |= ORVO_TRACK_PITCH_LINK;
+}
+static void SeqOp_ClearFlag10(OrvoTrack *track, uint32_t)
+{
+    track->flags &= ~ORVO_TRACK_PITCH_LINK;
+}
+static void SeqOp_SetFlag20(OrvoTrack *track, uint32_t)
+{
+    track->flags |= ORVO_TRACK_VOLUME_LINK;
+}
+static void SeqOp_ClearFlag20(OrvoTrack *track, uint32_t)
+{
+    track->flags &= ~ORVO_TRACK_VOLUME_LINK;
+}
+static void SeqOp_ReadDetune(OrvoTrack *track, uint32_t)
+{
+    track->detune = SignedArg(track);
+}
+static void SeqOp_AdjustDetune(OrvoTrack *track, uint32_t)
+{
+    track->detune = int16_t(track->detune + SignedArg(track));
+}
 
 static void SeqOp_SetTremoloParams(OrvoTrack *track, uint32_t)
 {
@@ -444,7 +528,10 @@ static void SeqOp_SetTremoloParams(OrvoTrack *track, uint32_t)
     track->legato = 1;
 }
 
-static void SeqOp_StopTremolo(OrvoTrack *track, uint32_t) { track->portamento = 0; }
+static void SeqOp_StopTremolo(OrvoTrack *track, uint32_t)
+{
+    track->portamento = 0;
+}
 
 static void SeqOp_AdjustVolumeTarget(OrvoTrack *track, uint32_t)
 {
@@ -460,26 +547,34 @@ static void SeqOp_AdjustVolumeTarget(OrvoTrack *track, uint32_t)
 static void SeqOp_SetPanSlide(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->vib_depth, &track->vib_depth_step, &track->vib_depth_counter, count, uint32_t(Arg(track)) << 8);
+    SlideTo16(&track->vib_depth, &track->vib_depth_step, &track->vib_depth_counter, count,
+              uint32_t(Arg(track)) << 8);
 }
 
 static void SeqOp_SetExpressionSlide(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->trem_depth, &track->trem_depth_step, &track->trem_depth_counter, count, uint32_t(Arg(track)) << 8);
+    SlideTo16(&track->trem_depth, &track->trem_depth_step, &track->trem_depth_counter, count,
+              uint32_t(Arg(track)) << 8);
 }
 
 static void SeqOp_PitchSlide(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->pan_lfo_depth, &track->pan_lfo_depth_step, &track->pan_lfo_depth_counter, count,
-              uint32_t(Arg(track)) * 128);
+    SlideTo16(&track->pan_lfo_depth, &track->pan_lfo_depth_step, &track->pan_lfo_depth_counter,
+              count, uint32_t(Arg(track)) * 128);
 }
 
-static void SeqOp_SetSustainFlag(OrvoTrack *track, uint32_t) { track->flags |= ORVO_TRACK_STOP_DEFERRED; }
+static void SeqOp_SetSustainFlag(OrvoTrack *track, uint32_t)
+{
+    track->flags |= ORVO_TRACK_STOP_DEFERRED;
+}
 
 // The same state change as 0xA0, but reading goes on.
-static void SeqOp_Noop(OrvoTrack *track, uint32_t bit) { SeqOp_StopVoice(track, bit); }
+static void SeqOp_Noop(OrvoTrack *track, uint32_t bit)
+{
+    SeqOp_StopVoice(track, bit);
+}
 
 // --- Extended opcodes ---
 
@@ -493,7 +588,8 @@ static void SeqOp_SetPitchSlideTarget(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
     OrvoBankState *bank = Bank();
-    SlideTo32(&bank->tempo, &bank->tempo_step, &bank->tempo_counter, count, uint32_t(ArgU16(track)) << 16);
+    SlideTo32(&bank->tempo, &bank->tempo_step, &bank->tempo_counter, count,
+              uint32_t(ArgU16(track)) << 16);
 }
 
 static void SeqOp_SetTempoSlide(OrvoTrack *track, uint32_t)
@@ -519,8 +615,14 @@ static void SeqOp_SetBranchTarget(OrvoTrack *track, uint32_t)
     track->pos += 2;
 }
 
-static void SeqOp_ClearFlag3(OrvoTrack *track, uint32_t) { track->flags &= ~ORVO_TRACK_DRUM; }
-static void SeqOp_JumpRelative(OrvoTrack *track, uint32_t) { track->pos = Orvo_JumpTarget(track->pos); }
+static void SeqOp_ClearFlag3(OrvoTrack *track, uint32_t)
+{
+    track->flags &= ~ORVO_TRACK_DRUM;
+}
+static void SeqOp_JumpRelative(OrvoTrack *track, uint32_t)
+{
+    track->pos = Orvo_JumpTarget(track->pos);
+}
 
 // b, offset: jumps when `taken`, else continues after the three bytes.
 static void ConditionalJump(OrvoTrack *track, bool taken)
@@ -538,7 +640,10 @@ static bool LoopCountReached(const OrvoTrack *track)
     return track->loop_count[track->loop_index & 3] + 1 == Count(track->pos[0]);
 }
 
-static void SeqOp_JumpIfLoopCount(OrvoTrack *track, uint32_t) { ConditionalJump(track, LoopCountReached(track)); }
+static void SeqOp_JumpIfLoopCount(OrvoTrack *track, uint32_t)
+{
+    ConditionalJump(track, LoopCountReached(track));
+}
 
 static void SeqOp_JumpIfLoopCountPop(OrvoTrack *track, uint32_t)
 {
@@ -556,13 +661,16 @@ static void Orvo_TieNote(OrvoTrack *track, uint32_t bit)
 static void SeqOp_LoadNestedStreams(OrvoTrack *track, uint32_t)
 {
     const uint8_t *at = track->pos;
-    const uint16_t a = Orvo_ReadU16(at), b = Orvo_ReadU16(at + 2);
+    const uint16_t a = vq::ReadU16(at), b = vq::ReadU16(at + 2);
     track->pos += 4;
     g_OrvoNestedSource = {0, 0, 0, uint32_t(track->pan >> 8), track->volume >> 23};
     Seq_StartNestedStreams(&g_OrvoNestedSource, a ? at + 2 + a : nullptr, b ? at + 4 + b : nullptr);
 }
 
-static void SeqOp_Skip2(OrvoTrack *track, uint32_t) { track->pos += 2; }
+static void SeqOp_Skip2(OrvoTrack *track, uint32_t)
+{
+    track->pos += 2;
+}
 static void SeqOp_Ignore(OrvoTrack *, uint32_t) {}
 
 static void Orvo_SetPanTarget(OrvoTrack *track, uint32_t)
@@ -574,8 +682,8 @@ static void Orvo_SetPanTarget(OrvoTrack *track, uint32_t)
 static void Orvo_SetPanTargetSlide(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->effect_volume, &track->effect_volume_step, &track->effect_volume_counter, count,
-              uint32_t(Arg(track)) << 8);
+    SlideTo16(&track->effect_volume, &track->effect_volume_step, &track->effect_volume_counter,
+              count, uint32_t(Arg(track)) << 8);
 }
 
 static void Orvo_SetReleaseRate(OrvoTrack *track, uint32_t)
@@ -595,7 +703,8 @@ static void Orvo_ResetReleaseRate(OrvoTrack *track, uint32_t)
 static void SeqOp_SlideVolume(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->expression, &track->expression_step, &track->expression_counter, count, uint32_t(Arg(track)) << 8);
+    SlideTo16(&track->expression, &track->expression_step, &track->expression_counter, count,
+              uint32_t(Arg(track)) << 8);
 }
 
 static void SeqOp_SetReturnPoint(OrvoTrack *track, uint32_t)
@@ -615,7 +724,10 @@ static void SeqOp_StreamPair(OrvoTrack *track, uint32_t)
     bank->step_counter = bank->beat_counter = 0;
 }
 
-static void SeqOp_ReadTrack64U16(OrvoTrack *track, uint32_t) { Bank()->measure_counter = ArgU16(track); }
+static void SeqOp_ReadTrack64U16(OrvoTrack *track, uint32_t)
+{
+    Bank()->measure_counter = ArgU16(track);
+}
 
 static void SeqOp_NoteOnWithVoiceAlloc(OrvoTrack *track, uint32_t bit)
 {
@@ -627,8 +739,8 @@ static void SeqOp_NoteOnWithVoiceAlloc(OrvoTrack *track, uint32_t bit)
 static void SeqOp_NoteOnWithPitchSlide(OrvoTrack *track, uint32_t bit)
 {
     const uint16_t count = Count(Arg(track));
-    SlideTo16(&track->claimed_level, &track->claimed_level_step, &track->claimed_level_counter, count,
-              uint32_t(Arg(track)) << 8);
+    SlideTo16(&track->claimed_level, &track->claimed_level_step, &track->claimed_level_counter,
+              count, uint32_t(Arg(track)) << 8);
     Claim(track, bit);
 }
 
@@ -681,10 +793,11 @@ static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtLengths()
     std::array<uint8_t, ORVO_EXT_OPCODES> table{};
     int listed = 0;
 #define ORVO_OP(op, length, handler)
-#define ORVO_EXT(op, length, handler) \
-    table[op] = length;               \
+#define ORVO_EXT(op, length, handler)                                                              \
+    table[op] = length;                                                                            \
     listed++;
 #include "game/sound/orvo_opcodes.def"
+#include <vq/bytes_le.h>
 #undef ORVO_OP
 #undef ORVO_EXT
     return listed == ORVO_EXT_OPCODES ? table : std::array<uint8_t, ORVO_EXT_OPCODES>{};

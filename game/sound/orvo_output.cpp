@@ -16,16 +16,20 @@ uint32_t g_OrvoVoicePortamentoResetMask;
 static constexpr std::array<int16_t, 256> BuildPanTable()
 {
     std::array<int16_t, 256> t{};
-    for (int i = 0; i < 64; i++) t[i] = int16_t(i * i * 24576 / 4032);
-    for (int i = 64; i < 128; i++) t[i] = int16_t(24576 - (i - 64) * 7158 / 63);
-    for (int i = 128; i < 192; i++) t[i] = int16_t(17418 - (i - 128) * 17418 / 63);
+    for (int i = 0; i < 64; i++)
+        t[i] = int16_t(i * i * 24576 / 4032);
+    for (int i = 64; i < 128; i++)
+        t[i] = int16_t(24576 - (i - 64) * 7158 / 63);
+    for (int i = 128; i < 192; i++)
+        t[i] = int16_t(17418 - (i - 128) * 17418 / 63);
     return t;
 }
 const std::array<int16_t, 256> g_OrvoPanVolumeTable = BuildPanTable();
 
 // --- LFO waveforms: samples, then the loop marker 0, 0, k (k back to the repeated period) ---
 
-namespace {
+namespace
+{
 struct WaveBank {
     int16_t pool[2048];
     int used = 0;
@@ -39,7 +43,8 @@ struct WaveBank {
         const int amplitudes[4] = {8191, 16383, 24575, 32767};
         for (int a = ramped ? 0 : 3; a < 4; a++) {
             if (a == 3) loop = used;
-            for (int i = 0; i < period; i++) pool[used++] = int16_t(sign * std::lround(amplitudes[a] * shape(i, period)));
+            for (int i = 0; i < period; i++)
+                pool[used++] = int16_t(sign * std::lround(amplitudes[a] * shape(i, period)));
         }
         pool[used] = 0;
         pool[used + 1] = 0;
@@ -49,9 +54,18 @@ struct WaveBank {
     int loop = 0;
 };
 
-double Alternate(int i, int) { return i % 2 == 0 ? 1.0 : -1.0; }
-double Pulse(int i, int) { return i % 2 == 0 ? 1.0 : 0.0; }
-double Sine(int i, int period) { return std::sin(6.283185307179586 * i / period); }
+double Alternate(int i, int)
+{
+    return i % 2 == 0 ? 1.0 : -1.0;
+}
+double Pulse(int i, int)
+{
+    return i % 2 == 0 ? 1.0 : 0.0;
+}
+double Sine(int i, int period)
+{
+    return std::sin(6.283185307179586 * i / period);
+}
 double Triangle(int i, int period)
 {
     const int q = period / 4;
@@ -93,7 +107,7 @@ WaveBank BuildWaves()
 }
 
 const WaveBank s_waves = BuildWaves();
-}  // namespace
+} // namespace
 
 const int16_t *const *const g_OrvoSoundEntryTable = s_waves.start;
 
@@ -121,7 +135,7 @@ static bool Slide16(uint16_t *value, uint16_t *counter, int16_t step)
 static int16_t VibratoOffset(const OrvoTrack *track, int16_t sample)
 {
     const int32_t o = (int32_t(track->vib_depth_pitch) * sample) >> 16;
-    return int16_t(o >= 0 ? 2 * o : o);  //! positive swings count twice
+    return int16_t(o >= 0 ? 2 * o : o); //! positive swings count twice
 }
 
 static int16_t TremoloOffset(const OrvoTrack *track, int16_t sample)
@@ -136,7 +150,10 @@ static int16_t PanLfoOffset(const OrvoTrack *track, int16_t sample)
 }
 
 // The sample at the wave position without moving it.
-static int16_t PeekWave(const int16_t *position) { return Orvo_ReadWave(&position); }
+static int16_t PeekWave(const int16_t *position)
+{
+    return Orvo_ReadWave(&position);
+}
 
 static void StepTimers(OrvoTrack *track, uint32_t bit)
 {
@@ -157,7 +174,8 @@ static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
         track->vib_depth_counter--;
         track->vib_depth = int16_t(track->vib_depth + track->vib_depth_step);
         Orvo_RecomputeVibratoDepth(track);
-        if ((!vibrato_delay_applies || track->vib_delay_counter == 0) && track->vib_rate_counter != 1) {
+        if ((!vibrato_delay_applies || track->vib_delay_counter == 0) &&
+            track->vib_rate_counter != 1) {
             const int16_t o = VibratoOffset(track, PeekWave(track->vib_wave_pos));
             if (o != track->vib_offset) {
                 track->vib_offset = o;
@@ -190,7 +208,8 @@ static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
     if (track->pitch_slide_counter) {
         track->pitch_slide_counter--;
         const int32_t old = track->pitch_slide >> 16;
-        track->pitch_slide = int32_t(uint32_t(track->pitch_slide) + uint32_t(track->pitch_slide_step));
+        track->pitch_slide =
+            int32_t(uint32_t(track->pitch_slide) + uint32_t(track->pitch_slide_step));
         if ((track->pitch_slide >> 16) != old) track->update |= ORVO_UPD_PITCH;
     }
 }
@@ -215,7 +234,8 @@ void Spu_UpdateVoiceRegisters(OrvoTrack *track, uint32_t bit)
     if (Slide16(&track->expression, &track->expression_counter, track->expression_step))
         track->update |= ORVO_UPD_VOLUME;
     Slide16(&track->effect_volume, &track->effect_volume_counter, track->effect_volume_step);
-    if (Slide16(&track->pan, &track->pan_counter, track->pan_step)) track->update |= ORVO_UPD_VOLUME;
+    if (Slide16(&track->pan, &track->pan_counter, track->pan_step))
+        track->update |= ORVO_UPD_VOLUME;
     if (track->vib_delay_counter) track->vib_delay_counter--;
     if (track->trem_delay_counter) track->trem_delay_counter--;
     StepTimers(track, bit);
@@ -303,7 +323,7 @@ static int32_t ModulatedVolume(OrvoTrack *track, bool delays)
     return v;
 }
 
-// Step 8: the pitch, scaled by `scale`.
+// The output pitch of a track, scaled by `scale`.
 static void OutputPitch(OrvoTrack *track, uint32_t scale, bool apply_scale)
 {
     int32_t x;
@@ -329,7 +349,8 @@ void Orvo_SetVoiceKeyOff(OrvoTrack *track, uint32_t bit)
         const int32_t g = ((v + track->trem_offset) * music) >> 7;
         PanOutput(g, pan, bit, &track->out_left, &track->out_right);
         if (track->flags & ORVO_TRACK_CLAIMED) {
-            OrvoTrack *slot = &Orvo_BankTracks(g_OrvoPrimaryBank)[track->claimed_slot % ORVO_TRACKS_PER_BANK];
+            OrvoTrack *slot =
+                &Orvo_BankTracks(g_OrvoPrimaryBank)[track->claimed_slot % ORVO_TRACKS_PER_BANK];
             slot->out_left = track->out_left;
             slot->out_right = track->out_right;
             PanOutput(track->claimed_level >> 1, pan, bit, &track->out_left, &track->out_right);
@@ -378,13 +399,23 @@ static void SetOutputMode(uint32_t mode)
         if (g_SpuActiveVoiceMask & (1u << v)) Orvo_EffectTrack(v)->update |= ORVO_UPD_VOLUME;
 }
 
-void Orvo_SetOutputStereo(const OrvoMessage *) { SetOutputMode(ORVO_OUTPUT_STEREO); }
-void Orvo_SetOutputMono(const OrvoMessage *) { SetOutputMode(ORVO_OUTPUT_MONO); }
-void Orvo_SetOutputInverted(const OrvoMessage *) { SetOutputMode(ORVO_OUTPUT_INVERTED); }
+void Orvo_SetOutputStereo(const OrvoMessage *)
+{
+    SetOutputMode(ORVO_OUTPUT_STEREO);
+}
+void Orvo_SetOutputMono(const OrvoMessage *)
+{
+    SetOutputMode(ORVO_OUTPUT_MONO);
+}
+void Orvo_SetOutputInverted(const OrvoMessage *)
+{
+    SetOutputMode(ORVO_OUTPUT_INVERTED);
+}
 
 void Orvo_SetZeroVolumeMask(const OrvoMessage *message)
 {
     g_OrvoVoicePortamentoResetMask = uint32_t(message->p0);
     OrvoTrack *tracks = Orvo_BankTracks(g_OrvoPrimaryBank);
-    for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++) tracks[i].update |= ORVO_UPD_VOLUME;
+    for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++)
+        tracks[i].update |= ORVO_UPD_VOLUME;
 }

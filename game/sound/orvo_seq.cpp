@@ -10,6 +10,7 @@
 #include "game/sound/orvo_voice.h"
 
 #include "lumo/lumo_log.h"
+#include <vq/bytes_le.h>
 
 const uint16_t g_OrvoNoteLengthTable[ORVO_NOTE_LENGTHS] = {192, 96, 48, 24, 12, 6, 3, 32, 16, 8, 4};
 
@@ -20,12 +21,19 @@ enum : uint8_t {
     EVENT_END = 0xA0,
 };
 
-static bool IsNote(uint8_t e) { return e < EVENT_TIE_FIRST; }
-static bool IsTie(uint8_t e) { return e >= EVENT_TIE_FIRST && e < EVENT_REST_FIRST; }
+static bool IsNote(uint8_t e)
+{
+    return e < EVENT_TIE_FIRST;
+}
+static bool IsTie(uint8_t e)
+{
+    return e >= EVENT_TIE_FIRST && e < EVENT_REST_FIRST;
+}
 
 uint32_t Orvo_BankInstrument(const OrvoTrack *track, uint32_t instrument)
 {
-    const bool alternate = !track->is_effect && (g_OrvoCurrentBankPointer->flags & ORVO_BANK_ALT_HALF);
+    const bool alternate =
+        !track->is_effect && (g_OrvoCurrentBankPointer->flags & ORVO_BANK_ALT_HALF);
     return alternate && instrument > 31 ? instrument + 48 : instrument;
 }
 
@@ -108,9 +116,12 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
             const uint8_t *args = p + 2;
             const uint16_t count = args[0] ? args[0] : 256;
             switch (x) {
-            case 0x06: p = Orvo_JumpTarget(args); continue;
+            case 0x06:
+                p = Orvo_JumpTarget(args);
+                continue;
             case 0x07:
-                p = g_OrvoCurrentBankPointer->branch_value >= args[0] ? Orvo_JumpTarget(args + 1) : p + 5;
+                p = g_OrvoCurrentBankPointer->branch_value >= args[0] ? Orvo_JumpTarget(args + 1)
+                                                                      : p + 5;
                 continue;
             case 0x08:
             case 0x09:
@@ -121,7 +132,8 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
                     p += 5;
                 }
                 continue;
-            default: return x;  //! read as an event, as the sequences expect
+            default:
+                return x; //! read as an event, as the sequences expect
             }
         }
         switch (b) {
@@ -144,7 +156,8 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
             EndOfPhrase(track);
             p += 1;
             continue;
-        default: break;
+        default:
+            break;
         }
         if (b == EVENT_END || b >= 0xE1) return EndOfPhrase(track);
         p += g_OrvoOpcodeArgLengths[b - ORVO_OPCODE_FIRST];
@@ -159,7 +172,8 @@ void Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
     const uint8_t *table = track->key_split_table;
     if (!table || note == track->note) return;
     int last = 0;
-    while (last < 127 && !(table[last * 8] & 0x80)) last++;
+    while (last < 127 && !(table[last * 8] & 0x80))
+        last++;
     int chosen = -1, neighbour = -1;
     if (note > track->note) {
         chosen = last;
@@ -189,7 +203,8 @@ void Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
     track->sustain_rate = entry[4];
     track->sustain_mode = entry[5];
     track->release_rate = entry[6];
-    track->update |= ORVO_UPD_ATTACK_RATE | ORVO_UPD_SUSTAIN_RATE | ORVO_UPD_SUSTAIN_MODE | ORVO_UPD_RELEASE_RATE;
+    track->update |= ORVO_UPD_ATTACK_RATE | ORVO_UPD_SUSTAIN_RATE | ORVO_UPD_SUSTAIN_MODE |
+                     ORVO_UPD_RELEASE_RATE;
 }
 
 // --- Events ---
@@ -247,7 +262,7 @@ static void PlayDrum(OrvoTrack *track, uint32_t bit, uint8_t e)
     track->transpose = 0;
     track->base_pitch = Orvo_NotePitch(track, entry[1]);
     track->transpose = transpose;
-    track->volume = uint32_t(track->drum_volume) * Orvo_ReadU16(entry + 2) * 4;
+    track->volume = uint32_t(track->drum_volume) * vq::ReadU16(entry + 2) * 4;
     track->pan = uint16_t(entry[4] * 256 + 0x4000);
     uint32_t *reverb = Orvo_TrackReverbMask(track);
     *reverb = entry[5] ? *reverb | bit : *reverb & ~bit;
@@ -259,7 +274,8 @@ static void PlayNote(OrvoTrack *track, uint32_t bit, uint8_t e)
 {
     const int note = e / 11 + track->octave * 12;
     if (!(track->legato & 2)) {
-        if (!track->is_effect && (track->flags & ORVO_TRACK_KEY_SPLIT)) Orvo_SetNotePitchBounded(track, note);
+        if (!track->is_effect && (track->flags & ORVO_TRACK_KEY_SPLIT))
+            Orvo_SetNotePitchBounded(track, note);
         RequestKeyOn(track, bit);
     }
     int pitch_note;
@@ -305,7 +321,8 @@ static void AfterNoteOrTie(OrvoTrack *track)
         track->note = uint16_t(track->note + track->bend);
         const int64_t target = Orvo_NotePitch(track, (track->note + track->transpose) & 0xFF);
         const uint16_t length = track->bend_length;
-        const int64_t distance = target * 65536 - (int64_t(track->pitch_slide) + int64_t(track->base_pitch) * 65536);
+        const int64_t distance =
+            target * 65536 - (int64_t(track->pitch_slide) + int64_t(track->base_pitch) * 65536);
         track->pitch_slide_step = length ? int32_t(distance / length) : 0;
         track->pitch_slide_counter = length;
         track->bend = 0;
@@ -319,7 +336,8 @@ static void RunEvent(OrvoTrack *track, uint32_t bit, uint8_t e)
     SetLengthAndGate(track, e);
     if (e >= EVENT_REST_FIRST) {
         const OrvoBankState *bank = g_OrvoCurrentBankPointer;
-        if (!track->is_effect && (bank->sounding & bit) && track->voice < 24) g_OrvoCurrentBankPointer->key_off |= bit;
+        if (!track->is_effect && (bank->sounding & bit) && track->voice < 24)
+            g_OrvoCurrentBankPointer->key_off |= bit;
         track->portamento = 0;
         track->vib_offset = track->trem_offset = 0;
         track->legato &= ~2;
@@ -346,7 +364,8 @@ void Orvo_StepSampleLoader(OrvoTrack *track, uint32_t bit)
 {
     for (int budget = ORVO_OPCODES_PER_EVENT;; budget--) {
         if (budget <= 0) {
-            LUMO_LOGW("Orvo: a track ran %d opcodes without an event; ending it", ORVO_OPCODES_PER_EVENT);
+            LUMO_LOGW("Orvo: a track ran %d opcodes without an event; ending it",
+                      ORVO_OPCODES_PER_EVENT);
             EndTrack(track, bit);
             return;
         }

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 
+#include <vq/bytes_le.h>
+
 enum {
     ORVO_TRACKS_PER_BANK = 24,
     ORVO_EFFECT_TRACKS = 12,
     ORVO_FIRST_EFFECT_VOICE = 12,
-    ORVO_TRACK_COUNT = 2 * ORVO_TRACKS_PER_BANK + ORVO_EFFECT_TRACKS,  // 60
+    ORVO_TRACK_COUNT = 2 * ORVO_TRACKS_PER_BANK + ORVO_EFFECT_TRACKS, // 60
     ORVO_NO_VOICE = 24,
     ORVO_NOTE_LENGTHS = 11,
     // Opcodes one reader call may run before it must meet an event: a stream
@@ -55,8 +57,8 @@ enum : uint32_t {
 /// One sequencer track: 24 per music bank and one per effect voice 12-23.
 /// Guarded by the kernel lock (the tick); the game thread never touches it.
 struct OrvoTrack {
-    const uint8_t *pos;             // next byte of the stream
-    const uint8_t *loop_return[4];  // loop stack of 0xC8-0xCA
+    const uint8_t *pos;            // next byte of the stream
+    const uint8_t *loop_return[4]; // loop stack of 0xC8-0xCA
     const uint8_t *drum_table;
     const uint8_t *key_split_table;
     const int16_t *vib_wave_pos;
@@ -65,11 +67,11 @@ struct OrvoTrack {
     uint32_t effect_id;
     uint32_t voice_flags;
     uint32_t base_pitch;
-    int32_t pitch_slide;  // 16.16
+    int32_t pitch_slide; // 16.16
     uint32_t flags;
-    uint32_t pitch_offset;  // 8.8: effect pitch scale byte
+    uint32_t pitch_offset; // 8.8: effect pitch scale byte
     int32_t pitch_offset_step;
-    uint32_t volume;  // 16.16
+    uint32_t volume; // 16.16
     int32_t volume_step;
     int32_t pitch_slide_step;
     uint32_t age;
@@ -78,16 +80,16 @@ struct OrvoTrack {
     int16_t gate;
     uint16_t instrument;
     uint16_t claimed_slot;
-    uint16_t claimed_level;  // 8.8
+    uint16_t claimed_level; // 8.8
     uint16_t claimed_level_counter;
     uint16_t loop_count[4];
     uint16_t drum_volume;
-    uint16_t expression;  // 8.8
+    uint16_t expression; // 8.8
     uint16_t expression_counter;
     uint16_t pitch_offset_counter;
     uint16_t volume_counter;
     uint16_t effect_volume_counter;
-    uint16_t pan;  // 8.8
+    uint16_t pan; // 8.8
     uint16_t pan_counter;
     uint16_t pitch_slide_counter;
     uint16_t octave;
@@ -115,7 +117,7 @@ struct OrvoTrack {
     uint16_t forced_length;
     int16_t expression_step;
     int16_t claimed_level_step;
-    uint16_t effect_volume;  // 8.8
+    uint16_t effect_volume; // 8.8
     int16_t effect_volume_step;
     int16_t pan_step;
     int16_t transpose;
@@ -138,13 +140,12 @@ struct OrvoTrack {
 /// Note lengths in steps by length index (event byte % 11).
 extern const uint16_t g_OrvoNoteLengthTable[ORVO_NOTE_LENGTHS];
 
-static inline uint16_t Orvo_ReadU16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-static inline uint32_t Orvo_ReadU32(const uint8_t *p)
+/// The target of a signed 16-bit relative offset stored at `at`: the address after it plus the
+/// offset.
+static inline const uint8_t *Orvo_JumpTarget(const uint8_t *at)
 {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    return at + 2 + int16_t(vq::ReadU16(at));
 }
-/// The target of a signed 16-bit relative offset stored at `at`: the address after it plus the offset.
-static inline const uint8_t *Orvo_JumpTarget(const uint8_t *at) { return at + 2 + int16_t(Orvo_ReadU16(at)); }
 
 /// Reads the track's bytes up to and including its next event. `bit` is the
 /// track's mask bit (music: 1 << track number, effects: 1 << voice). Tick only.

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vq/bytes_le.h>
 
 OrvoInstrument g_OrvoInstrumentTable[ORVO_INSTRUMENTS];
 std::atomic<int32_t> g_SpuTransferStatus{0};
@@ -37,9 +38,9 @@ static CdAudioVolume g_OrvoCdVolume;
 static const uint8_t g_OrvoSilentLoopSample[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                    0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 // Four blocks of silence, each flagged loop end: stops whatever plays it.
-static const uint8_t g_OrvoSilentEndSample[64] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0,
-                                                  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+static const uint8_t g_OrvoSilentEndSample[64] = {
+    0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 enum { kSetupTries = 1000, kTransferWaitMs = 1000 };
 
@@ -58,24 +59,29 @@ void Spu_UploadWithPrepare(const uint8_t *data, uint32_t bytes)
     SpuWrite(data, bytes);
 }
 
-int32_t Spu_GetTransferStatus(void) { return g_SpuTransferStatus.load(); }
+int32_t Spu_GetTransferStatus(void)
+{
+    return g_SpuTransferStatus.load();
+}
 
 static void WaitForTransfer(void)
 {
-    for (int i = 0; i < kTransferWaitMs && g_SpuTransferStatus.load() == 1; i++) SDL_Delay(1);
-    if (g_SpuTransferStatus.load() == 1) LUMO_LOGW("Orvo: sound RAM transfer did not report its end");
+    for (int i = 0; i < kTransferWaitMs && g_SpuTransferStatus.load() == 1; i++)
+        SDL_Delay(1);
+    if (g_SpuTransferStatus.load() == 1)
+        LUMO_LOGW("Orvo: sound RAM transfer did not report its end");
 }
 
 int Spu_ValidateSampleHeader(const uint8_t *block)
 {
-    return block && Orvo_ReadU32(block) == ORVO_MAGIC ? 0 : -1;
+    return block && vq::ReadU32(block) == ORVO_MAGIC ? 0 : -1;
 }
 
 OrvoInstrument Orvo_ReadInstrument(const uint8_t *record)
 {
     OrvoInstrument ins;
-    ins.start = Orvo_ReadU32(record + 0);
-    ins.loop = Orvo_ReadU32(record + 4);
+    ins.start = vq::ReadU32(record + 0);
+    ins.loop = vq::ReadU32(record + 4);
     ins.attack_rate = record[8];
     ins.decay_rate = record[9];
     ins.sustain_level = record[10];
@@ -84,7 +90,8 @@ OrvoInstrument Orvo_ReadInstrument(const uint8_t *record)
     ins.attack_mode = record[13];
     ins.sustain_mode = record[14];
     ins.release_mode = record[15];
-    for (int i = 0; i < 12; i++) ins.pitch[i] = Orvo_ReadU32(record + 16 + 4 * i);
+    for (int i = 0; i < 12; i++)
+        ins.pitch[i] = vq::ReadU32(record + 16 + 4 * i);
     return ins;
 }
 
@@ -108,34 +115,39 @@ struct BankLayout {
 
 static int ReadBankLayout(const uint8_t *block, BankLayout *layout)
 {
-    if (Spu_ValidateSampleHeader(block) != 0) return lumo_fail("Orvo: sample bank without the ORVO magic");
-    const uint32_t first = Orvo_ReadU32(block + 24);
-    const uint32_t end_raw = Orvo_ReadU32(block + 28);
+    if (Spu_ValidateSampleHeader(block) != 0)
+        return lumo_fail("Orvo: sample bank without the ORVO magic");
+    const uint32_t first = vq::ReadU32(block + 24);
+    const uint32_t end_raw = vq::ReadU32(block + 28);
     const uint32_t end = end_raw == 0 ? ORVO_INSTRUMENTS : end_raw;
     if (first > end || end > ORVO_INSTRUMENTS)
-        return lumo_fail("Orvo: sample bank instrument range %u..%u outside the table", first, end_raw);
+        return lumo_fail("Orvo: sample bank instrument range %u..%u outside the table", first,
+                         end_raw);
     layout->first = first;
     layout->count = end - first;
-    layout->data_bytes = Orvo_ReadU32(block + 20);
+    layout->data_bytes = vq::ReadU32(block + 20);
     return 0;
 }
 
 static int CheckBankFits(const BankLayout &layout, uint32_t index, uint32_t destination)
 {
     if (index + layout.count > ORVO_INSTRUMENTS)
-        return lumo_fail("Orvo: %u instrument records from index %u overflow the %u-entry table", layout.count,
-                         index, unsigned(ORVO_INSTRUMENTS));
+        return lumo_fail("Orvo: %u instrument records from index %u overflow the %u-entry table",
+                         layout.count, index, unsigned(ORVO_INSTRUMENTS));
     if (destination < ORVO_SILENT_LOOP_ADDR || destination > ORVO_SOUND_RAM_END ||
         layout.data_bytes > ORVO_SOUND_RAM_END - destination)
-        return lumo_fail("Orvo: %u sample bytes at 0x%X do not fit sound RAM", layout.data_bytes, destination);
+        return lumo_fail("Orvo: %u sample bytes at 0x%X do not fit sound RAM", layout.data_bytes,
+                         destination);
     return 0;
 }
 
 // Copies `count` records into the table at `index`, rebased to `destination` when asked.
-static void InstallRecords(const uint8_t *records, uint32_t count, uint32_t index, const uint32_t *destination)
+static void InstallRecords(const uint8_t *records, uint32_t count, uint32_t index,
+                           const uint32_t *destination)
 {
     OrvoInstrument loaded[ORVO_INSTRUMENTS];
-    for (uint32_t i = 0; i < count; i++) loaded[i] = Orvo_ReadInstrument(records + i * ORVO_INSTRUMENT_SIZE);
+    for (uint32_t i = 0; i < count; i++)
+        loaded[i] = Orvo_ReadInstrument(records + i * ORVO_INSTRUMENT_SIZE);
     if (destination) Spu_RebaseStreamAddrs(loaded, *destination, count);
     std::memcpy(&g_OrvoInstrumentTable[index], loaded, count * sizeof(OrvoInstrument));
 }
@@ -150,8 +162,10 @@ int Spu_UploadSampleBlock(const uint8_t *block, int wait)
 {
     if (g_SpuTransferStatus.load() == 1) return 1;
     BankLayout layout;
-    const uint32_t destination = block && Spu_ValidateSampleHeader(block) == 0 ? Orvo_ReadU32(block + 16) : 0;
-    if (ReadBankLayout(block, &layout) != 0 || CheckBankFits(layout, layout.first, destination) != 0) {
+    const uint32_t destination =
+        block && Spu_ValidateSampleHeader(block) == 0 ? vq::ReadU32(block + 16) : 0;
+    if (ReadBankLayout(block, &layout) != 0 ||
+        CheckBankFits(layout, layout.first, destination) != 0) {
         g_SpuTransferStatus.store(-1);
         return -1;
     }
@@ -165,7 +179,8 @@ int Spu_UploadSampleBlock(const uint8_t *block, int wait)
 int Spu_UploadSampleBlockBlocking(const uint8_t *block, int wait)
 {
     int result;
-    while ((result = Spu_UploadSampleBlock(block, wait)) == 1) WaitForTransfer();
+    while ((result = Spu_UploadSampleBlock(block, wait)) == 1)
+        WaitForTransfer();
     return result;
 }
 
@@ -205,7 +220,8 @@ static int32_t StepBankUpload(uint32_t mode_bit, int slot, uint32_t *address, ui
         return int32_t(*remaining);
     }
     BankLayout layout;
-    if (!data || bytes < ORVO_BANK_HEADER_SIZE) return lumo_fail("Orvo: sample bank piece of %u bytes", bytes);
+    if (!data || bytes < ORVO_BANK_HEADER_SIZE)
+        return lumo_fail("Orvo: sample bank piece of %u bytes", bytes);
     if (ReadBankLayout(data, &layout) != 0) return -1;
     uint32_t destination, index;
     if (slot < 0) {
@@ -213,14 +229,17 @@ static int32_t StepBankUpload(uint32_t mode_bit, int slot, uint32_t *address, ui
         destination = alternate ? ORVO_MUSIC_BANK_ALT : ORVO_MUSIC_BANK_MAIN;
         index = alternate ? ORVO_MUSIC_INDEX_ALT : ORVO_MUSIC_INDEX_MAIN;
         if (CheckBankFits(layout, index, destination) != 0) return -1;
-        g_OrvoVoiceKeyOnState = (g_OrvoVoiceKeyOnState & ~ORVO_BANK_ALT_HALF) | (alternate ? uint32_t(ORVO_BANK_ALT_HALF) : 0u);
+        g_OrvoVoiceKeyOnState = (g_OrvoVoiceKeyOnState & ~ORVO_BANK_ALT_HALF) |
+                                (alternate ? uint32_t(ORVO_BANK_ALT_HALF) : 0u);
     } else {
         destination = ORVO_SLOT_A_BASE + uint32_t(slot) * ORVO_SLOT_A_STRIDE;
         index = ORVO_SLOT_A_INDEX + 16 * uint32_t(slot);
         if (slot > 16 || CheckBankFits(layout, index, destination) != 0) return -1;
     }
     const uint32_t header = ORVO_BANK_HEADER_SIZE + layout.count * ORVO_INSTRUMENT_SIZE;
-    if (bytes < header) return lumo_fail("Orvo: first piece of %u bytes lacks the %u-byte header and records", bytes, header);
+    if (bytes < header)
+        return lumo_fail("Orvo: first piece of %u bytes lacks the %u-byte header and records",
+                         bytes, header);
     const uint32_t piece = std::min(bytes - header, layout.data_bytes);
     SendAt(destination, data + header, piece);
     *address = destination + piece;
@@ -232,7 +251,8 @@ static int32_t StepBankUpload(uint32_t mode_bit, int slot, uint32_t *address, ui
 
 int32_t Orvo_StepNoteSequencer(const uint8_t *data, uint32_t bytes)
 {
-    return StepBankUpload(1, -1, &g_OrvoInstrumentUploadAddress, &g_OrvoInstrumentUploadRemaining, data, bytes);
+    return StepBankUpload(1, -1, &g_OrvoInstrumentUploadAddress, &g_OrvoInstrumentUploadRemaining,
+                          data, bytes);
 }
 
 int32_t Spu_UploadStreamBlockA(int slot, const uint8_t *data, uint32_t bytes)
@@ -303,8 +323,9 @@ void Spu_InitVoiceState(void)
     g_OrvoGlobalSlideTick = 0;
 
     SpuCommonAttr attr = {};
-    attr.mask = SPU_COMMON_MVOLL | SPU_COMMON_MVOLR | SPU_COMMON_CDVOLL | SPU_COMMON_CDVOLR | SPU_COMMON_CDREV |
-                SPU_COMMON_CDMIX | SPU_COMMON_EXTVOLL | SPU_COMMON_EXTVOLR | SPU_COMMON_EXTREV | SPU_COMMON_EXTMIX;
+    attr.mask = SPU_COMMON_MVOLL | SPU_COMMON_MVOLR | SPU_COMMON_CDVOLL | SPU_COMMON_CDVOLR |
+                SPU_COMMON_CDREV | SPU_COMMON_CDMIX | SPU_COMMON_EXTVOLL | SPU_COMMON_EXTVOLR |
+                SPU_COMMON_EXTREV | SPU_COMMON_EXTMIX;
     attr.mvol = {0x3FFF, 0x3FFF};
     attr.cd.volume = {0x7FFF, 0x7FFF};
     attr.cd.reverb = 0;
@@ -313,8 +334,10 @@ void Spu_InitVoiceState(void)
     SpuSetCommonAttr(&attr);
 
     std::memset(g_OrvoSequencerTracks, 0, sizeof g_OrvoSequencerTracks);
-    for (int i = 0; i < 2 * ORVO_TRACKS_PER_BANK; i++) g_OrvoSequencerTracks[i].voice = ORVO_NO_VOICE;
-    for (uint32_t v = 0; v < 24; v++) SpuSetVoiceVolumeAttr(int32_t(v), 0, 0, 0, 0);
+    for (int i = 0; i < 2 * ORVO_TRACKS_PER_BANK; i++)
+        g_OrvoSequencerTracks[i].voice = ORVO_NO_VOICE;
+    for (uint32_t v = 0; v < 24; v++)
+        SpuSetVoiceVolumeAttr(int32_t(v), 0, 0, 0, 0);
     for (uint32_t v = ORVO_FIRST_EFFECT_VOICE; v < 24; v++) {
         OrvoTrack *track = Orvo_EffectTrack(v);
         track->voice = v;
@@ -367,8 +390,14 @@ void Spu_InitHardware(void)
     }
 }
 
-static long DisableTimerEvent(unsigned long desc) { return DisableEvent(long(desc)); }
-static long CloseTimerEvent(unsigned long desc) { return CloseEvent(long(desc)); }
+static long DisableTimerEvent(unsigned long desc)
+{
+    return DisableEvent(long(desc));
+}
+static long CloseTimerEvent(unsigned long desc)
+{
+    return CloseEvent(long(desc));
+}
 
 void Spu_Shutdown(void)
 {

@@ -1,6 +1,6 @@
-// STAND-IN until the game's sound data loader lands: nothing is read, so the
-// caller takes its failure path.
-#include "game/sound/sound_load_standin.h"
+// STAND-IN for the sound data loader: nothing is read or uploaded yet, so
+// every load reports failure and the caller takes its failure path.
+#include "game/sound/sound_load.h"
 
 int CdRom_ReadAssetSectors(int, int, int, void *, int, int)
 {

@@ -14,3 +14,7 @@ enum {
     VQ_BUILTIN_MOD_COUNT
 };
 static_assert(VQ_BUILTIN_MOD_COUNT == 14, "fourteen built-in mods");
+
+/// NULL-terminated table of the built-in mods in start order, for
+/// vq_host_set_mods.
+extern const VqModDescriptor *const g_vq_mods[];

@@ -1,7 +1,7 @@
 // The mod table the host starts from, in start order.
 #include "mods/builtin/vq_builtin.h"
 
-const VqModDescriptor *g_vq_mods[] = {
+const VqModDescriptor *const g_vq_mods[] = {
 #define VQ_MOD(id) &vq_mod_##id,
 #include "mods/builtin/vq_mods.def"
 #undef VQ_MOD

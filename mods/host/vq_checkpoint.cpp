@@ -7,32 +7,23 @@
 #include <unistd.h>
 
 #include <vq/mod_save_format.h>
+#include <vq/save_file.h>
 
-#include "game/gameplay/save_standin.h"
+#include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_extension_internal.h"
+#include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
 
 namespace ms = vq::modsave;
 
 int vq_checkpoint_build_card(void)
 {
-    static uint8_t state[SAVE_RUNTIME_STATE_BYTES];
-    memcpy(state, g_SaveRuntimeState, sizeof state);
-    void *weapon = g_EzuBattleState.weapon_block, *armor = g_EzuBattleState.armour_block;
-    uint32_t pending = D_800A5D50;
-    Save_BuildHeader();
-    // The card builder accepts only the saved copies as targets.
-    if (weapon != nullptr) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
-    if (armor != nullptr) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
-    int rc = Save_BuildCardFile(ms::kCpCardName);
-    g_EzuBattleState.weapon_block = weapon;
-    g_EzuBattleState.armour_block = armor;
-    memcpy(g_SaveRuntimeState, state, sizeof state);
-    D_800A5D50 = pending;
-    return rc;
+    const VqGameSave *game = vq_save_game();
+    return game ? game->build_card_aside(ms::kCpCardName) : -1;
 }
 
 int vq_checkpoint_pack(uint8_t *out, size_t capacity, size_t *length, const uint8_t *card)
@@ -71,13 +62,10 @@ int vq_checkpoint_write(const char *path, const uint8_t *card)
     char temp[4200];
     int tn = snprintf(temp, sizeof temp, "%s.tmp.%lu", path, (unsigned long)getpid());
     if (tn < 0 || (size_t)tn >= sizeof temp) return -1;
-    FILE *f = fopen(temp, "wbx");
-    if (f == nullptr) return -1;
-    int ok = fwrite(buf, 1, length, f) == length;
-    ok = vq_profile_flush(f) && ok;
-    ok = fclose(f) == 0 && ok;
-    if (!ok || rename(temp, path) != 0) {
-        remove(temp);
+    LumoReplace r;
+    if (lumo_replace_open(&r, path, temp) != 0) return -1;
+    if (lumo_replace_write(&r, buf, length) != 0 || lumo_replace_commit(&r) != 0) {
+        lumo_replace_cancel(&r);
         return -1;
     }
     // The profile purchases commit here too once that service exists.
@@ -144,25 +132,30 @@ int vq_checkpoint_native_valid(const uint8_t *card)
     uint32_t m1 = ms::ReadU32(card + ms::kCardMarker1), m2 = ms::ReadU32(card + ms::kCardMarker2);
     if ((m1 != 0 && m1 != ms::kCardMarker1Value) || (m2 != 0 && m2 != ms::kCardMarker2Value))
         return 0;
-    static uint8_t state[SAVE_RUNTIME_STATE_BYTES];
+    const VqGameSave *game = vq_save_game();
+    if (game == nullptr) return 0;
+    static uint8_t state[ms::kCardRuntimeStateSize];
     memcpy(state, card + ms::kCardRuntimeState, sizeof state);
-    return Inv_ValidateSavedInventory(state) ? 1 : 0;
+    return game->inventory_valid(state) ? 1 : 0;
 }
 
 int vq_checkpoint_commit_portable(void)
 {
-    uint8_t *card = g_MemCardFileBuffer;
-    g_SaveIoCursor = card + ms::kCardScriptBlock;
-    if (Save_DeserializeTail() != 0) {
+    const VqGameSave *game = vq_save_game();
+    if (game == nullptr) return -1;
+    uint8_t *card = game->card_buffer;
+    *game->io_cursor = card + ms::kCardScriptBlock;
+    if (game->deserialize_tail() != 0) {
         vq_toast("Quick load failed: the save's records don't match");
         return -1;
     }
-    memcpy(g_SaveRuntimeState, card + ms::kCardRuntimeState, SAVE_RUNTIME_STATE_BYTES);
-    g_SaveIoCursor += 4;
-    Save_RestoreHeader();
+    memcpy(game->runtime_state, card + ms::kCardRuntimeState, ms::kCardRuntimeStateSize);
+    *game->io_cursor += 4;
+    game->restore_header();
     vq_hook_dispatch(VQ_HOOK_SAVE_READ, card);
-    uint16_t token = Save_SavedSceneToken(g_SaveRuntimeState);
-    Script_EncodeBarcode(token);
-    if (token == g_SceneToken) g_GameFlags |= 0x800u; // the same room reloads
+    const uint8_t *token = card + vq::save::kSceneToken;
+    game->go_to_scene(token);
+    // The saved scene is the one running: it must be entered again so the room reloads.
+    if (ms::ReadU32(token) == *game->running_scene) *game->game_flags |= GAME_FLAG_LEAVE_AT_ONCE;
     return 0;
 }

@@ -110,7 +110,8 @@ int vq_mod_crash_describe(char *buf, size_t size, int on_game_thread)
         vq_host_started() ? "started" : "not started yet", master);
     for (int i = 0; i < vq_host_mod_count(); i++) {
         const char *note = vq_host_mod_note(i);
-        put(&t, "  %s: %s\r\n", g_vq_mods[i]->title, note[0] ? note : g_vq_mods[i]->id);
+        const VqModDescriptor *mod = vq_host_mod(i);
+        put(&t, "  %s: %s\r\n", mod->title, note[0] ? note : mod->id);
     }
     describe_trace(&t, on_game_thread);
     describe_settings(&t);

@@ -62,8 +62,6 @@ void vq_mod_save_committed(const char *card_path);
 /// The save was abandoned: the staged companion is deleted.
 void vq_mod_save_cancelled(void);
 
-/// 1 when the stream has no error and fflush and fsync succeed, else 0.
-int vq_profile_flush(FILE *stream);
 /// Links from to to (never replacing an existing to) and unlinks from: 1, or 0.
 int vq_file_publish_new(const char *from, const char *to);
 

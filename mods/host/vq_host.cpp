@@ -20,6 +20,7 @@ static int s_started;
 static int s_manage_ready;
 static int s_interactive;
 static int s_mod_count;
+static const VqModDescriptor *s_mods[VQ_MOD_MAX + 1];
 
 static const char *s_tried[VQ_MOD_MAX];
 static int s_tried_count;
@@ -53,6 +54,17 @@ int vq_host_started(void)
 int vq_host_mod_count(void)
 {
     return s_mod_count;
+}
+const VqModDescriptor *vq_host_mod(int index)
+{
+    return s_mods[index];
+}
+void vq_host_set_mods(const VqModDescriptor *const *mods)
+{
+    int n = 0;
+    for (; mods != nullptr && n < VQ_MOD_MAX && mods[n] != nullptr; n++)
+        s_mods[n] = mods[n];
+    s_mods[n] = nullptr;
 }
 int vq_host_master(void)
 {
@@ -116,14 +128,14 @@ static int table_index(const char *id)
 {
     if (id == nullptr) return -1;
     for (int i = 0; i < s_mod_count; i++)
-        if (strcmp(g_vq_mods[i]->id, id) == 0) return i;
+        if (strcmp(s_mods[i]->id, id) == 0) return i;
     return -1;
 }
 
 const char *vq_host_mod_title(const char *id)
 {
     int i = table_index(id);
-    return i >= 0 ? g_vq_mods[i]->title : nullptr;
+    return i >= 0 ? s_mods[i]->title : nullptr;
 }
 
 static int is_lang(const VqModDescriptor *mod)
@@ -135,7 +147,7 @@ static int is_lang(const VqModDescriptor *mod)
 // visited holds the indexes on the way, so a cycle counts as not requested.
 static int manage_requested(int index, uint32_t visited)
 {
-    const VqModDescriptor *mod = g_vq_mods[index];
+    const VqModDescriptor *mod = s_mods[index];
     if ((!s_master && !is_lang(mod)) || !s_mod_on[index]) return 0;
     if (visited & (1u << index)) return 0;
     if (mod->required == nullptr) return 1;
@@ -169,7 +181,7 @@ void vq_mod_manage_refresh(void)
             on_off(s_master_at_start), on_off(s_master),
             pending ? "Restart game to apply." : "No pending change.");
     for (int i = 0; i < s_mod_count; i++) {
-        const VqModDescriptor *mod = g_vq_mods[i];
+        const VqModDescriptor *mod = s_mods[i];
         const char *next;
         if (manage_requested(i, 0))
             next = "enabled";
@@ -214,7 +226,7 @@ static int requires_running(const VqModDescriptor *mod)
 
 static void try_one(int index)
 {
-    const VqModDescriptor *mod = g_vq_mods[index];
+    const VqModDescriptor *mod = s_mods[index];
     s_current = mod->id;
     vq_mod_call_begin(mod->id, "start", nullptr);
     int rc = mod->init ? mod->init(mod->id) : 0;
@@ -249,7 +261,7 @@ static void try_mods(void)
     for (int progress = 1; progress;) {
         progress = 0;
         for (int i = 0; i < s_mod_count; i++) {
-            if (tried[i] || !requires_tried(g_vq_mods[i])) continue;
+            if (tried[i] || !requires_tried(s_mods[i])) continue;
             tried[i] = 1;
             try_one(i);
             progress = 1;
@@ -258,7 +270,7 @@ static void try_mods(void)
     for (int i = 0; i < s_mod_count; i++) {
         if (tried[i]) continue;
         s_state[i] = VQ_MOD_BLOCKED;
-        vq_mod_log(g_vq_mods[i]->id, "missing a required mod, mod off");
+        vq_mod_log(s_mods[i]->id, "missing a required mod, mod off");
     }
 }
 
@@ -271,7 +283,7 @@ static void register_manage_rows(void)
     vq_menu_register_toggle(nullptr, "All mods", s_master_note, &s_master, nullptr);
     for (int i = 0; i < s_mod_count; i++) {
         s_mod_on[i] = 1;
-        vq_menu_register_toggle(nullptr, g_vq_mods[i]->title, s_mod_note[i], &s_mod_on[i], nullptr);
+        vq_menu_register_toggle(nullptr, s_mods[i]->title, s_mod_note[i], &s_mod_on[i], nullptr);
     }
     vq_menu_begin(nullptr);
 }
@@ -301,7 +313,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_save_committed_listener = vq_announce_save_committed;
 
     s_mod_count = 0;
-    while (s_mod_count < VQ_MOD_MAX && g_vq_mods[s_mod_count] != nullptr)
+    while (s_mod_count < VQ_MOD_MAX && s_mods[s_mod_count] != nullptr)
         s_mod_count++;
 
     register_manage_rows();

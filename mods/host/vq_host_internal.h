@@ -11,6 +11,8 @@ int vq_mod_tried_not_running(const char *id);
 /// is the host and always can).
 int vq_mod_records_ready(const char *owner);
 int vq_host_mod_count(void);
+/// Entry index of the mod table handed to the host (index below the count).
+const VqModDescriptor *vq_host_mod(int index);
 int vq_host_master(void);
 int vq_host_running_count(void);
 const char *vq_host_mod_note(int index);

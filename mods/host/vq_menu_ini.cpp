@@ -9,6 +9,7 @@
 
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu_internal.h"
+#include "platform/lumo_replace.h"
 
 #define VQ_INI_NAME "vq_mods.ini"
 #define VQ_INI_HEADER "# Mods panel settings (page/label=value)\n"
@@ -96,19 +97,20 @@ static void merge_rows(void)
     }
 }
 
-static int write_entries(FILE *f)
+// Writes the header and one line per kept value; errno says why on -1.
+static int write_entries(LumoReplace *r)
 {
-    if (fputs(VQ_INI_HEADER, f) == EOF) return -1;
+    if (lumo_replace_write(r, VQ_INI_HEADER, strlen(VQ_INI_HEADER)) != 0) return -1;
     for (int i = 0; i < s_saved_count; i++) {
         char line[VQ_INI_LINE_MAX + 2];
         int n = snprintf(line, sizeof line, "%s=%d\n", s_saved[i].key, s_saved[i].value);
         if (n <= 0 || n > VQ_INI_LINE_MAX) {
+            lumo_replace_cancel(r);
             errno = ENAMETOOLONG;
             return -1;
         }
-        if (fwrite(line, 1, (size_t)n, f) != (size_t)n) return -1;
+        if (lumo_replace_write(r, line, (size_t)n) != 0) return -1;
     }
-    if (fflush(f) != 0 || fsync(fileno(f)) != 0) return -1;
     return 0;
 }
 
@@ -127,25 +129,21 @@ void vq_menu_save_settings(void)
             .count();
     char tmp[VQ_INI_PATH_MAX + 32];
     snprintf(tmp, sizeof tmp, "%s.%llu.tmp", path, ns);
-    FILE *f = fopen(tmp, "wbx");
-    if (f == nullptr) {
+    LumoReplace r;
+    if (lumo_replace_open(&r, path, tmp) != 0) {
         vq_mod_log(nullptr, "cannot stage vq_mods.ini: %s", strerror(errno));
         vq_toast(failed);
         return;
     }
-    int rc = write_entries(f);
+    int rc = write_entries(&r);
     int err = errno;
-    if (fclose(f) != 0 && rc == 0) {
-        rc = -1;
-        err = errno;
-    }
-    if (rc == 0 && rename(tmp, path) != 0) {
+    if (rc == 0 && lumo_replace_commit(&r) != 0) {
         rc = -1;
         err = errno;
     }
     if (rc != 0) {
         vq_mod_log(nullptr, "cannot save vq_mods.ini: %s", strerror(err));
-        remove(tmp);
+        lumo_replace_cancel(&r);
         vq_toast(failed);
     }
 }

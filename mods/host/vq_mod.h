@@ -25,9 +25,10 @@ typedef struct VqModDescriptor {
     void (*shutdown)(void);      /* or NULL; runs at exit when the mod ran */
 } VqModDescriptor;
 
-/// NULL-terminated table of the built-in mods in start order (defined with the
-/// mods). The host uses at most its first VQ_MOD_MAX entries.
-extern const VqModDescriptor *g_vq_mods[];
+/// Hands the host the NULL-terminated table of mods in start order; the host
+/// keeps its first VQ_MOD_MAX entries. main passes the built-in table once,
+/// before vq_host_init; without a table no mod runs. Game thread.
+void vq_host_set_mods(const VqModDescriptor *const *mods);
 
 typedef struct VqHostConfig {
     int interactive;              /* non-zero: windowed run, 0: headless */

@@ -15,6 +15,7 @@
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_save_internal.h"
+#include "platform/lumo_replace.h"
 
 namespace ms = vq::modsave;
 
@@ -56,32 +57,12 @@ int vq_companion_file(const char *card_path, uint32_t generation, char *folder, 
     return 0;
 }
 
-// A new directory entry survives a power loss only once its folder is synced.
-static void sync_folder_of(const char *path)
-{
-    const char *sep = last_separator(path);
-    char dir[VQ_EXT_FILE_MAX];
-    if (sep == nullptr)
-        vq_text(dir, sizeof dir, ".");
-    else
-        vq_text(dir, sizeof dir, "%.*s", (int)(sep - path) + (sep == path ? 1 : 0), path);
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-int vq_profile_flush(FILE *stream)
-{
-    if (stream == nullptr || ferror(stream) || fflush(stream) != 0) return 0;
-    return fsync(fileno(stream)) == 0 ? 1 : 0;
-}
-
 int vq_file_publish_new(const char *from, const char *to)
 {
     if (link(from, to) != 0) return 0; // an existing target is never replaced
     unlink(from);
-    sync_folder_of(to);
+    // A new directory entry survives a power loss only once its folder is synced.
+    lumo_sync_parent_folder(to);
     return 1;
 }
 
@@ -105,12 +86,11 @@ static int write_new_file(const char *file, const uint8_t *bytes, uint32_t lengt
 {
     char temp[VQ_EXT_FILE_MAX + 32];
     snprintf(temp, sizeof temp, "%s.tmp.%lu", file, (unsigned long)getpid());
-    FILE *f = fopen(temp, "wbx");
-    if (f == nullptr) return -1;
-    int ok = fwrite(bytes, 1, length, f) == length;
-    ok = vq_profile_flush(f) && ok;
-    ok = fclose(f) == 0 && ok;
-    if (ok && vq_file_publish_new(temp, file)) return 0;
+    LumoReplace r;
+    if (lumo_replace_open(&r, file, temp) != 0) return -1;
+    if (lumo_replace_write(&r, bytes, length) != 0 || lumo_replace_finish_temp(&r) != 0) return -1;
+    // Published by a link, never a rename: an existing generation is never replaced.
+    if (vq_file_publish_new(temp, file)) return 0;
     remove(temp);
     return -1;
 }
@@ -196,7 +176,7 @@ int vq_mod_save_publish(const char *temp_path, const char *card_path)
     int synced = fsync(fileno(f)) == 0;
     if (fclose(f) != 0 || !synced) return 0;
     if (rename(temp_path, card_path) != 0) return 0;
-    sync_folder_of(card_path);
+    lumo_sync_parent_folder(card_path);
     return 1;
 }
 
@@ -256,7 +236,8 @@ static int check_companion(const char *card_path, const uint8_t *link, const uin
     return 0;
 }
 
-// Step 6: the candidates of the registered sections present in the companion.
+// Admission of the sections: the candidates of the registered sections
+// present in the companion.
 static void admit_sections(const uint8_t *card)
 {
     VqCompanion *x = &g_vq_ext;

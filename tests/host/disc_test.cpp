@@ -1,6 +1,6 @@
 // Disc images, ISO9660 lookups and game-disc validation against discs made by
 // the separate builder (tools/disc_build.py, genisoimage and chdman).
-#include "game/gameplay/save_standin.h"
+#include "game/runtime/resident.h"
 #include "game/runtime/archive.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/game_disc.h"

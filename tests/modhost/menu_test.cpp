@@ -7,6 +7,8 @@
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
+#include "platform/lumo_replace.h"
+#include "replace_steps.h"
 
 static const char *const s_three[] = {"low", "mid", "high"};
 
@@ -228,4 +230,24 @@ TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
                        "session.\n"),
               std::string::npos);
     EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0);
+}
+
+TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
+{
+    ModhostDir d;
+    const std::string old_text = "# Mods panel settings (page/label=value)\nStale/Row=5\n";
+    d.write("vq_mods.ini", old_text);
+    use_mod_table({});
+    start_host(d);
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        lumo_replace_fail_at(s.step);
+        vq_menu_save_settings();
+        EXPECT_EQ(d.read("vq_mods.ini"), old_text) << s.name;
+        EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0) << s.name;
+    }
+    EXPECT_NE(d.read("vq_mods.log").find("host: toast: Could not save mod settings."),
+              std::string::npos);
+    lumo_replace_fail_at(0);
+    vq_menu_save_settings();
+    EXPECT_NE(d.read("vq_mods.ini"), old_text) << "the next save writes";
 }

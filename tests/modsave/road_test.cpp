@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <vq/bytes_le.h>
 
-#include "game/gameplay/save_standin.h"
+#include "game/gameplay/save.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
+#include "replace_steps.h"
 #include "support/modsave_support.h"
 
 static const char *kCard = "bu00:BASLUS-00001A";
@@ -55,14 +58,14 @@ TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
     EXPECT_FALSE(file_exists(r.gen(1)));
     EXPECT_TRUE(file_exists(r.gen(2)));
     Bytes third = read_file(r.gen(3));
-    EXPECT_EQ(le32(&third[84]), 2u); // previous generation of the same save
+    EXPECT_EQ(vq::ReadU32(&third[84]), 2u); // previous generation of the same save
 
     // A save into another slot starts without a previous generation and
     // deletes nothing of the first slot.
     ASSERT_EQ(save_game("bu00:BASLUS-00001B"), 0);
     Bytes other = read_file(r.d.path("cards/.vq-ext/BASLUS-00001B.00000004.vqx"));
     ASSERT_EQ(other.size(), 96u + 64 + 100);
-    EXPECT_EQ(le32(&other[84]), 0u);
+    EXPECT_EQ(vq::ReadU32(&other[84]), 0u);
     EXPECT_TRUE(file_exists(r.gen(2)) && file_exists(r.gen(3)));
 
     // Loading restores the section from the linked companion.
@@ -188,6 +191,37 @@ TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
     MemCard_AbortActiveOperation(0);
     unchanged("abort");
 
+    ASSERT_EQ(save_game(kCard), 0);
+    EXPECT_EQ(disk_state(r.card), 2);
+}
+
+TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
+{
+    Road r;
+    ASSERT_EQ(save_game(kCard), 0);
+    const Bytes old_card = read_file(r.card);
+    // The staged companion: the build is refused and no generation appears.
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        if (s.step == LUMO_REPLACE_RENAME) continue; // a temporary file is never renamed here
+        lumo_replace_fail_at(s.step);
+        EXPECT_LT(Save_BuildCardFile(kCard), 0) << s.name;
+        EXPECT_FALSE(file_exists(r.gen(2))) << s.name;
+        EXPECT_FALSE(file_exists(r.gen(2) + ".tmp." + std::to_string(getpid()))) << s.name;
+        EXPECT_EQ(disk_state(r.card), 1) << s.name;
+    }
+    // The temporary card file: the card in place stays as it was.
+    char temp[4096];
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        if (s.step == LUMO_REPLACE_RENAME) continue; // a temporary file is never renamed here
+        lumo_replace_fail_at(0);
+        ASSERT_EQ(Save_BuildCardFile(kCard), 0) << s.name;
+        lumo_replace_fail_at(s.step);
+        EXPECT_EQ(MemCard_WriteTemp(kCard, temp), -1) << s.name;
+        EXPECT_FALSE(file_exists(temp)) << s.name;
+        MemCard_AbortActiveOperation(0);
+        EXPECT_EQ(read_file(r.card), old_card) << s.name;
+    }
+    lumo_replace_fail_at(0);
     ASSERT_EQ(save_game(kCard), 0);
     EXPECT_EQ(disk_state(r.card), 2);
 }

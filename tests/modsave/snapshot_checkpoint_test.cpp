@@ -1,14 +1,18 @@
 // The room snapshot's mods block (VQCR) and quick-save checkpoints (VQCP).
 #include <string.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <vq/bytes_le.h>
 
-#include "game/gameplay/save_standin.h"
+#include "game/gameplay/save.h"
 #include "mods/host/vq_checkpoint.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_replace.h"
+#include "replace_steps.h"
 #include "support/modsave_support.h"
 
 static uint8_t s_alpha[16];
@@ -56,12 +60,12 @@ TEST(Snapshot, WithoutACompanion)
         room[i] = (uint8_t)(i * 13);
     static uint8_t out[16396];
     ASSERT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), 0);
-    EXPECT_EQ(le32(out), 1u);
-    EXPECT_EQ(le32(out + 4), 0u);
+    EXPECT_EQ(vq::ReadU32(out), 1u);
+    EXPECT_EQ(vq::ReadU32(out + 4), 0u);
     const uint8_t *tail = out + 12 + 7312;
     EXPECT_EQ(tail_record(tail, ref_fnv("test.alpha")), Bytes(16, 0x5A));
     EXPECT_TRUE(tail_record(tail, ref_fnv("vq_host.extlink")).empty());
-    EXPECT_EQ(le32(out + 8), chain(room, tail, out + 8204, 0));
+    EXPECT_EQ(vq::ReadU32(out + 8), chain(room, tail, out + 8204, 0));
     for (size_t i = 12; i < 12 + 7312; i++)
         ASSERT_EQ(out[i], 0) << i;
     EXPECT_EQ(vq_mod_snapshot_recovery(room.data(), 7051, out), -1);
@@ -87,19 +91,19 @@ TEST(Snapshot, WithACompanionAndRefusedDuringASave)
     Bytes room(7052, 0x77);
     static uint8_t out[16396];
     ASSERT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), 0);
-    uint32_t n = le32(out + 4);
+    uint32_t n = vq::ReadU32(out + 4);
     ASSERT_EQ(n, 96u + 64 + 2048);
     const uint8_t *image = out + 8204;
     EXPECT_EQ(memcmp(image + 20, "vq-crash", 9), 0);
     const uint8_t *card = out + 12;
     Bytes link = tail_record(card + 7312, ref_fnv("vq_host.extlink"));
     ASSERT_EQ(link.size(), 20u);
-    EXPECT_EQ(le32(&link[4]), 1u);
-    EXPECT_EQ(le32(&link[8]), n);
-    EXPECT_EQ(le32(&link[12]), ref_crc32(image, n));
+    EXPECT_EQ(vq::ReadU32(&link[4]), 1u);
+    EXPECT_EQ(vq::ReadU32(&link[8]), n);
+    EXPECT_EQ(vq::ReadU32(&link[12]), ref_crc32(image, n));
     // The patched tail's header checksum holds.
     EXPECT_EQ(vq_save_peek(card, "vq_host.extlink", nullptr, nullptr, 0, nullptr), 1);
-    EXPECT_EQ(le32(out + 8), chain(room, card + 7312, image, n));
+    EXPECT_EQ(vq::ReadU32(out + 8), chain(room, card + 7312, image, n));
 
     ASSERT_EQ(vq_save_begin_write(), 0);
     EXPECT_EQ(vq_mod_snapshot_recovery(room.data(), room.size(), out), -1);
@@ -129,7 +133,7 @@ TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
     EXPECT_EQ(length, 8224u + staged);
     EXPECT_EQ(memcmp(buf + 16, "1UQV", 4), 0);
     EXPECT_EQ(memcmp(buf + 8224, vq_extension_staged_image(nullptr), staged), 0);
-    EXPECT_EQ(le32(buf + 20), [&] {
+    EXPECT_EQ(vq::ReadU32(buf + 20), [&] {
         Bytes zeroed(buf, buf + length);
         memset(&zeroed[20], 0, 4);
         return ref_crc32(zeroed.data(), zeroed.size());
@@ -149,7 +153,6 @@ TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
     EXPECT_EQ(vq_checkpoint_native_valid(dst), 1);
     memset(s_big, 0, sizeof s_big);
     memcpy(g_MemCardFileBuffer, dst, 8192);
-    g_SceneToken = 7;
     ASSERT_EQ(vq_checkpoint_commit_portable(), 0);
     EXPECT_EQ(s_big[100], 0x3C); // the section came back from the checkpoint's companion
 }
@@ -217,5 +220,26 @@ TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
     ASSERT_EQ(vq_checkpoint_pack(buf, 8223, &length, g_MemCardFileBuffer), -1);
     ASSERT_EQ(vq_checkpoint_pack(buf, sizeof buf, &length, g_MemCardFileBuffer), 0);
     EXPECT_EQ(length, 8224u);
-    EXPECT_EQ(vq_save_peek(g_MemCardFileBuffer, "vq_host.extlink", nullptr, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(vq_save_peek(g_MemCardFileBuffer, "vq_host.extlink", nullptr, nullptr, 0, nullptr),
+              0);
+}
+
+TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
+{
+    SaveDir d;
+    start(d, false);
+    ASSERT_EQ(vq_checkpoint_build_card(), 0);
+    const std::string path = d.path("quicksave_2.vqc");
+    ASSERT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), 0);
+    const Bytes previous = read_file(path);
+    g_MemCardFileBuffer[300] ^= 0xFF; // the next checkpoint differs
+    for (const vqtest::ReplaceStep &s : vqtest::kReplaceSteps) {
+        lumo_replace_fail_at(s.step);
+        EXPECT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), -1) << s.name;
+        EXPECT_EQ(read_file(path), previous) << s.name;
+        EXPECT_FALSE(file_exists(path + ".tmp." + std::to_string(getpid()))) << s.name;
+    }
+    lumo_replace_fail_at(0);
+    ASSERT_EQ(vq_checkpoint_write(path.c_str(), g_MemCardFileBuffer), 0);
+    EXPECT_NE(read_file(path), previous);
 }

@@ -2,6 +2,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
+#include "host/game_areas.h"
 #include "lumo/kernel.h"
 #include "platform/lumo_platform.h"
 
@@ -34,6 +35,7 @@ class Pad : public ::testing::Test
   protected:
     void SetUp() override
     {
+        ASSERT_EQ(Host_BindGameAreas(), 0); // the pad reads the menus' focus
         g_GameState = GameState{};
         g_GameStateBlock = 0;
         uint8_t idle[34] = {};

@@ -6,9 +6,11 @@
 #include "game/runtime/scene_load.h"
 #include "game/runtime/game_disc.h"
 #include "host/disc/disc_image.h"
+#include "host/game_areas.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +137,7 @@ class BootDisc : public ::testing::Test
   protected:
     void SetUp() override
     {
+        ASSERT_EQ(Host_BindGameAreas(), 0);
         dir_ = vqtest::NewTempDir("bootdisc");
         path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
         ASSERT_FALSE(path_.empty());

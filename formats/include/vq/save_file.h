@@ -63,6 +63,7 @@ inline constexpr size_t kVaultEntries = 82;
 
 // Scene block, at 0x13E4.
 inline constexpr size_t kScriptBank = 0x13E4;
+inline constexpr size_t kSceneToken = 0x1BE8; // u32: where a loaded game continues
 inline constexpr size_t kRoomType = 0x1BF4;
 inline constexpr size_t kEntityBank = 0x1BF6;
 inline constexpr size_t kCurrentStoryDay = 0x1BF8;

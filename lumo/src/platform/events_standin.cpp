@@ -1,4 +1,4 @@
-// Stand-in for the event and pad poll until it lands: a headless run has no
+// STAND-IN for the event and pad poll until it lands: a headless run has no
 // window, so there is nothing to drain. Remove on integration.
 #include "platform/sdl3_video.h"
 

@@ -1,4 +1,4 @@
-// Stand-in for the GPU renderer, its device start and its present until they
+// STAND-IN for the GPU renderer, its device start and its present until they
 // land: a windowed run reports that it cannot start, and the table draws into
 // the software VRAM so nothing queued is lost. Remove on integration.
 #include "platform/renderer_ops.h"

@@ -8,13 +8,16 @@
 
 #include <gtest/gtest.h>
 
+#include "mods/builtin/vq_builtin.h"
+#include "temp_dir.h"
+
 ModhostDir::ModhostDir()
 {
-    char tmpl[] = "/tmp/vq_modhost_XXXXXX";
-    const char *made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    dir = std::string(made ? made : "/tmp") + "/";
+    const std::string made = vqtest::NewTempDir("modhost");
+    EXPECT_FALSE(made.empty());
+    dir = (made.empty() ? std::string("/tmp") : made) + "/";
     setenv("VQ_CONFIG_HOME", dir.c_str(), 1);
+    vq_host_set_mods(g_vq_mods);
 }
 
 void ModhostDir::write(const char *name, const std::string &text) const
@@ -45,10 +48,10 @@ void start_host(const ModhostDir &d, int interactive)
 
 void use_mod_table(const std::vector<const VqModDescriptor *> &mods)
 {
-    size_t i = 0;
-    for (const VqModDescriptor *m : mods)
-        g_vq_mods[i++] = m;
-    g_vq_mods[i] = nullptr;
+    static std::vector<const VqModDescriptor *> table;
+    table = mods;
+    table.push_back(nullptr);
+    vq_host_set_mods(table.data());
 }
 
 std::vector<std::string> split_lines(const std::string &text)

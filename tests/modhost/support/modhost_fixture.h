@@ -7,6 +7,7 @@
 
 #include "mods/host/vq_mod.h"
 
+/// A fresh data folder; the host is handed the built-in mod table.
 struct ModhostDir {
     std::string dir; // ends with '/'
     ModhostDir();

@@ -10,17 +10,19 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <vq/bytes_le.h>
 
-#include "game/gameplay/save_standin.h"
+#include "temp_dir.h"
+
+#include "game/gameplay/save.h"
 #include "lumo/lumo_file.h"
 #include "mods/host/vq_mod.h"
 
 SaveDir::SaveDir()
 {
-    char tmpl[] = "/tmp/vq_modsave_XXXXXX";
-    const char *made = mkdtemp(tmpl);
-    EXPECT_NE(made, nullptr);
-    dir = std::string(made ? made : "/tmp") + "/";
+    const std::string made = vqtest::NewTempDir("modsave");
+    EXPECT_FALSE(made.empty());
+    dir = (made.empty() ? std::string("/tmp") : made) + "/";
     setenv("VQ_CONFIG_HOME", dir.c_str(), 1);
     EXPECT_EQ(chdir(dir.c_str()), 0);
 }
@@ -72,11 +74,6 @@ uint32_t ref_fnv(const char *s)
     return h;
 }
 
-uint32_t le32(const uint8_t *p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-
 static std::function<void()> s_body;
 static int test_init(const char *)
 {
@@ -88,8 +85,10 @@ static const VqModDescriptor s_test_mod = {"test", "Test", "1", nullptr, test_in
 void start_with_test_mod(const SaveDir &d, std::function<void()> body)
 {
     s_body = std::move(body);
-    g_vq_mods[0] = &s_test_mod;
-    g_vq_mods[1] = nullptr;
+    static const VqModDescriptor *const mods[] = {&s_test_mod, nullptr};
+    vq_host_set_mods(mods);
+    // The save code reaches the game through the table the game binds at start.
+    Save_BindModHost();
     // The master toggle starts off; the test mod must run.
     std::ofstream(d.path("vq_mods.ini")) << "Manage mods/All mods=1\n";
     std::string prefs = d.path("vantor-qel.toml");
@@ -130,7 +129,7 @@ Bytes tail_record(const uint8_t *tail, uint32_t id)
     size_t used = c[6] | (c[7] << 8);
     for (size_t off = 20; off + 12 <= used;) {
         size_t n = c[off + 6] | (c[off + 7] << 8);
-        if (le32(c + off) == id) return Bytes(c + off + 12, c + off + 12 + n);
+        if (vq::ReadU32(c + off) == id) return Bytes(c + off + 12, c + off + 12 + n);
         off += 12 + n;
     }
     return {};
@@ -142,7 +141,7 @@ long disk_state(const std::string &card_path)
     if (card.size() != 8192) return -1;
     Bytes link = tail_record(card.data() + 7312, ref_fnv("vq_host.extlink"));
     if (link.empty()) return 0;
-    uint32_t gen = le32(&link[4]), len = le32(&link[8]), crc = le32(&link[12]);
+    uint32_t gen = vq::ReadU32(&link[4]), len = vq::ReadU32(&link[8]), crc = vq::ReadU32(&link[12]);
     size_t slash = card_path.rfind('/');
     char name[64];
     snprintf(name, sizeof name, ".%08x.vqx", gen);

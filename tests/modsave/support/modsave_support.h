@@ -28,9 +28,9 @@ std::string fixtures(const SaveDir &d);
 /// Bitwise CRC-32 (zlib's), written apart from the code under test.
 uint32_t ref_crc32(const uint8_t *p, size_t n);
 uint32_t ref_fnv(const char *s);
-uint32_t le32(const uint8_t *p);
 
-/// Starts the host with one running mod "test" whose init runs body.
+/// Binds the save code to the host and starts it with one running mod "test"
+/// whose init runs body.
 void start_with_test_mod(const SaveDir &d, std::function<void()> body);
 /// Maps "bu00:NAME" to dir/cards/NAME.
 void map_cards(const SaveDir &d);

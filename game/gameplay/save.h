@@ -1,0 +1,48 @@
+// The save file: building the 8192-byte card save from the running game,
+// reading one back into it, and the scene block the host and the mod host
+// build and restore directly.
+#pragma once
+
+#include <cstdint>
+
+#include "game/gameplay/memcard.h"
+
+#define SAVE_RUNTIME_STATE_BYTES 4836
+#define SAVE_SCENE_BLOCK_BYTES 2216
+
+/// The runtime state (save-file bytes 0x0100 onwards). Game thread.
+extern uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES];
+/// The save writers' and readers' cursor. Game thread.
+extern uint8_t *g_SaveIoCursor;
+/// The card file name format "bu%d0:VEDEZO-04913000000%c%c" (card,
+/// title-style digit, slot letter A to O).
+extern const char *g_MemCardFilenameFormatPtr;
+
+/// Writes the 2216-byte scene block at g_SaveIoCursor and advances it: 0, or
+/// -1 when a battle-state reference points elsewhere than its saved copy.
+int Save_SerializeTailData(void);
+/// The story day (1..6) of a story stage.
+int Save_ClassifyPlaytime(int stage);
+/// Builds the card save of the current game in g_MemCardFileBuffer under the
+/// card name (a card device path such as "bu00:NAME"): 0, or -1. The caller
+/// runs Save_BuildHeader first.
+int Save_BuildCardFile(const char *card_name);
+/// Builds the card save as Save_BuildCardFile does, for a save the game did
+/// not ask for (test saves, checkpoints): the runtime state, the battle-state
+/// references and the card-layer word are as before afterwards. 0, or -1.
+int Save_BuildCardFileAside(const char *card_name);
+/// Copies live values into the runtime state before a save.
+void Save_BuildHeader(void);
+/// Reads the scene block back at the save cursor: 0, or -1 when a marker
+/// word is not allowed (nothing is changed then).
+int Save_DeserializeTail(void);
+/// Applies the runtime state's header values after a load.
+void Save_RestoreHeader(void);
+/// Reads the card file, admits it and applies it to the game: 0, or -1
+/// (checksum, inventory, admission or marker words refused).
+int Save_LoadCardFileIntoRuntime(const char *card_name);
+/// Called once by the runtime's start-up; does nothing.
+void Save_PostInitStub(void);
+/// Hands the mod host the save calls and game-state words it uses; main
+/// calls it once before the mod host starts. 1 bound, 0 refused.
+int Save_BindModHost(void);

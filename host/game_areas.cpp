@@ -1,0 +1,32 @@
+// The runtime's table of the game areas, filled from the areas' own headers
+// in the order of the one list, so a missing entry point fails the build.
+#include "host/game_areas.h"
+
+#include "game/effects/script_sprites.h"
+#include "game/gameplay/battle_hud.h"
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/game_time.h"
+#include "game/gameplay/memcard.h"
+#include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/palette_fade.h"
+#include "game/gameplay/save.h"
+#include "game/render/dialogue.h"
+#include "game/render/entity_draw.h"
+#include "game/render/field_frame.h"
+#include "game/render/view_state.h"
+#include "game/render/widescreen.h"
+#include "game/runtime/game_areas.h"
+#include "game/title/movie_player.h"
+
+int Host_BindGameAreas(void)
+{
+    static const GameAreas areas = {
+#define GAME_AREA_CALL(result, name, parameters) name,
+#define GAME_AREA_DATA(type, name) &name,
+#include "game/runtime/game_areas.def"
+#undef GAME_AREA_CALL
+#undef GAME_AREA_DATA
+    };
+    return GameAreas_Bind(&areas);
+}
