@@ -7,7 +7,8 @@
 
 #include <cstddef>
 
-enum { LUMO_REPLACE_PATH_MAX = 4096 };
+// Room for the longest companion-file path the mod host stages (4224 bytes).
+enum { LUMO_REPLACE_PATH_MAX = 4352 };
 
 /// The steps of the road, in order; a test can make any one of them fail.
 enum LumoReplaceStep {
