@@ -3,13 +3,13 @@
 // compared against the fixture builder's independent expectation.
 #include "lumo/libgpu.h"
 #include "platform/lumo_video.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,14 +20,6 @@ std::vector<uint8_t> ReadFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
-}
-
-std::string TempDir(const char *name)
-{
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string("vq_") + name + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir.string();
 }
 
 uint16_t Clut4(int i) { return i == 0 ? 0 : uint16_t(i | (31 - i) << 5 | ((2 * i) & 31) << 10); }
@@ -241,19 +233,19 @@ void ExpectSamePixels(const uint16_t *got, const uint16_t *want, int width, int 
     EXPECT_EQ(differences, 0);
 }
 
-std::string RunFixtureBuilder()
+void RunFixtureBuilder(const std::string &dir)
 {
-    const std::string dir = TempDir("scene");
     const std::string cmd = std::string("python3 \"") + VQ_SOURCE_DIR +
                             "/tools/gpu_scene_fixture.py\" \"" + dir + "\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return dir;
 }
 
 TEST(HeadlessScene, VramAndFrameMatchTheFixture)
 {
     ASSERT_STREQ(std::getenv("LUMO_HEADLESS"), "1");
-    const std::string dir = RunFixtureBuilder();
+    const vqtest::TempDir temp("scene");
+    const std::string &dir = temp.path();
+    RunFixtureBuilder(dir);
     DrawSceneFrame();
 
     std::vector<uint16_t> vram(1024 * 512);
@@ -286,7 +278,6 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
                             (update && *update == '1' ? "write" : "check") + " \"" + raw +
                             "\" 320 240 \"" + VQ_SOURCE_DIR + "/tests/software/golden/scene.png\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
