@@ -4,7 +4,8 @@
 #include "lumo/libgpu.h"
 #include "lumo/libgpu_driver.h"
 #include "lumo/lumo_gpu.h"
-#include "platform/sdl3_software.h"
+#include "lumo/lumo_platform_ops.h"
+#include "platform/lumo_platform.h"
 #include "platform/sdl3_video.h"
 
 #include <SDL3/SDL.h>
@@ -32,14 +33,22 @@ class GpuQueue : public ::testing::Test {
     {
         ResetGraph(5);
         DrawSync(0);
-        SoftwareRasterizer_Reset();
+        // A fresh platform start clears VRAM and the drawing state.
+        Platform_ForgetStart();
+        ASSERT_EQ(InitPlatform(), 1);
         s_log.clear();
         SDL_SetLogOutputFunction(CaptureLog, nullptr);
     }
     void TearDown() override { SDL_SetLogOutputFunction(nullptr, nullptr); }
 };
 
-uint16_t Pixel(int x, int y) { return g_SoftVram[y * 1024 + x]; }
+uint16_t Pixel(int x, int y)
+{
+    const Rect r = {int16_t(x), int16_t(y), 1, 1};
+    uint16_t pixel = 0;
+    Renderer_Ops()->StoreImage(&r, &pixel);
+    return pixel;
+}
 
 TEST_F(GpuQueue, ClearedTableQueuesOnlyTheTerminator)
 {
@@ -134,6 +143,29 @@ int Record(const uint64_t *, int, void *user)
     return log->result;
 }
 
+// While alive, the core draws through the platform's renderer with the
+// texture-page operation recorded on the way.
+class TexpageRecorder
+{
+  public:
+    TexpageRecorder() : platform_(*Lumo_Platform())
+    {
+        s_recorder = *Renderer_Ops();
+        s_recorder.SetTexpageMode = [](const uint16_t *value) {
+            s_last = *value;
+            Renderer_Ops()->SetTexpageMode(value);
+        };
+        platform_.Renderer = [] { return static_cast<const RendererOps *>(&s_recorder); };
+        Lumo_SetPlatformOps(&platform_);
+    }
+    ~TexpageRecorder() { Lumo_PlatformBind(); }
+    static inline int s_last = -1;
+
+  private:
+    static inline RendererOps s_recorder;
+    LumoPlatformOps platform_;
+};
+
 TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
 {
     struct Case {
@@ -147,7 +179,8 @@ TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
         HandlerLog log = {0, c.result};
         ASSERT_EQ(Lumo_GpuRegisterCommandHandler(0x1D, Record, &log), 0);
         s_log.clear();
-        g_SoftState.texture_page = 0;
+        TexpageRecorder texpage;
+        TexpageRecorder::s_last = -1;
         struct {
             PrimTag tag;
             uint64_t words[3];
@@ -155,7 +188,7 @@ TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
         DrawOTag(&packet);
         DrawSync(0);
         EXPECT_EQ(log.calls, 2) << c.name;
-        EXPECT_EQ(g_SoftState.texture_page == 5, c.page_applied) << c.name;
+        EXPECT_EQ(TexpageRecorder::s_last == 5, c.page_applied) << c.name;
         EXPECT_EQ(CountLog("custom command 1D returned invalid length 0"), c.warnings) << c.name;
     }
     Lumo_GpuRegisterCommandHandler(0x1D, nullptr, nullptr);

@@ -1,7 +1,7 @@
 // Software rasteriser rules through its own operations: state, fills and
 // transfers, polygons, lines and rectangles, blending, dithering and masks.
 #include "platform/lumo_video.h"
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <gtest/gtest.h>
 

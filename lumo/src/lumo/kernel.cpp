@@ -6,7 +6,7 @@
 #include "lumo/kernel_internal.h"
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_os.h"
-#include "platform/lumo_pads.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <atomic>
 #include <cstring>
@@ -500,7 +500,7 @@ long GetVideoMode(void)
 void PadInit(int mode)
 {
     (void)mode;
-    MyPadInit();
+    Lumo_Platform()->PadInit();
 }
 
 int Lumo_PadsSetKind(int port, int slot, int kind)
@@ -524,7 +524,7 @@ void Lumo_PadsGet(int port, uint8_t *out, int length)
     if (port < 0 || port >= kPadPorts || !out || length < 1) return;
     if (!s_pads_polled) {
         s_pads_polled = true;
-        Lumo_PadsPoll();
+        Lumo_Platform()->PadsPoll();
     }
     const int n = length < LUMO_PAD_FRAME_SIZE ? length : LUMO_PAD_FRAME_SIZE;
     std::memcpy(out, s_ports[port].frame, size_t(n));

@@ -57,6 +57,10 @@ long StopRCnt(unsigned long counter_id);
 long ResetCallback(void);
 
 // --- VSync ---
+/// mode 0 waits for the next vblank, n > 1 for the n-th after the previous
+/// target; both return the time since the last presented frame (64 us units,
+/// 16 bits), as mode 1 does without waiting. mode < 0: the vblank counter.
+/// -1 when no platform is bound. Game thread.
 int VSync(int mode);
 KernelCallback VSyncCallbacks(int slot, KernelCallback fn);
 KernelCallback VSyncCallback(KernelCallback fn);

@@ -5,7 +5,7 @@
 #include "lumo/libcd_internal.h"
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_spu.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <cstring>
 
@@ -55,20 +55,20 @@ int CdPosToInt(const CdPos *pos)
 
 CdReadCallback Lumo_CdSetReadCB(CdReadCallback callback)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.read_cb = callback;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return callback;
 }
 
 static int CD_vol(const CdAudioVolume *volume)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.volume = *volume;
     const bool unity_l = volume->val0 == 0x7F || volume->val0 == 0x80;
     const bool unity_r = volume->val2 == 0x7F || volume->val2 == 0x80;
     g_CdDrive.passthrough = unity_l && unity_r && volume->val1 == 0 && volume->val3 == 0;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return 0;
 }
 
@@ -96,25 +96,25 @@ static int ErrorResult(uint8_t *result)
 // Stops XA or CD audio; `close_track` also drops the open track.
 static void StopAudio(bool close_track)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.playing = 0;
     g_CdDrive.xa_active = 0;
     if (close_track) g_CdDrive.track_open = 0;
     Lumo_SpuFlushCdSamples();
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 static int StartRead(void)
 {
     if (!(g_CdDrive.mode & CdlModeRT)) {
-        Lumo_AudioLock();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.playing = 0;
         g_CdDrive.xa_active = 0;
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         g_CdDrive.status |= 0x20;
         return 0;
     }
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (g_CdDrive.read_cb) {
         CdXa_Reset();
         Lumo_SpuFlushCdSamples();
@@ -122,15 +122,15 @@ static int StartRead(void)
         g_CdDrive.xa_active = 1;
         g_CdDrive.playing = 1;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return 0;
 }
 
 static int GetlocL(uint8_t *result)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     int sector = g_CdDrive.xa_active ? g_CdDrive.xa.sector : CdPosToInt(&g_CdDrive.pos);
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     if (sector < 0) sector = 0;
     CdPos pos = {};
     CdIntToPos(sector, &pos);
@@ -181,19 +181,19 @@ static int RunCommand(int command, const uint8_t *param, uint8_t *result)
     case CdlPause: StopAudio(false); return 0;
     case CdlMute:
     case CdlDemute:
-        Lumo_AudioLock();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.muted = command == CdlMute;
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
     case CdlSetfilter:
         g_CdDrive.filter_file = param[0];
         g_CdDrive.filter_channel = param[1];
         return 0;
     case CdlSetmode:
-        if (param[0] & (CdlModeDA | CdlModeRT)) Lumo_AudioInit();
-        Lumo_AudioLock();
+        if (param[0] & (CdlModeDA | CdlModeRT)) Lumo_Platform()->AudioInit();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.mode = param[0];
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
     case CdlGetlocL: return GetlocL(result);
     case CdlGetTN:

@@ -4,7 +4,7 @@
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libcd_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <cmath>
 #include <cstring>
@@ -166,12 +166,12 @@ void CdXa_Reset(void)
 
 int Lumo_CdPullSamples(int16_t *frames, int count)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     const uint8_t mode = g_CdDrive.mode;
     CdXaDecoder *xa = &g_CdDrive.xa;
     // CD audio would come from per-track files, and none are registered.
     if ((mode & CdlModeDA) || !(mode & CdlModeRT) || !g_CdDrive.xa_active || count <= 0) {
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
     }
     bool ok = true;
@@ -198,10 +198,10 @@ int Lumo_CdPullSamples(int16_t *frames, int count)
         g_CdDrive.playing = 0;
         g_CdDrive.xa_active = 0;
         if (xa->sector >= 0) CdIntToPos(xa->sector, &g_CdDrive.pos);
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         Lumo_KernelPost(cd_data_end);
     } else {
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
     }
     if (!g_CdDrive.passthrough && produced > 0) ApplyVolume(frames, produced);
     return produced;

@@ -4,8 +4,7 @@
 #include "lumo/libgpu_driver.h"
 #include "lumo/lumo_log.h"
 #include "lumo/pgxp.h"
-#include "platform/renderer_ops.h"
-#include "platform/sdl3_video.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,11 +56,13 @@ bool HasMarker(const uint32_t *words, uint64_t n)
 // also the precise-vertex hook.
 void CopyIntoQueue(const void *payload, uint64_t n, uint64_t *dst, bool pgxp_wide)
 {
+    void (*const interpolation_hook)(const void *, void *) =
+        Lumo_Platform()->CopyInterpolationPacket;
     const uint32_t *words32 = static_cast<const uint32_t *>(payload);
     if (IsPrimitiveCode(words32[0]) || HasMarker(words32, n)) {
         for (uint64_t k = 0; k < n; k++) {
             dst[k] = words32[k];
-            Lumo_GpuCopyInterpolationPacket(&words32[k], &dst[k]);
+            interpolation_hook(&words32[k], &dst[k]);
             Lumo_GteCopyQueuedPgxpSxy(&words32[k], &dst[k], int32_t(words32[k]));
         }
         return;
@@ -69,7 +70,7 @@ void CopyIntoQueue(const void *payload, uint64_t n, uint64_t *dst, bool pgxp_wid
     const uint64_t *words64 = static_cast<const uint64_t *>(payload);
     for (uint64_t k = 0; k < n; k++) {
         dst[k] = words64[k];
-        Lumo_GpuCopyInterpolationPacket(&words64[k], &dst[k]);
+        interpolation_hook(&words64[k], &dst[k]);
         if (pgxp_wide) Lumo_GteCopyQueuedPgxpSxy(&words64[k], &dst[k], int32_t(words64[k]));
     }
 }
@@ -227,7 +228,7 @@ void GPU_Enqueue(const void *packet)
 
 int Lumo_GpuExeque(void)
 {
-    const RendererOps *ops = Renderer_Ops();
+    const RendererOps *ops = Lumo_Platform()->Renderer();
     ops->ResetBuffer();
     for (int i = 0; i < s_count;) i += ExecuteEntry(ops, i);
     if (s_count > 0) ops->FlushBuffer();
@@ -239,13 +240,14 @@ int Lumo_GpuExeque(void)
 void Lumo_GpuDisplayCommand(uint32_t word)
 {
     const uint32_t command = (word >> 24) & 0x3F;
+    const LumoPlatformOps *platform = Lumo_Platform();
     switch (command) {
-    case 0x00: Draw_Reset(); break;
-    case 0x03: Draw_DisplayEnable((word & 1) == 0); break;
-    case 0x05: Draw_DisplayArea(word & 0x3FF, (word >> 10) & 0x3FF); break;
-    case 0x06: Draw_DisplayHorizontalRange(word & 0xFFF, (word >> 12) & 0xFFF); break;
-    case 0x07: Draw_DisplayVerticalRange(word & 0x3FF, (word >> 10) & 0x3FF); break;
-    case 0x08: Draw_SetDisplayMode(word & 0xFFFFFF); break;
+    case 0x00: platform->DisplayReset(); break;
+    case 0x03: platform->DisplayEnable((word & 1) == 0); break;
+    case 0x05: platform->DisplayArea(word & 0x3FF, (word >> 10) & 0x3FF); break;
+    case 0x06: platform->DisplayHorizontalRange(word & 0xFFF, (word >> 12) & 0xFFF); break;
+    case 0x07: platform->DisplayVerticalRange(word & 0x3FF, (word >> 10) & 0x3FF); break;
+    case 0x08: platform->SetDisplayMode(word & 0xFFFFFF); break;
     case 0x01:
     case 0x02:
     case 0x04: break;
@@ -331,7 +333,7 @@ static int GPU_EnqueueTrampoline(void *packet, uintptr_t)
 static int GPU_DataRead(void *rect, uintptr_t out)
 {
     Lumo_GpuExeque();
-    Renderer_Ops()->StoreImage(static_cast<const Rect *>(rect), reinterpret_cast<uint16_t *>(out));
+    Lumo_Platform()->Renderer()->StoreImage(static_cast<const Rect *>(rect), reinterpret_cast<uint16_t *>(out));
     return 0;
 }
 
@@ -349,7 +351,7 @@ static int GPU_DataWrite(void *rect_ptr, uintptr_t pixels_ptr)
         }
         s_area_forgotten = false;
     }
-    Renderer_Ops()->LoadImage(r, pixels);
+    Lumo_Platform()->Renderer()->LoadImage(r, pixels);
     return 0;
 }
 

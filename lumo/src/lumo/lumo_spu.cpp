@@ -4,7 +4,7 @@
 
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_spu_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,14 +18,14 @@ static const int32_t s_adpcmNeg[5] = {0, 0, -52, -55, -60};
 
 void Lumo_SpuInit(void)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (!g_Spu.initialised) {
         Spu_BuildGaussTable();
         std::memset(&g_Spu, 0, sizeof g_Spu);
         g_Spu.initialised = 1;
         LUMO_LOGI("SPU emulation initialized");
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 static void SetPendingBits(uint32_t offset, uint16_t value, bool key_on)
@@ -49,7 +49,7 @@ void Lumo_SpuWrite(uint32_t offset, uint16_t value)
         return;
     }
     if (offset == SPU_STATUS) return;
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     spu_RXX[offset >> 1] = value;
     switch (offset) {
     case SPU_KEY_ON_LO:
@@ -64,7 +64,7 @@ void Lumo_SpuWrite(uint32_t offset, uint16_t value)
         break;
     default: break;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 uint16_t Lumo_SpuRead(uint32_t offset)
@@ -73,7 +73,7 @@ uint16_t Lumo_SpuRead(uint32_t offset)
         LUMO_LOGW("Lumo_SpuRead: bad offset 0x%X", offset);
         return 0;
     }
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     uint16_t value;
     if (offset == SPU_STATUS)
         value = static_cast<uint16_t>((Spu_Reg(SPU_CONTROL) & 0x3F) | (Spu_Reg(SPU_STATUS) & 0x800));
@@ -81,13 +81,13 @@ uint16_t Lumo_SpuRead(uint32_t offset)
         value = static_cast<uint16_t>(g_Spu.transfer_addr / 8);
     else
         value = spu_RXX[offset >> 1];
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return value;
 }
 
 void Lumo_SpuMemWrite(uint32_t address, const void *source, uint32_t length)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     const uint8_t *src = static_cast<const uint8_t *>(source);
     uint32_t at = address & (SPU_RAM_SIZE - 1);
     while (length > 0) {
@@ -97,15 +97,15 @@ void Lumo_SpuMemWrite(uint32_t address, const void *source, uint32_t length)
         length -= n;
         at = 0;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 void Lumo_SpuFlushCdSamples(void)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_Spu.cd_read = 0;
     g_Spu.cd_fill = 0;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 // --- Voices ---

@@ -4,7 +4,7 @@
 #include "lumo/libcd.h"
 #include "lumo/lumo_spu.h"
 #include "lumo/lumo_spu_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -207,11 +207,11 @@ void MixFrame(int16_t *out)
 void Lumo_SpuPullSamples(int16_t *out, int frames)
 {
     if (frames <= 0) return;
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (!g_Spu.initialised) {
         std::memset(out, 0, static_cast<size_t>(frames) * 4);
     } else {
         for (int i = 0; i < frames; i++) MixFrame(out + 2 * i);
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }

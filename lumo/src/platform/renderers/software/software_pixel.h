@@ -2,7 +2,7 @@
 // rasteriser proper.
 #pragma once
 
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <cstdint>
 

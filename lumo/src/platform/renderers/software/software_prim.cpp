@@ -1,6 +1,6 @@
 // Software rasteriser: decoding one GP0 primitive (polygon, line, polyline or
 // rectangle) from the packet queue and handing it to the rasteriser.
-#include "platform/sdl3_software_pixel.h"
+#include "platform/renderers/software/software_pixel.h"
 #include "lumo/lumo_log.h"
 
 #include <cstdint>

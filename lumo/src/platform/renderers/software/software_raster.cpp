@@ -2,7 +2,7 @@
 // pixel variant (texture depth, raw texels, blending, dithering, mask bits)
 // comes from one template; the tables below hold one instance per state-bit
 // combination, so the inner loops carry no per-pixel mode tests.
-#include "platform/sdl3_software_pixel.h"
+#include "platform/renderers/software/software_pixel.h"
 #include "platform/lumo_video.h"
 
 #include <algorithm>

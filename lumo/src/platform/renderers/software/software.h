@@ -2,7 +2,7 @@
 // 1024x512 VRAM image by the console's pixel rules. Game thread only.
 #pragma once
 
-#include "platform/renderer_ops.h"
+#include "platform/renderers/renderers.h"
 
 #include <cstdint>
 
@@ -23,6 +23,11 @@ struct SoftwareRasterizerState {
 struct RasterVertex {
     int32_t x, y, u, v, r, g, b;
 };
+
+/// The software backend's entry, named "software".
+extern const RendererBackend software_backend;
+/// The CPU reference renderer drawing into a plain 1024x512 VRAM.
+extern const RendererOps software_rasterizer;
 
 extern uint16_t g_SoftVram[SOFT_VRAM_WIDTH * SOFT_VRAM_HEIGHT];
 extern SoftwareRasterizerState g_SoftState;
@@ -48,6 +53,8 @@ int Software_ExequeSync(void);
 
 /// Zeroes VRAM and puts every state field back to its start value.
 void SoftwareRasterizer_Reset(void);
+/// Reads a rectangle inside VRAM as RGBA8888 bytes; 1.
+int SoftwareRasterizer_DownloadRgba(int x, int y, int w, int h, unsigned char *out);
 
 /// Draws one triangle; V1 and V2 may be exchanged in place. `extra` holds the
 /// CLUT in bits 0-15 and the line flag in bits 16-23.

@@ -1,5 +1,5 @@
-// Software rasteriser: its state operations and its renderer table.
-#include "platform/sdl3_software.h"
+// Software rasteriser: its state operations, its renderer table and its backend entry.
+#include "platform/renderers/software/software.h"
 
 #include <cstring>
 
@@ -9,6 +9,29 @@ SoftwareRasterizerState g_SoftState = {
 };
 
 const RendererOps software_rasterizer = RENDERER_OPS_TABLE(Software_);
+
+namespace
+{
+
+int Start(void)
+{
+    SoftwareRasterizer_Reset();
+    return 1;
+}
+
+// Draws at once into VRAM; without a window there is nothing to show.
+void Present(void) {}
+
+int HasVram(void)
+{
+    return 1;
+}
+
+} // namespace
+
+const RendererBackend software_backend = {
+    "software", Start, Present, &software_rasterizer, HasVram, SoftwareRasterizer_DownloadRgba,
+};
 
 void Software_Reset(void)
 {

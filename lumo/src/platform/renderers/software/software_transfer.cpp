@@ -1,6 +1,6 @@
 // Software rasteriser: VRAM fills, uploads, read-backs and copies. None of
 // them wraps at the VRAM edges, and none uses the drawing area or offset.
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <algorithm>
 #include <cstring>
@@ -86,4 +86,18 @@ void Software_MoveImage(const Rect *rect, int32_t dst_x, int32_t dst_y)
     for (int i = 0; i < h; i++)
         std::memmove(&g_SoftVram[(dy + i) * SOFT_VRAM_WIDTH + dx],
                      &g_SoftVram[(sy + i) * SOFT_VRAM_WIDTH + sx], w * sizeof(uint16_t));
+}
+
+int SoftwareRasterizer_DownloadRgba(int x, int y, int w, int h, unsigned char *out)
+{
+    for (int i = 0; i < h; i++) {
+        for (int j = 0; j < w; j++) {
+            const uint16_t p = g_SoftVram[(y + i) * SOFT_VRAM_WIDTH + x + j];
+            unsigned char *rgba = out + (size_t(i) * w + j) * 4;
+            for (int c = 0; c < 3; c++)
+                rgba[c] = static_cast<unsigned char>((((p >> (5 * c)) & 31) * 255 + 15) / 31);
+            rgba[3] = (p & 0x8000) ? 255 : 0;
+        }
+    }
+    return 1;
 }
