@@ -15,19 +15,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> s_log;
-void CaptureLog(void *, int, SDL_LogPriority, const char *message) { s_log.push_back(message); }
+void CaptureLog(void *, int, SDL_LogPriority, const char *message)
+{
+    s_log.push_back(message);
+}
 
 int CountLog(const std::string &needle)
 {
     int n = 0;
-    for (const std::string &line : s_log) n += line.find(needle) != std::string::npos;
+    for (const std::string &line : s_log)
+        n += line.find(needle) != std::string::npos;
     return n;
 }
 
-class GpuQueue : public ::testing::Test {
+class GpuQueue : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -108,7 +114,8 @@ TEST_F(GpuQueue, FullQueueDrainsOnceAndDrawsEverything)
     DrawSync(0);
     EXPECT_EQ(CountLog("GPU queue full, calling exeque"), 1);
     EXPECT_EQ(CountLog("likely corrupted"), 0);
-    for (int i = 0; i < 10000; i++) ASSERT_EQ(Pixel(i % 1000, i / 1000), 1) << i;
+    for (int i = 0; i < 10000; i++)
+        ASSERT_EQ(Pixel(i % 1000, i / 1000), 1) << i;
 }
 
 TEST_F(GpuQueue, LongPacketAtAFullQueueIsReportedAsCorrupted)
@@ -237,7 +244,8 @@ TEST_F(GpuQueue, MirrorFollowsFillsAndCopies)
 
     // Overlapping copy downwards gives what a copy through a buffer gives.
     std::vector<uint16_t> rows(16 * 16);
-    for (int i = 0; i < 256; i++) rows[i] = uint16_t(i + 1);
+    for (int i = 0; i < 256; i++)
+        rows[i] = uint16_t(i + 1);
     const Rect src = {100, 100, 16, 16};
     LoadImage(&src, rows.data());
     ASSERT_EQ(MoveImage(&src, 102, 104), 0);
@@ -261,7 +269,10 @@ TEST_F(GpuQueue, TransfersRefuseOrClampAsDocumented)
 }
 
 std::vector<uint32_t> s_ctl;
-void RecordCtl(uint32_t word) { s_ctl.push_back(word); }
+void RecordCtl(uint32_t word)
+{
+    s_ctl.push_back(word);
+}
 
 TEST_F(GpuQueue, DisplayEnvironmentWords)
 {

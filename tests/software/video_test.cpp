@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Writes a row of pixels through the picked backend, as a VRAM upload does.
 void PutPixels(int x, int y, std::vector<uint16_t> pixels)
@@ -27,7 +28,8 @@ TEST(HeadlessVideo, SoftwareStartAndFrameCounter)
     EXPECT_STREQ(Platform_Backend()->name, "software");
     EXPECT_EQ(Renderer_Ops(), Platform_Backend()->ops);
     const int before = Lumo_VideoVSync(-1);
-    for (int i = 0; i < 3; i++) Lumo_VideoVSync(0);
+    for (int i = 0; i < 3; i++)
+        Lumo_VideoVSync(0);
     EXPECT_EQ(Lumo_VideoVSync(-1), before + 3);
     EXPECT_EQ(Lumo_VideoVSync(1) & ~0xFFFF, 0);
     EXPECT_EQ(Lumo_VideoVSync(-1), before + 3); // mode 1 presents nothing

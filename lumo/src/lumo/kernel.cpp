@@ -144,7 +144,8 @@ static void DeliverPair(uint32_t cls, uint32_t event_spec)
 {
     bool fired = false;
     for (KernelEvent &ev : s_events) {
-        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.event_spec != event_spec) continue;
+        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.event_spec != event_spec)
+            continue;
         if (ev.mode == KEVENT_MODE_CALL) {
             if (ev.handler) ev.handler();
         } else if (ev.mode == KEVENT_MODE_MARK) {
@@ -409,7 +410,8 @@ void UnDeliverEvent(unsigned long cls, unsigned long event_spec)
 {
     Kernel_Lock();
     for (KernelEvent &ev : s_events) {
-        if (ev.cls != uint32_t(cls) || ev.event_spec != uint32_t(event_spec) || ev.mode != KEVENT_MODE_MARK)
+        if (ev.cls != uint32_t(cls) || ev.event_spec != uint32_t(event_spec) ||
+            ev.mode != KEVENT_MODE_MARK)
             continue;
         uint64_t expected = KEVENT_STATE_FIRED;
         ev.state.compare_exchange_strong(expected, KEVENT_STATE_ENABLED);

@@ -22,8 +22,8 @@ enum : uint32_t {
     KEVENT_CLASS_CARD_SW = 0xF4000001u,
 };
 enum : uint64_t {
-    KEVENT_MODE_CALL = 0x1000,  // call the handler on delivery
-    KEVENT_MODE_MARK = 0x2000,  // mark the slot fired on delivery
+    KEVENT_MODE_CALL = 0x1000, // call the handler on delivery
+    KEVENT_MODE_MARK = 0x2000, // mark the slot fired on delivery
 };
 enum : uint64_t {
     KEVENT_STATE_FREE = 0,

@@ -35,13 +35,12 @@ struct RendererOps {
 
 /// Fills all sixteen slots from functions named <prefix><Operation>, so a
 /// backend that lacks one fails to build.
-#define RENDERER_OPS_TABLE(prefix)                                                         \
-    {                                                                                      \
-        prefix##Reset, prefix##SetTexpageMode, prefix##SetTextureWindow,                   \
-            prefix##SetAreaStart, prefix##SetAreaEnd, prefix##SetOffset,                   \
-            prefix##SetHorizontalGrid, prefix##SetMask, prefix##ClearImage,                \
-            prefix##LoadImage, prefix##StoreImage, prefix##MoveImage, prefix##ResetBuffer, \
-            prefix##FlushBuffer, prefix##PushPrim, prefix##ExequeSync                      \
+#define RENDERER_OPS_TABLE(prefix)                                                                 \
+    {                                                                                              \
+        prefix##Reset, prefix##SetTexpageMode, prefix##SetTextureWindow, prefix##SetAreaStart,     \
+            prefix##SetAreaEnd, prefix##SetOffset, prefix##SetHorizontalGrid, prefix##SetMask,     \
+            prefix##ClearImage, prefix##LoadImage, prefix##StoreImage, prefix##MoveImage,          \
+            prefix##ResetBuffer, prefix##FlushBuffer, prefix##PushPrim, prefix##ExequeSync         \
     }
 
 /// The platform's side of the core, one slot per call the core makes.

@@ -12,15 +12,15 @@
 #include <cstring>
 
 PlatformState g_Platform;
-DisplayState g_Display = {false, 0, 0, 256, 240, 256, 240, false, false, false, 59.94,
-                          1e6 / 59.94};
+DisplayState g_Display = {false, 0, 0, 256, 240, 256, 240, false, false, false, 59.94, 1e6 / 59.94};
 
-namespace {
+namespace
+{
 
 struct Pacing {
     uint64_t counter_frequency;
-    uint64_t base;       // performance counter at the end of the last paced frame
-    double drift;        // microseconds, -5000..5000
+    uint64_t base; // performance counter at the end of the last paced frame
+    double drift;  // microseconds, -5000..5000
     uint32_t last_frame_us;
     uint32_t frame_count;
     uint32_t frame_counter_base;
@@ -30,7 +30,10 @@ struct Pacing {
 };
 Pacing s_pacing = {1, 0, 0.0, 0, 0, 0, 0, 0, 1.0};
 
-uint32_t NowUs(void) { return static_cast<uint32_t>(SDL_GetTicksNS() / 1000); }
+uint32_t NowUs(void)
+{
+    return static_cast<uint32_t>(SDL_GetTicksNS() / 1000);
+}
 
 double CounterUs(uint64_t ticks)
 {
@@ -138,9 +141,8 @@ int Lumo_VideoVSync(int mode)
             return static_cast<int>(s_pacing.frame_counter_base +
                                     (s_pacing.frame_count - s_pacing.frame_base));
         const double ns = static_cast<double>(SDL_GetTicksNS());
-        return static_cast<int>(
-            static_cast<uint32_t>(g_Display.rate * ns * s_pacing.speed / 1e9) +
-            s_pacing.vblank_offset);
+        return static_cast<int>(static_cast<uint32_t>(g_Display.rate * ns * s_pacing.speed / 1e9) +
+                                s_pacing.vblank_offset);
     }
     const int since_last = static_cast<int>(((NowUs() - s_pacing.last_frame_us) >> 6) & 0xFFFF);
     if (mode > 0) return since_last;

@@ -29,5 +29,5 @@ int NoDownload(int, int, int, int, unsigned char *)
 
 } // namespace
 
-const RendererBackend gpu_backend = {"gpu",       Platform_StartGpu, Platform_PresentGpu,
-                                     &software_rasterizer, NoVram,   NoDownload};
+const RendererBackend gpu_backend = {
+    "gpu", Platform_StartGpu, Platform_PresentGpu, &software_rasterizer, NoVram, NoDownload};

@@ -115,7 +115,10 @@ void Software_SetMask(int set, int check)
 // The rasteriser draws at once; there is no batch to reset or flush.
 void Software_ResetBuffer(void) {}
 void Software_FlushBuffer(void) {}
-int Software_ExequeSync(void) { return 0; }
+int Software_ExequeSync(void)
+{
+    return 0;
+}
 
 void SoftwareRasterizer_SetMaterialSampler(const void *) {}
 void SoftwareRasterizer_InvalidateMaterial(void) {}

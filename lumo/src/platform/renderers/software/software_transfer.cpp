@@ -77,7 +77,8 @@ void Software_MoveImage(const Rect *rect, int32_t dst_x, int32_t dst_y)
     const int sy = std::clamp<int>(rect->y, 0, SOFT_VRAM_HEIGHT - 1);
     const int dx = std::clamp<int>(dst_x, 0, SOFT_VRAM_WIDTH - 1);
     const int dy = std::clamp<int>(dst_y, 0, SOFT_VRAM_HEIGHT - 1);
-    const int w = rect->w < 0 ? 0 : std::min({SOFT_VRAM_WIDTH - sx, SOFT_VRAM_WIDTH - dx, int(rect->w)});
+    const int w =
+        rect->w < 0 ? 0 : std::min({SOFT_VRAM_WIDTH - sx, SOFT_VRAM_WIDTH - dx, int(rect->w)});
     const int h =
         rect->h < 0 ? 0 : std::min({SOFT_VRAM_HEIGHT - sy, SOFT_VRAM_HEIGHT - dy, int(rect->h)});
     if (w <= 0 || h <= 0) return;
