@@ -1,7 +1,7 @@
 // The list of renderer backends the platform chooses from at start.
 #include "platform/renderers/renderers.h"
 #include "platform/renderers/gpu/gpu_backend.h"
-#include "platform/renderers/software/software.h"
+#include "platform/renderers/software/software_backend.h"
 
 #include <cstring>
 

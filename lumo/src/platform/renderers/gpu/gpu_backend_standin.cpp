@@ -3,7 +3,7 @@
 // the software VRAM so nothing queued is lost. There is no device, so there
 // is no GPU VRAM to read back.
 #include "platform/renderers/gpu/gpu_backend.h"
-#include "platform/renderers/software/software.h"
+#include "platform/renderers/software/software_backend.h"
 #include "lumo/lumo_log.h"
 
 namespace

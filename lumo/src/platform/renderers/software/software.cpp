@@ -1,4 +1,4 @@
-// Software rasteriser: its state operations, its renderer table and its backend entry.
+// Software rasteriser: its state operations and its renderer table.
 #include "platform/renderers/software/software.h"
 
 #include <cstring>
@@ -9,29 +9,6 @@ SoftwareRasterizerState g_SoftState = {
 };
 
 const RendererOps software_rasterizer = RENDERER_OPS_TABLE(Software_);
-
-namespace
-{
-
-int Start(void)
-{
-    SoftwareRasterizer_Reset();
-    return 1;
-}
-
-// Draws at once into VRAM; without a window there is nothing to show.
-void Present(void) {}
-
-int HasVram(void)
-{
-    return 1;
-}
-
-} // namespace
-
-const RendererBackend software_backend = {
-    "software", Start, Present, &software_rasterizer, HasVram, SoftwareRasterizer_DownloadRgba,
-};
 
 void Software_Reset(void)
 {

@@ -2,7 +2,7 @@
 // 1024x512 VRAM image by the console's pixel rules. Game thread only.
 #pragma once
 
-#include "platform/renderers/renderers.h"
+#include "platform/renderers/software/software_backend.h"
 
 #include <cstdint>
 
@@ -23,11 +23,6 @@ struct SoftwareRasterizerState {
 struct RasterVertex {
     int32_t x, y, u, v, r, g, b;
 };
-
-/// The software backend's entry, named "software".
-extern const RendererBackend software_backend;
-/// The CPU reference renderer drawing into a plain 1024x512 VRAM.
-extern const RendererOps software_rasterizer;
 
 extern uint16_t g_SoftVram[SOFT_VRAM_WIDTH * SOFT_VRAM_HEIGHT];
 extern SoftwareRasterizerState g_SoftState;
