@@ -2,6 +2,7 @@
 // the video end of a vblank with its pacing, and frame captures.
 #include "platform/sdl3_video.h"
 #include "platform/sdl3_audio.h"
+#include "platform/sdl3_events.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
 #include "lumo/lumo_log.h"

@@ -47,9 +47,6 @@ const RendererBackend *Platform_Backend(void);
 /// Never null.
 const RendererOps *Renderer_Ops(void);
 
-/// Drains the window, key and pad events once.
-void PollEvents(void);
-
 /// Resets the pacing clock and configures vsync for 59.94 Hz.
 void Sdl3Common_TimingInit(void);
 void ConfigureVSync(double target_rate);
