@@ -33,6 +33,8 @@ struct RendererOps {
     int (*ExequeSync)(void);
 };
 
+static_assert(sizeof(RendererOps) == 16 * sizeof(void (*)(void)), "sixteen operations");
+
 /// Fills all sixteen slots from functions named <prefix><Operation>, so a
 /// backend that lacks one fails to build.
 #define RENDERER_OPS_TABLE(prefix)                                                                 \
