@@ -33,10 +33,10 @@ TEST_F(UnboundPlatform, CoreCallsFailWithOneErrorPerOperation)
         int expected;
         const char *operation; // the unbound slot that reports it
     } cases[] = {
-        {"vblank counter", [] { return VSync(-1); }, -1, "[Unbound_VideoVSync]"},
-        {"elapsed time", [] { return VSync(1); }, -1, "[Unbound_VideoVSync]"},
-        {"wait for the next vblank", [] { return VSync(0); }, -1, "[Unbound_VideoVSync]"},
-        {"wait three vblanks", [] { return VSync(3); }, -1, "[Unbound_VideoVSync]"},
+        {"vblank counter", [] { return VSync(-1); }, -1, "for VideoVSync:"},
+        {"elapsed time", [] { return VSync(1); }, -1, "for VideoVSync:"},
+        {"wait for the next vblank", [] { return VSync(0); }, -1, "for VideoVSync:"},
+        {"wait three vblanks", [] { return VSync(3); }, -1, "for VideoVSync:"},
         {"fill through the queue",
          [] {
              Rect r = {0, 0, 16, 16};
@@ -44,7 +44,7 @@ TEST_F(UnboundPlatform, CoreCallsFailWithOneErrorPerOperation)
              DrawSync(0);
              return Lumo_GpuQueueCount();
          },
-         0, "[Unbound_ClearImage]"},
+         0, "for ClearImage:"},
         {"VRAM read",
          [] {
              const Rect r = {0, 0, 1, 1};
@@ -53,25 +53,25 @@ TEST_F(UnboundPlatform, CoreCallsFailWithOneErrorPerOperation)
              DrawSync(0);
              return int(pixel);
          },
-         0x1234, "[Unbound_StoreImage]"},
+         0x1234, "for StoreImage:"},
         {"display mode",
          [] {
              Lumo_GpuDisplayCommand(0x08000001);
              return 0;
          },
-         0, "[Unbound_SetDisplayMode]"},
+         0, "for SetDisplayMode:"},
         {"pad start",
          [] {
              PadInit(0);
              return 0;
          },
-         0, "[Unbound_PadInit]"},
+         0, "for PadInit:"},
         {"sound start under the audio lock",
          [] {
              Lumo_SpuInit();
              return 0;
          },
-         0, "[Unbound_AudioLock]"},
+         0, "for AudioLock:"},
     };
     LogCapture log;
     for (const Case &c : cases) {

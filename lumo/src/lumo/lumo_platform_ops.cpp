@@ -4,164 +4,79 @@
 #include "lumo/lumo_platform_ops.h"
 #include "lumo/lumo_log.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <type_traits>
 
 namespace
 {
 
-// Logs the first call of the enclosing unbound operation, under its own name.
-#define LUMO_UNBOUND()                                                                             \
-    do {                                                                                           \
-        static std::atomic<bool> s_reported{false};                                                \
-        if (!s_reported.exchange(true))                                                            \
-            LUMO_LOGE("no platform bound: the program must call Lumo_PlatformBind at start");      \
-    } while (0)
+// A slot's name, carried as a template argument.
+template <size_t N> struct SlotName {
+    char text[N];
+    constexpr SlotName(const char (&name)[N]) { std::copy_n(name, N, text); }
+};
 
-void Unbound_Reset(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetTexpageMode(const uint16_t *)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetTextureWindow(uint32_t, uint32_t, uint32_t, uint32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetAreaStart(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetAreaEnd(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetOffset(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-int Unbound_SetHorizontalGrid(uint32_t, uint32_t)
-{
-    LUMO_UNBOUND();
-    return -1;
-}
-void Unbound_SetMask(int, int)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_ClearImage(const Rect *, uint8_t, uint8_t, uint8_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_LoadImage(const Rect *, const uint16_t *)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_StoreImage(const Rect *, uint16_t *)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_MoveImage(const Rect *, int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_ResetBuffer(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_FlushBuffer(void)
-{
-    LUMO_UNBOUND();
-}
-int Unbound_PushPrim(const uint64_t *, int)
-{
-    LUMO_UNBOUND();
-    return -1;
-}
-int Unbound_ExequeSync(void)
-{
-    LUMO_UNBOUND();
-    return -1;
-}
+// The unbound operation for one slot of type R (*)(A...): the first call logs
+// the slot's name, every call fails with -1 (or does nothing).
+template <SlotName Name, typename Fn> struct Refuse;
+template <SlotName Name, typename R, typename... A> struct Refuse<Name, R (*)(A...)> {
+    static R Call(A...)
+    {
+        static std::atomic<bool> s_reported{false};
+        if (!s_reported.exchange(true))
+            LUMO_LOGE("no platform bound for %s: the program must call Lumo_PlatformBind at start",
+                      Name.text);
+        if constexpr (!std::is_void_v<R>) return R(-1);
+    }
+};
 
-const RendererOps s_unbound_renderer = RENDERER_OPS_TABLE(Unbound_);
+#define UNBOUND(Table, slot) Refuse<#slot, decltype(Table::slot)>::Call
 
-const RendererOps *Unbound_Renderer(void)
+const RendererOps s_unbound_renderer = {
+    UNBOUND(RendererOps, Reset),
+    UNBOUND(RendererOps, SetTexpageMode),
+    UNBOUND(RendererOps, SetTextureWindow),
+    UNBOUND(RendererOps, SetAreaStart),
+    UNBOUND(RendererOps, SetAreaEnd),
+    UNBOUND(RendererOps, SetOffset),
+    UNBOUND(RendererOps, SetHorizontalGrid),
+    UNBOUND(RendererOps, SetMask),
+    UNBOUND(RendererOps, ClearImage),
+    UNBOUND(RendererOps, LoadImage),
+    UNBOUND(RendererOps, StoreImage),
+    UNBOUND(RendererOps, MoveImage),
+    UNBOUND(RendererOps, ResetBuffer),
+    UNBOUND(RendererOps, FlushBuffer),
+    UNBOUND(RendererOps, PushPrim),
+    UNBOUND(RendererOps, ExequeSync),
+};
+
+// The renderer slot itself succeeds: its operations report and fail.
+const RendererOps *UnboundRenderer(void)
 {
     return &s_unbound_renderer;
 }
-void Unbound_DisplayReset(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_DisplayEnable(int)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_DisplayArea(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_DisplayHorizontalRange(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_DisplayVerticalRange(int32_t, int32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_SetDisplayMode(uint32_t)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_CopyInterpolationPacket(const void *, void *)
-{
-    LUMO_UNBOUND();
-}
-int Unbound_VideoVSync(int)
-{
-    LUMO_UNBOUND();
-    return -1;
-}
-int Unbound_AudioInit(void)
-{
-    LUMO_UNBOUND();
-    return -1;
-}
-void Unbound_AudioLock(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_AudioUnlock(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_PadInit(void)
-{
-    LUMO_UNBOUND();
-}
-void Unbound_PadsPoll(void)
-{
-    LUMO_UNBOUND();
-}
 
 const LumoPlatformOps s_unbound = {
-    Unbound_Renderer,
-    Unbound_DisplayReset,
-    Unbound_DisplayEnable,
-    Unbound_DisplayArea,
-    Unbound_DisplayHorizontalRange,
-    Unbound_DisplayVerticalRange,
-    Unbound_SetDisplayMode,
-    Unbound_CopyInterpolationPacket,
-    Unbound_VideoVSync,
-    Unbound_AudioInit,
-    Unbound_AudioLock,
-    Unbound_AudioUnlock,
-    Unbound_PadInit,
-    Unbound_PadsPoll,
+    UnboundRenderer,
+    UNBOUND(LumoPlatformOps, DisplayReset),
+    UNBOUND(LumoPlatformOps, DisplayEnable),
+    UNBOUND(LumoPlatformOps, DisplayArea),
+    UNBOUND(LumoPlatformOps, DisplayHorizontalRange),
+    UNBOUND(LumoPlatformOps, DisplayVerticalRange),
+    UNBOUND(LumoPlatformOps, SetDisplayMode),
+    UNBOUND(LumoPlatformOps, CopyInterpolationPacket),
+    UNBOUND(LumoPlatformOps, VideoVSync),
+    UNBOUND(LumoPlatformOps, AudioInit),
+    UNBOUND(LumoPlatformOps, AudioLock),
+    UNBOUND(LumoPlatformOps, AudioUnlock),
+    UNBOUND(LumoPlatformOps, PadInit),
+    UNBOUND(LumoPlatformOps, PadsPoll),
 };
+
+#undef UNBOUND
 
 std::atomic<const LumoPlatformOps *> s_bound{nullptr};
 

@@ -80,8 +80,9 @@ struct LumoPlatformOps {
 /// Binds the platform's table; null unbinds. Made once at start, before any
 /// other Lumo call and before Lumo starts its threads.
 void Lumo_SetPlatformOps(const LumoPlatformOps *ops);
-/// The bound table. Unbound, every slot logs one error the first time it is
-/// called and fails: -1 from VideoVSync and AudioInit, nothing done by the
-/// others; the renderer slots fail the same way (SetHorizontalGrid and
-/// PushPrim -1, StoreImage leaves the buffer as it is). Never null. Any thread.
+/// The bound table. Unbound, the renderer slot hands out a table of the same
+/// kind, and every operation logs one error naming itself the first time it
+/// is called, then fails: -1 from those that return int (VideoVSync,
+/// AudioInit, SetHorizontalGrid, PushPrim, ExequeSync), nothing done by the
+/// others (StoreImage leaves the buffer as it is). Never null. Any thread.
 const LumoPlatformOps *Lumo_Platform(void);
