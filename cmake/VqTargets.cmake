@@ -45,11 +45,19 @@ function(vq_subsystem_library name)
   endif()
 endfunction()
 
+# A program that links Lumo binds the platform into the core before main
+# runs, as the game program does first thing.
+function(vq_bind_lumo_platform target)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/lumo_platform_bind.cpp)
+  target_link_libraries(${target} PRIVATE lumo_platform)
+endfunction()
+
 # One test program per area from the *_test.cpp files of a folder; every test
-# is registered with CTest under the area's label.
-#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...])
+# is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
+# platform and binds it at start.
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM" "" "DIRS;LINK;ENV" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -78,6 +86,9 @@ function(vq_test_area label)
   target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
+  if(ARG_LUMO_PLATFORM)
+    vq_bind_lumo_platform(${exe})
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -12,10 +12,10 @@
 #include "host/host_options.h"
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
-#include "lumo/lumo_gpu.h"
 #include "mods/host/vq_mod.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_replace.h"
+#include "platform/lumo_sprite_atlas.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 

@@ -4,8 +4,8 @@
 
 #include "game/runtime/pad.h"
 #include "host/host_cards.h"
-#include "lumo/lumo_gpu.h"
 #include "mods/host/vq_menu.h"
+#include "platform/lumo_frame_interp.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"

@@ -28,6 +28,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
+#include "platform/lumo_frame_interp.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
@@ -130,6 +131,7 @@ void Host_PortableMode(void)
 
 int main(int argc, char **argv)
 {
+    Lumo_PlatformBind();
     // Remove every --portable.
     bool portable = false;
     int kept = 1;

@@ -4,7 +4,8 @@
 #include "lumo/libgpu.h"
 #include "lumo/libgpu_driver.h"
 #include "lumo/lumo_gpu.h"
-#include "platform/sdl3_software.h"
+#include "lumo/lumo_platform_ops.h"
+#include "platform/lumo_platform.h"
 #include "platform/sdl3_video.h"
 
 #include <SDL3/SDL.h>
@@ -14,32 +15,46 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<std::string> s_log;
-void CaptureLog(void *, int, SDL_LogPriority, const char *message) { s_log.push_back(message); }
+void CaptureLog(void *, int, SDL_LogPriority, const char *message)
+{
+    s_log.push_back(message);
+}
 
 int CountLog(const std::string &needle)
 {
     int n = 0;
-    for (const std::string &line : s_log) n += line.find(needle) != std::string::npos;
+    for (const std::string &line : s_log)
+        n += line.find(needle) != std::string::npos;
     return n;
 }
 
-class GpuQueue : public ::testing::Test {
+class GpuQueue : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
         ResetGraph(5);
         DrawSync(0);
-        SoftwareRasterizer_Reset();
+        // A fresh platform start clears VRAM and the drawing state.
+        Platform_ForgetStart();
+        ASSERT_EQ(InitPlatform(), 1);
         s_log.clear();
         SDL_SetLogOutputFunction(CaptureLog, nullptr);
     }
     void TearDown() override { SDL_SetLogOutputFunction(nullptr, nullptr); }
 };
 
-uint16_t Pixel(int x, int y) { return g_SoftVram[y * 1024 + x]; }
+uint16_t Pixel(int x, int y)
+{
+    const Rect r = {int16_t(x), int16_t(y), 1, 1};
+    uint16_t pixel = 0;
+    Renderer_Ops()->StoreImage(&r, &pixel);
+    return pixel;
+}
 
 TEST_F(GpuQueue, ClearedTableQueuesOnlyTheTerminator)
 {
@@ -99,7 +114,8 @@ TEST_F(GpuQueue, FullQueueDrainsOnceAndDrawsEverything)
     DrawSync(0);
     EXPECT_EQ(CountLog("GPU queue full, calling exeque"), 1);
     EXPECT_EQ(CountLog("likely corrupted"), 0);
-    for (int i = 0; i < 10000; i++) ASSERT_EQ(Pixel(i % 1000, i / 1000), 1) << i;
+    for (int i = 0; i < 10000; i++)
+        ASSERT_EQ(Pixel(i % 1000, i / 1000), 1) << i;
 }
 
 TEST_F(GpuQueue, LongPacketAtAFullQueueIsReportedAsCorrupted)
@@ -134,6 +150,29 @@ int Record(const uint64_t *, int, void *user)
     return log->result;
 }
 
+// While alive, the core draws through the platform's renderer with the
+// texture-page operation recorded on the way.
+class TexpageRecorder
+{
+  public:
+    TexpageRecorder() : platform_(*Lumo_Platform())
+    {
+        s_recorder = *Renderer_Ops();
+        s_recorder.SetTexpageMode = [](const uint16_t *value) {
+            s_last = *value;
+            Renderer_Ops()->SetTexpageMode(value);
+        };
+        platform_.Renderer = [] { return static_cast<const RendererOps *>(&s_recorder); };
+        Lumo_SetPlatformOps(&platform_);
+    }
+    ~TexpageRecorder() { Lumo_PlatformBind(); }
+    static inline int s_last = -1;
+
+  private:
+    static inline RendererOps s_recorder;
+    LumoPlatformOps platform_;
+};
+
 TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
 {
     struct Case {
@@ -147,7 +186,8 @@ TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
         HandlerLog log = {0, c.result};
         ASSERT_EQ(Lumo_GpuRegisterCommandHandler(0x1D, Record, &log), 0);
         s_log.clear();
-        g_SoftState.texture_page = 0;
+        TexpageRecorder texpage;
+        TexpageRecorder::s_last = -1;
         struct {
             PrimTag tag;
             uint64_t words[3];
@@ -155,7 +195,7 @@ TEST_F(GpuQueue, CustomCommandsConsumeWhatTheyReturn)
         DrawOTag(&packet);
         DrawSync(0);
         EXPECT_EQ(log.calls, 2) << c.name;
-        EXPECT_EQ(g_SoftState.texture_page == 5, c.page_applied) << c.name;
+        EXPECT_EQ(TexpageRecorder::s_last == 5, c.page_applied) << c.name;
         EXPECT_EQ(CountLog("custom command 1D returned invalid length 0"), c.warnings) << c.name;
     }
     Lumo_GpuRegisterCommandHandler(0x1D, nullptr, nullptr);
@@ -204,7 +244,8 @@ TEST_F(GpuQueue, MirrorFollowsFillsAndCopies)
 
     // Overlapping copy downwards gives what a copy through a buffer gives.
     std::vector<uint16_t> rows(16 * 16);
-    for (int i = 0; i < 256; i++) rows[i] = uint16_t(i + 1);
+    for (int i = 0; i < 256; i++)
+        rows[i] = uint16_t(i + 1);
     const Rect src = {100, 100, 16, 16};
     LoadImage(&src, rows.data());
     ASSERT_EQ(MoveImage(&src, 102, 104), 0);
@@ -228,7 +269,10 @@ TEST_F(GpuQueue, TransfersRefuseOrClampAsDocumented)
 }
 
 std::vector<uint32_t> s_ctl;
-void RecordCtl(uint32_t word) { s_ctl.push_back(word); }
+void RecordCtl(uint32_t word)
+{
+    s_ctl.push_back(word);
+}
 
 TEST_F(GpuQueue, DisplayEnvironmentWords)
 {

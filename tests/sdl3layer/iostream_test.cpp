@@ -1,4 +1,6 @@
 // IO streams and folders of the layer, in a temporary folder.
+#include "temp_dir.h"
+
 #include <SDL3/SDL.h>
 
 #include <gtest/gtest.h>
@@ -12,15 +14,9 @@
 class Sdl3LayerFiles : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        std::string templ = (std::filesystem::temp_directory_path() / "sdl3layer-XXXXXX").string();
-        ASSERT_NE(mkdtemp(templ.data()), nullptr);
-        dir_ = templ;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string At(const char *name) const { return dir_ + "/" + name; }
-    std::string dir_;
+    void SetUp() override { ASSERT_FALSE(temp_.path().empty()); }
+    std::string At(const char *name) const { return temp_.file(name); }
+    vqtest::TempDir temp_{"sdl3layer"};
 };
 
 TEST_F(Sdl3LayerFiles, WriteSeekReadAndEndOfData)
@@ -159,10 +155,10 @@ TEST_F(Sdl3LayerFiles, BasePrefAndCurrentFolders)
     EXPECT_EQ(base[std::strlen(base) - 1], '/');
     EXPECT_EQ(SDL_GetBasePath(), base) << "kept for the run";
 
-    SDL_setenv_unsafe("XDG_DATA_HOME", dir_.c_str(), 1);
+    SDL_setenv_unsafe("XDG_DATA_HOME", temp_.path().c_str(), 1);
     char *pref = SDL_GetPrefPath("Org", "App");
     ASSERT_NE(pref, nullptr);
-    EXPECT_EQ(std::string(pref), dir_ + "/Org/App/");
+    EXPECT_EQ(std::string(pref), temp_.path() + "/Org/App/");
     SDL_PathInfo info;
     EXPECT_TRUE(SDL_GetPathInfo(pref, &info));
     EXPECT_EQ(info.type, SDL_PATHTYPE_DIRECTORY) << "created";

@@ -1,15 +1,17 @@
 // Software rasteriser rules through its own operations: state, fills and
 // transfers, polygons, lines and rectangles, blending, dithering and masks.
 #include "platform/lumo_video.h"
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace {
+namespace
+{
 
-class Raster : public ::testing::Test {
+class Raster : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -18,16 +20,32 @@ class Raster : public ::testing::Test {
     }
 };
 
-uint16_t &Px(int x, int y) { return g_SoftVram[y * 1024 + x]; }
-uint16_t Rgb(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }
-uint64_t Xy(int x, int y) { return uint32_t(uint16_t(x) & 0x7FF) | uint32_t(uint16_t(y) & 0x7FF) << 16; }
-int Push(std::vector<uint64_t> words) { return Software_PushPrim(words.data(), int(words.size())); }
-void Page(uint16_t value) { Software_SetTexpageMode(&value); }
+uint16_t &Px(int x, int y)
+{
+    return g_SoftVram[y * 1024 + x];
+}
+uint16_t Rgb(int r, int g, int b)
+{
+    return uint16_t(r | g << 5 | b << 10);
+}
+uint64_t Xy(int x, int y)
+{
+    return uint32_t(uint16_t(x) & 0x7FF) | uint32_t(uint16_t(y) & 0x7FF) << 16;
+}
+int Push(std::vector<uint64_t> words)
+{
+    return Software_PushPrim(words.data(), int(words.size()));
+}
+void Page(uint16_t value)
+{
+    Software_SetTexpageMode(&value);
+}
 int CountSet(int x0, int y0, int x1, int y1)
 {
     int n = 0;
     for (int y = y0; y < y1; y++)
-        for (int x = x0; x < x1; x++) n += Px(x, y) != 0;
+        for (int x = x0; x < x1; x++)
+            n += Px(x, y) != 0;
     return n;
 }
 
@@ -95,11 +113,13 @@ TEST_F(Raster, UploadsReadsAndCopies)
 
     // Copying (0,0,8,8) to (0,4) top row first repeats rows 0..3.
     for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 8; x++) Px(x, y) = uint16_t(100 + y);
+        for (int x = 0; x < 8; x++)
+            Px(x, y) = uint16_t(100 + y);
     r = {0, 0, 8, 8};
     Software_MoveImage(&r, 0, 4);
     const int want[12] = {100, 101, 102, 103, 100, 101, 102, 103, 100, 101, 102, 103};
-    for (int y = 0; y < 12; y++) EXPECT_EQ(Px(3, y), want[y]) << "row " << y;
+    for (int y = 0; y < 12; y++)
+        EXPECT_EQ(Px(3, y), want[y]) << "row " << y;
 
     r = {0, 0, 16, 1};
     Software_MoveImage(&r, 1020, 20);
@@ -112,7 +132,8 @@ TEST_F(Raster, TriangleCoverage)
     // (0,0),(4,0),(0,4): x + y < 4 only.
     EXPECT_EQ(Push({0x20FFFFFF, Xy(0, 0), Xy(4, 0), Xy(0, 4)}), 4);
     for (int y = 0; y < 5; y++)
-        for (int x = 0; x < 5; x++) EXPECT_EQ(Px(x, y) != 0, x + y < 4) << x << "," << y;
+        for (int x = 0; x < 5; x++)
+            EXPECT_EQ(Px(x, y) != 0, x + y < 4) << x << "," << y;
     // Vertex x 0x400 is -1024: with offset 1023 it lands at x = -1, and
     // only the columns from 0 on are drawn (3 + 2 + 1 pixels).
     Software_SetOffset(1023, 0);
@@ -140,11 +161,13 @@ TEST_F(Raster, GouraudDitherFollowsTheMatrix)
     draw();
     EXPECT_EQ(CountSet(0, 0, 16, 16), 256);
     for (int y = 0; y < 16; y++)
-        for (int x = 0; x < 16; x++) ASSERT_EQ(Px(x, y), 102 >> 3);
+        for (int x = 0; x < 16; x++)
+            ASSERT_EQ(Px(x, y), 102 >> 3);
     Lumo_VideoSetDitheringMode(0);
     // A flat polygon is never dithered.
     Push({0x28000066, Xy(20, 0), Xy(36, 0), Xy(20, 16), Xy(36, 16)});
-    for (int x = 20; x < 36; x++) ASSERT_EQ(Px(x, 5), 102 >> 3);
+    for (int x = 20; x < 36; x++)
+        ASSERT_EQ(Px(x, 5), 102 >> 3);
 }
 
 TEST_F(Raster, TexelsModulationAndBlending)
@@ -152,13 +175,14 @@ TEST_F(Raster, TexelsModulationAndBlending)
     // A 15-bit texture page at x 512: texels 0x0000, 0x8000, 0x0010 (red 16), red 16 | bit 15.
     Px(512, 0) = 0x0000, Px(513, 0) = 0x8000, Px(514, 0) = 0x0010, Px(515, 0) = 0x8010;
     Page(0x100 | 8);
-    for (int x = 0; x < 4; x++) Px(x, 40) = Rgb(10, 10, 10);
+    for (int x = 0; x < 4; x++)
+        Px(x, 40) = Rgb(10, 10, 10);
     // Textured rectangle 4x1, colour 128 (unchanged), semi average.
     Page(0x100 | 8 | 0 << 5);
     EXPECT_EQ(Push({0x66808080, Xy(0, 40), 0, 0x00010004}), 4);
-    EXPECT_EQ(Px(0, 40), Rgb(10, 10, 10)); // texel 0: transparent
+    EXPECT_EQ(Px(0, 40), Rgb(10, 10, 10));       // texel 0: transparent
     EXPECT_EQ(Px(1, 40), 0x8000 | Rgb(5, 5, 5)); // black, bit 15: blended
-    EXPECT_EQ(Px(2, 40), 16); // bit 15 clear: opaque although semi
+    EXPECT_EQ(Px(2, 40), 16);                    // bit 15 clear: opaque although semi
     EXPECT_EQ(Px(3, 40), 0x8000 | Rgb(13, 5, 5));
 
     // Modulation by 255 nearly doubles and clamps.
@@ -211,8 +235,8 @@ TEST_F(Raster, LinesAndPolylines)
     EXPECT_EQ(Push({0x48FFFFFF, Xy(0, 100), Xy(5, 100), Xy(5, 105)}), 4);
     EXPECT_EQ(CountSet(0, 100, 10, 110), 0);
     // Four gouraud vertices with the terminator: 1 + 1 + 3 * 2 + 1 words.
-    EXPECT_EQ(Push({0x5CFFFFFF, Xy(0, 100), 0xFFFFFF, Xy(4, 100), 0xFFFFFF, Xy(4, 104),
-                    0xFFFFFF, Xy(0, 104), 0x55555555}),
+    EXPECT_EQ(Push({0x5CFFFFFF, Xy(0, 100), 0xFFFFFF, Xy(4, 100), 0xFFFFFF, Xy(4, 104), 0xFFFFFF,
+                    Xy(0, 104), 0x55555555}),
               9);
     // Three segments: 5 across, 4 more down, 4 more back (a leftward segment
     // starts one pixel short of its first point, which the downward one drew).
@@ -225,11 +249,13 @@ TEST_F(Raster, LinesAndPolylines)
 TEST_F(Raster, TexturedRectangles)
 {
     // u 250..255 then 0..9 of a 15-bit page at x 0 (columns hold their index + 1).
-    for (int u = 0; u < 256; u++) Px(u, 300) = uint16_t(u + 1);
+    for (int u = 0; u < 256; u++)
+        Px(u, 300) = uint16_t(u + 1);
     Page(0x100 | (300 >= 256 ? 0x10 : 0) | 0x1000); // x-flip bit 12 is not applied
     Software_SetOffset(0, 0);
     Push({0x65000000, Xy(500, 10), uint64_t(250 | (300 - 256) << 8), 0x00010010});
-    for (int j = 0; j < 16; j++) EXPECT_EQ(Px(500 + j, 10), ((250 + j) & 255) + 1) << j;
+    for (int j = 0; j < 16; j++)
+        EXPECT_EQ(Px(500 + j, 10), ((250 + j) & 255) + 1) << j;
 
     // Window: AND 0x07 / OR 0xF8 reads column 0xFB for u = 0x13.
     Software_SetTextureWindow(0x1F, 0, 0x1F, 0);

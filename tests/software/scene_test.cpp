@@ -3,18 +3,19 @@
 // compared against the fixture builder's independent expectation.
 #include "lumo/libgpu.h"
 #include "platform/lumo_video.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> ReadFile(const std::string &path)
 {
@@ -22,16 +23,14 @@ std::vector<uint8_t> ReadFile(const std::string &path)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
 
-std::string TempDir(const char *name)
+uint16_t Clut4(int i)
 {
-    auto dir = std::filesystem::temp_directory_path() /
-               (std::string("vq_") + name + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir.string();
+    return i == 0 ? 0 : uint16_t(i | (31 - i) << 5 | ((2 * i) & 31) << 10);
 }
-
-uint16_t Clut4(int i) { return i == 0 ? 0 : uint16_t(i | (31 - i) << 5 | ((2 * i) & 31) << 10); }
-uint16_t Clut8(int i) { return uint16_t((i & 31) | ((i >> 3) & 31) << 5 | 1 << 10); }
+uint16_t Clut8(int i)
+{
+    return uint16_t((i & 31) | ((i >> 3) & 31) << 5 | 1 << 10);
+}
 uint16_t Tex15(int u, int v)
 {
     uint16_t value = uint16_t((u & 31) | (v & 31) << 5 | ((u >> 5) + 1) << 10);
@@ -49,18 +48,24 @@ void UploadTextures()
 {
     std::vector<uint16_t> clut4(16), tex4(4 * 16), clut8(256), tex8(8 * 16), tex15(256 * 32),
         pattern(64);
-    for (int i = 0; i < 16; i++) clut4[i] = Clut4(i);
+    for (int i = 0; i < 16; i++)
+        clut4[i] = Clut4(i);
     for (int v = 0; v < 16; v++)
         for (int k = 0; k < 4; k++)
-            for (int n = 0; n < 4; n++) tex4[v * 4 + k] |= uint16_t(((4 * k + n + v) & 15) << (4 * n));
-    for (int i = 0; i < 256; i++) clut8[i] = Clut8(i);
+            for (int n = 0; n < 4; n++)
+                tex4[v * 4 + k] |= uint16_t(((4 * k + n + v) & 15) << (4 * n));
+    for (int i = 0; i < 256; i++)
+        clut8[i] = Clut8(i);
     for (int v = 0; v < 16; v++)
         for (int k = 0; k < 8; k++)
-            tex8[v * 8 + k] = uint16_t(((2 * k * 16 + v) & 255) | (((2 * k + 1) * 16 + v) & 255) << 8);
+            tex8[v * 8 + k] =
+                uint16_t(((2 * k * 16 + v) & 255) | (((2 * k + 1) * 16 + v) & 255) << 8);
     for (int v = 0; v < 32; v++)
-        for (int u = 0; u < 256; u++) tex15[v * 256 + u] = Tex15(u, v);
+        for (int u = 0; u < 256; u++)
+            tex15[v * 256 + u] = Tex15(u, v);
     for (int y = 0; y < 8; y++)
-        for (int x = 0; x < 8; x++) pattern[y * 8 + x] = uint16_t((y + 1) | (x + 1) << 5);
+        for (int x = 0; x < 8; x++)
+            pattern[y * 8 + x] = uint16_t((y + 1) | (x + 1) << 5);
     Upload(640, 256, 16, 1, clut4);
     Upload(640, 0, 4, 16, tex4);
     Upload(640, 257, 256, 1, clut8);
@@ -119,7 +124,8 @@ void BuildScene(Scene *s)
 
     SetPolyF3(&s->flat);
     SetColour(&s->flat, 255, 0, 0);
-    s->flat.x0 = 10, s->flat.y0 = 10, s->flat.x1 = 14, s->flat.y1 = 10, s->flat.x2 = 10, s->flat.y2 = 14;
+    s->flat.x0 = 10, s->flat.y0 = 10, s->flat.x1 = 14, s->flat.y1 = 10, s->flat.x2 = 10,
+    s->flat.y2 = 14;
     add(&s->flat);
 
     for (PolyF3 *p : {&s->shared_a, &s->shared_b}) {
@@ -241,19 +247,19 @@ void ExpectSamePixels(const uint16_t *got, const uint16_t *want, int width, int 
     EXPECT_EQ(differences, 0);
 }
 
-std::string RunFixtureBuilder()
+void RunFixtureBuilder(const std::string &dir)
 {
-    const std::string dir = TempDir("scene");
-    const std::string cmd = std::string("python3 \"") + VQ_SOURCE_DIR +
-                            "/tools/gpu_scene_fixture.py\" \"" + dir + "\"";
+    const std::string cmd =
+        std::string("python3 \"") + VQ_SOURCE_DIR + "/tools/gpu_scene_fixture.py\" \"" + dir + "\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    return dir;
 }
 
 TEST(HeadlessScene, VramAndFrameMatchTheFixture)
 {
     ASSERT_STREQ(std::getenv("LUMO_HEADLESS"), "1");
-    const std::string dir = RunFixtureBuilder();
+    const vqtest::TempDir temp("scene");
+    const std::string &dir = temp.path();
+    RunFixtureBuilder(dir);
     DrawSceneFrame();
 
     std::vector<uint16_t> vram(1024 * 512);
@@ -262,7 +268,8 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
     const std::vector<uint8_t> want = ReadFile(dir + "/scene_vram.bin");
     ASSERT_EQ(want.size(), vram.size() * 2);
     std::vector<uint16_t> want16(vram.size());
-    for (size_t i = 0; i < want16.size(); i++) want16[i] = uint16_t(want[2 * i] | want[2 * i + 1] << 8);
+    for (size_t i = 0; i < want16.size(); i++)
+        want16[i] = uint16_t(want[2 * i] | want[2 * i + 1] << 8);
     ExpectSamePixels(vram.data(), want16.data(), 1024, 512);
 
     int w = 0, h = 0;
@@ -286,7 +293,6 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
                             (update && *update == '1' ? "write" : "check") + " \"" + raw +
                             "\" 320 240 \"" + VQ_SOURCE_DIR + "/tests/software/golden/scene.png\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

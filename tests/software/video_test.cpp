@@ -2,24 +2,34 @@
 // counter and the frame captures.
 #include "lumo/lumo_gpu.h"
 #include "platform/lumo_video.h"
-#include "platform/renderer_ops.h"
-#include "platform/sdl3_software.h"
+#include "platform/renderers/renderers.h"
 #include "platform/sdl3_video.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
-namespace {
+namespace
+{
+
+// Writes a row of pixels through the picked backend, as a VRAM upload does.
+void PutPixels(int x, int y, std::vector<uint16_t> pixels)
+{
+    const Rect r = {int16_t(x), int16_t(y), int16_t(pixels.size()), 1};
+    Renderer_Ops()->LoadImage(&r, pixels.data());
+}
 
 TEST(HeadlessVideo, SoftwareStartAndFrameCounter)
 {
     ASSERT_EQ(InitPlatform(), 1);
     EXPECT_TRUE(g_Platform.software_mode);
     EXPECT_EQ(g_Platform.timing_mode, TIMING_FRAME_COUNTER);
-    EXPECT_EQ(Renderer_Ops(), &software_rasterizer);
+    EXPECT_STREQ(Platform_Backend()->name, "software");
+    EXPECT_EQ(Renderer_Ops(), Platform_Backend()->ops);
     const int before = Lumo_VideoVSync(-1);
-    for (int i = 0; i < 3; i++) Lumo_VideoVSync(0);
+    for (int i = 0; i < 3; i++)
+        Lumo_VideoVSync(0);
     EXPECT_EQ(Lumo_VideoVSync(-1), before + 3);
     EXPECT_EQ(Lumo_VideoVSync(1) & ~0xFFFF, 0);
     EXPECT_EQ(Lumo_VideoVSync(-1), before + 3); // mode 1 presents nothing
@@ -31,6 +41,7 @@ TEST(HeadlessVideo, HeadlessValueMustBeExactlyOne)
     Platform_ForgetStart();
     InitPlatform(); // a windowed start, which this build cannot make
     EXPECT_FALSE(g_Platform.software_mode);
+    EXPECT_STREQ(Platform_Backend()->name, "gpu");
     setenv("LUMO_HEADLESS", "1", 1);
     Platform_ForgetStart();
     EXPECT_EQ(InitPlatform(), 1);
@@ -67,13 +78,12 @@ TEST(HeadlessVideo, DisplayModeWords)
 
 TEST(HeadlessVideo, CapturesReadTheDisplayArea)
 {
-    InitPlatform();
-    SoftwareRasterizer_Reset();
+    Platform_ForgetStart(); // a fresh start clears VRAM
+    ASSERT_EQ(InitPlatform(), 1);
     Lumo_GpuDisplayCommand(0x07000000 | 16 | 256 << 10);
     Lumo_GpuDisplayCommand(0x08000001); // 320 x 240, 15-bit
     Lumo_GpuDisplayCommand(0x05000000 | 0 | 256 << 10);
-    g_SoftVram[256 * 1024 + 0] = 0x7FFF;
-    g_SoftVram[256 * 1024 + 1] = 0x0001;
+    PutPixels(0, 256, {0x7FFF, 0x0001});
     int w = 0, h = 0;
     unsigned char *frame = Lumo_VideoAllocRenderedFrame(&w, &h);
     ASSERT_NE(frame, nullptr);
@@ -85,9 +95,8 @@ TEST(HeadlessVideo, CapturesReadTheDisplayArea)
     std::free(frame);
 
     // 24-bit: the row is a byte stream; 320 pixels take 480 words.
-    g_SoftVram[256 * 1024 + 0] = 0x2211;
-    g_SoftVram[256 * 1024 + 1] = 0x4433;
-    g_SoftVram[256 * 1024 + 479] = 0xBBAA;
+    PutPixels(0, 256, {0x2211, 0x4433});
+    PutPixels(479, 256, {0xBBAA});
     unsigned char *rgb = Sdl3Common_ReadRgb24(0, 256, 320, 1);
     ASSERT_NE(rgb, nullptr);
     EXPECT_EQ(rgb[0], 0x11);

@@ -6,7 +6,7 @@
 #include "lumo/kernel_internal.h"
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_os.h"
-#include "platform/lumo_pads.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <atomic>
 #include <cstring>
@@ -144,7 +144,8 @@ static void DeliverPair(uint32_t cls, uint32_t event_spec)
 {
     bool fired = false;
     for (KernelEvent &ev : s_events) {
-        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.event_spec != event_spec) continue;
+        if (ev.state.load() != KEVENT_STATE_ENABLED || ev.cls != cls || ev.event_spec != event_spec)
+            continue;
         if (ev.mode == KEVENT_MODE_CALL) {
             if (ev.handler) ev.handler();
         } else if (ev.mode == KEVENT_MODE_MARK) {
@@ -409,7 +410,8 @@ void UnDeliverEvent(unsigned long cls, unsigned long event_spec)
 {
     Kernel_Lock();
     for (KernelEvent &ev : s_events) {
-        if (ev.cls != uint32_t(cls) || ev.event_spec != uint32_t(event_spec) || ev.mode != KEVENT_MODE_MARK)
+        if (ev.cls != uint32_t(cls) || ev.event_spec != uint32_t(event_spec) ||
+            ev.mode != KEVENT_MODE_MARK)
             continue;
         uint64_t expected = KEVENT_STATE_FIRED;
         ev.state.compare_exchange_strong(expected, KEVENT_STATE_ENABLED);
@@ -500,7 +502,7 @@ long GetVideoMode(void)
 void PadInit(int mode)
 {
     (void)mode;
-    MyPadInit();
+    Lumo_Platform()->PadInit();
 }
 
 int Lumo_PadsSetKind(int port, int slot, int kind)
@@ -524,7 +526,7 @@ void Lumo_PadsGet(int port, uint8_t *out, int length)
     if (port < 0 || port >= kPadPorts || !out || length < 1) return;
     if (!s_pads_polled) {
         s_pads_polled = true;
-        Lumo_PadsPoll();
+        Lumo_Platform()->PadsPoll();
     }
     const int n = length < LUMO_PAD_FRAME_SIZE ? length : LUMO_PAD_FRAME_SIZE;
     std::memcpy(out, s_ports[port].frame, size_t(n));

@@ -22,8 +22,8 @@ enum : uint32_t {
     KEVENT_CLASS_CARD_SW = 0xF4000001u,
 };
 enum : uint64_t {
-    KEVENT_MODE_CALL = 0x1000,  // call the handler on delivery
-    KEVENT_MODE_MARK = 0x2000,  // mark the slot fired on delivery
+    KEVENT_MODE_CALL = 0x1000, // call the handler on delivery
+    KEVENT_MODE_MARK = 0x2000, // mark the slot fired on delivery
 };
 enum : uint64_t {
     KEVENT_STATE_FREE = 0,
@@ -57,6 +57,10 @@ long StopRCnt(unsigned long counter_id);
 long ResetCallback(void);
 
 // --- VSync ---
+/// mode 0 waits for the next vblank, n > 1 for the n-th after the previous
+/// target; both return the time since the last presented frame (64 us units,
+/// 16 bits), as mode 1 does without waiting. mode < 0: the vblank counter.
+/// -1 when no platform is bound. Game thread.
 int VSync(int mode);
 KernelCallback VSyncCallbacks(int slot, KernelCallback fn);
 KernelCallback VSyncCallback(KernelCallback fn);

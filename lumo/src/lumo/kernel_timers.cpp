@@ -4,7 +4,7 @@
 #include "lumo/kernel.h"
 #include "lumo/kernel_internal.h"
 #include "lumo/lumo_os.h"
-#include "platform/lumo_video.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -288,18 +288,20 @@ void Kernel_VSyncDispatch(void)
 int VSync(int mode)
 {
     Lumo_KernelPoll();
-    if (mode < 0) return Lumo_VideoVSync(-1);
-    const int elapsed = Lumo_VideoVSync(1);
-    if (mode == 1) return elapsed;
+    const LumoPlatformOps *platform = Lumo_Platform();
+    if (mode < 0) return platform->VideoVSync(-1);
+    const int elapsed = platform->VideoVSync(1);
+    // Without a platform no vblank ever comes: fail rather than wait for one.
+    if (mode == 1 || elapsed < 0) return elapsed;
 
     // Vblank counts wrap: compare them by signed 32-bit distance.
-    uint32_t c = uint32_t(Lumo_VideoVSync(-1));
+    uint32_t c = uint32_t(platform->VideoVSync(-1));
     uint32_t d = mode != 0 ? uint32_t(s_vsync_schedule) + uint32_t(mode) : c + 1;
     if (int32_t(d - c) < 1) d = c + 1;
     uint32_t e;
     for (;;) {
-        Lumo_VideoVSync(0);
-        e = uint32_t(Lumo_VideoVSync(-1));
+        platform->VideoVSync(0);
+        e = uint32_t(platform->VideoVSync(-1));
         for (int32_t n = int32_t(e - c); n > 0; --n) {
             Lumo_PadsClearPolled();
             Lumo_KernelVBlank();

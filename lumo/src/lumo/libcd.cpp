@@ -5,7 +5,7 @@
 #include "lumo/libcd_internal.h"
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_spu.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <cstring>
 
@@ -29,15 +29,32 @@ CdDriveState g_CdDrive = {
 };
 
 static const char *const CD_comstr[32] = {
-    "CdlSync",    "CdlNop",     "CdlSetloc",    "CdlPlay",    "CdlForward", "CdlBackward", "CdlReadN",
-    "CdlStandby", "CdlStop",    "CdlPause",     "CdlReset",   "CdlMute",    "CdlDemute",   "CdlSetfilter",
-    "CdlSetmode", "CdlGetparam", "CdlGetlocL",  "CdlGetlocP", "?",          "CdlGetTN",    "CdlGetTD",
-    "CdlSeekL",   "CdlSeekP",   "?",            "?",          "?",          "?",           "CdlReadS",
-    "?",          "?",          "?",            "?",
+    "CdlSync",    "CdlNop",
+    "CdlSetloc",  "CdlPlay",
+    "CdlForward", "CdlBackward",
+    "CdlReadN",   "CdlStandby",
+    "CdlStop",    "CdlPause",
+    "CdlReset",   "CdlMute",
+    "CdlDemute",  "CdlSetfilter",
+    "CdlSetmode", "CdlGetparam",
+    "CdlGetlocL", "CdlGetlocP",
+    "?",          "CdlGetTN",
+    "CdlGetTD",   "CdlSeekL",
+    "CdlSeekP",   "?",
+    "?",          "?",
+    "?",          "CdlReadS",
+    "?",          "?",
+    "?",          "?",
 };
 
-static uint8_t ToBcd(int v) { return static_cast<uint8_t>((v / 10) * 16 + v % 10); }
-static int FromBcd(uint8_t b) { return (b >> 4) * 10 + (b & 15); }
+static uint8_t ToBcd(int v)
+{
+    return static_cast<uint8_t>((v / 10) * 16 + v % 10);
+}
+static int FromBcd(uint8_t b)
+{
+    return (b >> 4) * 10 + (b & 15);
+}
 
 CdPos *CdIntToPos(int sector, CdPos *pos)
 {
@@ -55,20 +72,20 @@ int CdPosToInt(const CdPos *pos)
 
 CdReadCallback Lumo_CdSetReadCB(CdReadCallback callback)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.read_cb = callback;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return callback;
 }
 
 static int CD_vol(const CdAudioVolume *volume)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.volume = *volume;
     const bool unity_l = volume->val0 == 0x7F || volume->val0 == 0x80;
     const bool unity_r = volume->val2 == 0x7F || volume->val2 == 0x80;
     g_CdDrive.passthrough = unity_l && unity_r && volume->val1 == 0 && volume->val3 == 0;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return 0;
 }
 
@@ -96,25 +113,25 @@ static int ErrorResult(uint8_t *result)
 // Stops XA or CD audio; `close_track` also drops the open track.
 static void StopAudio(bool close_track)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_CdDrive.playing = 0;
     g_CdDrive.xa_active = 0;
     if (close_track) g_CdDrive.track_open = 0;
     Lumo_SpuFlushCdSamples();
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 static int StartRead(void)
 {
     if (!(g_CdDrive.mode & CdlModeRT)) {
-        Lumo_AudioLock();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.playing = 0;
         g_CdDrive.xa_active = 0;
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         g_CdDrive.status |= 0x20;
         return 0;
     }
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (g_CdDrive.read_cb) {
         CdXa_Reset();
         Lumo_SpuFlushCdSamples();
@@ -122,20 +139,21 @@ static int StartRead(void)
         g_CdDrive.xa_active = 1;
         g_CdDrive.playing = 1;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return 0;
 }
 
 static int GetlocL(uint8_t *result)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     int sector = g_CdDrive.xa_active ? g_CdDrive.xa.sector : CdPosToInt(&g_CdDrive.pos);
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     if (sector < 0) sector = 0;
     CdPos pos = {};
     CdIntToPos(sector, &pos);
-    const uint8_t bytes[8] = {pos.minute, pos.second, pos.sector, 1, g_CdDrive.filter_file,
-                              g_CdDrive.filter_channel, 0, 0};
+    const uint8_t bytes[8] = {
+        pos.minute, pos.second, pos.sector, 1, g_CdDrive.filter_file, g_CdDrive.filter_channel,
+        0,          0};
     StoreResult(bytes, 8, CdlComplete, result);
     return 0;
 }
@@ -143,15 +161,16 @@ static int GetlocL(uint8_t *result)
 // Carries out one command. 0, -1 (failed or unknown), -2 (missing pointer).
 static int RunCommand(int command, const uint8_t *param, uint8_t *result)
 {
-    const bool needs_param = command == CdlSetloc || command == CdlSetfilter || command == CdlSetmode ||
-                             command == CdlGetTD;
+    const bool needs_param = command == CdlSetloc || command == CdlSetfilter ||
+                             command == CdlSetmode || command == CdlGetTD;
     const bool needs_result = command == CdlGetlocL || command == CdlGetTN || command == CdlGetTD;
     const char *name = CD_comstr[command];
     const bool no_param = needs_param && !param;
     const bool no_result = needs_result && !result;
     if (no_param || no_result) {
         if (no_param && no_result)
-            lumo_log(LUMO_LOG_E, __FILE__, __LINE__, "CD_command", "%s got NULL param/result", name);
+            lumo_log(LUMO_LOG_E, __FILE__, __LINE__, "CD_command", "%s got NULL param/result",
+                     name);
         else if (no_param)
             lumo_log(LUMO_LOG_E, __FILE__, __LINE__, "CD_command", "%s got NULL param", name);
         else
@@ -165,10 +184,13 @@ static int RunCommand(int command, const uint8_t *param, uint8_t *result)
             StoreResult(bytes, 4, CdlComplete, result);
         }
         return 0;
-    case CdlSetloc: std::memcpy(&g_CdDrive.pos, param, 4); return 0;
+    case CdlSetloc:
+        std::memcpy(&g_CdDrive.pos, param, 4);
+        return 0;
     case CdlPlay:
         if (!(g_CdDrive.mode & CdlModeDA)) {
-            lumo_log(LUMO_LOG_W, __FILE__, __LINE__, "lumo_play", "CdlModeDA not active, audio will not be played");
+            lumo_log(LUMO_LOG_W, __FILE__, __LINE__, "lumo_play",
+                     "CdlModeDA not active, audio will not be played");
         } else if (!g_CdDrive.playing) {
             // No per-track audio files are registered, so no track opens.
             lumo_log(LUMO_LOG_W, __FILE__, __LINE__, "lumo_play", "no track found for sector %d",
@@ -176,29 +198,37 @@ static int RunCommand(int command, const uint8_t *param, uint8_t *result)
         }
         return 0;
     case CdlReadN:
-    case CdlReadS: return StartRead();
-    case CdlStop: StopAudio(true); return 0;
-    case CdlPause: StopAudio(false); return 0;
+    case CdlReadS:
+        return StartRead();
+    case CdlStop:
+        StopAudio(true);
+        return 0;
+    case CdlPause:
+        StopAudio(false);
+        return 0;
     case CdlMute:
     case CdlDemute:
-        Lumo_AudioLock();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.muted = command == CdlMute;
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
     case CdlSetfilter:
         g_CdDrive.filter_file = param[0];
         g_CdDrive.filter_channel = param[1];
         return 0;
     case CdlSetmode:
-        if (param[0] & (CdlModeDA | CdlModeRT)) Lumo_AudioInit();
-        Lumo_AudioLock();
+        if (param[0] & (CdlModeDA | CdlModeRT)) Lumo_Platform()->AudioInit();
+        Lumo_Platform()->AudioLock();
         g_CdDrive.mode = param[0];
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
-    case CdlGetlocL: return GetlocL(result);
+    case CdlGetlocL:
+        return GetlocL(result);
     case CdlGetTN:
-    case CdlGetTD: return ErrorResult(result);  // no track table
-    default: return 0;                         // accepted without effect
+    case CdlGetTD:
+        return ErrorResult(result); // no track table
+    default:
+        return 0; // accepted without effect
     }
 }
 
@@ -218,8 +248,8 @@ static int CD_cw(int command, const uint8_t *param, uint8_t *result)
 
 static bool TakesPosition(int command)
 {
-    return command == CdlPlay || command == CdlReadN || command == CdlSeekL || command == CdlSeekP ||
-           command == CdlReadS;
+    return command == CdlPlay || command == CdlReadN || command == CdlSeekL ||
+           command == CdlSeekP || command == CdlReadS;
 }
 
 static int cd_cw(int command, const uint8_t *param, uint8_t *result)

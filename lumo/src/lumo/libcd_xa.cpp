@@ -4,20 +4,24 @@
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libcd_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int kSilentFrames = 2016;
 constexpr int kLostSyncRun = 64;
-constexpr uint32_t kPhaseStep = 56173;  // 37800 / 44100 in 16.16
+constexpr uint32_t kPhaseStep = 56173; // 37800 / 44100 in 16.16
 constexpr int32_t kXaK0[4] = {0, 60, 115, 98};
 constexpr int32_t kXaK1[4] = {0, 0, -52, -55};
 
-int16_t Clamp16(int32_t v) { return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v)); }
+int16_t Clamp16(int32_t v)
+{
+    return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
+}
 
 void SilentBuffer(CdXaDecoder *xa)
 {
@@ -38,7 +42,8 @@ void DecodeUnit(const uint8_t *group, int unit, int32_t *hist, int16_t *out, boo
         const uint8_t byte = group[16 + j * 4 + (unit >> 1)];
         const int nibble = (unit & 1) ? (byte >> 4) : (byte & 15);
         const int32_t n = nibble >= 8 ? nibble - 16 : nibble;
-        const int32_t sample = n * (1 << shift) + (kXaK0[filter] * hist[0] + kXaK1[filter] * hist[1] + 32) / 64;
+        const int32_t sample =
+            n * (1 << shift) + (kXaK0[filter] * hist[0] + kXaK1[filter] * hist[1] + 32) / 64;
         hist[1] = hist[0];
         hist[0] = sample;
         const int16_t clamped = Clamp16(sample);
@@ -59,7 +64,8 @@ void DecodeSector(CdXaDecoder *xa, const uint8_t *sector)
         for (int unit = 0; unit < 8; unit++) {
             if (stereo) {
                 const int c = unit & 1;
-                DecodeUnit(group, unit, xa->hist[c], &xa->buffer[g * 112 + (unit >> 1) * 28][c], true);
+                DecodeUnit(group, unit, xa->hist[c], &xa->buffer[g * 112 + (unit >> 1) * 28][c],
+                           true);
             } else {
                 DecodeUnit(group, unit, xa->hist[0], xa->buffer[g * 224 + unit * 28], false);
             }
@@ -73,7 +79,7 @@ bool ReadNextSector(uint8_t *raw)
 {
     CdXaDecoder *xa = &g_CdDrive.xa;
     xa->sector++;
-    if (!g_CdDrive.read_cb) return false;  // no track files either
+    if (!g_CdDrive.read_cb) return false; // no track files either
     CdReadRequest request = {static_cast<uint32_t>(xa->sector), CD_SECTOR_SIZE, raw};
     return g_CdDrive.read_cb(&request) == CD_SECTOR_SIZE;
 }
@@ -88,7 +94,7 @@ bool SectorTaken(const uint8_t *raw)
 // Fills the decoded buffer; false when a read failed.
 bool RefillBuffer(CdXaDecoder *xa)
 {
-    static uint8_t raw[CD_SECTOR_SIZE];  // audio thread only, under the audio lock
+    static uint8_t raw[CD_SECTOR_SIZE]; // audio thread only, under the audio lock
     const int n = (g_CdDrive.mode & CdlModeSpeed) ? 8 : 4;
     if (xa->skip > 0) {
         xa->skip = xa->skip > n ? xa->skip - n : 0;
@@ -137,7 +143,10 @@ int16_t Interpolate(const int16_t *z, float t)
     return Clamp16(static_cast<int32_t>(r < -40000 ? -40000 : (r > 40000 ? 40000 : r)));
 }
 
-void cd_data_end(void) { Lumo_KernelRaise(KEVENT_CLASS_CD, 0x1000); }
+void cd_data_end(void)
+{
+    Lumo_KernelRaise(KEVENT_CLASS_CD, 0x1000);
+}
 
 void ApplyVolume(int16_t *frames, int count)
 {
@@ -150,7 +159,7 @@ void ApplyVolume(int16_t *frames, int count)
     }
 }
 
-}  // namespace
+} // namespace
 
 void CdXa_Reset(void)
 {
@@ -166,17 +175,17 @@ void CdXa_Reset(void)
 
 int Lumo_CdPullSamples(int16_t *frames, int count)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     const uint8_t mode = g_CdDrive.mode;
     CdXaDecoder *xa = &g_CdDrive.xa;
     // CD audio would come from per-track files, and none are registered.
     if ((mode & CdlModeDA) || !(mode & CdlModeRT) || !g_CdDrive.xa_active || count <= 0) {
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         return 0;
     }
     bool ok = true;
-    const bool fresh = xa->interp[0][1] == 0 && xa->interp[0][2] == 0 && xa->interp[0][3] == 0 && xa->read == 0 &&
-                       xa->count == 0;
+    const bool fresh = xa->interp[0][1] == 0 && xa->interp[0][2] == 0 && xa->interp[0][3] == 0 &&
+                       xa->read == 0 && xa->count == 0;
     if (fresh) ok = AdvanceInput(xa);
     int produced = 0;
     while (ok && produced < count) {
@@ -198,10 +207,10 @@ int Lumo_CdPullSamples(int16_t *frames, int count)
         g_CdDrive.playing = 0;
         g_CdDrive.xa_active = 0;
         if (xa->sector >= 0) CdIntToPos(xa->sector, &g_CdDrive.pos);
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
         Lumo_KernelPost(cd_data_end);
     } else {
-        Lumo_AudioUnlock();
+        Lumo_Platform()->AudioUnlock();
     }
     if (!g_CdDrive.passthrough && produced > 0) ApplyVolume(frames, produced);
     return produced;

@@ -4,14 +4,14 @@
 #include "lumo/libgpu_driver.h"
 #include "lumo/lumo_log.h"
 #include "lumo/pgxp.h"
-#include "platform/renderer_ops.h"
-#include "platform/sdl3_video.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum { VRAM_W = 1024, VRAM_H = 512 };
 
@@ -36,7 +36,10 @@ uint8_t *s_known;
 int32_t s_area_x0, s_area_y0, s_area_x1, s_area_y1;
 bool s_area_forgotten;
 
-inline uint32_t Low(uint64_t entry) { return static_cast<uint32_t>(entry); }
+inline uint32_t Low(uint64_t entry)
+{
+    return static_cast<uint32_t>(entry);
+}
 
 bool IsPrimitiveCode(uint32_t word)
 {
@@ -57,11 +60,13 @@ bool HasMarker(const uint32_t *words, uint64_t n)
 // also the precise-vertex hook.
 void CopyIntoQueue(const void *payload, uint64_t n, uint64_t *dst, bool pgxp_wide)
 {
+    void (*const interpolation_hook)(const void *, void *) =
+        Lumo_Platform()->CopyInterpolationPacket;
     const uint32_t *words32 = static_cast<const uint32_t *>(payload);
     if (IsPrimitiveCode(words32[0]) || HasMarker(words32, n)) {
         for (uint64_t k = 0; k < n; k++) {
             dst[k] = words32[k];
-            Lumo_GpuCopyInterpolationPacket(&words32[k], &dst[k]);
+            interpolation_hook(&words32[k], &dst[k]);
             Lumo_GteCopyQueuedPgxpSxy(&words32[k], &dst[k], int32_t(words32[k]));
         }
         return;
@@ -69,7 +74,7 @@ void CopyIntoQueue(const void *payload, uint64_t n, uint64_t *dst, bool pgxp_wid
     const uint64_t *words64 = static_cast<const uint64_t *>(payload);
     for (uint64_t k = 0; k < n; k++) {
         dst[k] = words64[k];
-        Lumo_GpuCopyInterpolationPacket(&words64[k], &dst[k]);
+        interpolation_hook(&words64[k], &dst[k]);
         if (pgxp_wide) Lumo_GteCopyQueuedPgxpSxy(&words64[k], &dst[k], int32_t(words64[k]));
     }
 }
@@ -78,9 +83,8 @@ void MirrorFill(uint32_t word, const Rect &r)
 {
     const int x0 = std::max<int>(r.x, 0), x1 = std::min(r.x + r.w, int(VRAM_W));
     const int y0 = std::max<int>(r.y, 0), y1 = std::min(r.y + r.h, int(VRAM_H));
-    const uint16_t colour = static_cast<uint16_t>(((word >> 3) & 0x1F) |
-                                                  (((word >> 11) & 0x1F) << 5) |
-                                                  (((word >> 19) & 0x1F) << 10));
+    const uint16_t colour = static_cast<uint16_t>(
+        ((word >> 3) & 0x1F) | (((word >> 11) & 0x1F) << 5) | (((word >> 19) & 0x1F) << 10));
     for (int y = y0; y < y1 && x0 < x1; y++) {
         std::fill(s_mirror + y * VRAM_W + x0, s_mirror + y * VRAM_W + x1, colour);
         std::memset(s_known + y * VRAM_W + x0, 1, x1 - x0);
@@ -90,7 +94,8 @@ void MirrorFill(uint32_t word, const Rect &r)
 
 void MirrorCopy(const Rect &src, int dst_x, int dst_y)
 {
-    const int sx = std::clamp<int>(src.x, 0, VRAM_W - 1), sy = std::clamp<int>(src.y, 0, VRAM_H - 1);
+    const int sx = std::clamp<int>(src.x, 0, VRAM_W - 1),
+              sy = std::clamp<int>(src.y, 0, VRAM_H - 1);
     const int dx = std::clamp(dst_x, 0, VRAM_W - 1), dy = std::clamp(dst_y, 0, VRAM_H - 1);
     const int w = std::min({std::max<int>(src.w, 0), VRAM_W - sx, VRAM_W - dx});
     const int h = std::min({std::max<int>(src.h, 0), VRAM_H - sy, VRAM_H - dy});
@@ -117,7 +122,8 @@ void MirrorForgetArea(void)
         return;
     const int x0 = std::max(s_area_x0, 0), x1 = std::min(s_area_x1, VRAM_W - 1);
     const int y0 = std::max(s_area_y0, 0), y1 = std::min(s_area_y1, VRAM_H - 1);
-    for (int y = y0; y <= y1 && x0 <= x1; y++) std::memset(s_known + y * VRAM_W + x0, 0, x1 - x0 + 1);
+    for (int y = y0; y <= y1 && x0 <= x1; y++)
+        std::memset(s_known + y * VRAM_W + x0, 0, x1 - x0 + 1);
 }
 
 Rect RectFromWords(uint32_t corner, uint32_t size)
@@ -162,17 +168,24 @@ int ExecuteEntry(const RendererOps *ops, int i)
     case 0xE3:
     case 0xE4: {
         const int32_t x = w & 0x3FF, y = (w >> 10) & 0x3FF;
-        if (c == 0xE3) s_area_x0 = x, s_area_y0 = y, ops->SetAreaStart(x, y);
-        else s_area_x1 = x, s_area_y1 = y, ops->SetAreaEnd(x, y);
+        if (c == 0xE3)
+            s_area_x0 = x, s_area_y0 = y, ops->SetAreaStart(x, y);
+        else
+            s_area_x1 = x, s_area_y1 = y, ops->SetAreaEnd(x, y);
         s_area_forgotten = false;
         return 1;
     }
-    case 0xE5: ops->SetOffset(w & 0x7FF, (w >> 11) & 0x7FF); return 1;
-    case 0xE6: ops->SetMask(w & 1, (w >> 1) & 1); return 1;
+    case 0xE5:
+        ops->SetOffset(w & 0x7FF, (w >> 11) & 0x7FF);
+        return 1;
+    case 0xE6:
+        ops->SetMask(w & 1, (w >> 1) & 1);
+        return 1;
     case 0x00:
     case 0x01:
     case 0xA0:
-    case 0xC0: return 1;
+    case 0xC0:
+        return 1;
     case 0x02: {
         if (remaining < 3) return remaining; // a cut-off fill draws nothing
         const Rect r = RectFromWords(Low(s_queue[i + 1]), Low(s_queue[i + 2]));
@@ -189,7 +202,8 @@ int ExecuteEntry(const RendererOps *ops, int i)
         ops->MoveImage(&src, dx, dy);
         return 4;
     }
-    default: break;
+    default:
+        break;
     }
     if (c >= 0x20 && c <= 0x7F) {
         MirrorForgetArea();
@@ -201,7 +215,10 @@ int ExecuteEntry(const RendererOps *ops, int i)
 
 } // namespace
 
-int Lumo_GpuQueueCount(void) { return s_count; }
+int Lumo_GpuQueueCount(void)
+{
+    return s_count;
+}
 
 void GPU_Enqueue(const void *packet)
 {
@@ -227,9 +244,10 @@ void GPU_Enqueue(const void *packet)
 
 int Lumo_GpuExeque(void)
 {
-    const RendererOps *ops = Renderer_Ops();
+    const RendererOps *ops = Lumo_Platform()->Renderer();
     ops->ResetBuffer();
-    for (int i = 0; i < s_count;) i += ExecuteEntry(ops, i);
+    for (int i = 0; i < s_count;)
+        i += ExecuteEntry(ops, i);
     if (s_count > 0) ops->FlushBuffer();
     ops->ExequeSync();
     s_count = 0;
@@ -239,17 +257,33 @@ int Lumo_GpuExeque(void)
 void Lumo_GpuDisplayCommand(uint32_t word)
 {
     const uint32_t command = (word >> 24) & 0x3F;
+    const LumoPlatformOps *platform = Lumo_Platform();
     switch (command) {
-    case 0x00: Draw_Reset(); break;
-    case 0x03: Draw_DisplayEnable((word & 1) == 0); break;
-    case 0x05: Draw_DisplayArea(word & 0x3FF, (word >> 10) & 0x3FF); break;
-    case 0x06: Draw_DisplayHorizontalRange(word & 0xFFF, (word >> 12) & 0xFFF); break;
-    case 0x07: Draw_DisplayVerticalRange(word & 0x3FF, (word >> 10) & 0x3FF); break;
-    case 0x08: Draw_SetDisplayMode(word & 0xFFFFFF); break;
+    case 0x00:
+        platform->DisplayReset();
+        break;
+    case 0x03:
+        platform->DisplayEnable((word & 1) == 0);
+        break;
+    case 0x05:
+        platform->DisplayArea(word & 0x3FF, (word >> 10) & 0x3FF);
+        break;
+    case 0x06:
+        platform->DisplayHorizontalRange(word & 0xFFF, (word >> 12) & 0xFFF);
+        break;
+    case 0x07:
+        platform->DisplayVerticalRange(word & 0x3FF, (word >> 10) & 0x3FF);
+        break;
+    case 0x08:
+        platform->SetDisplayMode(word & 0xFFFFFF);
+        break;
     case 0x01:
     case 0x02:
-    case 0x04: break;
-    default: LUMO_LOGW("unhandled ctl %02X (%08X)", command, word); break;
+    case 0x04:
+        break;
+    default:
+        LUMO_LOGW("unhandled ctl %02X (%08X)", command, word);
+        break;
     }
 }
 
@@ -291,7 +325,10 @@ uint16_t *Lumo_GpuGetVramCopy(uint8_t **out_mask)
 
 // --- Driver table operations ---
 
-static int lumo_addque(GpuDriverFn fn, void *param, uintptr_t size) { return fn(param, size); }
+static int lumo_addque(GpuDriverFn fn, void *param, uintptr_t size)
+{
+    return fn(param, size);
+}
 
 static int lumo_addque2(GpuDriverFn fn, void *param, uintptr_t, uintptr_t extra)
 {
@@ -331,7 +368,8 @@ static int GPU_EnqueueTrampoline(void *packet, uintptr_t)
 static int GPU_DataRead(void *rect, uintptr_t out)
 {
     Lumo_GpuExeque();
-    Renderer_Ops()->StoreImage(static_cast<const Rect *>(rect), reinterpret_cast<uint16_t *>(out));
+    Lumo_Platform()->Renderer()->StoreImage(static_cast<const Rect *>(rect),
+                                            reinterpret_cast<uint16_t *>(out));
     return 0;
 }
 
@@ -349,7 +387,7 @@ static int GPU_DataWrite(void *rect_ptr, uintptr_t pixels_ptr)
         }
         s_area_forgotten = false;
     }
-    Renderer_Ops()->LoadImage(r, pixels);
+    Lumo_Platform()->Renderer()->LoadImage(r, pixels);
     return 0;
 }
 
@@ -368,17 +406,35 @@ static int lumo_sync(int)
     return 0;
 }
 
-static int lumo_zero(int) { return 0; }
-static int lumo_status(void) { return 0; }
+static int lumo_zero(int)
+{
+    return 0;
+}
+static int lumo_status(void)
+{
+    return 0;
+}
 
 GpuDriverTable gpucb;
 
 void GPU_cw(GpuDriverTable *table)
 {
     *table = GpuDriverTable{
-        "lumo",        lumo_addque,   lumo_addque2,  lumo_clr,       Lumo_GpuDisplayCommand,
-        lumo_cwb,      GPU_EnqueueTrampoline, GPU_DataRead, GPU_DataWrite, Lumo_GpuExeque,
-        lumo_zero,     lumo_otc,      lumo_zero,     lumo_zero,      lumo_status,
+        "lumo",
+        lumo_addque,
+        lumo_addque2,
+        lumo_clr,
+        Lumo_GpuDisplayCommand,
+        lumo_cwb,
+        GPU_EnqueueTrampoline,
+        GPU_DataRead,
+        GPU_DataWrite,
+        Lumo_GpuExeque,
+        lumo_zero,
+        lumo_otc,
+        lumo_zero,
+        lumo_zero,
+        lumo_status,
         lumo_sync,
     };
 }

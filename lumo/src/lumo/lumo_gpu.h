@@ -29,13 +29,3 @@ int Lumo_GpuSetVramCopy(int on);
 uint16_t *Lumo_GpuGetVramCopy(uint8_t **out_mask);
 /// Entries currently queued (for tests and diagnostics).
 int Lumo_GpuQueueCount(void);
-
-/// Asks for frame interpolation (60 Hz in-between frames) on or off; 0. It
-/// stays off in effect without a GPU device.
-int Lumo_GpuSetFrameInterpolation(int on);
-/// Switches the HD sprite atlases (and the HD title composite) on or off.
-void Lumo_GpuSetSpriteAtlasesEnabled(int on);
-
-/// Frame interpolation's copy hook: `source` is where a queued word came from
-/// in game memory, `copy` its queue entry. Game thread.
-void Lumo_GpuCopyInterpolationPacket(const void *source, void *copy);

@@ -4,7 +4,7 @@
 
 #include "lumo/lumo_log.h"
 #include "lumo/lumo_spu_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,14 +18,14 @@ static const int32_t s_adpcmNeg[5] = {0, 0, -52, -55, -60};
 
 void Lumo_SpuInit(void)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (!g_Spu.initialised) {
         Spu_BuildGaussTable();
         std::memset(&g_Spu, 0, sizeof g_Spu);
         g_Spu.initialised = 1;
         LUMO_LOGI("SPU emulation initialized");
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 static void SetPendingBits(uint32_t offset, uint16_t value, bool key_on)
@@ -49,22 +49,31 @@ void Lumo_SpuWrite(uint32_t offset, uint16_t value)
         return;
     }
     if (offset == SPU_STATUS) return;
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     spu_RXX[offset >> 1] = value;
     switch (offset) {
     case SPU_KEY_ON_LO:
-    case SPU_KEY_ON_HI: SetPendingBits(offset, value, true); break;
+    case SPU_KEY_ON_HI:
+        SetPendingBits(offset, value, true);
+        break;
     case SPU_KEY_OFF_LO:
-    case SPU_KEY_OFF_HI: SetPendingBits(offset, value, false); break;
-    case SPU_REV_BASE: g_Spu.reverb_addr = static_cast<uint32_t>(value) * 8; break;
-    case SPU_TRANSFER_ADDR: g_Spu.transfer_addr = static_cast<uint32_t>(value) * 8; break;
+    case SPU_KEY_OFF_HI:
+        SetPendingBits(offset, value, false);
+        break;
+    case SPU_REV_BASE:
+        g_Spu.reverb_addr = static_cast<uint32_t>(value) * 8;
+        break;
+    case SPU_TRANSFER_ADDR:
+        g_Spu.transfer_addr = static_cast<uint32_t>(value) * 8;
+        break;
     case SPU_TRANSFER_DATA:
         Spu_RamWrite16(g_Spu.transfer_addr, static_cast<int16_t>(value));
         g_Spu.transfer_addr = (g_Spu.transfer_addr + 2) & (SPU_RAM_SIZE - 1);
         break;
-    default: break;
+    default:
+        break;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 uint16_t Lumo_SpuRead(uint32_t offset)
@@ -73,21 +82,22 @@ uint16_t Lumo_SpuRead(uint32_t offset)
         LUMO_LOGW("Lumo_SpuRead: bad offset 0x%X", offset);
         return 0;
     }
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     uint16_t value;
     if (offset == SPU_STATUS)
-        value = static_cast<uint16_t>((Spu_Reg(SPU_CONTROL) & 0x3F) | (Spu_Reg(SPU_STATUS) & 0x800));
+        value =
+            static_cast<uint16_t>((Spu_Reg(SPU_CONTROL) & 0x3F) | (Spu_Reg(SPU_STATUS) & 0x800));
     else if (offset == SPU_TRANSFER_ADDR)
         value = static_cast<uint16_t>(g_Spu.transfer_addr / 8);
     else
         value = spu_RXX[offset >> 1];
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
     return value;
 }
 
 void Lumo_SpuMemWrite(uint32_t address, const void *source, uint32_t length)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     const uint8_t *src = static_cast<const uint8_t *>(source);
     uint32_t at = address & (SPU_RAM_SIZE - 1);
     while (length > 0) {
@@ -97,21 +107,33 @@ void Lumo_SpuMemWrite(uint32_t address, const void *source, uint32_t length)
         length -= n;
         at = 0;
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 void Lumo_SpuFlushCdSamples(void)
 {
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     g_Spu.cd_read = 0;
     g_Spu.cd_fill = 0;
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }
 
 // --- Voices ---
 
-static uint16_t *VoiceReg(int v, int reg) { return &spu_RXX[v * 8 + reg]; }
-enum { VREG_VOL_L, VREG_VOL_R, VREG_PITCH, VREG_START, VREG_ADSR1, VREG_ADSR2, VREG_ENVX, VREG_REPEAT };
+static uint16_t *VoiceReg(int v, int reg)
+{
+    return &spu_RXX[v * 8 + reg];
+}
+enum {
+    VREG_VOL_L,
+    VREG_VOL_R,
+    VREG_PITCH,
+    VREG_START,
+    VREG_ADSR1,
+    VREG_ADSR2,
+    VREG_ENVX,
+    VREG_REPEAT
+};
 
 static void PushHistory(SpuVoice *voice, int16_t sample)
 {
@@ -127,7 +149,7 @@ static void KeyOn(int v, SpuVoice *voice)
     voice->flags = 0;
     voice->index = 28;
     voice->decode_pending = 1;
-    voice->counter = 0x40000;  // the first run consumes four samples
+    voice->counter = 0x40000; // the first run consumes four samples
     voice->step = std::min<uint32_t>(*VoiceReg(v, VREG_PITCH), 0x3FFF) * 16;
     std::memset(voice->hist, 0, sizeof voice->hist);
     voice->hist_pos = 0;
@@ -198,7 +220,10 @@ static int32_t IncreaseStep(int rate)
     return (7 - (rate & 3)) << std::max(0, 11 - shift);
 }
 
-static int32_t ExpDecayStep(int shift) { return shift < 12 ? -8 * (1 << (11 - shift)) : -8; }
+static int32_t ExpDecayStep(int shift)
+{
+    return shift < 12 ? -8 * (1 << (11 - shift)) : -8;
+}
 
 // One envelope sample; returns false when the release ended the voice.
 static bool StepEnvelope(SpuVoice *voice)
@@ -218,7 +243,8 @@ static bool StepEnvelope(SpuVoice *voice)
     }
     case SPU_ENV_DECAY: {
         const int shift = (voice->adsr1 >> 4) & 15;
-        if (EnvelopeTick(voice, shift * 4)) level = std::max(0, level + ((ExpDecayStep(shift) * level) >> 15));
+        if (EnvelopeTick(voice, shift * 4))
+            level = std::max(0, level + ((ExpDecayStep(shift) * level) >> 15));
         if (((level >> 11) & 15) <= (voice->adsr1 & 15)) voice->phase = SPU_ENV_SUSTAIN;
         break;
     }
@@ -249,7 +275,8 @@ static bool StepEnvelope(SpuVoice *voice)
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
     voice->env_level = level;
     if (voice->key_off == SPU_KEYOFF_PENDING) {

@@ -4,17 +4,19 @@
 #include "lumo/libcd.h"
 #include "lumo/lumo_spu.h"
 #include "lumo/lumo_spu_internal.h"
-#include "platform/sdl3_audio.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int kFirTaps = 39;
 constexpr int16_t kReverbFir[kFirTaps] = {
-    -1,    0, 2,    0, -10,   0,     35, 0, -103, 0, 266, 0, -616, 0, 1332, 0, -2960, 0, 10246, 16384,
-    10246, 0, -2960, 0, 1332, 0, -616, 0, 266,  0, -103, 0, 35,   0, -10,  0, 2,     0, -1,
+    -1,   0,    2,   0,     -10,  0,     35,    0,     -103, 0,     266, 0,    -616,
+    0,    1332, 0,   -2960, 0,    10246, 16384, 10246, 0,    -2960, 0,   1332, 0,
+    -616, 0,    266, 0,     -103, 0,     35,    0,     -10,  0,     2,   0,    -1,
 };
 
 enum { LEFT = 0, RIGHT = 1 };
@@ -28,14 +30,23 @@ constexpr ReverbChannelRegs kReverbRegs[2] = {
     {0x1E2, 0x1F0, 0x1D6, 0x1E6, 0x1DA, 0x1DE, 0x1EA, 0x1EE, 0x1F6, 0x1FA, 0x1FE},
 };
 enum : uint32_t {
-    R_dAPF1 = 0x1C0, R_dAPF2 = 0x1C2, R_vIIR = 0x1C4, R_vCOMB1 = 0x1C6, R_vCOMB2 = 0x1C8,
-    R_vCOMB3 = 0x1CA, R_vCOMB4 = 0x1CC, R_vWALL = 0x1CE, R_vAPF1 = 0x1D0, R_vAPF2 = 0x1D2,
+    R_dAPF1 = 0x1C0,
+    R_dAPF2 = 0x1C2,
+    R_vIIR = 0x1C4,
+    R_vCOMB1 = 0x1C6,
+    R_vCOMB2 = 0x1C8,
+    R_vCOMB3 = 0x1CA,
+    R_vCOMB4 = 0x1CC,
+    R_vWALL = 0x1CE,
+    R_vAPF1 = 0x1D0,
+    R_vAPF2 = 0x1D2,
 };
 
 int32_t Fir(const int16_t *ring, uint32_t d)
 {
     int32_t sum = 0;
-    for (int k = 0; k < kFirTaps; k++) sum += kReverbFir[k] * ring[(d - k) & 63];
+    for (int k = 0; k < kFirTaps; k++)
+        sum += kReverbFir[k] * ring[(d - k) & 63];
     return sum;
 }
 
@@ -50,8 +61,14 @@ uint32_t WorkAddress(uint32_t units, uint32_t back)
     return wrapped >= base ? wrapped : ((a + base) & (SPU_RAM_SIZE - 1));
 }
 
-int32_t WorkRead(uint32_t units, uint32_t back = 0) { return Spu_RamRead16(WorkAddress(units & 0xFFFF, back)); }
-void WorkWrite(uint32_t units, int16_t v) { Spu_RamWrite16(WorkAddress(units & 0xFFFF, 0), v); }
+int32_t WorkRead(uint32_t units, uint32_t back = 0)
+{
+    return Spu_RamRead16(WorkAddress(units & 0xFFFF, back));
+}
+void WorkWrite(uint32_t units, int16_t v)
+{
+    Spu_RamWrite16(WorkAddress(units & 0xFFFF, 0), v);
+}
 
 int32_t Iir(int32_t value, int32_t p, int32_t vIIR)
 {
@@ -63,7 +80,10 @@ int32_t Iir(int32_t value, int32_t p, int32_t vIIR)
     return Spu_Clamp16((h + ((vIIR * value) >> 14)) >> 1);
 }
 
-int32_t ApfGain(int32_t v) { return v == -0x8000 ? 0x7FFF : -v; }
+int32_t ApfGain(int32_t v)
+{
+    return v == -0x8000 ? 0x7FFF : -v;
+}
 
 // One channel of the reverb at ring position d.
 void ReverbChannel(int c, uint32_t d)
@@ -79,7 +99,8 @@ void ReverbChannel(int c, uint32_t d)
     const int32_t lin = (Spu_RegS(r.vIN) * in) >> 14;
 
     const int32_t same = Spu_Clamp16((((WorkRead(Spu_Reg(r.dSAME)) * vWALL) >> 14) + lin) >> 1);
-    const int32_t diff = Spu_Clamp16((((WorkRead(Spu_Reg(r.dDIFF_other)) * vWALL) >> 14) + lin) >> 1);
+    const int32_t diff =
+        Spu_Clamp16((((WorkRead(Spu_Reg(r.dDIFF_other)) * vWALL) >> 14) + lin) >> 1);
     const int32_t same_out = Iir(same, WorkRead(Spu_Reg(r.mSAME), 2), vIIR);
     const int32_t diff_out = Iir(diff, WorkRead(Spu_Reg(r.mDIFF), 2), vIIR);
     if (write) {
@@ -98,7 +119,8 @@ void ReverbChannel(int c, uint32_t d)
     const int32_t x = Spu_Clamp16((comb + ((a1 * ApfGain(vAPF1)) >> 14)) >> 1);
     if (write) WorkWrite(mAPF1, static_cast<int16_t>(x));
     const int32_t a2 = WorkRead(mAPF2 - Spu_Reg(R_dAPF2));
-    const int32_t y = Spu_Clamp16(a1 + ((((vAPF1 * x) >> 14) + ((a2 * ApfGain(vAPF2)) >> 14)) >> 1));
+    const int32_t y =
+        Spu_Clamp16(a1 + ((((vAPF1 * x) >> 14) + ((a2 * ApfGain(vAPF2)) >> 14)) >> 1));
     if (write) WorkWrite(mAPF2, static_cast<int16_t>(y));
     g_Spu.rev_out[c][d] = Spu_Clamp16(a2 + ((y * vAPF2) >> 15));
 }
@@ -157,7 +179,8 @@ void MixFrame(int16_t *out)
     g_Spu.main_l = Spu_LatchVolume(Spu_Reg(SPU_MAIN_VOL_L));
     g_Spu.main_r = Spu_LatchVolume(Spu_Reg(SPU_MAIN_VOL_R));
 
-    const uint32_t reverb_on = Spu_Reg(SPU_REVERB_ON_LO) | (static_cast<uint32_t>(Spu_Reg(SPU_REVERB_ON_LO + 2)) << 16);
+    const uint32_t reverb_on =
+        Spu_Reg(SPU_REVERB_ON_LO) | (static_cast<uint32_t>(Spu_Reg(SPU_REVERB_ON_LO + 2)) << 16);
     int32_t dry_l = 0, dry_r = 0, wet_l = 0, wet_r = 0;
     int32_t prev = 0, voice1 = 0, voice3 = 0;
     for (int v = 0; v < SPU_VOICE_COUNT; v++) {
@@ -202,16 +225,17 @@ void MixFrame(int16_t *out)
     Capture(cd_l, cd_r, voice1, voice3);
 }
 
-}  // namespace
+} // namespace
 
 void Lumo_SpuPullSamples(int16_t *out, int frames)
 {
     if (frames <= 0) return;
-    Lumo_AudioLock();
+    Lumo_Platform()->AudioLock();
     if (!g_Spu.initialised) {
         std::memset(out, 0, static_cast<size_t>(frames) * 4);
     } else {
-        for (int i = 0; i < frames; i++) MixFrame(out + 2 * i);
+        for (int i = 0; i < frames; i++)
+            MixFrame(out + 2 * i);
     }
-    Lumo_AudioUnlock();
+    Lumo_Platform()->AudioUnlock();
 }

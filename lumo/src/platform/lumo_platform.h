@@ -1,8 +1,14 @@
-// The platform calls the host front end makes: the game window, fullscreen,
-// and the keyboard and gamepad bindings of the sixteen pad buttons. Game thread.
+// The platform calls the host front end makes: binding the platform into the
+// core, the game window, fullscreen, and the keyboard and gamepad bindings of
+// the sixteen pad buttons. Game thread.
 #pragma once
 
 struct SDL_Window;
+
+/// Binds this platform into Lumo's core (renderer, display, vblank, audio
+/// lock, pads). A program's first Lumo call: the core fails every call that
+/// needs the platform until it is made. Game thread.
+void Lumo_PlatformBind(void);
 
 /// The game window; null before the start or without a window.
 SDL_Window *Lumo_GetWindow_SDL3(void);

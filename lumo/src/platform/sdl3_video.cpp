@@ -2,9 +2,9 @@
 // the video end of a vblank with its pacing, and frame captures.
 #include "platform/sdl3_video.h"
 #include "platform/sdl3_audio.h"
+#include "platform/sdl3_events.h"
 #include "platform/lumo_video.h"
-#include "platform/renderer_ops.h"
-#include "platform/sdl3_software.h"
+#include "platform/renderers/renderers.h"
 #include "lumo/lumo_log.h"
 
 #include <SDL3/SDL.h>
@@ -13,15 +13,15 @@
 #include <cstring>
 
 PlatformState g_Platform;
-DisplayState g_Display = {false, 0, 0, 256, 240, 256, 240, false, false, false, 59.94,
-                          1e6 / 59.94};
+DisplayState g_Display = {false, 0, 0, 256, 240, 256, 240, false, false, false, 59.94, 1e6 / 59.94};
 
-namespace {
+namespace
+{
 
 struct Pacing {
     uint64_t counter_frequency;
-    uint64_t base;       // performance counter at the end of the last paced frame
-    double drift;        // microseconds, -5000..5000
+    uint64_t base; // performance counter at the end of the last paced frame
+    double drift;  // microseconds, -5000..5000
     uint32_t last_frame_us;
     uint32_t frame_count;
     uint32_t frame_counter_base;
@@ -31,7 +31,10 @@ struct Pacing {
 };
 Pacing s_pacing = {1, 0, 0.0, 0, 0, 0, 0, 0, 1.0};
 
-uint32_t NowUs(void) { return static_cast<uint32_t>(SDL_GetTicksNS() / 1000); }
+uint32_t NowUs(void)
+{
+    return static_cast<uint32_t>(SDL_GetTicksNS() / 1000);
+}
 
 double CounterUs(uint64_t ticks)
 {
@@ -52,17 +55,13 @@ int InitPlatform(void)
     g_Platform.software_mode = headless && std::strcmp(headless, "1") == 0;
     g_Platform.headless_gpu = headless && std::strcmp(headless, "gpu") == 0;
 
-    if (g_Platform.software_mode) {
-        // No window, no device: every backend operation runs on the
-        // software rasteriser and frames are paced by count, not by time.
-        SoftwareRasterizer_Reset();
+    // Software mode has no window and no device: every backend operation runs
+    // on the software rasteriser. Both headless modes pace frames by count,
+    // not by time.
+    g_Platform.backend = Renderer_Find(g_Platform.software_mode ? "software" : "gpu");
+    if (g_Platform.software_mode || g_Platform.headless_gpu)
         g_Platform.timing_mode = TIMING_FRAME_COUNTER;
-        Sdl3Common_TimingInit();
-        g_Platform.initialised = true;
-        return 1;
-    }
-    if (g_Platform.headless_gpu) g_Platform.timing_mode = TIMING_FRAME_COUNTER;
-    if (!Platform_StartGpu()) return 0;
+    if (!g_Platform.backend->Start()) return 0;
     Sdl3Common_TimingInit();
     g_Platform.initialised = true;
     return 1;
@@ -75,12 +74,18 @@ void Platform_ForgetStart(void)
     g_Platform.software_mode = false;
     g_Platform.headless_gpu = false;
     g_Platform.timing_mode = TIMING_REAL_TIME;
+    g_Platform.backend = nullptr;
+}
+
+const RendererBackend *Platform_Backend(void)
+{
+    return g_Platform.backend ? g_Platform.backend : Renderer_Find("gpu");
 }
 
 const RendererOps *Renderer_Ops(void)
 {
     InitPlatform();
-    return g_Platform.software_mode ? &software_rasterizer : &gpu_renderer;
+    return Platform_Backend()->ops;
 }
 
 // --- Pacing ---
@@ -137,15 +142,14 @@ int Lumo_VideoVSync(int mode)
             return static_cast<int>(s_pacing.frame_counter_base +
                                     (s_pacing.frame_count - s_pacing.frame_base));
         const double ns = static_cast<double>(SDL_GetTicksNS());
-        return static_cast<int>(
-            static_cast<uint32_t>(g_Display.rate * ns * s_pacing.speed / 1e9) +
-            s_pacing.vblank_offset);
+        return static_cast<int>(static_cast<uint32_t>(g_Display.rate * ns * s_pacing.speed / 1e9) +
+                                s_pacing.vblank_offset);
     }
     const int since_last = static_cast<int>(((NowUs() - s_pacing.last_frame_us) >> 6) & 0xFFFF);
     if (mode > 0) return since_last;
 
     InitPlatform();
-    if (!g_Platform.software_mode && g_Platform.initialised) Platform_PresentGpu();
+    if (g_Platform.initialised) Platform_Backend()->Present();
     PollEvents();
     if (g_Platform.timing_mode == TIMING_REAL_TIME) WaitForFramePeriod();
     s_pacing.base = SDL_GetPerformanceCounter();
@@ -166,7 +170,7 @@ static void StartIfNeeded(void)
 void Draw_Reset(void)
 {
     StartIfNeeded();
-    if (g_Platform.software_mode) software_rasterizer.Reset();
+    if (g_Platform.software_mode) Platform_Backend()->ops->Reset();
 }
 
 void Draw_DisplayEnable(int on)
@@ -247,25 +251,13 @@ int DownloadVramRegionAsRGBA8888(int x, int y, int w, int h, unsigned char *out)
 {
     if (x < 0 || x > 1023 || y < 0 || y > 511 || w <= 0 || h <= 0 || x + w > 1024 || y + h > 512)
         return 0;
-    if (!g_Platform.software_mode) return 0;
-    auto *pixels = static_cast<uint16_t *>(std::malloc(size_t(w) * h * sizeof(uint16_t)));
-    if (!pixels) return 0;
-    const Rect r = {int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
-    software_rasterizer.StoreImage(&r, pixels);
-    for (size_t i = 0; i < size_t(w) * h; i++) {
-        const uint16_t p = pixels[i];
-        for (int c = 0; c < 3; c++)
-            out[i * 4 + c] = static_cast<unsigned char>((((p >> (5 * c)) & 31) * 255 + 15) / 31);
-        out[i * 4 + 3] = (p & 0x8000) ? 255 : 0;
-    }
-    std::free(pixels);
-    return 1;
+    return Platform_Backend()->DownloadRgba(x, y, w, h, out);
 }
 
 unsigned char *AllocRgb888Region(int x, int y, int width, int height)
 {
     if (!InitPlatform()) return nullptr;
-    if (!g_Platform.software_mode) {
+    if (!Platform_Backend()->HasVram()) {
         LUMO_LOGE("GPU device not initialized");
         return nullptr;
     }

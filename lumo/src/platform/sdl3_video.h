@@ -2,12 +2,14 @@
 // platform sources. Game thread only unless said otherwise.
 #pragma once
 
-#include "lumo/libgpu.h"
+#include "lumo/lumo_platform_ops.h"
 
 #include <atomic>
 #include <cstdint>
 
 enum { TIMING_REAL_TIME = 0, TIMING_FRAME_COUNTER = 3 };
+
+struct RendererBackend;
 
 struct PlatformState {
     bool init_attempted;
@@ -16,6 +18,7 @@ struct PlatformState {
     bool software_mode;
     bool headless_gpu;
     int timing_mode;
+    const RendererBackend *backend; // picked at start; null before
     std::atomic<int> reconfigure_pacing;
 };
 extern PlatformState g_Platform;
@@ -37,13 +40,12 @@ extern DisplayState g_Display;
 int InitPlatform(void);
 /// Forgets the start so the next call starts again (tests and shutdown).
 void Platform_ForgetStart(void);
-/// Starts SDL video, the device and the window for the GPU renderer; 1 on success.
-int Platform_StartGpu(void);
-
-/// Presents the current picture through the GPU renderer.
-void Platform_PresentGpu(void);
-/// Drains the window, key and pad events once.
-void PollEvents(void);
+/// The renderer backend picked at start; before any start, the one a run
+/// without LUMO_HEADLESS picks. Never null.
+const RendererBackend *Platform_Backend(void);
+/// The picked backend's operations (starting the platform on first use).
+/// Never null.
+const RendererOps *Renderer_Ops(void);
 
 /// Resets the pacing clock and configures vsync for 59.94 Hz.
 void Sdl3Common_TimingInit(void);

@@ -3,8 +3,8 @@
 #include <SDL3/SDL.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -49,16 +49,14 @@ TempWorkDir::TempWorkDir()
 {
     char cwd[PATH_MAX];
     if (getcwd(cwd, sizeof cwd)) previous_ = cwd;
-    std::string templ = (std::filesystem::temp_directory_path() / "lumo-test-XXXXXX").string();
-    if (mkdtemp(templ.data())) path_ = templ;
-    if (!path_.empty() && chdir(path_.c_str()) != 0) path_.clear();
+    if (!dir_.path().empty() && chdir(dir_.path().c_str()) == 0) path_ = dir_.path();
 }
 
+// Leaves the folder before the member removes it.
 TempWorkDir::~TempWorkDir()
 {
-    if (!previous_.empty() && chdir(previous_.c_str()) != 0) return;
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    if (previous_.empty() || chdir(previous_.c_str()) == 0) return;
+    std::perror("TempWorkDir: cannot go back to the previous working folder");
 }
 
 void WriteTestFile(const std::string &path, const std::string &bytes)

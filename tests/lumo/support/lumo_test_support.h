@@ -1,6 +1,8 @@
 // Helpers for the Lumo tests: capture of log lines and a fresh working folder.
 #pragma once
 
+#include "temp_dir.h"
+
 #include <string>
 #include <vector>
 
@@ -26,9 +28,11 @@ class TempWorkDir
   public:
     TempWorkDir();
     ~TempWorkDir();
+    /// The folder; empty when it could not be made or entered.
     const std::string &Path() const { return path_; }
 
   private:
+    vqtest::TempDir dir_{"lumo"};
     std::string path_;
     std::string previous_;
 };

@@ -2,7 +2,7 @@
 // 1024x512 VRAM image by the console's pixel rules. Game thread only.
 #pragma once
 
-#include "platform/renderer_ops.h"
+#include "platform/renderers/software/software_backend.h"
 
 #include <cstdint>
 
@@ -48,11 +48,13 @@ int Software_ExequeSync(void);
 
 /// Zeroes VRAM and puts every state field back to its start value.
 void SoftwareRasterizer_Reset(void);
+/// Reads a rectangle inside VRAM as RGBA8888 bytes; 1.
+int SoftwareRasterizer_DownloadRgba(int x, int y, int w, int h, unsigned char *out);
 
 /// Draws one triangle; V1 and V2 may be exchanged in place. `extra` holds the
 /// CLUT in bits 0-15 and the line flag in bits 16-23.
-void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool textured,
-                    bool raw, bool semi, bool gouraud, uint32_t texture_page, uint32_t extra);
+void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool textured, bool raw,
+                    bool semi, bool gouraud, uint32_t texture_page, uint32_t extra);
 /// Clips one pixel to the drawing area and VRAM and writes it.
 void WritePixelSource(int32_t x, int32_t y, uint16_t colour, bool semi, uint32_t mode);
 /// The pixel write; 1 when written, 0 when the check mask kept the old pixel.

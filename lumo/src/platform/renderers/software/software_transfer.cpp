@@ -1,6 +1,6 @@
 // Software rasteriser: VRAM fills, uploads, read-backs and copies. None of
 // them wraps at the VRAM edges, and none uses the drawing area or offset.
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +77,8 @@ void Software_MoveImage(const Rect *rect, int32_t dst_x, int32_t dst_y)
     const int sy = std::clamp<int>(rect->y, 0, SOFT_VRAM_HEIGHT - 1);
     const int dx = std::clamp<int>(dst_x, 0, SOFT_VRAM_WIDTH - 1);
     const int dy = std::clamp<int>(dst_y, 0, SOFT_VRAM_HEIGHT - 1);
-    const int w = rect->w < 0 ? 0 : std::min({SOFT_VRAM_WIDTH - sx, SOFT_VRAM_WIDTH - dx, int(rect->w)});
+    const int w =
+        rect->w < 0 ? 0 : std::min({SOFT_VRAM_WIDTH - sx, SOFT_VRAM_WIDTH - dx, int(rect->w)});
     const int h =
         rect->h < 0 ? 0 : std::min({SOFT_VRAM_HEIGHT - sy, SOFT_VRAM_HEIGHT - dy, int(rect->h)});
     if (w <= 0 || h <= 0) return;
@@ -86,4 +87,18 @@ void Software_MoveImage(const Rect *rect, int32_t dst_x, int32_t dst_y)
     for (int i = 0; i < h; i++)
         std::memmove(&g_SoftVram[(dy + i) * SOFT_VRAM_WIDTH + dx],
                      &g_SoftVram[(sy + i) * SOFT_VRAM_WIDTH + sx], w * sizeof(uint16_t));
+}
+
+int SoftwareRasterizer_DownloadRgba(int x, int y, int w, int h, unsigned char *out)
+{
+    for (int i = 0; i < h; i++) {
+        for (int j = 0; j < w; j++) {
+            const uint16_t p = g_SoftVram[(y + i) * SOFT_VRAM_WIDTH + x + j];
+            unsigned char *rgba = out + (size_t(i) * w + j) * 4;
+            for (int c = 0; c < 3; c++)
+                rgba[c] = static_cast<unsigned char>((((p >> (5 * c)) & 31) * 255 + 15) / 31);
+            rgba[3] = (p & 0x8000) ? 255 : 0;
+        }
+    }
+    return 1;
 }

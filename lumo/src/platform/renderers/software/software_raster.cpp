@@ -2,7 +2,7 @@
 // pixel variant (texture depth, raw texels, blending, dithering, mask bits)
 // comes from one template; the tables below hold one instance per state-bit
 // combination, so the inner loops carry no per-pixel mode tests.
-#include "platform/sdl3_software_pixel.h"
+#include "platform/renderers/software/software_pixel.h"
 #include "platform/lumo_video.h"
 
 #include <algorithm>
@@ -10,7 +10,8 @@
 #include <cstdint>
 #include <utility>
 
-namespace {
+namespace
+{
 
 enum : unsigned {
     PIPE_TEX_MASK = 3, // 0 untextured, 1 4-bit, 2 8-bit, 3 15-bit
@@ -34,7 +35,8 @@ constexpr std::array<std::array<int, 4>, 4> MakeDitherMatrix()
 {
     std::array<std::array<int, 4>, 4> m{};
     for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 4; x++) m[y][x] = BayerCell(y, x) / 2 - 4;
+        for (int x = 0; x < 4; x++)
+            m[y][x] = BayerCell(y, x) / 2 - 4;
     return m;
 }
 constexpr std::array<std::array<int, 4>, 4> kDitherMatrix = MakeDitherMatrix();
@@ -47,7 +49,10 @@ struct PixelContext {
     uint32_t semi_mode;
 };
 
-inline int Clamp31(int v) { return v < 0 ? 0 : (v > 31 ? 31 : v); }
+inline int Clamp31(int v)
+{
+    return v < 0 ? 0 : (v > 31 ? 31 : v);
+}
 
 inline uint16_t Blend(uint16_t dst, uint16_t src, uint32_t mode)
 {
@@ -57,10 +62,18 @@ inline uint16_t Blend(uint16_t dst, uint16_t src, uint32_t mode)
         const int f = (src >> shift) & 31;
         int c;
         switch (mode) {
-        case 0: c = (b + f) >> 1; break;
-        case 1: c = b + f; break;
-        case 2: c = b - f; break;
-        default: c = b + (f >> 2); break;
+        case 0:
+            c = (b + f) >> 1;
+            break;
+        case 1:
+            c = b + f;
+            break;
+        case 2:
+            c = b - f;
+            break;
+        default:
+            c = b + (f >> 2);
+            break;
         }
         out |= Clamp31(c) << shift;
     }
@@ -68,16 +81,20 @@ inline uint16_t Blend(uint16_t dst, uint16_t src, uint32_t mode)
 }
 
 // The one pixel write; with constant flags the template callers fold it.
-inline int DestinationWrite(uint16_t *dst, uint16_t colour, bool semi, uint32_t mode,
-                            bool set_mask, bool check_mask)
+inline int DestinationWrite(uint16_t *dst, uint16_t colour, bool semi, uint32_t mode, bool set_mask,
+                            bool check_mask)
 {
     if (check_mask && (*dst & 0x8000)) return 0;
     if (semi) colour = Blend(*dst, colour, mode);
-    *dst = static_cast<uint16_t>((colour & 0x7FFF) | ((set_mask || (colour & 0x8000)) ? 0x8000 : 0));
+    *dst =
+        static_cast<uint16_t>((colour & 0x7FFF) | ((set_mask || (colour & 0x8000)) ? 0x8000 : 0));
     return 1;
 }
 
-inline uint16_t Vram(uint32_t x, uint32_t y) { return g_SoftVram[(y & 511) * 1024 + (x & 1023)]; }
+inline uint16_t Vram(uint32_t x, uint32_t y)
+{
+    return g_SoftVram[(y & 511) * 1024 + (x & 1023)];
+}
 
 /// One pixel of a primitive at VRAM (x, y), already clipped.
 template <unsigned Bits>
@@ -100,8 +117,8 @@ inline void ShadePixel(const PixelContext &ctx, int x, int y, int r, int g, int 
         DestinationWrite(dst, colour, kSemi, ctx.semi_mode, kSet, kCheck);
     } else {
         const uint32_t tp = ctx.texture_page;
-        const uint32_t uu = (static_cast<uint32_t>(u) & g_SoftState.window_and_x & 0xFF) |
-                            g_SoftState.window_or_x;
+        const uint32_t uu =
+            (static_cast<uint32_t>(u) & g_SoftState.window_and_x & 0xFF) | g_SoftState.window_or_x;
         const uint32_t vv = ((static_cast<uint32_t>(v) & g_SoftState.window_and_y & 0xFF) |
                              g_SoftState.window_or_y) |
                             ((tp & 0x10) ? 256u : 0u);
@@ -161,10 +178,12 @@ inline bool EdgeInside(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t s
     return qy < py || (qy == py && px < qx);
 }
 
-inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+inline int32_t Wrap32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
 
-template <unsigned Bits>
-void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
+template <unsigned Bits> void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
 {
     for (int y = t.row0; y <= t.row1; y++) {
         const int64_t sy2 = 2 * int64_t(y) + (t.line ? 1 : 0);
@@ -178,9 +197,9 @@ void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
             if (t.line) {
                 // Exact barycentric colours: the weights sum to twice the area.
                 for (int c = 0; c < 3; c++)
-                    a[2 + c] = static_cast<int>((t.colour[0][c] * -e0 + t.colour[1][c] * -e1 +
-                                                 t.colour[2][c] * -e2) /
-                                                (2 * t.area));
+                    a[2 + c] = static_cast<int>(
+                        (t.colour[0][c] * -e0 + t.colour[1][c] * -e1 + t.colour[2][c] * -e2) /
+                        (2 * t.area));
                 a[0] = a[1] = 0;
             } else {
                 for (int c = 0; c < 5; c++) {
@@ -196,8 +215,8 @@ void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
 }
 
 template <unsigned Bits>
-void FillRectangle(int x0, int y0, int x1, int y1, int ox, int oy, const PixelContext &ctx,
-                   int r, int g, int b, int u0, int v0)
+void FillRectangle(int x0, int y0, int x1, int y1, int ox, int oy, const PixelContext &ctx, int r,
+                   int g, int b, int u0, int v0)
 {
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++)
@@ -205,14 +224,16 @@ void FillRectangle(int x0, int y0, int x1, int y1, int ox, int oy, const PixelCo
 }
 
 typedef void (*TriangleFn)(const TriangleSetup &, const PixelContext &);
-typedef void (*RectangleFn)(int, int, int, int, int, int, const PixelContext &, int, int, int,
-                            int, int);
+typedef void (*RectangleFn)(int, int, int, int, int, int, const PixelContext &, int, int, int, int,
+                            int);
 
-template <size_t... I> constexpr std::array<TriangleFn, sizeof...(I)> TriangleTable(std::index_sequence<I...>)
+template <size_t... I>
+constexpr std::array<TriangleFn, sizeof...(I)> TriangleTable(std::index_sequence<I...>)
 {
     return {FillTriangle<I>...};
 }
-template <size_t... I> constexpr std::array<RectangleFn, sizeof...(I)> RectangleTable(std::index_sequence<I...>)
+template <size_t... I>
+constexpr std::array<RectangleFn, sizeof...(I)> RectangleTable(std::index_sequence<I...>)
 {
     return {FillRectangle<I>...};
 }
@@ -235,7 +256,10 @@ unsigned PipelineIndex(bool textured, bool raw, bool semi, bool dither, uint32_t
     return bits;
 }
 
-bool DitherInForce(void) { return g_SoftState.dither && Lumo_VideoGetDitheringMode() != 1; }
+bool DitherInForce(void)
+{
+    return g_SoftState.dither && Lumo_VideoGetDitheringMode() != 1;
+}
 
 PixelContext MakeContext(uint32_t texture_page, uint32_t clut)
 {
@@ -250,11 +274,12 @@ int ClampBox(int64_t v, int32_t lo, int32_t hi, int limit)
 
 } // namespace
 
-void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool textured,
-                    bool raw, bool semi, bool gouraud, uint32_t texture_page, uint32_t extra)
+void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool textured, bool raw,
+                    bool semi, bool gouraud, uint32_t texture_page, uint32_t extra)
 {
     const bool line = ((extra >> 16) & 0xFF) != 0;
-    int64_t area = int64_t(v2->y - v0->y) * (v1->x - v0->x) - int64_t(v2->x - v0->x) * (v1->y - v0->y);
+    int64_t area =
+        int64_t(v2->y - v0->y) * (v1->x - v0->x) - int64_t(v2->x - v0->x) * (v1->y - v0->y);
     if (area == 0) return;
 
     TriangleSetup t{};
@@ -287,13 +312,17 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
                 return int64_t(a[c]);
             };
             const int64_t a0 = attr(v0), a1 = attr(v1), a2 = attr(v2);
-            t.dx[c] = Wrap32(((t.y[2] - t.y[0]) * (a1 - a0) + (a0 - a2) * (t.y[1] - t.y[0])) * 4096 / area);
-            t.dy[c] = Wrap32(((t.x[1] - t.x[0]) * (a2 - a0) + (a0 - a1) * (t.x[2] - t.x[0])) * 4096 / area);
+            t.dx[c] = Wrap32(((t.y[2] - t.y[0]) * (a1 - a0) + (a0 - a2) * (t.y[1] - t.y[0])) *
+                             4096 / area);
+            t.dy[c] = Wrap32(((t.x[1] - t.x[0]) * (a2 - a0) + (a0 - a1) * (t.x[2] - t.x[0])) *
+                             4096 / area);
         }
     }
     const SoftwareRasterizerState &s = g_SoftState;
-    const int64_t minx = std::min({t.x[0], t.x[1], t.x[2]}), maxx = std::max({t.x[0], t.x[1], t.x[2]});
-    const int64_t miny = std::min({t.y[0], t.y[1], t.y[2]}), maxy = std::max({t.y[0], t.y[1], t.y[2]});
+    const int64_t minx = std::min({t.x[0], t.x[1], t.x[2]}),
+                  maxx = std::max({t.x[0], t.x[1], t.x[2]});
+    const int64_t miny = std::min({t.y[0], t.y[1], t.y[2]}),
+                  maxy = std::max({t.y[0], t.y[1], t.y[2]});
     t.col0 = ClampBox(minx, s.area_x0, s.area_x1, 1023);
     t.col1 = ClampBox(maxx, s.area_x0, s.area_x1, 1023);
     t.row0 = ClampBox(miny, s.area_y0, s.area_y1, 511);
@@ -305,8 +334,8 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
     kTriangleFns[PipelineIndex(textured, raw, semi, dither, texture_page)](t, ctx);
 }
 
-void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, bool raw,
-                     bool semi, int r, int g, int b, int u0, int v0, uint32_t clut)
+void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, bool raw, bool semi,
+                     int r, int g, int b, int u0, int v0, uint32_t clut)
 {
     if (w <= 0 || h <= 0) return;
     const SoftwareRasterizerState &s = g_SoftState;
@@ -331,6 +360,5 @@ void WritePixelSource(int32_t x, int32_t y, uint16_t colour, bool semi, uint32_t
     const SoftwareRasterizerState &s = g_SoftState;
     if (x < s.area_x0 || x > s.area_x1 || y < s.area_y0 || y > s.area_y1) return;
     if (x < 0 || x > 1023 || y < 0 || y > 511) return;
-    NativeDestinationWrite(&g_SoftVram[y * 1024 + x], colour, semi, mode, s.set_mask,
-                           s.check_mask);
+    NativeDestinationWrite(&g_SoftVram[y * 1024 + x], colour, semi, mode, s.set_mask, s.check_mask);
 }

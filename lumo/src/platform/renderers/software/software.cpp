@@ -1,5 +1,5 @@
 // Software rasteriser: its state operations and its renderer table.
-#include "platform/sdl3_software.h"
+#include "platform/renderers/software/software.h"
 
 #include <cstring>
 
@@ -92,7 +92,10 @@ void Software_SetMask(int set, int check)
 // The rasteriser draws at once; there is no batch to reset or flush.
 void Software_ResetBuffer(void) {}
 void Software_FlushBuffer(void) {}
-int Software_ExequeSync(void) { return 0; }
+int Software_ExequeSync(void)
+{
+    return 0;
+}
 
 void SoftwareRasterizer_SetMaterialSampler(const void *) {}
 void SoftwareRasterizer_InvalidateMaterial(void) {}

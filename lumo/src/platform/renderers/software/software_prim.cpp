@@ -1,16 +1,20 @@
 // Software rasteriser: decoding one GP0 primitive (polygon, line, polyline or
 // rectangle) from the packet queue and handing it to the rasteriser.
-#include "platform/sdl3_software_pixel.h"
+#include "platform/renderers/software/software_pixel.h"
 #include "lumo/lumo_log.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 enum : uint64_t { POLYLINE_TERMINATOR = 0x55555555u };
 
-inline uint32_t Word(const uint64_t *words, int i) { return static_cast<uint32_t>(words[i]); }
+inline uint32_t Word(const uint64_t *words, int i)
+{
+    return static_cast<uint32_t>(words[i]);
+}
 
 inline int32_t SignExtend11(uint32_t v)
 {
@@ -62,7 +66,10 @@ int PushPolygon(const uint64_t *words, int count, uint32_t cmd)
     return needed;
 }
 
-int Sign(int32_t v) { return (v > 0) - (v < 0); }
+int Sign(int32_t v)
+{
+    return (v > 0) - (v < 0);
+}
 
 // One segment as two line-mode triangles, one pixel thick.
 //! The quad runs from P to one step past Q, so a leftward or upward segment
@@ -72,7 +79,8 @@ void DrawSegment(const RasterVertex &p, const RasterVertex &q, bool semi)
 {
     const uint32_t page = g_SoftState.texture_page;
     if (p.x == q.x && p.y == q.y) {
-        const uint16_t colour = static_cast<uint16_t>((p.r >> 3) | (p.g >> 3) << 5 | (p.b >> 3) << 10);
+        const uint16_t colour =
+            static_cast<uint16_t>((p.r >> 3) | (p.g >> 3) << 5 | (p.b >> 3) << 10);
         WritePixelSource(p.x, p.y, colour, semi, (page >> 5) & 3);
         return;
     }
@@ -150,9 +158,12 @@ int Software_PushPrim(const uint64_t *words, int count)
     if (count < 1) return 1;
     const uint32_t cmd = Word(words, 0) >> 24;
     switch ((cmd >> 5) & 3) {
-    case 1: return PushPolygon(words, count, cmd);
-    case 2: return PushLine(words, count, cmd);
-    case 3: return PushRectangle(words, count, cmd);
+    case 1:
+        return PushPolygon(words, count, cmd);
+    case 2:
+        return PushLine(words, count, cmd);
+    case 3:
+        return PushRectangle(words, count, cmd);
     default:
         LUMO_LOGW("unsupported GP0 primitive %02x", cmd);
         return 1;
