@@ -27,7 +27,7 @@ const std::string kBase = "VEDEZO-049130000000A";
 
 uint32_t U32(const std::vector<uint8_t> &b, size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return vq::ReadU32(b.data() + at);
 }
 
 // A save linked to generation `gen` of a companion in `folder`.

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include <vq/bytes_le.h>
 #include <vq/checksum.h>
 #include <vq/save_file.h>
 
@@ -21,7 +22,7 @@ constexpr size_t kTail = 7312;
 
 uint32_t U32(const std::vector<uint8_t> &b, size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return vq::ReadU32(b.data() + at);
 }
 
 bool CrcValid(const std::vector<uint8_t> &save)
