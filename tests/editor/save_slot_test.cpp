@@ -9,6 +9,7 @@
 #include "editor/core/disc.h"
 #include "editor/core/save_slot.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -53,8 +54,9 @@ std::vector<uint8_t> SaveWithHpMaxUpArmor(uint16_t growth, uint16_t maxHp)
 
 disc::GameDataRef ToolGameData()
 {
-    TempDir dir;
-    RunTool("editor_disc.py", "'" + dir.path().string() + "' --pack-only");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
     Result<disc::GameData> data =
         disc::GameData::from_resident_pack("pack", ReadFile(dir / "pack.bin"));
     EXPECT_TRUE(data.ok());
@@ -85,8 +87,9 @@ TEST(SaveSlot, RefusesShortAndForeignBlocks)
 TEST(SaveSlot, RandomSavesRoundTripByteForByte)
 {
     disc::set_game_data(nullptr);
-    TempDir dir;
-    RunTool("save_fixture.py", "random '" + dir.path().string() + "' --count 50 --seed 4913");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("save_fixture.py", "random '" + dir.string() + "' --count 50 --seed 4913");
     std::ifstream manifest(dir / "manifest.txt");
     std::string line;
     int count = 0;
@@ -107,7 +110,8 @@ TEST(SaveSlot, RandomSavesRoundTripByteForByte)
 
 TEST(SaveSlot, DamagedCrcLoadsAndIsRecomputed)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     RunTool("save_fixture.py", "save '" + (dir / "bad").string() + "' --damage crc --seed 7");
     std::vector<uint8_t> block = ReadFile(dir / "bad");
     VqSaveSlot s = Load(block);

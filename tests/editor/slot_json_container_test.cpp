@@ -7,6 +7,7 @@
 #include "editor/core/container.h"
 #include "editor/front/commands.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -89,7 +90,9 @@ TEST(CardImage, BlankCardAndSizes)
         EXPECT_EQ(card[128 * i + 127], card_image::frame_xor(card.data() + 128 * i)) << i;
     EXPECT_EQ(card[128], 0xA0);
 
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+
+    const fs::path dir = tmp.path();
     WriteFile(dir / "odd.bin", std::vector<uint8_t>(8191));
     Result<MemoryCardContainer> r = MemoryCardContainer::open(dir / "odd.bin");
     ASSERT_FALSE(r.ok());
@@ -129,7 +132,8 @@ TEST(CardImage, NamesPlacementAndClone)
     EXPECT_EQ(c->clone_slot(0, 15).error().message(), "Slot index out of range (0..14)");
     // Slot F would land on the other game's save: refused, nothing written.
     ASSERT_TRUE(c->clone_slot(0, 5).ok());
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     EXPECT_FALSE(c->write_aggregate(dir / "out.srm").ok());
     EXPECT_FALSE(std::filesystem::exists(dir / "out.srm"));
 }
