@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/core/container.h"
+#include "editor/core/edits.h"
 #include "editor/front/commands.h"
 #include "support/editor_fixtures.h"
 #include "temp_dir.h"
@@ -155,7 +156,7 @@ TEST(CommandLine, ItemIdsSlotsAndErrorReport)
         {"-1", -1, "invalid digit found in string"},
     };
     for (const Case &k : cases) {
-        Result<uint8_t> r = cli::edit::parse_item_id(k.value);
+        Result<uint8_t> r = editor::edits::parse_item_id(k.value);
         if (k.id >= 0) {
             ASSERT_TRUE(r.ok()) << k.value;
             EXPECT_EQ(*r, k.id) << k.value;
