@@ -14,16 +14,16 @@
 #include <nlohmann/json.hpp>
 #include <vq/bytes_le.h>
 #include <vq/checksum.h>
+#include <vq/mod_save_format.h>
 #include <vq/save_file.h>
 
 #include "editor/core/charset.h"
 #include "editor/core/mod_save.h"
-#include "editor/core/mod_tail_layout.h"
 
 namespace editor
 {
 
-namespace L = mod_tail_layout;
+namespace ms = vq::modsave;
 namespace fs = std::filesystem;
 
 namespace
@@ -32,17 +32,15 @@ namespace
 constexpr size_t kSnapshotOffset = vq::save::kEquipment;
 constexpr size_t kSnapshotSize = vq::save::kEquipmentRecords * vq::save::kEquipmentRecordSize;
 
+// The file's CRC word covers the whole file, itself read as zero.
 uint32_t FileCrc(std::span<const uint8_t> bytes)
 {
-    uint8_t zero[4] = {0, 0, 0, 0};
-    uint32_t crc = vq::Crc32Update(0, bytes.data(), L::kCxCrc);
-    crc = vq::Crc32Update(crc, zero, 4);
-    return vq::Crc32Update(crc, bytes.data() + L::kCxCrc + 4, bytes.size() - L::kCxCrc - 4);
+    return vq::Crc32Skipping(bytes.data(), bytes.size(), ms::kExCrcAt);
 }
 
 bool SectionNameChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || std::strchr("-./_", c);
+    return ms::ExNameChar(c) != 0;
 }
 
 // A zero-terminated text field; none when it has no terminator.
@@ -56,7 +54,8 @@ std::optional<std::string> Terminated(const uint8_t *field, size_t size)
 // The companion's base name as stored, checked for a terminator and UTF-8.
 Result<std::string> StoredName(std::span<const uint8_t> bytes)
 {
-    std::optional<std::string> name = Terminated(bytes.data() + L::kCxName, L::kCxNameSize);
+    std::optional<std::string> name =
+        Terminated(bytes.data() + ms::kExBaseNameAt, ms::kExBaseNameSize);
     if (!name) return Error("Unterminated companion name");
     if (!charset::utf8_code_points(*name)) return Error("Companion name is not valid UTF-8");
     return *name;
@@ -75,48 +74,49 @@ std::vector<uint8_t> EquipmentSnapshot(std::span<const uint8_t> save)
 Result<std::vector<Companion::Section>> Companion::sections() const
 {
     const size_t size = bytes.size();
-    if (size < L::kCompanionHeaderSize || size > L::kCompanionMaxSize)
-        return Error("Invalid companion size");
+    if (size < ms::kExHeaderSize || size > ms::kExMaxSize) return Error("Invalid companion size");
     const uint8_t *b = bytes.data();
-    if (!std::equal(L::kCompanionMagic.begin(), L::kCompanionMagic.end(), b) ||
-        vq::ReadU16(b + L::kCxVersion) != L::kCompanionVersion ||
-        vq::ReadU16(b + L::kCxHeaderSize) != L::kCompanionHeaderSize ||
-        vq::ReadU32(b + L::kCxTotalSize) != size || vq::ReadU32(b + L::kCxGeneration) == 0)
+    if (std::memcmp(b, ms::kExMagic, 4) != 0 || vq::ReadU16(b + ms::kExFormatAt) != ms::kExFormat ||
+        vq::ReadU16(b + ms::kExHeaderSizeAt) != ms::kExHeaderSize ||
+        vq::ReadU32(b + ms::kExLengthAt) != size || vq::ReadU32(b + ms::kExGenerationAt) == 0)
         return Error("Unsupported companion header");
     Result<std::string> name = StoredName(bytes);
     if (!name) return name.error();
     if (!companion::valid_base_name(*name)) return Error("Invalid companion binding");
-    if (vq::ReadU32(b + L::kCxReserved92) != 0) return Error("Unsupported companion header fields");
-    if (FileCrc(bytes) != vq::ReadU32(b + L::kCxCrc)) return Error("Companion checksum mismatch");
-    const size_t count = vq::ReadU16(b + L::kCxSectionCount);
-    if (count > L::kMaxSections || vq::ReadU16(b + L::kCxReserved18) != 0 ||
-        L::kCompanionHeaderSize + L::kEntrySize * count > size)
+    if (vq::ReadU32(b + ms::kExReserved2At) != 0)
+        return Error("Unsupported companion header fields");
+    if (FileCrc(bytes) != vq::ReadU32(b + ms::kExCrcAt))
+        return Error("Companion checksum mismatch");
+    const size_t count = vq::ReadU16(b + ms::kExCountAt);
+    if (count > static_cast<size_t>(ms::kExMaxSections) ||
+        vq::ReadU16(b + ms::kExReservedAt) != 0 ||
+        ms::kExHeaderSize + ms::kExEntrySize * count > size)
         return Error("Invalid companion directory");
 
     std::vector<Section> out;
-    size_t expected = L::kCompanionHeaderSize + L::kEntrySize * count;
+    size_t expected = ms::kExHeaderSize + ms::kExEntrySize * count;
     for (size_t i = 0; i < count; ++i) {
-        const size_t at = L::kCompanionHeaderSize + L::kEntrySize * i;
+        const size_t at = ms::kExHeaderSize + ms::kExEntrySize * i;
         const uint8_t *e = b + at;
-        std::optional<std::string> sname = Terminated(e, L::kEntryNameSize);
+        std::optional<std::string> sname = Terminated(e, ms::kExEntryNameSize);
         if (!sname) return Error("Unterminated companion name");
         if (sname->empty() || !std::all_of(sname->begin(), sname->end(), SectionNameChar))
             return Error("Invalid provider key");
         Section s{*sname,
-                  vq::ReadU16(e + L::kEntryVersion),
-                  vq::ReadU16(e + L::kEntryFlags),
-                  vq::ReadU32(e + L::kEntryOffset),
-                  vq::ReadU32(e + L::kEntryLength),
+                  vq::ReadU16(e + ms::kExEntryVersionAt),
+                  vq::ReadU16(e + ms::kExEntryFlagsAt),
+                  vq::ReadU32(e + ms::kExEntryOffsetAt),
+                  vq::ReadU32(e + ms::kExEntrySizeAt),
                   at,
                   {}};
         if (s.version == 0 || s.flags == 0 || s.length == 0 || s.length >= 65536 ||
             s.offset != expected || s.length > size - expected)
             return Error("Invalid provider section");
         if ((!out.empty() && s.name <= out.back().name) ||
-            vq::Crc32(b + s.offset, s.length) != vq::ReadU32(e + L::kEntryCrc))
+            vq::Crc32(b + s.offset, s.length) != vq::ReadU32(e + ms::kExEntryCrcAt))
             return Error("Invalid provider order/checksum");
-        if (s.name == L::kContentSection &&
-            (s.version != 1 || s.flags != 1 || s.length != L::kContentSectionSize))
+        if (s.name == ms::kContentSectionName &&
+            (s.version != 1 || s.flags != 1 || s.length != ms::kContentSectionSize))
             return Error("Unsupported custom-content identity ledger");
         expected += s.length;
         out.push_back(std::move(s));
@@ -148,9 +148,9 @@ Status Companion::replace(const Section &target, std::span<const uint8_t> data)
         return Error("No companion section " + target.name);
     if (data.size() != it->length) return Error("Provider size cannot change");
     std::copy(data.begin(), data.end(), bytes.begin() + it->offset);
-    vq::WriteU32(bytes.data() + it->entry_offset + L::kEntryCrc,
+    vq::WriteU32(bytes.data() + it->entry_offset + ms::kExEntryCrcAt,
                  vq::Crc32(data.data(), data.size()));
-    vq::WriteU32(bytes.data() + L::kCxCrc, FileCrc(bytes));
+    vq::WriteU32(bytes.data() + ms::kExCrcAt, FileCrc(bytes));
     return Ok{};
 }
 
@@ -179,14 +179,16 @@ Result<std::optional<Link>> link(std::span<const uint8_t> save)
 {
     Result<mod_save::ModData> data = mod_save::ModData::inspect(save);
     if (!data) return data.error();
-    const uint32_t id = vq::Fnv1a32(L::kLinkRecord);
+    const uint32_t id = vq::Fnv1a32(ms::kLinkRecordName);
     if (const mod_save::Record *rec = data->find(id)) {
-        if (!data->editable || rec->version != 1 || rec->payload.size() != L::kLinkPayload)
+        if (!data->editable || rec->version != 1 || rec->payload.size() != ms::kLinkSize)
             return Error("Damaged or unsupported companion link");
         const uint8_t *p = rec->payload.data();
-        Link l{vq::ReadU32(p + 4), vq::ReadU32(p + 8), vq::ReadU32(p + 12), p[16], rec->payload};
-        if (vq::ReadU32(p) != L::kLinkFormat || p[17] || p[18] || p[19] || l.generation == 0 ||
-            l.length < 96 || l.length > L::kCompanionMaxSize || l.section_count > L::kMaxSections)
+        Link l{vq::ReadU32(p + ms::kLinkGenerationAt), vq::ReadU32(p + ms::kLinkLengthAt),
+               vq::ReadU32(p + ms::kLinkCrcAt), p[ms::kLinkCountAt], rec->payload};
+        if (vq::ReadU32(p + ms::kLinkFormatAt) != ms::kLinkFormat || p[17] || p[18] || p[19] ||
+            l.generation == 0 || l.length < ms::kExHeaderSize || l.length > ms::kExMaxSize ||
+            l.section_count > ms::kExMaxSections)
             return Error("Invalid companion link");
         return std::optional<Link>(std::move(l));
     }
@@ -194,7 +196,7 @@ Result<std::optional<Link>> link(std::span<const uint8_t> save)
         // The link may be among the records that failed their checks: look
         // for its id at every byte of the container.
         std::vector<uint8_t> c =
-            mod_save::join_container(save.subspan(vq::save::kTail, L::kTailSize));
+            mod_save::join_container(save.subspan(vq::save::kTail, ms::kTailSize));
         for (size_t i = 0; i + 4 <= c.size(); ++i) {
             if (vq::ReadU32(c.data() + i) == id)
                 return Error("Damaged or unsupported companion link");
@@ -215,7 +217,7 @@ Status Companion::validate_link(std::span<const uint8_t> save, std::string_view 
     Result<std::string> name = StoredName(bytes);
     if (!name) return name.error();
     const companion::Link &k = **l;
-    if (*name != base_name || vq::ReadU32(bytes.data() + L::kCxGeneration) != k.generation ||
+    if (*name != base_name || vq::ReadU32(bytes.data() + ms::kExGenerationAt) != k.generation ||
         bytes.size() != k.length || vq::Crc32(bytes.data(), bytes.size()) != k.crc ||
         all->size() != k.section_count)
         return Error("Companion does not match this save");
@@ -230,19 +232,21 @@ Status Companion::bind(std::vector<uint8_t> &save, std::string_view base_name, u
         return Error("Invalid companion destination");
     std::vector<uint8_t> file = bytes;
     uint8_t *b = file.data();
-    std::fill(b + L::kCxName, b + L::kCxName + L::kCxNameSize, 0);
-    std::copy(base_name.begin(), base_name.end(), b + L::kCxName);
-    vq::WriteU32(b + L::kCxPrevious, vq::ReadU32(b + L::kCxGeneration));
-    vq::WriteU32(b + L::kCxGeneration, generation);
-    vq::WriteU32(b + L::kCxCrc, FileCrc(file));
+    std::fill(b + ms::kExBaseNameAt, b + ms::kExBaseNameAt + ms::kExBaseNameSize, 0);
+    std::copy(base_name.begin(), base_name.end(), b + ms::kExBaseNameAt);
+    vq::WriteU32(b + ms::kExPreviousAt, vq::ReadU32(b + ms::kExGenerationAt));
+    vq::WriteU32(b + ms::kExGenerationAt, generation);
+    vq::WriteU32(b + ms::kExCrcAt, FileCrc(file));
 
-    std::vector<uint8_t> linkPayload(L::kLinkPayload, 0);
-    vq::WriteU32(linkPayload.data(), L::kLinkFormat);
-    vq::WriteU32(linkPayload.data() + 4, generation);
-    vq::WriteU32(linkPayload.data() + 8, static_cast<uint32_t>(file.size()));
-    vq::WriteU32(linkPayload.data() + 12, vq::Crc32(file.data(), file.size()));
-    linkPayload[16] = static_cast<uint8_t>(all->size());
-    if (Status s = mod_save::replace_record(save, L::kLinkRecord, 1, linkPayload, std::nullopt); !s)
+    std::vector<uint8_t> linkPayload(ms::kLinkSize, 0);
+    vq::WriteU32(linkPayload.data() + ms::kLinkFormatAt, ms::kLinkFormat);
+    vq::WriteU32(linkPayload.data() + ms::kLinkGenerationAt, generation);
+    vq::WriteU32(linkPayload.data() + ms::kLinkLengthAt, static_cast<uint32_t>(file.size()));
+    vq::WriteU32(linkPayload.data() + ms::kLinkCrcAt, vq::Crc32(file.data(), file.size()));
+    linkPayload[ms::kLinkCountAt] = static_cast<uint8_t>(all->size());
+    if (Status s =
+            mod_save::replace_record(save, ms::kLinkRecordName, 1, linkPayload, std::nullopt);
+        !s)
         return s;
     bytes = std::move(file);
     return Ok{};
@@ -265,7 +269,7 @@ Result<std::optional<Companion>> load(std::span<const uint8_t> save, const fs::p
     if (fd < 0)
         return Error(std::strerror(errno)).context("Required companion missing: " + path.string());
     Companion c;
-    std::vector<uint8_t> buf(L::kCompanionMaxSize + 1);
+    std::vector<uint8_t> buf(ms::kExMaxSize + 1);
     size_t got = 0;
     while (got < buf.size()) {
         ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
@@ -295,7 +299,7 @@ Status publish(Companion &companion, std::vector<uint8_t> &save, const fs::path 
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) return Error("Cannot create folder " + folder.string() + ": " + ec.message());
-    const uint32_t current = vq::ReadU32(companion.bytes.data() + L::kCxGeneration);
+    const uint32_t current = vq::ReadU32(companion.bytes.data() + ms::kExGenerationAt);
     if (current == 0xFFFFFFFFu) return Error("Companion generation exhausted");
     for (uint32_t n = current + 1; n != 0; ++n) {
         const fs::path path = folder / file_name(base_name, n);
@@ -348,7 +352,7 @@ Status copy_native(const fs::path &source, const fs::path &target)
         vq::WriteU32(save.data() + vq::save::kCrcWord, 0);
         vq::WriteU32(save.data() + vq::save::kCrcWord, vq::save::SaveCrc16(save.data()));
         published = directory(target, false) /
-                    file_name(targetName, vq::ReadU32((*c)->bytes.data() + L::kCxGeneration));
+                    file_name(targetName, vq::ReadU32((*c)->bytes.data() + ms::kExGenerationAt));
     }
     Status written = atomic_write(target, save, false);
     if (!written && published) {

@@ -6,9 +6,9 @@
 
 #include <vq/bytes_le.h>
 #include <vq/checksum.h>
+#include <vq/mod_save_format.h>
 
 #include "editor/core/companion.h"
-#include "editor/core/mod_tail_layout.h"
 #include "editor/core/save_slot.h"
 #include "editor/core/stacks.h"
 #include "editor/core/tables.h"
@@ -409,7 +409,7 @@ Status VqSaveSlot::prepare_companion_inventory()
     if (Status s = validate_mod_inventory(); !s) return s;
     if (!companion) return Ok{};
     Result<std::optional<CompanionSection>> section =
-        companion->section(mod_tail_layout::kContentSection);
+        companion->section(vq::modsave::kContentSectionName);
     if (!section) return section.error();
     if (!*section) return Ok{};
     const std::vector<uint8_t> &led = (*section)->data;

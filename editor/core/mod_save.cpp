@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include <vq/bytes_le.h>
 #include <vq/checksum.h>
@@ -11,12 +12,14 @@
 namespace editor::mod_save
 {
 
-namespace L = mod_tail_layout;
+namespace ms = vq::modsave;
 
 namespace
 {
 
 using Tail = std::span<const uint8_t>;
+
+constexpr size_t kMaxRecords = static_cast<size_t>(ms::kTailMaxRecords);
 
 std::string Hex8(uint32_t v)
 {
@@ -30,31 +33,27 @@ bool IsKeyId(uint16_t id)
     return (id >= 56 && id <= 62) || (id >= 200 && id <= 220);
 }
 
-bool HasMagic(Tail tail, size_t offset, std::span<const uint8_t, 4> magic)
+// Whether the four magic bytes stand at a tail offset.
+bool HasMagic(Tail tail, size_t offset, const char *magic)
 {
-    return std::equal(magic.begin(), magic.end(), tail.begin() + static_cast<ptrdiff_t>(offset));
+    return std::memcmp(tail.data() + offset, magic, 4) == 0;
 }
 
-// The 744-byte container joined from its two pieces around the window.
-
+// The container's two pieces go back around the window, which stays as it is.
 void SplitContainer(std::span<const uint8_t> container, uint8_t *tail)
 {
-    std::copy(container.begin(), container.begin() + L::kContainerFirstPiece, tail);
-    std::copy(container.begin() + L::kContainerFirstPiece, container.end(),
-              tail + L::kSecondPieceOffset);
+    std::copy(container.begin(), container.begin() + ms::kContainerSplit, tail);
+    std::copy(container.begin() + ms::kContainerSplit, container.end(), tail + ms::kTailHighPart);
 }
 
 uint32_t ContainerCrc(std::span<const uint8_t> container, size_t used)
 {
-    uint8_t zero[4] = {0, 0, 0, 0};
-    uint32_t crc = vq::Crc32Update(0, container.data(), L::kHeadCrc);
-    crc = vq::Crc32Update(crc, zero, 4);
-    return vq::Crc32Update(crc, container.data() + L::kHeadCrc + 4, used - L::kHeadCrc - 4);
+    return vq::Crc32Skipping(container.data(), used, ms::kTailHeaderCrcAt);
 }
 
 uint32_t WindowCrc(Tail tail)
 {
-    return vq::Crc32(tail.data() + L::kWindowOffset, L::kWindowSize);
+    return vq::Crc32(tail.data() + ms::kWindowOffset, ms::kWindowSize);
 }
 
 void StoreSaveCrc(std::vector<uint8_t> &save)
@@ -65,7 +64,7 @@ void StoreSaveCrc(std::vector<uint8_t> &save)
 
 std::string KnownName(uint32_t id)
 {
-    for (const L::LegacyRow &row : L::kLegacyRows) {
+    for (const ms::LegacySection &row : ms::kLegacySections) {
         if (vq::Fnv1a32(row.name) == id) return std::string(row.name);
     }
     return {};
@@ -73,33 +72,33 @@ std::string KnownName(uint32_t id)
 
 void WalkRecords(ModData &data, std::span<const uint8_t> container, size_t used)
 {
-    size_t pos = L::kHeaderSize;
+    size_t pos = ms::kTailHeaderSize;
     while (pos < used) {
-        if (used - pos < L::kRecordHeaderSize) {
+        if (used - pos < ms::kRecordHeaderSize) {
             data.editable = false;
             data.warnings.push_back("Truncated record header.");
             return;
         }
         const uint8_t *h = container.data() + pos;
-        uint32_t id = vq::ReadU32(h);
-        uint16_t version = vq::ReadU16(h + 4);
-        uint16_t length = vq::ReadU16(h + 6);
-        if (length > used - pos - L::kRecordHeaderSize) {
+        uint32_t id = vq::ReadU32(h + ms::kRecordIdAt);
+        uint16_t version = vq::ReadU16(h + ms::kRecordVersionAt);
+        uint16_t length = vq::ReadU16(h + ms::kRecordLengthAt);
+        if (length > used - pos - ms::kRecordHeaderSize) {
             data.editable = false;
             data.warnings.push_back("Truncated record payload.");
             return;
         }
-        std::span<const uint8_t> payload(h + L::kRecordHeaderSize, length);
+        std::span<const uint8_t> payload(h + ms::kRecordHeaderSize, length);
         bool duplicate = data.find(id) != nullptr;
-        if (duplicate || data.records.size() >= L::kMaxRecords ||
-            vq::ReadU32(h + 8) != record_crc({h, L::kRecordCrcCovered}, payload)) {
+        if (duplicate || data.records.size() >= kMaxRecords ||
+            vq::ReadU32(h + ms::kRecordCrcAt) != record_crc({h, ms::kRecordCrcAt}, payload)) {
             data.editable = false;
             data.warnings.push_back("Invalid checksum, duplicate or excess record " + Hex8(id) +
                                     "; not editable.");
         } else {
             data.records.push_back({{payload.begin(), payload.end()}, id, version});
         }
-        pos += L::kRecordHeaderSize + length;
+        pos += ms::kRecordHeaderSize + length;
     }
 }
 
@@ -110,18 +109,16 @@ void ApplyWindow(ModData &data, Tail tail, uint32_t storedWindowCrc)
     data.warnings.push_back(
         "Compatibility window changed since this container was written. PKEY/SORT window "
         "blocks take precedence, as in the game.");
-    for (size_t row : {L::kLegacyKeys, L::kLegacySort}) {
-        const L::LegacyRow &r = L::kLegacyRows[row];
+    for (int row : {ms::kLegacyKeys, ms::kLegacySort}) {
+        const ms::LegacySection &r = ms::kLegacySections[row];
         if (!HasMagic(tail, r.offset, r.magic)) continue;
-        Record rec{{tail.begin() + static_cast<ptrdiff_t>(r.offset),
-                    tail.begin() + static_cast<ptrdiff_t>(r.offset + r.size)},
-                   vq::Fnv1a32(r.name),
-                   0};
+        Record rec{
+            {tail.begin() + r.offset, tail.begin() + r.offset + r.length}, vq::Fnv1a32(r.name), 0};
         auto it = std::find_if(data.records.begin(), data.records.end(),
                                [&](const Record &x) { return x.id == rec.id; });
         if (it != data.records.end())
             *it = std::move(rec);
-        else if (data.records.size() < L::kMaxRecords) //! the game appends no 65th record either
+        else if (data.records.size() < kMaxRecords) //! the game appends no 65th record either
             data.records.push_back(std::move(rec));
     }
 }
@@ -132,10 +129,8 @@ void ApplyWindow(ModData &data, Tail tail, uint32_t storedWindowCrc)
 
 std::vector<uint8_t> join_container(std::span<const uint8_t> tail)
 {
-    std::vector<uint8_t> c(L::kContainerSize, 0);
-    std::copy_n(tail.begin(), L::kContainerFirstPiece, c.begin());
-    std::copy_n(tail.begin() + L::kSecondPieceOffset, L::kContainerSize - L::kContainerFirstPiece,
-                c.begin() + L::kContainerFirstPiece);
+    std::vector<uint8_t> c(ms::kContainerSize, 0);
+    ms::TailToContainer(tail.data(), c.data());
     return c;
 }
 
@@ -165,19 +160,19 @@ std::string SortSettings::debug() const
 uint32_t record_crc(std::span<const uint8_t> header8, std::span<const uint8_t> payload)
 {
     uint32_t crc =
-        vq::Crc32Update(0, header8.data(), std::min<size_t>(header8.size(), L::kRecordCrcCovered));
+        vq::Crc32Update(0, header8.data(), std::min<size_t>(header8.size(), ms::kRecordCrcAt));
     return vq::Crc32Update(crc, payload.data(), payload.size());
 }
 
-std::vector<uint8_t> legacy_block(std::span<const uint8_t, 4> magic,
-                                  std::span<const uint8_t> payload, const LegacyCheck &check)
+std::vector<uint8_t> legacy_block(const LegacySection &legacy, std::span<const uint8_t> payload,
+                                  const LegacyCheck &check)
 {
-    std::vector<uint8_t> block(L::kLegacyBlockHeader + payload.size(), 0);
-    std::copy(magic.begin(), magic.end(), block.begin());
-    vq::WriteU32(block.data() + 4, L::kLegacyBlockVersion);
+    std::vector<uint8_t> block(ms::kLegacyBlockHeader + payload.size(), 0);
+    std::copy_n(legacy.magic, 4, block.begin());
+    vq::WriteU32(block.data() + 4, ms::kLegacyBlockVersion);
     vq::WriteU32(block.data() + 8, static_cast<uint32_t>(payload.size()));
-    vq::WriteU32(block.data() + 12, L::LegacyHash(check, payload.data(), payload.size()));
-    std::copy(payload.begin(), payload.end(), block.begin() + L::kLegacyBlockHeader);
+    vq::WriteU32(block.data() + 12, ms::LegacyHash(check, payload.data(), payload.size()));
+    std::copy(payload.begin(), payload.end(), block.begin() + ms::kLegacyBlockHeader);
     return block;
 }
 
@@ -186,44 +181,44 @@ std::vector<uint8_t> legacy_block(std::span<const uint8_t, 4> magic,
 Result<ModData> ModData::inspect(std::span<const uint8_t> save)
 {
     if (save.size() != vq::save::kSize) return Error("Expected an 8 KiB save block");
-    Tail tail = save.subspan(vq::save::kTail, L::kTailSize);
+    Tail tail = save.subspan(vq::save::kTail, ms::kTailSize);
     ModData data;
-    if (HasMagic(tail, 0, L::kContainerMagic)) {
+    if (HasMagic(tail, 0, ms::kTailMagic)) {
         data.has_container = true;
-        data.summary = "VQMC " + std::to_string(tail[L::kHeadVersion]) + " \u00B7 mod API " +
-                       std::to_string(vq::ReadU16(tail.data() + L::kHeadModApi)) +
+        data.summary = "VQMC " + std::to_string(tail[ms::kTailFormatAt]) + " \u00B7 mod API " +
+                       std::to_string(vq::ReadU16(tail.data() + ms::kTailWriterApiAt)) +
                        " \u00B7 writer " +
-                       std::to_string(vq::ReadU16(tail.data() + L::kHeadWriter));
-        if (tail[L::kHeadVersion] != L::kContainerVersion || tail[L::kHeadFlags] != 0) {
+                       std::to_string(vq::ReadU16(tail.data() + ms::kTailSaveWriterAt));
+        if (tail[ms::kTailFormatAt] != ms::kTailFormat || tail[ms::kTailReservedAt] != 0) {
             data.editable = false;
             data.warnings.push_back("Unsupported container version or flags. Preserved unchanged; "
                                     "mod editing is disabled.");
             return data;
         }
-        size_t used = vq::ReadU16(tail.data() + L::kHeadUsedLength);
-        if (used < L::kHeaderSize || used > L::kContainerSize) {
+        size_t used = vq::ReadU16(tail.data() + ms::kTailUsedAt);
+        if (used < ms::kTailHeaderSize || used > ms::kContainerSize) {
             data.editable = false;
             data.warnings.push_back(
                 "Invalid container length. Preserved unchanged; mod editing is disabled.");
             return data;
         }
         std::vector<uint8_t> container = join_container(tail);
-        if (ContainerCrc(container, used) != vq::ReadU32(container.data() + L::kHeadCrc)) {
+        if (ContainerCrc(container, used) != vq::ReadU32(container.data() + ms::kTailHeaderCrcAt)) {
             data.editable = false;
             data.warnings.push_back(
                 "Container checksum mismatch. Valid individual records are shown for "
                 "inspection only; original bytes are preserved.");
         }
         WalkRecords(data, container, used);
-        ApplyWindow(data, tail, vq::ReadU32(container.data() + L::kHeadWindowCrc));
+        ApplyWindow(data, tail, vq::ReadU32(container.data() + ms::kTailWindowCrcAt));
         return data;
     }
-    for (const L::LegacyRow &row : L::kLegacyRows) {
+    for (const ms::LegacySection &row : ms::kLegacySections) {
         if (HasMagic(tail, row.offset, row.magic)) {
-            data.records.push_back({{tail.begin() + static_cast<ptrdiff_t>(row.offset),
-                                     tail.begin() + static_cast<ptrdiff_t>(row.offset + row.size)},
-                                    vq::Fnv1a32(row.name),
-                                    0});
+            data.records.push_back(
+                {{tail.begin() + row.offset, tail.begin() + row.offset + row.length},
+                 vq::Fnv1a32(row.name),
+                 0});
         }
     }
     if (std::all_of(tail.begin(), tail.end(), [](uint8_t b) { return b == 0; }))
@@ -244,33 +239,32 @@ const Record *ModData::find(std::string_view name) const
     return find(vq::Fnv1a32(name));
 }
 
-Result<std::optional<std::vector<uint8_t>>>
-ModData::payload(std::string_view name, size_t expected_length,
-                 std::span<const uint8_t, 4> legacy_magic, const LegacyCheck &legacy_check) const
+Result<std::optional<std::vector<uint8_t>>> ModData::payload(const LegacySection &legacy,
+                                                             size_t expected_length,
+                                                             const LegacyCheck &legacy_check) const
 {
-    const Record *rec = find(name);
+    const Record *rec = find(legacy.name);
     if (!rec) return std::optional<std::vector<uint8_t>>();
-    const std::string n(name);
+    const std::string n(legacy.name);
     if (rec->version == 1) {
         if (rec->payload.size() != expected_length)
             return Error("Unsupported size for " + n + "; preserved unchanged");
         return std::optional<std::vector<uint8_t>>(rec->payload);
     }
-    if (rec->version != 0 || rec->payload.size() != expected_length + L::kLegacyBlockHeader)
+    if (rec->version != 0 || rec->payload.size() != expected_length + ms::kLegacyBlockHeader)
         return Error("Unsupported schema for " + n + "; preserved unchanged");
     const uint8_t *b = rec->payload.data();
-    const uint8_t *body = b + L::kLegacyBlockHeader;
-    if (!std::equal(legacy_magic.begin(), legacy_magic.end(), b) ||
-        vq::ReadU32(b + 4) != L::kLegacyBlockVersion || vq::ReadU32(b + 8) != expected_length ||
-        vq::ReadU32(b + 12) != L::LegacyHash(legacy_check, body, expected_length))
+    const uint8_t *body = b + ms::kLegacyBlockHeader;
+    if (std::memcmp(b, legacy.magic, 4) != 0 || vq::ReadU32(b + 4) != ms::kLegacyBlockVersion ||
+        vq::ReadU32(b + 8) != expected_length ||
+        vq::ReadU32(b + 12) != ms::LegacyHash(legacy_check, body, expected_length))
         return Error("Invalid legacy block for " + n + "; preserved unchanged");
     return std::optional<std::vector<uint8_t>>(std::vector<uint8_t>(body, body + expected_length));
 }
 
 Result<std::optional<std::vector<uint16_t>>> ModData::keys() const
 {
-    const L::LegacyRow &row = L::kLegacyRows[L::kLegacyKeys];
-    auto p = payload(L::kKeysRecord, L::kKeysPayload, row.magic, L::kPkeyCheck);
+    auto p = payload(ms::kLegacySections[ms::kLegacyKeys], ms::kKeysRecordSize, ms::kPkeyCheck);
     if (!p) return p.error();
     if (!*p) return std::optional<std::vector<uint16_t>>();
     const uint8_t *b = (*p)->data();
@@ -288,8 +282,7 @@ Result<std::optional<std::vector<uint16_t>>> ModData::keys() const
 
 Result<std::optional<SortSettings>> ModData::sort() const
 {
-    const L::LegacyRow &row = L::kLegacyRows[L::kLegacySort];
-    auto p = payload(L::kSortRecord, L::kSortPayload, row.magic, L::kSortCheck);
+    auto p = payload(ms::kLegacySections[ms::kLegacySort], ms::kSortRecordSize, ms::kSortCheck);
     if (!p) return p.error();
     if (!*p) return std::optional<SortSettings>();
     const uint8_t *b = (*p)->data();
@@ -314,8 +307,8 @@ Status replace_record(std::vector<uint8_t> &save, std::string_view name, uint16_
     if (compatibility) {
         size_t p = compatibility->offset;
         size_t n = compatibility->bytes.size();
-        if (p > L::kTailSize || n > L::kTailSize - p) return Error("Invalid compatibility range");
-        if (data->has_container && (p < L::kWindowOffset || p + n > L::kSecondPieceOffset))
+        if (p > ms::kTailSize || n > ms::kTailSize - p) return Error("Invalid compatibility range");
+        if (data->has_container && (p < ms::kWindowOffset || p + n > ms::kTailHighPart))
             return Error("Compatibility write overlaps the container");
         std::copy(compatibility->bytes.begin(), compatibility->bytes.end(), tail + p);
         if (!data->has_container) {
@@ -340,52 +333,52 @@ Status replace_record(std::vector<uint8_t> &save, std::string_view name, uint16_
     std::stable_sort(records.begin(), records.end(),
                      [](const Record &a, const Record &b) { return a.id < b.id; });
 
-    size_t used = L::kHeaderSize;
+    size_t used = ms::kTailHeaderSize;
     for (const Record &r : records)
-        used += L::kRecordHeaderSize + r.payload.size();
-    if (used > L::kContainerSize || records.size() > L::kMaxRecords)
+        used += ms::kRecordHeaderSize + r.payload.size();
+    if (used > ms::kContainerSize || records.size() > kMaxRecords)
         return Error("Mod records do not fit; nothing was changed");
 
-    std::vector<uint8_t> old = join_container({tail, L::kTailSize});
-    std::vector<uint8_t> c(L::kContainerSize, 0);
-    std::copy(old.begin(), old.begin() + 16, c.begin());
-    std::copy(old.begin() + L::kHeadModApi, old.begin() + L::kHeaderSize,
-              c.begin() + L::kHeadModApi);
-    vq::WriteU16(c.data() + L::kHeadUsedLength, static_cast<uint16_t>(used));
-    vq::WriteU32(c.data() + L::kHeadWindowCrc, WindowCrc({tail, L::kTailSize}));
-    size_t pos = L::kHeaderSize;
+    std::vector<uint8_t> old = join_container({tail, ms::kTailSize});
+    std::vector<uint8_t> c(ms::kContainerSize, 0);
+    // The header as it was; its length and checksums are set below.
+    std::copy(old.begin(), old.begin() + ms::kTailHeaderSize, c.begin());
+    vq::WriteU16(c.data() + ms::kTailUsedAt, static_cast<uint16_t>(used));
+    vq::WriteU32(c.data() + ms::kTailWindowCrcAt, WindowCrc({tail, ms::kTailSize}));
+    size_t pos = ms::kTailHeaderSize;
     for (const Record &r : records) {
         uint8_t *h = c.data() + pos;
-        vq::WriteU32(h, r.id);
-        vq::WriteU16(h + 4, r.version);
-        vq::WriteU16(h + 6, static_cast<uint16_t>(r.payload.size()));
-        std::copy(r.payload.begin(), r.payload.end(), h + L::kRecordHeaderSize);
-        vq::WriteU32(h + 8, record_crc({h, L::kRecordCrcCovered}, r.payload));
-        pos += L::kRecordHeaderSize + r.payload.size();
+        vq::WriteU32(h + ms::kRecordIdAt, r.id);
+        vq::WriteU16(h + ms::kRecordVersionAt, r.version);
+        vq::WriteU16(h + ms::kRecordLengthAt, static_cast<uint16_t>(r.payload.size()));
+        std::copy(r.payload.begin(), r.payload.end(), h + ms::kRecordHeaderSize);
+        vq::WriteU32(h + ms::kRecordCrcAt, record_crc({h, ms::kRecordCrcAt}, r.payload));
+        pos += ms::kRecordHeaderSize + r.payload.size();
     }
-    vq::WriteU32(c.data() + L::kHeadCrc, ContainerCrc(c, used));
+    vq::WriteU32(c.data() + ms::kTailHeaderCrcAt, ContainerCrc(c, used));
     SplitContainer(c, tail);
     StoreSaveCrc(copy);
     save = std::move(copy);
     return Ok{};
 }
 
-Status update(std::vector<uint8_t> &save, std::string_view name, std::span<const uint8_t> payload,
-              size_t legacy_offset, std::span<const uint8_t, 4> legacy_magic,
-              const LegacyCheck &legacy_check)
+Status update(std::vector<uint8_t> &save, const LegacySection &legacy,
+              std::span<const uint8_t> payload, const LegacyCheck &legacy_check)
 {
+    const std::string_view name = legacy.name;
+    const size_t legacy_offset = legacy.offset;
     Result<ModData> data = ModData::inspect(save);
     if (!data) return data.error();
     if (!data->editable) return Error("Damaged or unsupported mod container: editing is disabled");
-    if (name == L::kKeysRecord) {
+    if (name == ms::kKeysRecordName) {
         if (auto current = data->keys(); !current) return current.error();
     } else if (auto current = data->sort(); !current) {
         return current.error();
     }
-    std::vector<uint8_t> block = legacy_block(legacy_magic, payload, legacy_check);
+    std::vector<uint8_t> block = legacy_block(legacy, payload, legacy_check);
     if (!data->has_container && !data->find(name)) {
         const uint8_t *area = save.data() + vq::save::kTail + legacy_offset;
-        if (legacy_offset + block.size() > L::kTailSize ||
+        if (legacy_offset + block.size() > ms::kTailSize ||
             !std::all_of(area, area + block.size(), [](uint8_t b) { return b == 0; }))
             return Error("Unrecognized data occupies the legacy block; preserved unchanged");
     }
@@ -396,7 +389,7 @@ Status update(std::vector<uint8_t> &save, std::string_view name, std::span<const
 Status set_keys(std::vector<uint8_t> &save, std::span<const uint16_t> ids)
 {
     if (ids.size() > 32) return Error("Invalid or duplicate key");
-    std::vector<uint8_t> payload(L::kKeysPayload, 0);
+    std::vector<uint8_t> payload(ms::kKeysRecordSize, 0);
     vq::WriteU16(payload.data(), static_cast<uint16_t>(ids.size()));
     for (size_t i = 0; i < ids.size(); ++i) {
         if (!IsKeyId(ids[i]) || std::find(ids.begin(), ids.begin() + static_cast<ptrdiff_t>(i),
@@ -404,20 +397,18 @@ Status set_keys(std::vector<uint8_t> &save, std::span<const uint16_t> ids)
             return Error("Invalid or duplicate key");
         vq::WriteU16(payload.data() + 4 + 2 * i, ids[i]);
     }
-    const L::LegacyRow &row = L::kLegacyRows[L::kLegacyKeys];
-    return update(save, L::kKeysRecord, payload, row.offset, row.magic, L::kPkeyCheck);
+    return update(save, ms::kLegacySections[ms::kLegacyKeys], payload, ms::kPkeyCheck);
 }
 
 Status set_sort(std::vector<uint8_t> &save, const SortSettings &settings)
 {
     if (!settings.valid()) return Error("Unsupported sort settings");
-    std::vector<uint8_t> payload(L::kSortPayload, 0);
+    std::vector<uint8_t> payload(ms::kSortRecordSize, 0);
     const uint32_t fields[5] = {settings.auto_, settings.rank, settings.category, settings.weapon,
                                 settings.armor};
     for (size_t i = 0; i < 5; ++i)
         vq::WriteU32(payload.data() + 4 * i, fields[i]);
-    const L::LegacyRow &row = L::kLegacyRows[L::kLegacySort];
-    return update(save, L::kSortRecord, payload, row.offset, row.magic, L::kSortCheck);
+    return update(save, ms::kLegacySections[ms::kLegacySort], payload, ms::kSortCheck);
 }
 
 } // namespace editor::mod_save

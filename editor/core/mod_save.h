@@ -10,13 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include <vq/mod_save_format.h>
+
 #include "editor/core/error.h"
-#include "editor/core/mod_tail_layout.h"
 
 namespace editor::mod_save
 {
 
-using LegacyCheck = mod_tail_layout::LegacyCheck;
+using vq::modsave::LegacyCheck;
+using vq::modsave::LegacySection;
 
 /// One record as stored (legacy sections and window blocks: version 0, the
 /// whole block as payload).
@@ -57,11 +59,11 @@ struct ModData {
     const Record *find(uint32_t id) const;
     const Record *find(std::string_view name) const;
 
-    /// A typed record's payload: version 1 of the expected length, or a
-    /// version-0 legacy block that passes its checks (its payload returned).
-    Result<std::optional<std::vector<uint8_t>>> payload(std::string_view name,
+    /// The payload of the typed record of a legacy section: version 1 of
+    /// the expected length, or a version-0 block of the section that passes
+    /// its checks (its payload returned).
+    Result<std::optional<std::vector<uint8_t>>> payload(const LegacySection &legacy,
                                                         size_t expected_length,
-                                                        std::span<const uint8_t, 4> legacy_magic,
                                                         const LegacyCheck &legacy_check) const;
     /// The pocketed key ids.
     Result<std::optional<std::vector<uint16_t>>> keys() const;
@@ -84,10 +86,9 @@ Status replace_record(std::vector<uint8_t> &save, std::string_view name, uint16_
                       std::span<const uint8_t> payload,
                       const std::optional<CompatibilityWrite> &compatibility);
 
-/// Writes a typed record together with its legacy block.
-Status update(std::vector<uint8_t> &save, std::string_view name, std::span<const uint8_t> payload,
-              size_t legacy_offset, std::span<const uint8_t, 4> legacy_magic,
-              const LegacyCheck &legacy_check);
+/// Writes the typed record of a legacy section together with its legacy block.
+Status update(std::vector<uint8_t> &save, const LegacySection &legacy,
+              std::span<const uint8_t> payload, const LegacyCheck &legacy_check);
 
 /// Sets the pocketed key items (at most 32 distinct ids of 56..62, 200..220).
 Status set_keys(std::vector<uint8_t> &save, std::span<const uint16_t> ids);
@@ -98,7 +99,7 @@ Status set_sort(std::vector<uint8_t> &save, const SortSettings &settings);
 std::vector<uint8_t> join_container(std::span<const uint8_t> tail);
 
 /// A legacy block: magic, version 1, payload length, check word, payload.
-std::vector<uint8_t> legacy_block(std::span<const uint8_t, 4> magic,
-                                  std::span<const uint8_t> payload, const LegacyCheck &check);
+std::vector<uint8_t> legacy_block(const LegacySection &legacy, std::span<const uint8_t> payload,
+                                  const LegacyCheck &check);
 
 } // namespace editor::mod_save

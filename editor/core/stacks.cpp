@@ -7,13 +7,12 @@
 #include "editor/core/definitions.h"
 #include "editor/core/disc.h"
 #include "editor/core/mod_save.h"
-#include "editor/core/mod_tail_layout.h"
 #include "editor/core/save_slot.h"
 
 namespace editor::stacks
 {
 
-namespace L = mod_tail_layout;
+namespace ms = vq::modsave;
 
 namespace
 {
@@ -37,7 +36,7 @@ bool StackingKind(uint8_t kind)
 
 Result<Tables> decode(std::span<const uint8_t> p)
 {
-    if (p.size() != L::kStackPayload || p[3] != 0 || size_t(p[0]) + p[1] + p[2] > kPairs)
+    if (p.size() != ms::kStackRecordSize || p[3] != 0 || size_t(p[0]) + p[1] + p[2] > kPairs)
         return Error("Unsupported or malformed stack counts");
     Tables t{};
     size_t at = kPairsOffset;
@@ -53,9 +52,9 @@ Result<Tables> decode(std::span<const uint8_t> p)
     return t;
 }
 
-Result<std::array<uint8_t, 204>> encode(const Tables &tables)
+Result<Payload> encode(const Tables &tables)
 {
-    std::array<uint8_t, 204> p{};
+    Payload p{};
     size_t pairs = 0;
     for (size_t list = 0; list < 3; ++list) {
         for (size_t item = 1; item < 256; ++item) {
@@ -76,7 +75,7 @@ Result<Counts> read(const VqSaveSlot &slot)
 {
     bool sectionExists = false;
     if (slot.companion) {
-        Result<std::optional<CompanionSection>> s = slot.companion->section(L::kStackSection);
+        Result<std::optional<CompanionSection>> s = slot.companion->section(ms::kStackSectionName);
         if (!s) return s.error();
         if (*s) {
             if ((*s)->version != 1 || (*s)->flags != 1) return Error("Unsupported stack section");
@@ -88,7 +87,7 @@ Result<Counts> read(const VqSaveSlot &slot)
     }
     Result<mod_save::ModData> data = mod_save::ModData::inspect(slot.raw_bytes);
     if (!data) return data.error();
-    const mod_save::Record *rec = data->find(L::kStackRecord);
+    const mod_save::Record *rec = data->find(ms::kStackRecordName);
     if (!rec) return Counts{{}, sectionExists};
     Result<Tables> t = rec->version == 1 ? decode(rec->payload)
                                          : Result<Tables>(Error("Unsupported legacy stack record"));
@@ -104,19 +103,19 @@ Result<Counts> read(const VqSaveSlot &slot)
 
 Status write(VqSaveSlot &slot, const Tables &tables)
 {
-    Result<std::array<uint8_t, 204>> payload = encode(tables);
+    Result<Payload> payload = encode(tables);
     if (!payload) return payload.error();
     if (slot.companion) {
-        Result<std::optional<CompanionSection>> s = slot.companion->section(L::kStackSection);
+        Result<std::optional<CompanionSection>> s = slot.companion->section(ms::kStackSectionName);
         if (!s) return s.error();
         if (*s) {
             std::vector<uint8_t> raw = slot.raw_bytes;
             Result<mod_save::ModData> data = mod_save::ModData::inspect(raw);
             if (!data) return data.error();
-            const mod_save::Record *rec = data->find(L::kStackRecord);
-            if (rec && rec->version == 1 && rec->payload.size() == L::kStackPayload) {
-                if (Status st =
-                        mod_save::replace_record(raw, L::kStackRecord, 1, *payload, std::nullopt);
+            const mod_save::Record *rec = data->find(ms::kStackRecordName);
+            if (rec && rec->version == 1 && rec->payload.size() == ms::kStackRecordSize) {
+                if (Status st = mod_save::replace_record(raw, ms::kStackRecordName, 1, *payload,
+                                                         std::nullopt);
                     !st)
                     return st;
             }
@@ -127,7 +126,8 @@ Status write(VqSaveSlot &slot, const Tables &tables)
             return Ok{};
         }
     }
-    return mod_save::replace_record(slot.raw_bytes, L::kStackRecord, 1, *payload, std::nullopt);
+    return mod_save::replace_record(slot.raw_bytes, ms::kStackRecordName, 1, *payload,
+                                    std::nullopt);
 }
 
 bool stackable(int item)

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include <vq/mod_save_format.h>
+
 #include "editor/core/error.h"
 
 namespace editor
@@ -27,10 +29,13 @@ struct Counts {
 
 inline constexpr uint8_t kMaxExtraCopies = 98;
 
-/// Decodes the 204-byte payload.
+/// The stored form: pair counts per list, then (item, extra copies) pairs.
+using Payload = std::array<uint8_t, vq::modsave::kStackRecordSize>;
+
+/// Decodes a stored payload.
 Result<Tables> decode(std::span<const uint8_t> payload);
-/// Encodes tables into the 204-byte payload.
-Result<std::array<uint8_t, 204>> encode(const Tables &tables);
+/// Encodes tables into a payload.
+Result<Payload> encode(const Tables &tables);
 
 /// The slot's stack counts; without stack data, empty tables not present.
 Result<Counts> read(const VqSaveSlot &slot);

@@ -4,13 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <vq/bytes_le.h>
+
 #include "editor/core/definitions.h"
 
-namespace editor {
+namespace editor
+{
 
 // [SECTION] Categories
 
-namespace {
+namespace
+{
 
 struct CategoryInfo {
     std::string_view json;
@@ -39,30 +43,44 @@ constexpr std::array<CategoryInfo, kItemCategoryCount> kCategories{{
     {"VantorEnergy", "Vantor Energy Tech", 0, 0},
 }};
 
-const CategoryInfo &Info(ItemCategory c) { return kCategories[static_cast<size_t>(c)]; }
+const CategoryInfo &Info(ItemCategory c)
+{
+    return kCategories[static_cast<size_t>(c)];
+}
 
 } // namespace
 
-namespace category {
+namespace category
+{
 
-bool is_equipment(ItemCategory c) { return c >= ItemCategory::MeleeWeapon && c <= ItemCategory::Armor; }
-bool is_armor(ItemCategory c) { return c == ItemCategory::Armor; }
-std::string_view label(ItemCategory c) { return Info(c).label; }
-std::string_view json_name(ItemCategory c) { return Info(c).json; }
+bool is_equipment(ItemCategory c)
+{
+    return c >= ItemCategory::MeleeWeapon && c <= ItemCategory::Armor;
+}
+bool is_armor(ItemCategory c)
+{
+    return c == ItemCategory::Armor;
+}
+std::string_view label(ItemCategory c)
+{
+    return Info(c).label;
+}
+std::string_view json_name(ItemCategory c)
+{
+    return Info(c).json;
+}
 
 std::optional<ItemCategory> from_json_name(std::string_view name)
 {
     for (size_t i = 0; i < kCategories.size(); ++i) {
-        if (kCategories[i].json == name)
-            return static_cast<ItemCategory>(i);
+        if (kCategories[i].json == name) return static_cast<ItemCategory>(i);
     }
     return std::nullopt;
 }
 
 std::optional<std::pair<uint8_t, uint8_t>> equipment_icon_and_kind(ItemCategory c)
 {
-    if (!is_equipment(c))
-        return std::nullopt;
+    if (!is_equipment(c)) return std::nullopt;
     return std::make_pair(Info(c).icon, Info(c).kind);
 }
 
@@ -70,7 +88,8 @@ std::optional<std::pair<uint8_t, uint8_t>> equipment_icon_and_kind(ItemCategory 
 
 // [SECTION] Equipment templates
 
-namespace {
+namespace
+{
 
 using C = ItemCategory;
 
@@ -91,7 +110,13 @@ constexpr TemplateFacts kKnownTemplates[] = {
     {63, 1, {9, 10, 0}, 0, 0, {1, 0, 0}, 1, {}},
     {68, 4, {10, 51, 6}, 6, 1, {2, 0, 0}, 1, {0x21}},
     {101, 8, {155, 152, 23}, 24, 0, {0, 2, 1}, 6, {0x23, 0x12, 0x0E, 0, 0, 0, 0, 0, 0, 0, 1}},
-    {103, 100, {1, 1, 1}, 999, 0, {998, 998, 998}, 10,
+    {103,
+     100,
+     {1, 1, 1},
+     999,
+     0,
+     {998, 998, 998},
+     10,
      {0x25, 0x0F, 0x48, 0x0C, 0x0B, 0x0A, 0x09, 0x0D, 0x0E, 0x14, 0x02}},
     {144, 0, {128, 202, 1}, 1, 0, {0, 0, 0}, 0, {}},
     {149, 3, {10, 9, 10}, 0, 0, {2, 1, 0}, 2, {}},
@@ -152,11 +177,13 @@ void BuildBasicItems(ItemTable &t)
     Set(t, 16, "ITEM_CURE_M", "Cure-M", C::Consumable, 13, "Cures & Prevents Stiffness");
     Set(t, 17, "ITEM_FULL_CURE", "Full Cure", C::Consumable, 13, "Cures All Negative Status");
     Set(t, 18, "ITEM_REVIVE", "Revive", C::Consumable, 14, "Restores Life When You Die");
-    Set(t, 19, "ITEM_DEFENSE_1", "Defense +1 (13h)", C::StatUpgrade, 16, "Increases Defense Power by 1");
+    Set(t, 19, "ITEM_DEFENSE_1", "Defense +1 (13h)", C::StatUpgrade, 16,
+        "Increases Defense Power by 1");
     Set(t, 20, "ITEM_JUNK", "Junk", C::KeyItem, 15, "Broken Item (Give 300 to Diraz)");
     Set(t, 21, "ITEM_TRADING_CARD", "Trading Card", C::TradingCard, 17, "Normal Trading Card");
     Set(t, 22, "ITEM_TOOL", "Tool", C::Tool, 18, "Moves Equipped Parameter or Effect");
-    Set(t, 23, "ITEM_SUPER_TOOL", "Super Tool", C::Tool, 18, "Moves Parameter Without Destroying Host");
+    Set(t, 23, "ITEM_SUPER_TOOL", "Super Tool", C::Tool, 18,
+        "Moves Parameter Without Destroying Host");
     Set(t, 24, "ITEM_ITEM24", "Item 24", C::Consumable, 15, "Helps Item");
     Set(t, 25, "ITEM_ITEM25", "Item 25", C::Consumable, 15, "Helps Item");
     Set(t, 26, "ITEM_AMMO_CRATE", "Ammo Crate", C::Crate, 11, "Bullet Crate");
@@ -169,7 +196,7 @@ void BuildBasicItems(ItemTable &t)
         const char *stat;
     };
     const StatFamily families[] = {
-        {"OFFENSE", "Offense", "Attack Power"},   {"RANGE", "Range", "Attack Range"},
+        {"OFFENSE", "Offense", "Attack Power"},          {"RANGE", "Range", "Attack Range"},
         {"BULLET_CAP", "Bullet Cap", "Bullet Capacity"}, {"DEFENSE", "Defense", "Defense Power"},
         {"CR_EVADE", "Cr Evade", "Critical Evasion %"},  {"VQ", "VQ", "VQ Defense"},
     };
@@ -177,10 +204,10 @@ void BuildBasicItems(ItemTable &t)
     for (const StatFamily &f : families) {
         for (int step = 1; step <= 4; ++step, ++id) {
             std::string constName = "ITEM_" + std::string(f.constStem) + "_" + std::to_string(step);
-            if (id == 41)
-                constName = "ITEM_DEFENSE_1_29";
-            Set(t, id, constName, std::string(f.nameStem) + " +" + std::to_string(step), C::StatUpgrade,
-                16, "Increases " + std::string(f.stat) + " by " + std::to_string(step));
+            if (id == 41) constName = "ITEM_DEFENSE_1_29";
+            Set(t, id, constName, std::string(f.nameStem) + " +" + std::to_string(step),
+                C::StatUpgrade, 16,
+                "Increases " + std::string(f.stat) + " by " + std::to_string(step));
         }
     }
     Set(t, 53, "ITEM_TOOL_KIT", "Tool Kit", C::Tool, 18, "Unlimited Parameter Transfer Tool");
@@ -196,22 +223,25 @@ void BuildBasicItems(ItemTable &t)
 void BuildWeapons(ItemTable &t)
 {
     for (int k = 1; k <= 5; ++k) {
-        SetEquip(t, 62 + k, "ITEM_CLUB_" + std::to_string(k), "Club " + std::to_string(k), C::MeleeWeapon,
-                 k == 1 ? "Police Nightstick (Melee)" : "");
+        SetEquip(t, 62 + k, "ITEM_CLUB_" + std::to_string(k), "Club " + std::to_string(k),
+                 C::MeleeWeapon, k == 1 ? "Police Nightstick (Melee)" : "");
     }
     const char *handguns[][2] = {
-        {"M84F", "M84F"},       {"M9", "M9"},         {"M9_2", "M9-2"},       {"M9_3", "M9-3"},
-        {"M8000", "M8000"},     {"M96", "M96"},       {"M96R", "M96R"},       {"P220", "P220"},
-        {"P220_2", "P220-2"},   {"P228", "P228"},     {"P226", "P226"},       {"P229", "P229"},
-        {"M1911A1", "M1911A1"}, {"M1911A2", "M1911A2"}, {"M1911A3", "M1911A3"}, {"M1911A4", "M1911A4"},
-        {"M1911A5", "M1911A5"}, {"P8", "P8"},         {"USP", "USP"},         {"USP_2", "USP-2"},
-        {"USP_3", "USP-3"},     {"MARK_23", "Mark 23"}, {"G19", "G19"},       {"G23", "G23"},
-        {"G22", "G22"},         {"G20", "G20"},       {"M712", "M712"},       {"PPK", "PPK"},
-        {"AM44", "AM44"},       {"SAEKIS_GUN", "Saeki's Gun"},
+        {"M84F", "M84F"},       {"M9", "M9"},           {"M9_2", "M9-2"},
+        {"M9_3", "M9-3"},       {"M8000", "M8000"},     {"M96", "M96"},
+        {"M96R", "M96R"},       {"P220", "P220"},       {"P220_2", "P220-2"},
+        {"P228", "P228"},       {"P226", "P226"},       {"P229", "P229"},
+        {"M1911A1", "M1911A1"}, {"M1911A2", "M1911A2"}, {"M1911A3", "M1911A3"},
+        {"M1911A4", "M1911A4"}, {"M1911A5", "M1911A5"}, {"P8", "P8"},
+        {"USP", "USP"},         {"USP_2", "USP-2"},     {"USP_3", "USP-3"},
+        {"MARK_23", "Mark 23"}, {"G19", "G19"},         {"G23", "G23"},
+        {"G22", "G22"},         {"G20", "G20"},         {"M712", "M712"},
+        {"PPK", "PPK"},         {"AM44", "AM44"},       {"SAEKIS_GUN", "Saeki's Gun"},
     };
     int id = 68;
     for (auto &h : handguns) {
-        SetEquip(t, id, std::string("ITEM_") + h[0], h[1], C::Handgun, id == 68 ? "Beretta M84F Handgun" : "");
+        SetEquip(t, id, std::string("ITEM_") + h[0], h[1], C::Handgun,
+                 id == 68 ? "Beretta M84F Handgun" : "");
         ++id;
     }
     SetEquip(t, 98, "ITEM_PPSH41", "PPSh41", C::MachineGun);
@@ -220,33 +250,39 @@ void BuildWeapons(ItemTable &t)
     SetEquip(t, 101, "ITEM_AK_47", "AK-47", C::Rifle);
     SetEquip(t, 102, "ITEM_DE50AE7", "DE50AE7", C::Handgun);
     SetEquip(t, 103, "ITEM_DEBUGSMG", "Debug SMG", C::MachineGun, "Developer Debug Machine Gun");
-    const char *shotguns[][2] = {{"M870", "M870"}, {"M870_2", "M870-2"}, {"M500", "M500"}, {"M500_2", "M500-2"},
-                                 {"MAVERICK", "Maverick"}, {"S12", "S12"}, {"M10B", "M10B"}};
+    const char *shotguns[][2] = {{"M870", "M870"},     {"M870_2", "M870-2"},     {"M500", "M500"},
+                                 {"M500_2", "M500-2"}, {"MAVERICK", "Maverick"}, {"S12", "S12"},
+                                 {"M10B", "M10B"}};
     id = 104;
     for (auto &s : shotguns)
         SetEquip(t, id++, std::string("ITEM_") + s[0], s[1], C::Shotgun);
-    const char *smgs[][2] = {{"M11", "M11"},     {"M10", "M10"},         {"MP5K", "MP5K"},
-                             {"MP5PDW", "MP5PDW"}, {"MP5A5", "MP5A5"},   {"MP5SD6", "MP5SD6"},
-                             {"MICRO_UZ", "Micro UZ"}, {"MINI_UZ", "Mini UZ"}, {"FULL_UZ", "Full UZ"},
-                             {"P90", "P90"}};
+    const char *smgs[][2] = {{"M11", "M11"},           {"M10", "M10"},
+                             {"MP5K", "MP5K"},         {"MP5PDW", "MP5PDW"},
+                             {"MP5A5", "MP5A5"},       {"MP5SD6", "MP5SD6"},
+                             {"MICRO_UZ", "Micro UZ"}, {"MINI_UZ", "Mini UZ"},
+                             {"FULL_UZ", "Full UZ"},   {"P90", "P90"}};
     for (auto &s : smgs)
         SetEquip(t, id++, std::string("ITEM_") + s[0], s[1], C::MachineGun);
-    const char *rifles[][2] = {{"M16A1", "M16A1"},   {"M16A2", "M16A2"}, {"SG550", "SG550"}, {"SAR", "SAR"},
-                               {"G3A3", "G3A3"},     {"TYPE64", "Type64"}, {"XM177E2", "XM177E2"},
-                               {"PSG_1", "PSG-1"},   {"FA_MAS", "FA-MAS"}, {"MAG", "MAG"}};
+    const char *rifles[][2] = {{"M16A1", "M16A1"},     {"M16A2", "M16A2"}, {"SG550", "SG550"},
+                               {"SAR", "SAR"},         {"G3A3", "G3A3"},   {"TYPE64", "Type64"},
+                               {"XM177E2", "XM177E2"}, {"PSG_1", "PSG-1"}, {"FA_MAS", "FA-MAS"},
+                               {"MAG", "MAG"}};
     for (auto &r : rifles)
         SetEquip(t, id++, std::string("ITEM_") + r[0], r[1], C::Rifle);
     SetEquip(t, 131, "ITEM_M203", "M203", C::GrenadeLauncher);
     for (int k = 2; k <= 6; ++k)
-        SetEquip(t, 130 + k, "ITEM_M203_" + std::to_string(k), "M203-" + std::to_string(k), C::GrenadeLauncher);
+        SetEquip(t, 130 + k, "ITEM_M203_" + std::to_string(k), "M203-" + std::to_string(k),
+                 C::GrenadeLauncher);
     SetEquip(t, 137, "ITEM_M79", "M79", C::GrenadeLauncher);
     for (int k = 2; k <= 6; ++k)
-        SetEquip(t, 136 + k, "ITEM_M79_" + std::to_string(k), "M79-" + std::to_string(k), C::GrenadeLauncher);
+        SetEquip(t, 136 + k, "ITEM_M79_" + std::to_string(k), "M79-" + std::to_string(k),
+                 C::GrenadeLauncher);
     SetEquip(t, 143, "ITEM_HK40", "HK40", C::GrenadeLauncher);
     SetEquip(t, 144, "ITEM_AT4", "AT4", C::RocketLauncher);
     SetEquip(t, 145, "ITEM_AT4_1", "AT4-1", C::RocketLauncher);
     SetEquip(t, 146, "ITEM_LAW80", "LAW80", C::RocketLauncher);
-    SetEquip(t, 147, "ITEM_SAEKIS_GUN_93", "Saeki's Gun (Loaded)", C::Handgun, "Saeki's Gun With DNA Bullets");
+    SetEquip(t, 147, "ITEM_SAEKIS_GUN_93", "Saeki's Gun (Loaded)", C::Handgun,
+             "Saeki's Gun With DNA Bullets");
     t.rows[147].kind = 7;
     SetEquip(t, 148, "ITEM_M92F", "M92F", C::Handgun, "Ezu's Starting Beretta M92F Handgun");
 }
@@ -259,21 +295,28 @@ void BuildArmor(ItemTable &t)
         const char *nameSuffix;
         uint8_t icon;
     };
-    const Piece five[] = {{"VEST", "Vest", 19}, {"PROTECTOR", "Protector", 21}, {"JACKET", "Jacket", 20},
-                          {"SUIT", "Suit", 22}, {"ARMOR", "Armor", 18}};
-    const Piece eight[] = {{"VEST_1", "Vest 1", 19}, {"VEST_2", "Vest 2", 19}, {"PROTECTOR", "Protector", 21},
-                           {"JACKET", "Jacket", 20}, {"SUIT_1", "Suit 1", 22}, {"SUIT_2", "Suit 2", 22},
-                           {"ARMOR_1", "Armor 1", 18}, {"ARMOR_2", "Armor 2", 18}};
-    const Piece bFamily[] = {{"VEST_1", "Vest 1", 19}, {"VEST_2", "Vest 2", 19}, {"PROTECTOR", "Protector", 21},
-                             {"JACKET_1", "Jacket 1", 20}, {"JACKET_2", "Jacket 2", 20}, {"SUIT_1", "Suit 1", 22},
-                             {"SUIT_2", "Suit 2", 22}, {"ARMOR", "Armor", 18}};
-    const Piece cmFamily[] = {{"VEST_1", "Vest 1", 19}, {"VEST_2", "Vest 2", 19}, {"PROTECTOR", "Protector", 21},
-                              {"JACKET", "Jacket", 20}, {"SUIT_1", "Suit 1", 22}, {"ARMOR_1", "Armor 1", 18},
-                              {"ARMOR_2", "Armor 2", 18}, {"SUIT_2", "Suit 2", 22}};
-    auto family = [&](int first, const char *constStem, const char *nameStem, const Piece *pieces, int count,
-                      const char *constTail, const char *nameTail) {
+    const Piece five[] = {{"VEST", "Vest", 19},
+                          {"PROTECTOR", "Protector", 21},
+                          {"JACKET", "Jacket", 20},
+                          {"SUIT", "Suit", 22},
+                          {"ARMOR", "Armor", 18}};
+    const Piece eight[] = {{"VEST_1", "Vest 1", 19},       {"VEST_2", "Vest 2", 19},
+                           {"PROTECTOR", "Protector", 21}, {"JACKET", "Jacket", 20},
+                           {"SUIT_1", "Suit 1", 22},       {"SUIT_2", "Suit 2", 22},
+                           {"ARMOR_1", "Armor 1", 18},     {"ARMOR_2", "Armor 2", 18}};
+    const Piece bFamily[] = {{"VEST_1", "Vest 1", 19},       {"VEST_2", "Vest 2", 19},
+                             {"PROTECTOR", "Protector", 21}, {"JACKET_1", "Jacket 1", 20},
+                             {"JACKET_2", "Jacket 2", 20},   {"SUIT_1", "Suit 1", 22},
+                             {"SUIT_2", "Suit 2", 22},       {"ARMOR", "Armor", 18}};
+    const Piece cmFamily[] = {{"VEST_1", "Vest 1", 19},       {"VEST_2", "Vest 2", 19},
+                              {"PROTECTOR", "Protector", 21}, {"JACKET", "Jacket", 20},
+                              {"SUIT_1", "Suit 1", 22},       {"ARMOR_1", "Armor 1", 18},
+                              {"ARMOR_2", "Armor 2", 18},     {"SUIT_2", "Suit 2", 22}};
+    auto family = [&](int first, const char *constStem, const char *nameStem, const Piece *pieces,
+                      int count, const char *constTail, const char *nameTail) {
         for (int i = 0; i < count; ++i) {
-            std::string cn = std::string("ITEM_") + constStem + "_" + pieces[i].constSuffix + constTail;
+            std::string cn =
+                std::string("ITEM_") + constStem + "_" + pieces[i].constSuffix + constTail;
             std::string name = std::string(nameStem) + " " + pieces[i].nameSuffix + nameTail;
             SetEquip(t, first + i, cn, name, C::Armor, "", pieces[i].icon);
         }
@@ -325,22 +368,41 @@ void BuildKeysCardsTechs(ItemTable &t)
         Set(t, k.id, std::string("ITEM_") + k.cn, k.name, C::KeyItem, k.icon, k.desc);
 
     const char *cards[][3] = {
-        {"GSP", "GSP", "Walther GSP"}, {"P38", "P38", "P38"},          {"BHAWK", "Bhawk", "Bhawk"},
-        {"KASUL", "Kasul", "Kasul"},   {"PPKS", "PPKS", "PPKS"},       {"M1", "M1", "M1"},
-        {"MK5", "MK5", "MK5"},         {"MP44", "MP44", "MP44"},       {"BAR", "BAR", "BAR"},
-        {"MG42", "MG42", "MG42"},      {"M29", "M29", "M29"},          {"M73", "M73", "M73"},
-        {"TYPE38", "Type38", "Type38"}, {"TYPE3", "Type3", "Type3"},   {"EAGLE", "Eagle", "Desert Eagle"},
+        {"GSP", "GSP", "Walther GSP"},
+        {"P38", "P38", "P38"},
+        {"BHAWK", "Bhawk", "Bhawk"},
+        {"KASUL", "Kasul", "Kasul"},
+        {"PPKS", "PPKS", "PPKS"},
+        {"M1", "M1", "M1"},
+        {"MK5", "MK5", "MK5"},
+        {"MP44", "MP44", "MP44"},
+        {"BAR", "BAR", "BAR"},
+        {"MG42", "MG42", "MG42"},
+        {"M29", "M29", "M29"},
+        {"M73", "M73", "M73"},
+        {"TYPE38", "Type38", "Type38"},
+        {"TYPE3", "Type3", "Type3"},
+        {"EAGLE", "Eagle", "Desert Eagle"},
     };
     int id = 221;
     for (auto &c : cards) {
-        Set(t, id++, std::string("ITEM_") + c[0] + "_T_CARD", std::string(c[1]) + " T-Card", C::TradingCard, 17,
-            std::string(c[2]) + " Rare Trading Card");
+        Set(t, id++, std::string("ITEM_") + c[0] + "_T_CARD", std::string(c[1]) + " T-Card",
+            C::TradingCard, 17, std::string(c[2]) + " Rare Trading Card");
     }
 
     const char *techs[][2] = {
-        {"HEAL_1", "Heal 1"}, {"HEAL_2", "Heal 2"},   {"HEAL_3", "Heal 3"},           {"DETOX", "Detox"},
-        {"MEDIC", "Medic"},   {"BARRIER", "Barrier"}, {"ENERGY_SHOT", "Energy Shot"}, {"SCAN", "Scan"},
-        {"SLOW", "Slow"},     {"HASTE", "Haste"},     {"CONFUSE", "Confuse"},         {"GENE_HEAL", "Gene Heal"},
+        {"HEAL_1", "Heal 1"},
+        {"HEAL_2", "Heal 2"},
+        {"HEAL_3", "Heal 3"},
+        {"DETOX", "Detox"},
+        {"MEDIC", "Medic"},
+        {"BARRIER", "Barrier"},
+        {"ENERGY_SHOT", "Energy Shot"},
+        {"SCAN", "Scan"},
+        {"SLOW", "Slow"},
+        {"HASTE", "Haste"},
+        {"CONFUSE", "Confuse"},
+        {"GENE_HEAL", "Gene Heal"},
         {"PRERAISE", "Preraise"},
     };
     id = 236;
@@ -351,11 +413,13 @@ void BuildKeysCardsTechs(ItemTable &t)
     for (int k = 14; k <= 18; ++k, ++id) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02X", id);
-        Set(t, id, "ITEM_ROZI" + std::to_string(k), "VQ: Rozi" + std::to_string(k), C::VantorEnergy, 24,
-            std::string("Vantor Energy tech dummy (0x") + hex + ")");
+        Set(t, id, "ITEM_ROZI" + std::to_string(k), "VQ: Rozi" + std::to_string(k), C::VantorEnergy,
+            24, std::string("Vantor Energy tech dummy (0x") + hex + ")");
     }
-    Set(t, 254, "ITEM_FULL_RECOVER_FE", "VQ: Full Recover", C::VantorEnergy, 24, "Vantor Energy Tech: Full Recover");
-    Set(t, 255, "ITEM_LIBERATE", "VQ: Liberate", C::VantorEnergy, 24, "Vantor Energy Tech: Liberate");
+    Set(t, 254, "ITEM_FULL_RECOVER_FE", "VQ: Full Recover", C::VantorEnergy, 24,
+        "Vantor Energy Tech: Full Recover");
+    Set(t, 255, "ITEM_LIBERATE", "VQ: Liberate", C::VantorEnergy, 24,
+        "Vantor Energy Tech: Liberate");
 }
 
 // Templates: ids in bytes 2..4, class and kind from the row, flags, and the
@@ -372,19 +436,13 @@ void BuildTemplates(ItemTable &t)
         tpl[5] = (id == 97 || id == 147 || id == 149) ? 0xE0 : 0;
         tpl[6] = row.kind;
         for (const TemplateFacts &f : kKnownTemplates) {
-            if (f.id != id)
-                continue;
+            if (f.id != id) continue;
             tpl[1] = f.capacity;
             std::copy(f.base.begin(), f.base.end(), tpl.begin() + 7);
-            tpl[10] = static_cast<uint8_t>(f.ammo);
-            tpl[11] = static_cast<uint8_t>(f.ammo >> 8);
-            tpl[12] = static_cast<uint8_t>(f.reserve);
-            tpl[13] = static_cast<uint8_t>(f.reserve >> 8);
-            for (int i = 0; i < 3; ++i) {
-                auto v = static_cast<uint16_t>(f.bonus[static_cast<size_t>(i)]);
-                tpl[static_cast<size_t>(14 + 2 * i)] = static_cast<uint8_t>(v);
-                tpl[static_cast<size_t>(15 + 2 * i)] = static_cast<uint8_t>(v >> 8);
-            }
+            vq::WriteU16(tpl.data() + 10, f.ammo);
+            vq::WriteU16(tpl.data() + 12, f.reserve);
+            for (size_t i = 0; i < 3; ++i)
+                vq::WriteU16(tpl.data() + 14 + 2 * i, static_cast<uint16_t>(f.bonus[i]));
             tpl[20] = f.count;
             std::copy(f.tail.begin(), f.tail.end(), tpl.begin() + 21);
         }
@@ -406,11 +464,13 @@ const ItemTable &Items()
         t.smokeGrenade = t.rows[24];
         t.smokeGrenade.const_name = "VQ_SMOKE_GRENADE";
         t.smokeGrenade.name = "Smoke Grenade (mod)";
-        t.smokeGrenade.description = "VI Zevovudadiri: escapes an eligible ordinary fight; requires the mod";
+        t.smokeGrenade.description =
+            "VI Zevovudadiri: escapes an eligible ordinary fight; requires the mod";
         t.panacea = t.rows[25];
         t.panacea.const_name = "VQ_PANACEA";
         t.panacea.name = "Panacea (mod)";
-        t.panacea.description = "VI Zevovudadiri: restores 400 HP and cures ailments; requires the mod";
+        t.panacea.description =
+            "VI Zevovudadiri: restores 400 HP and cures ailments; requires the mod";
         return t;
     }();
     return table;
@@ -420,18 +480,19 @@ const ItemTable &Items()
 
 // [SECTION] Item lookups
 
-namespace tables {
+namespace tables
+{
 
-const ItemMetadata &builtin_item_row(uint8_t id) { return Items().rows[id]; }
+const ItemMetadata &builtin_item_row(uint8_t id)
+{
+    return Items().rows[id];
+}
 
 const ItemMetadata &item_metadata(uint8_t id)
 {
-    if (const ItemMetadata *row = definitions::find_item(id))
-        return *row;
-    if (id == 24)
-        return Items().smokeGrenade;
-    if (id == 25)
-        return Items().panacea;
+    if (const ItemMetadata *row = definitions::find_item(id)) return *row;
+    if (id == 24) return Items().smokeGrenade;
+    if (id == 25) return Items().panacea;
     return Items().rows[id];
 }
 
@@ -445,8 +506,7 @@ std::vector<const ItemMetadata *> item_metadata_range(uint8_t first, uint8_t las
 
 std::optional<EquipmentTemplate> template_for(uint8_t id)
 {
-    if (id < kFirstEquipmentId || id > kLastEquipmentId)
-        return std::nullopt;
+    if (id < kFirstEquipmentId || id > kLastEquipmentId) return std::nullopt;
     return Items().templates[static_cast<size_t>(id - kFirstEquipmentId)];
 }
 
@@ -454,7 +514,8 @@ std::optional<EquipmentTemplate> template_for(uint8_t id)
 
 // [SECTION] Effects
 
-namespace {
+namespace
+{
 
 struct EffectRow {
     const char *constName;
@@ -469,19 +530,23 @@ constexpr EffectRow kWeaponEffects[21] = {
     {"WMOD_ROF_5", "Rate of Fire x5", "Fires 5 rounds per attack command"},
     {"WMOD_ROF_7", "Rate of Fire x7", "Fires 7 rounds per attack command"},
     {"WMOD_ROF_10", "Rate of Fire x10", "Fires 10 rounds per attack command"},
-    {"WMOD_RANDOM_ROF", "Random Fire", "Random-target firing; behavior follows the running game's rules"},
+    {"WMOD_RANDOM_ROF", "Random Fire",
+     "Random-target firing; behavior follows the running game's rules"},
     {"WMOD_BURST", "Burst (Wide Spread)", "Sprays bullets across multiple targets"},
-    {"WMOD_RANDOM_TARGET", "Attack All", "Attacks all targets; VI Zevovudadiri can cap crowd damage"},
+    {"WMOD_RANDOM_TARGET", "Attack All",
+     "Attacks all targets; VI Zevovudadiri can cap crowd damage"},
     {"WMOD_HEAT", "Heat Effect", "Adds fire elemental damage to bullets"},
     {"WMOD_FROST", "Frost Effect", "Adds ice elemental damage to bullets"},
     {"WMOD_CYANIDE", "Cyanide Bullets", "Chance of an instant kill against susceptible enemies"},
     {"WMOD_ACID", "Acid Effect", "Adds acid DOT damage to bullets"},
     {"WMOD_TRANQUILIZER", "Tranquilizer", "Adds stiffness/slow status to bullets"},
     {"WMOD_COUNTER", "Counterattack", "Automatically counterattacks when hit"},
-    {"WMOD_FIRST_ATTACK", "Quickdraw", "Chance to act first; VI Zevovudadiri can add a chance bonus"},
+    {"WMOD_FIRST_ATTACK", "Quickdraw",
+     "Chance to act first; VI Zevovudadiri can add a chance bonus"},
     {"WMOD_STEAL_HALF", "Steal (Half Atk)", "Steals items on hit, halves attack power"},
     {"WMOD_STEAL_FULL", "Steal (Full Atk)", "Steals items during attack without penalty"},
-    {"WMOD_CRIT_UP", "Critical Up", "Increases critical chance; VI Zevovudadiri uses the configured bonus"},
+    {"WMOD_CRIT_UP", "Critical Up",
+     "Increases critical chance; VI Zevovudadiri uses the configured bonus"},
     {"WMOD_COMMAND_2", "Command x2", "Allows entering 2 commands per turn"},
     {"WMOD_COMMAND_3", "Command x3", "Allows entering 3 commands per turn"},
 };
@@ -509,23 +574,19 @@ constexpr EffectRow kArmorEffects[21] = {
     {"VQ_FX_SCAVENGER", "Scavenger (mod)", "VI Zevovudadiri economy mod: battle Junk +50%"},
     {"VQ_FX_LUCKY_FIND", "Lucky Find (mod)",
      "VI Zevovudadiri economy mod: the rare-drop pity counter builds twice as fast"},
-    {"VQ_FX_SALVAGER", "Salvager (mod)", "VI Zevovudadiri economy mod: dismantle Junk +50% before the payout cap"},
+    {"VQ_FX_SALVAGER", "Salvager (mod)",
+     "VI Zevovudadiri economy mod: dismantle Junk +50% before the payout cap"},
 };
 
 // The game's effect groups: weapon 1..5 group 1, 6..8 group 2, 19..20
 // group 3, 16..17 group 4; armor 8..10 group 5; all else group 0.
 uint8_t GroupBits(uint8_t code, bool armor)
 {
-    if (armor)
-        return (code >= 8 && code <= 10) ? 0xA0 : 0;
-    if (code >= 1 && code <= 5)
-        return 0x20;
-    if (code >= 6 && code <= 8)
-        return 0x40;
-    if (code == 19 || code == 20)
-        return 0x60;
-    if (code == 16 || code == 17)
-        return 0x80;
+    if (armor) return (code >= 8 && code <= 10) ? 0xA0 : 0;
+    if (code >= 1 && code <= 5) return 0x20;
+    if (code >= 6 && code <= 8) return 0x40;
+    if (code == 19 || code == 20) return 0x60;
+    if (code == 16 || code == 17) return 0x80;
     return 0;
 }
 
@@ -541,12 +602,17 @@ const EffectTables &Effects()
         EffectTables t;
         for (uint8_t code = 0; code < 21; ++code) {
             const EffectRow &w = kWeaponEffects[code];
-            t.weapon[code] = {w.constName, w.name, w.description, code, GroupBits(code, false), false};
+            t.weapon[code] = {w.constName, w.name, w.description, code, GroupBits(code, false),
+                              false};
             const EffectRow &a = kArmorEffects[code];
             t.armor[code] = {a.constName, a.name, a.description, code, GroupBits(code, true), true};
         }
-        t.unknown = {"MOD_UNKNOWN", "Unknown Effect",
-                     "An effect this editor does not know (perhaps from a game mod); kept as it is", 31, 0, false};
+        t.unknown = {"MOD_UNKNOWN",
+                     "Unknown Effect",
+                     "An effect this editor does not know (perhaps from a game mod); kept as it is",
+                     31,
+                     0,
+                     false};
         return t;
     }();
     return tables;
@@ -556,14 +622,13 @@ const EffectTables &Effects()
 
 const ModMetadata &mod_metadata(uint8_t code, bool armor)
 {
-    if (const ModMetadata *row = definitions::find_effect(code, armor))
-        return *row;
-    if (code <= 20)
-        return armor ? Effects().armor[code] : Effects().weapon[code];
+    if (const ModMetadata *row = definitions::find_effect(code, armor)) return *row;
+    if (code <= 20) return armor ? Effects().armor[code] : Effects().weapon[code];
     return Effects().unknown;
 }
 
-namespace custom_effects {
+namespace custom_effects
+{
 
 std::vector<const ModMetadata *> choices(bool armor)
 {
@@ -581,7 +646,8 @@ std::vector<const ModMetadata *> choices(bool armor)
 
 // [SECTION] Spells and locations
 
-namespace tables {
+namespace tables
+{
 
 const std::array<SpellMetadata, 20> &spells()
 {
@@ -599,18 +665,24 @@ const std::array<SpellMetadata, 20> &spells()
         {"Confuse", "Offense / Debuff", "Confuses enemy target (0xF6)", 10},
         {"Gene Heal", "Defense / Regen", "Uses VQ to Slowly Recover HP (0xF7)", 11},
         {"Preraise", "Defense / Revive", "Revives When HP Reaches 0 (0xF8)", 12},
-        {"Rozi14", "Cut / Dummy", "ITEM_ROZI14 (0xF9) \u2014 no case in Battle_ApplySpellEffect", 13},
-        {"Rozi15", "Cut / Dummy", "ITEM_ROZI15 (0xFA) \u2014 no case in Battle_ApplySpellEffect", 14},
-        {"Rozi16", "Cut / Dummy", "ITEM_ROZI16 (0xFB) \u2014 no case in Battle_ApplySpellEffect", 15},
-        {"Rozi17", "Cut / Dummy", "ITEM_ROZI17 (0xFC) \u2014 no case in Battle_ApplySpellEffect", 16},
-        {"Rozi18", "Cut / Dummy", "ITEM_ROZI18 (0xFD) \u2014 no case in Battle_ApplySpellEffect", 17},
+        {"Rozi14", "Cut / Dummy", "ITEM_ROZI14 (0xF9) \u2014 no case in Battle_ApplySpellEffect",
+         13},
+        {"Rozi15", "Cut / Dummy", "ITEM_ROZI15 (0xFA) \u2014 no case in Battle_ApplySpellEffect",
+         14},
+        {"Rozi16", "Cut / Dummy", "ITEM_ROZI16 (0xFB) \u2014 no case in Battle_ApplySpellEffect",
+         15},
+        {"Rozi17", "Cut / Dummy", "ITEM_ROZI17 (0xFC) \u2014 no case in Battle_ApplySpellEffect",
+         16},
+        {"Rozi18", "Cut / Dummy", "ITEM_ROZI18 (0xFD) \u2014 no case in Battle_ApplySpellEffect",
+         17},
         {"Full Recover", "Defense / Heal", "Full HP & cures all ailments (0xFE)", 18},
         {"Liberate", "Ultimate", "Liberate transformation attack (0xFF)", 19},
     }};
     return kSpells;
 }
 
-namespace {
+namespace
+{
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, kLocationCount> kLocations{{
     {"Harcourt Hall (Theater)", "Theater"},
@@ -651,30 +723,30 @@ constexpr MapRange kMapRanges[] = {
 uint8_t map_location_id(uint16_t map)
 {
     for (const MapRange &r : kMapRanges) {
-        if (map >= r.first && map <= r.last)
-            return r.location;
+        if (map >= r.first && map <= r.last) return r.location;
     }
     return 0;
 }
 
 std::string_view location_full_name(int index)
 {
-    return (index >= 1 && index <= kLocationCount) ? kLocations[static_cast<size_t>(index - 1)].first
-                                                   : std::string_view{};
+    return (index >= 1 && index <= kLocationCount)
+               ? kLocations[static_cast<size_t>(index - 1)].first
+               : std::string_view{};
 }
 
 std::string_view location_short_name(int index)
 {
-    return (index >= 1 && index <= kLocationCount) ? kLocations[static_cast<size_t>(index - 1)].second
-                                                   : std::string_view{};
+    return (index >= 1 && index <= kLocationCount)
+               ? kLocations[static_cast<size_t>(index - 1)].second
+               : std::string_view{};
 }
 
 } // namespace tables
 
 std::string_view location_label(int16_t map)
 {
-    if (map < 0)
-        return "Clear Data (EX Round)";
+    if (map < 0) return "Clear Data (EX Round)";
     if (uint8_t loc = tables::map_location_id(static_cast<uint16_t>(map)))
         return tables::location_full_name(loc);
     if ((map >= 288 && map <= 318) || (map >= 382 && map <= 424) || (map >= 434 && map <= 437))
@@ -684,8 +756,7 @@ std::string_view location_label(int16_t map)
 
 std::string_view location_title_name(int16_t map, bool clear)
 {
-    if (clear || map < 0)
-        return "Clear Data";
+    if (clear || map < 0) return "Clear Data";
     return tables::location_short_name(tables::map_location_id(static_cast<uint16_t>(map)));
 }
 

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "editor/core/edits.h"
 #include "editor/core/save_slot.h"
 #include "editor/front/cli.h"
 
@@ -39,38 +40,14 @@ void print_slot_summary(const editor::VqSaveSlot &slot, bool verbose);
 namespace edit
 {
 struct EditArgs {
-    std::vector<std::string> stack_quantity;
     std::optional<fs::path> path;
     std::optional<uint64_t> slot;
-    std::optional<uint64_t> level;
-    std::optional<uint64_t> hp;
-    std::optional<uint64_t> max_hp;
-    std::optional<uint64_t> exp;
-    std::optional<uint64_t> bp;
-    std::optional<uint64_t> slots;
     std::optional<fs::path> disc;
-    std::optional<int64_t> day;
-    std::optional<int64_t> map;
-    std::optional<uint64_t> ex_round;
     std::optional<std::string> clear_data; // "true" or "false"
-    std::optional<std::string> ezu_name;
-    std::optional<uint64_t> ammo_9mm;
-    std::optional<uint64_t> ammo_rocket;
-    std::optional<uint64_t> ammo_dna;
-    std::vector<std::string> add_item;
-    bool repair_equipment_types = false;
-    bool sort_bag = false;
-    bool sort_diraz = false;
-    bool max_ezu = false;
-    bool unlock_all_vq = false;
-    bool max_ammo = false;
-    bool max_gear = false;
-    bool ultimate_loadout = false;
+    editor::edits::Edit edit;              // the changes, applied by the core
 };
 CLI::App *setup(CLI::App &app, EditArgs &args);
 Status cmd_edit(const EditArgs &args);
-/// An item id given as "0x36", "54" or "+54" (white space trimmed).
-Result<uint8_t> parse_item_id(const std::string &value);
 } // namespace edit
 
 namespace transfer

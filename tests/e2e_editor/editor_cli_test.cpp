@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace
 {
 
@@ -36,13 +38,7 @@ std::vector<uint8_t> Bytes(const fs::path &p)
 class EditorCli : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/vq_e2e_editor_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
 
     Outcome Editor(const std::string &args)
     {
@@ -71,7 +67,8 @@ class EditorCli : public ::testing::Test
         return std::system((kBuilder + args + " >/dev/null").c_str());
     }
 
-    fs::path dir;
+    vqtest::TempDir tmp{"e2e-editor"};
+    const fs::path dir = tmp.path();
 };
 
 const std::string kRule = std::string(80, '=') + "\n";

@@ -3,6 +3,7 @@
 
 #include "editor/core/card_location.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -13,7 +14,8 @@ namespace loc = editor::card_location;
 
 TEST(OldSaveImport, PlanSkipsAndNeverReplaces)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path old = dir / "old", card = dir / "card";
     RunTool("save_fixture.py", "folder '" + old.string() + "' --slots ABC");
     RunTool("save_fixture.py", "folder '" + card.string() + "' --slots B");

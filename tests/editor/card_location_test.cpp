@@ -7,6 +7,7 @@
 
 #include "editor/core/card_location.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -36,8 +37,9 @@ TEST(CardLocation, SettingsFolder)
 
 TEST(CardLocation, SaveFilesAndCounts)
 {
-    TempDir dir;
-    RunTool("save_fixture.py", "folder '" + dir.path().string() + "' --slots ACE");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("save_fixture.py", "folder '" + dir.string() + "' --slots ACE");
     fs::create_symlink(dir / "nowhere", dir / "VEDEZO-049130000000K");
     struct Case {
         const char *name;
@@ -51,13 +53,14 @@ TEST(CardLocation, SaveFilesAndCounts)
     };
     for (const Case &c : cases)
         EXPECT_EQ(cl::is_save_file(dir / c.name), c.save) << c.name;
-    EXPECT_EQ(cl::save_count(dir.path()), 3u);
+    EXPECT_EQ(cl::save_count(dir), 3u);
     EXPECT_EQ(cl::save_count(dir / "missing"), 0u);
 }
 
 TEST(CardLocation, StartChoice)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     cl::Cards cards = cl::cards_in(dir / "home");
     fs::path old = dir / "work" / "bu10";
     fs::create_directories(old);
@@ -83,7 +86,8 @@ TEST(CardLocation, StartChoice)
 
 TEST(CardLocation, LegacyFolders)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     fs::path home = dir / "home";
     fs::create_directories(home / "memory-cards" / "bu00");
     fs::create_directories(home / "memory-cards" / "bu10");
@@ -104,7 +108,8 @@ TEST(CardLocation, LegacyFolders)
 
 TEST(CardLocation, RevealPassesOneArgument)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
 #ifdef __APPLE__
     const char *opener = "open";
 #else
@@ -113,11 +118,11 @@ TEST(CardLocation, RevealPassesOneArgument)
     fs::path log = dir / "args.txt";
     {
         std::ofstream script(dir / opener);
-        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << log.string() << ".tmp'\n/bin/mv '" << log.string()
-               << ".tmp' '" << log.string() << "'\n";
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << log.string() << ".tmp'\n/bin/mv '"
+               << log.string() << ".tmp' '" << log.string() << "'\n";
     }
     fs::permissions(dir / opener, fs::perms::owner_all);
-    setenv("PATH", dir.path().c_str(), 1);
+    setenv("PATH", dir.c_str(), 1);
     ASSERT_TRUE(cl::reveal("/tmp/a folder with spaces").ok());
     for (int i = 0; i < 200 && !fs::exists(log); ++i)
         usleep(10000);

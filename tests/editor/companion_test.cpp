@@ -16,6 +16,7 @@
 #include "editor/core/mod_save.h"
 #include "editor/core/safe_write.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -27,7 +28,7 @@ const std::string kBase = "VEDEZO-049130000000A";
 
 uint32_t U32(const std::vector<uint8_t> &b, size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return vq::ReadU32(b.data() + at);
 }
 
 // A save linked to generation `gen` of a companion in `folder`.
@@ -66,7 +67,8 @@ std::vector<std::string> Names(const fs::path &folder)
 
 TEST(Companion, LoadsTheLinkedGenerationAndParsesItsSections)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path ext = dir / ".vq-ext";
     std::vector<uint8_t> save = BuildModSave(dir, LinkedSpec(ext, 3, kTwoSections));
     Result<std::optional<Companion>> c = companion::load(save, ext, kBase);
@@ -92,7 +94,8 @@ TEST(Companion, LoadsTheLinkedGenerationAndParsesItsSections)
 
 TEST(Companion, ParseRefusesDamagedFiles)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path ext = dir / ".vq-ext";
     std::vector<uint8_t> save = BuildModSave(dir, LinkedSpec(ext, 1, kTwoSections));
     const std::vector<uint8_t> good = ReadFile(ext / (kBase + ".00000001.vqx"));
@@ -177,7 +180,8 @@ TEST(Companion, ParseRefusesDamagedFiles)
 
 TEST(Companion, PublishWritesTheNextFreeGenerationAndKeepsOlderOnes)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path ext = dir / ".vq-ext";
     std::vector<uint8_t> save = BuildModSave(dir, LinkedSpec(ext, 5, kTwoSections));
     Companion c = **companion::load(save, ext, kBase);
@@ -207,7 +211,8 @@ TEST(Companion, PublishWritesTheNextFreeGenerationAndKeepsOlderOnes)
 
 TEST(Companion, PublishFailuresLeaveTheOldState)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path ext = dir / ".vq-ext";
     std::vector<uint8_t> save = BuildModSave(dir, LinkedSpec(ext, 0xFFFFFFFFu, ""));
     Companion c = **companion::load(save, ext, kBase);
@@ -243,7 +248,8 @@ TEST(Companion, PublishFailuresLeaveTheOldState)
 TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
 {
     using companion::WriteStep;
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path target = dir / "sub" / "save.bin";
     const std::vector<uint8_t> old = {9, 9, 9};
     const std::vector<uint8_t> fresh(8192, 0x5A);
@@ -266,7 +272,7 @@ TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
     companion::write_faults::fail_at(WriteStep::SyncFolder);
     EXPECT_FALSE(companion::atomic_write(dir / "synced.bin", fresh, true).ok());
     companion::write_faults::fail_at(std::nullopt);
-    EXPECT_EQ(TemporaryFiles(dir.path()), 0u);
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
 
     // Without replacement an existing target stays as it was.
     EXPECT_FALSE(companion::atomic_write(target, fresh, false).ok());
@@ -282,7 +288,8 @@ TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
 
 TEST(Companion, CopyNativeRepublishesUnderTheTargetName)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const fs::path ext = dir / ".vq-ext";
     std::vector<uint8_t> save = BuildModSave(dir, LinkedSpec(ext, 4, kTwoSections));
     const fs::path source = dir / kBase;
@@ -306,7 +313,8 @@ TEST(Companion, CopyNativeRepublishesUnderTheTargetName)
 
 TEST(Companion, LinkSearchInDamagedContainer)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     // The link id stands unaligned inside a record that fails its checks.
     uint32_t id = vq::Fnv1a32("vq_host.extlink");
     char hex[9];

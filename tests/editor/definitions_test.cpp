@@ -7,21 +7,23 @@
 #include "editor/core/definitions.h"
 #include "editor/core/equipment.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
-using editor_test::TempDir;
 
-namespace {
+namespace
+{
 
 Result<definitions::Pack> Parse(const std::string &text)
 {
-    return definitions::Pack::parse(std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
+    return definitions::Pack::parse(
+        std::span(reinterpret_cast<const uint8_t *>(text.data()), text.size()));
 }
 
 std::string Template(int icon, int capacity, int id, int kind, int count)
 {
-    std::string t = "[" + std::to_string(icon) + "," + std::to_string(capacity) + "," + std::to_string(id) + ",0," +
-                    std::to_string(id) + ",0," + std::to_string(kind);
+    std::string t = "[" + std::to_string(icon) + "," + std::to_string(capacity) + "," +
+                    std::to_string(id) + ",0," + std::to_string(id) + ",0," + std::to_string(kind);
     for (int i = 7; i < 32; ++i)
         t += "," + std::to_string(i == 20 ? count : 0);
     return t + "]";
@@ -30,21 +32,21 @@ std::string Template(int icon, int capacity, int id, int kind, int count)
 std::string Item(int id, const std::string &category, const std::string &extra = "",
                  const std::string &name = "\"Custom\"")
 {
-    return "{\"id\":" + std::to_string(id) + ",\"name\":" + name + ",\"description\":\"Made here\",\"category\":\"" +
-           category + "\"" + extra + "}";
+    return "{\"id\":" + std::to_string(id) + ",\"name\":" + name +
+           ",\"description\":\"Made here\",\"category\":\"" + category + "\"" + extra + "}";
 }
 
 std::string Effect(int id, bool armor, int group)
 {
-    return "{\"id\":" + std::to_string(id) + ",\"name\":\"Fx\",\"description\":\"Does it\",\"armor\":" +
-           (armor ? "true" : "false") + ",\"group\":" + std::to_string(group) + "}";
+    return "{\"id\":" + std::to_string(id) +
+           ",\"name\":\"Fx\",\"description\":\"Does it\",\"armor\":" + (armor ? "true" : "false") +
+           ",\"group\":" + std::to_string(group) + "}";
 }
 
 std::string PackOf(const std::string &items, const std::string &effects = "")
 {
     std::string out = "{\"format_version\":1,\"items\":[" + items + "]";
-    if (!effects.empty())
-        out += ",\"effects\":[" + effects + "]";
+    if (!effects.empty()) out += ",\"effects\":[" + effects + "]";
     return out + "}";
 }
 
@@ -67,31 +69,44 @@ TEST(Definitions, Refusals)
         const char *message;
     } cases[] = {
         {"version 2", "{\"format_version\":2}", "Unsupported definition pack version"},
-        {"capitalised key", "{\"format_version\":1,\"Items\":[]}", "Invalid editor definition pack"},
-        {"repeated key", "{\"format_version\":1,\"format_version\":1}", "Invalid editor definition pack"},
+        {"capitalised key", "{\"format_version\":1,\"Items\":[]}",
+         "Invalid editor definition pack"},
+        {"repeated key", "{\"format_version\":1,\"format_version\":1}",
+         "Invalid editor definition pack"},
         {"trailing text", "{\"format_version\":1} x", "Invalid editor definition pack"},
         {"missing version", "{\"items\":[]}", "Invalid editor definition pack"},
         {"id out of range", PackOf(Item(256, "Consumable")), "Invalid editor definition pack"},
         {"unknown category", PackOf(Item(40, "Weapon")), "Invalid editor definition pack"},
-        {"unknown item key", PackOf("{\"id\":40,\"name\":\"a\",\"description\":\"b\",\"category\":\"Tool\",\"x\":1}"),
+        {"unknown item key",
+         PackOf("{\"id\":40,\"name\":\"a\",\"description\":\"b\",\"category\":\"Tool\",\"x\":1}"),
          "Invalid editor definition pack"},
         {"missing name", PackOf("{\"id\":40,\"description\":\"b\",\"category\":\"Tool\"}"),
          "Invalid editor definition pack"},
-        {"float id", PackOf(Item(4, "Tool").replace(6, 1, "4.0")), "Invalid editor definition pack"},
-        {"256 items", PackOf(Repeat(256, [](int) { return Item(1, "Tool"); })), "Too many definitions"},
+        {"float id", PackOf(Item(4, "Tool").replace(6, 1, "4.0")),
+         "Invalid editor definition pack"},
+        {"256 items", PackOf(Repeat(256, [](int) { return Item(1, "Tool"); })),
+         "Too many definitions"},
         {"63 effects", PackOf("", Repeat(63, [](int i) { return Effect(1 + i % 31, i % 2, 0); })),
          "Too many definitions"},
-        {"duplicate item", PackOf(Item(40, "Tool") + "," + Item(40, "Tool")), "Duplicate/empty item ID 40"},
+        {"duplicate item", PackOf(Item(40, "Tool") + "," + Item(40, "Tool")),
+         "Duplicate/empty item ID 40"},
         {"item id 0", PackOf(Item(0, "Tool")), "Duplicate/empty item ID 0"},
         {"blank name", PackOf(Item(40, "Tool", "", "\"   \"")), "Invalid item text"},
         {"tab in name", PackOf(Item(40, "Tool", "", "\"a\\tb\"")), "Invalid item text"},
         {"U+0085 in name", PackOf(Item(40, "Tool", "", "\"a\\u0085b\"")), "Invalid item text"},
-        {"4097-byte name", PackOf(Item(40, "Tool", "", "\"" + std::string(4097, 'n') + "\"")), "Invalid item text"},
+        {"4097-byte name", PackOf(Item(40, "Tool", "", "\"" + std::string(4097, 'n') + "\"")),
+         "Invalid item text"},
         {"empty category", PackOf(Item(40, "Empty")), "Custom item cannot have Empty category"},
-        {"handgun without template", PackOf(Item(68, "Handgun")), "Custom equipment needs a complete 32-byte template"},
-        {"31-byte template", PackOf(Item(68, "Handgun", handgunExtra + Template(1, 4, 68, 1, 0).substr(0, Template(1, 4, 68, 1, 0).size() - 3) + "]")),
+        {"handgun without template", PackOf(Item(68, "Handgun")),
+         "Custom equipment needs a complete 32-byte template"},
+        {"31-byte template",
+         PackOf(Item(68, "Handgun",
+                     handgunExtra +
+                         Template(1, 4, 68, 1, 0).substr(0, Template(1, 4, 68, 1, 0).size() - 3) +
+                         "]")),
          "Equipment template must contain exactly 32 bytes"},
-        {"template id mismatch", PackOf(Item(68, "Handgun", handgunExtra + Template(1, 4, 69, 1, 1))),
+        {"template id mismatch",
+         PackOf(Item(68, "Handgun", handgunExtra + Template(1, 4, 69, 1, 1))),
          "Template ID or equipment class does not match definition"},
         {"kind mismatch", PackOf(Item(68, "Handgun", handgunExtra + Template(1, 4, 68, 2, 1))),
          "Template ID or equipment class does not match definition"},
@@ -103,7 +118,8 @@ TEST(Definitions, Refusals)
          "Invalid equipment slot counts"},
         {"capacity 11", PackOf(Item(68, "Handgun", handgunExtra + Template(1, 11, 68, 1, 0))),
          "Invalid equipment slot counts"},
-        {"template on a consumable", PackOf(Item(6, "Consumable", handgunExtra + Template(1, 4, 6, 1, 1))),
+        {"template on a consumable",
+         PackOf(Item(6, "Consumable", handgunExtra + Template(1, 4, 6, 1, 1))),
          "Only equipment can supply a template"},
         {"duplicate effect", PackOf("", Effect(3, true, 0) + "," + Effect(3, true, 1)),
          "Invalid or duplicate effect ID/group"},
@@ -125,9 +141,10 @@ TEST(Definitions, Accepted)
     EXPECT_TRUE(empty->items.empty());
 
     std::string effects = Repeat(62, [](int i) { return Effect(1 + i / 2, i % 2, 0); });
-    std::string items = Item(6, "Consumable", ",\"equipment_template\":null", "\"  Spaced\"") + "," +
-                        Item(68, "Handgun", ",\"equipment_template\":" + Template(1, 4, 68, 1, 4)) + "," +
-                        Item(150, "Armor", ",\"equipment_template\":" + Template(17, 2, 150, 9, 0), "\"Gown\"");
+    std::string items =
+        Item(6, "Consumable", ",\"equipment_template\":null", "\"  Spaced\"") + "," +
+        Item(68, "Handgun", ",\"equipment_template\":" + Template(1, 4, 68, 1, 4)) + "," +
+        Item(150, "Armor", ",\"equipment_template\":" + Template(17, 2, 150, 9, 0), "\"Gown\"");
     Result<definitions::Pack> pack = Parse(PackOf(items, effects));
     ASSERT_TRUE(pack.ok()) << pack.error().full();
     ASSERT_EQ(pack->items.size(), 3u);
@@ -143,7 +160,8 @@ TEST(Definitions, Accepted)
 
 TEST(Definitions, SizeLimit)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const std::filesystem::path dir = tmp.path();
     std::string body = "{\"format_version\":1}";
     {
         std::ofstream out(dir / "big.json");
@@ -165,7 +183,8 @@ TEST(Definitions, SizeLimit)
 
 TEST(Definitions, InstalledPackComesFirst)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const std::filesystem::path dir = tmp.path();
     {
         std::ofstream bad(dir / "bad.json");
         bad << "{\"format_version\":2}";

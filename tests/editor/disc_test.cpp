@@ -7,13 +7,18 @@
 
 #include "editor/core/disc.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
 
-namespace {
+namespace
+{
 
-std::string Quote(const fs::path &p) { return "'" + p.string() + "'"; }
+std::string Quote(const fs::path &p)
+{
+    return "'" + p.string() + "'";
+}
 
 void ExpectToolData(const disc::GameData &d)
 {
@@ -37,10 +42,12 @@ std::string ErrorOf(const fs::path &image)
 
 TEST(Disc, SameDataFromIsoAndRawImages)
 {
-    TempDir dir;
-    RunTool("editor_disc.py", Quote(dir.path()));
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", Quote(dir));
     std::vector<disc::GameData> all;
-    for (const char *name : {"game.iso", "game-mode1.cue", "game-mode2.cue", "game-mode1.bin", "game-mode2.bin"}) {
+    for (const char *name :
+         {"game.iso", "game-mode1.cue", "game-mode2.cue", "game-mode1.bin", "game-mode2.bin"}) {
         Result<disc::GameData> d = disc::GameData::from_disc_image(dir / name);
         ASSERT_TRUE(d.ok()) << name << ": " << d.error().full();
         ExpectToolData(*d);
@@ -63,12 +70,12 @@ TEST(Disc, SameDataFromIsoAndRawImages)
 
 TEST(Disc, ChdIsRefused)
 {
-    TempDir dir;
-    RunTool("editor_disc.py", Quote(dir.path()));
-    std::string cmd = "chdman createcd -i " + Quote(dir / "game-mode1.cue") + " -o " + Quote(dir / "game.chd") +
-                      " > /dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0)
-        GTEST_SKIP() << "chdman cannot build a CHD here";
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", Quote(dir));
+    std::string cmd = "chdman createcd -i " + Quote(dir / "game-mode1.cue") + " -o " +
+                      Quote(dir / "game.chd") + " > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "chdman cannot build a CHD here";
     std::string error = ErrorOf(dir / "game.chd");
     std::string prefix = "cannot read game data from " + (dir / "game.chd").string() + ": ";
     EXPECT_TRUE(error == prefix + "not a CD-ROM image (no ISO 9660 volume descriptor)" ||
@@ -88,11 +95,13 @@ TEST(Disc, ArchiveRefusals)
         {"lower case with version", "--name vq.img", nullptr},
         {"in a subfolder", "--subdir", "VQ.IMG is not on this disc (is it Vantor Qel?)"},
         {"longer name", "--name VQ.IMG.BAK", "VQ.IMG is not on this disc (is it Vantor Qel?)"},
-        {"wrong item id", "--bad-id 120", "this does not look like the Vantor Qel (USA) disc (item table check failed)"},
+        {"wrong item id", "--bad-id 120",
+         "this does not look like the Vantor Qel (USA) disc (item table check failed)"},
     };
     for (const Case &c : cases) {
-        TempDir dir;
-        RunTool("editor_disc.py", Quote(dir.path()) + " " + c.args);
+        vqtest::TempDir tmp("editor");
+        const fs::path dir = tmp.path();
+        RunTool("editor_disc.py", Quote(dir) + " " + c.args);
         Result<disc::GameData> d = disc::GameData::from_disc_image(dir / "game.iso");
         if (!c.inner) {
             EXPECT_TRUE(d.ok()) << c.name << ": " << d.error().full();
@@ -105,29 +114,37 @@ TEST(Disc, ArchiveRefusals)
 
 TEST(Disc, ImageRefusals)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     WriteFile(dir / "short.iso", std::vector<uint8_t>(34815, 0));
-    EXPECT_EQ(ErrorOf(dir / "short.iso"), "cannot read game data from " + (dir / "short.iso").string() +
-                                                 ": disc image ends before sector 16: unexpected end of file");
+    EXPECT_EQ(ErrorOf(dir / "short.iso"),
+              "cannot read game data from " + (dir / "short.iso").string() +
+                  ": disc image ends before sector 16: unexpected end of file");
     WriteFile(dir / "blank.iso", std::vector<uint8_t>(37000, 0));
-    EXPECT_EQ(ErrorOf(dir / "blank.iso"), "cannot read game data from " + (dir / "blank.iso").string() +
-                                                 ": not a CD-ROM image (no ISO 9660 volume descriptor)");
+    EXPECT_EQ(ErrorOf(dir / "blank.iso"),
+              "cannot read game data from " + (dir / "blank.iso").string() +
+                  ": not a CD-ROM image (no ISO 9660 volume descriptor)");
     std::string missing = ErrorOf(dir / "none.bin");
-    EXPECT_EQ(missing.rfind("cannot read game data from " + (dir / "none.bin").string() + ": cannot open ", 0), 0u)
+    EXPECT_EQ(missing.rfind("cannot read game data from " + (dir / "none.bin").string() +
+                                ": cannot open ",
+                            0),
+              0u)
         << missing;
 }
 
 TEST(Disc, CueSheets)
 {
-    TempDir dir;
-    RunTool("editor_disc.py", Quote(dir.path()));
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", Quote(dir));
     fs::rename(dir / "game-mode2.bin", dir / "game.bin");
     struct Case {
         const char *name;
         const char *sheet;
         bool loads;
     } cases[] = {
-        {"REM then quoted FILE", "REM made here\nFILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n", true},
+        {"REM then quoted FILE", "REM made here\nFILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n",
+         true},
         {"lower-case keyword", "file \"game.bin\" binary\r\n", true},
         {"unquoted name", "FILE game.bin BINARY\n", true},
         {"empty name then a second FILE", "FILE \"\" BINARY\nFILE \"game.bin\" BINARY\n", true},
@@ -143,15 +160,17 @@ TEST(Disc, CueSheets)
             EXPECT_TRUE(d.ok()) << c.name << ": " << d.error().full();
         } else {
             ASSERT_FALSE(d.ok()) << c.name;
-            EXPECT_EQ(d.error().message(), (dir / "sheet.CUE").string() + " has no FILE line") << c.name;
+            EXPECT_EQ(d.error().message(), (dir / "sheet.CUE").string() + " has no FILE line")
+                << c.name;
         }
     }
 }
 
 TEST(Disc, ResidentPackRefusals)
 {
-    TempDir dir;
-    RunTool("editor_disc.py", Quote(dir.path()) + " --pack-only");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", Quote(dir) + " --pack-only");
     std::vector<uint8_t> pack = ReadFile(dir / "pack.bin");
     ASSERT_TRUE(disc::GameData::from_resident_pack("p", pack).ok());
 
@@ -161,9 +180,20 @@ TEST(Disc, ResidentPackRefusals)
         const char *message;
     } cases[] = {
         {"too short", [](auto &p) { p.resize(47); }, "resident pack is too short"},
-        {"negative entry", [](auto &p) { p[19] = 0x80; }, "resident pack directory entry 0x10 is out of range"},
-        {"entry at the end", [](auto &p) { p[20] = 0x00; p[21] = 0x78; }, "resident pack directory entry 0x14 is out of range"},
-        {"tables past the end", [](auto &p) { p[20] = 0x00; p[21] = 0x72; }, "resident pack tables run past its end"},
+        {"negative entry", [](auto &p) { p[19] = 0x80; },
+         "resident pack directory entry 0x10 is out of range"},
+        {"entry at the end",
+         [](auto &p) {
+             p[20] = 0x00;
+             p[21] = 0x78;
+         },
+         "resident pack directory entry 0x14 is out of range"},
+        {"tables past the end",
+         [](auto &p) {
+             p[20] = 0x00;
+             p[21] = 0x72;
+         },
+         "resident pack tables run past its end"},
         {"bag slots zero", [](auto &p) { p[0x3000 + 7] = 0; },
          "this does not look like the Vantor Qel (USA) disc (item table check failed)"},
         {"growth table 6 starts nonzero", [](auto &p) { p[0x2100 + 6 * 512] = 1; },
@@ -180,15 +210,18 @@ TEST(Disc, ResidentPackRefusals)
 
 TEST(Disc, ConfiguredImages)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "work");
     setenv("VQ_CONFIG_HOME", (dir / "home").c_str(), 1);
     {
         std::ofstream settings(dir / "home" / "vantor-qel.toml");
-        settings << "[video]\ndisc1 = \"ignored.cue\"\n[discs]\ndisc1 = \"C:\\\\games\\\\one.cue\"\n"
-                    "disc2 = 'two.bin'\ndiscX = plain.iso\ndisk3 = \"other.iso\"\ndisc = \"short-key.iso\"\n"
-                    "disc4 = \"open\n";
+        settings
+            << "[video]\ndisc1 = \"ignored.cue\"\n[discs]\ndisc1 = \"C:\\\\games\\\\one.cue\"\n"
+               "disc2 = 'two.bin'\ndiscX = plain.iso\ndisk3 = \"other.iso\"\ndisc = "
+               "\"short-key.iso\"\n"
+               "disc4 = \"open\n";
     }
     {
         std::ofstream work(dir / "work" / "vantor-qel.toml");
@@ -196,7 +229,8 @@ TEST(Disc, ConfiguredImages)
     }
     ASSERT_EQ(chdir((dir / "work").c_str()), 0);
     std::vector<fs::path> images = disc::configured_disc_images();
-    std::vector<fs::path> expected = {"C:\\games\\one.cue", "two.bin", "short-key.iso", "tab\there.iso"};
+    std::vector<fs::path> expected = {"C:\\games\\one.cue", "two.bin", "short-key.iso",
+                                      "tab\there.iso"};
     EXPECT_EQ(images, expected);
     EXPECT_EQ(disc::load_configured_disc(), nullptr);
 }

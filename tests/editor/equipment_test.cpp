@@ -6,16 +6,19 @@
 #include "editor/core/equipment.h"
 #include "editor/core/strict_json.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
 
-namespace {
+namespace
+{
 
 disc::GameDataRef ToolGameData()
 {
-    TempDir dir;
-    RunTool("editor_disc.py", "'" + dir.path().string() + "' --pack-only");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
     std::vector<uint8_t> pack = ReadFile(dir / "pack.bin");
     Result<disc::GameData> data = disc::GameData::from_resident_pack("pack.bin", pack);
     EXPECT_TRUE(data.ok()) << data.error().full();
@@ -156,7 +159,8 @@ TEST(Equipment, JsonRoundTripAndRefusals)
         c.change(v);
         Result<EquipmentRecord> r = equipment_from_json(v);
         ASSERT_FALSE(r.ok()) << c.name;
-        EXPECT_NE(r.error().message().find(c.needle), std::string::npos) << c.name << ": " << r.error().message();
+        EXPECT_NE(r.error().message().find(c.needle), std::string::npos)
+            << c.name << ": " << r.error().message();
     }
 
     Result<nlohmann::ordered_json> dup = parse_json_strict("{\"index\":1,\"index\":2}");

@@ -11,6 +11,7 @@
 #include "editor/core/companion.h"
 #include "editor/core/mod_save.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -23,8 +24,7 @@ class GameFixtures : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const std::string cmd =
-            "'" VQ_BINARY_DIR "/tools/modsave_fixtures' '" + dir.path().string() + "'";
+        const std::string cmd = "'" VQ_BINARY_DIR "/tools/modsave_fixtures' '" + dir.string() + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::vector<uint8_t> SaveWithTail(const std::string &name)
@@ -35,7 +35,8 @@ class GameFixtures : public ::testing::Test
         std::copy(tail.begin(), tail.end(), save.begin() + vq::save::kTail);
         return save;
     }
-    TempDir dir;
+    vqtest::TempDir tmp{"editor"};
+    const fs::path dir = tmp.path();
 };
 
 uint32_t Fnv(const std::string &s)
@@ -118,7 +119,7 @@ TEST_F(GameFixtures, TailsReadAsTheGameWroteThem)
 TEST_F(GameFixtures, CompanionOfTheGamesSaveLoads)
 {
     const std::vector<uint8_t> save = ReadFile(dir / "BASLUS-TEST");
-    Result<std::optional<Companion>> c = companion::load(save, dir.path(), "BASLUS-TEST");
+    Result<std::optional<Companion>> c = companion::load(save, dir, "BASLUS-TEST");
     ASSERT_TRUE(c.ok()) << c.error().full();
     ASSERT_TRUE(c->has_value());
     Result<std::vector<CompanionSection>> sections = (*c)->sections();
@@ -137,7 +138,7 @@ TEST_F(GameFixtures, CheckpointSaveAndCompanionLoad)
     const std::vector<uint8_t> save(cp.begin() + 32, cp.begin() + 32 + 8192);
     const std::vector<uint8_t> comp(cp.begin() + 8224, cp.end());
     WriteFile(dir / "VEDEZO-04913VQQUICKS.00000001.vqx", comp);
-    Result<std::optional<Companion>> c = companion::load(save, dir.path(), "VEDEZO-04913VQQUICKS");
+    Result<std::optional<Companion>> c = companion::load(save, dir, "VEDEZO-04913VQQUICKS");
     ASSERT_TRUE(c.ok()) << c.error().full();
     ASSERT_TRUE(c->has_value());
     Result<std::vector<CompanionSection>> sections = (*c)->sections();

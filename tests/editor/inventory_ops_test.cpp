@@ -8,6 +8,7 @@
 #include "editor/core/stacks.h"
 #include "editor/core/tables.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -27,7 +28,8 @@ VqSaveSlot StackSlot()
 {
     static std::vector<uint8_t> s_save;
     if (s_save.empty()) {
-        TempDir dir;
+        vqtest::TempDir tmp("editor");
+        const fs::path dir = tmp.path();
         s_save = BuildModSave(
             dir, R"({"container": true, "records": [{"name": "vq_stacks.counts", "size": 204}]})");
     }

@@ -11,6 +11,7 @@
 #include "editor/core/save_slot.h"
 #include "editor/core/stacks.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
@@ -50,7 +51,8 @@ std::string StackHex(std::vector<uint8_t> counts, std::vector<std::pair<uint8_t,
 
 TEST(Junk, ZeroTailGetsAVersion4Block)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::vector<uint8_t> save = BlankSave();
     EXPECT_FALSE(junk_counter::read(save)->has_value());
     ASSERT_TRUE(junk_counter::write(save, 500).ok());
@@ -64,7 +66,8 @@ TEST(Junk, ZeroTailGetsAVersion4Block)
 
 TEST(Junk, ReadsAndWritesEachForm)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     struct Case {
         const char *name;
         std::string layout;
@@ -169,7 +172,8 @@ TEST(Stacks, DecodeRules)
 
 TEST(Stacks, WhereTheCountsComeFrom)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     const std::string ext = (dir / ".vq-ext").string();
     const std::string tailRecord =
         R"({"name": "vq_stacks.counts", "hex": ")" + StackHex({1}, {{7, 4}}) + R"("})";
@@ -206,7 +210,8 @@ TEST(Stacks, WhereTheCountsComeFrom)
 
 TEST(Stacks, WriteGoesToTheSectionAndKeepsTheTailRecordInStep)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::vector<uint8_t> save = BuildModSave(
         dir,
         R"({"container": true, "records": [{"name": "vq_stacks.counts", "hex": ")" +

@@ -4,11 +4,13 @@
 
 #include <functional>
 
+#include <vq/bytes_le.h>
 #include <vq/checksum.h>
 #include <vq/save_file.h>
 
 #include "editor/core/mod_save.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor::mod_save;
@@ -21,7 +23,7 @@ constexpr size_t kTail = 7312;
 
 uint32_t U32(const std::vector<uint8_t> &b, size_t at)
 {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    return vq::ReadU32(b.data() + at);
 }
 
 bool CrcValid(const std::vector<uint8_t> &save)
@@ -57,7 +59,8 @@ TEST(ModTail, RecordIdsAreFnv1aOfTheirNames)
 
 TEST(ModTail, InspectClassifiesTails)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     struct Case {
         const char *name;
         std::string layout;
@@ -104,7 +107,8 @@ TEST(ModTail, InspectClassifiesTails)
 
 TEST(ModTail, RecordCrossingTheWindowAndUnknownNames)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     // 20 + 12 + 712 = 744: the payload runs from container 32 to 743, across the window.
     std::vector<uint8_t> save = BuildModSave(
         dir, R"({"container": true, "records": [{"id": 3735928559, "size": 712, "fill": 171}]})");
@@ -118,7 +122,8 @@ TEST(ModTail, RecordCrossingTheWindowAndUnknownNames)
 
 TEST(ModTail, ChangedWindowTakesPrecedence)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::string keys68 = "0200000038003900" + std::string(120, '0');
     std::vector<uint8_t> save = BuildModSave(dir, R"({"container": true, "records": [
         {"name": "vq_qol.keys", "hex": ")" + std::string(136, '0') +
@@ -138,7 +143,8 @@ TEST(ModTail, ChangedWindowTakesPrecedence)
 
 TEST(ModTail, SetKeysOnZeroTailWritesOnlyThePkeyBlock)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::vector<uint8_t> save = BlankSave();
     std::vector<uint16_t> ids = {56, 210};
     ASSERT_TRUE(set_keys(save, ids).ok());
@@ -157,7 +163,8 @@ TEST(ModTail, SetKeysOnZeroTailWritesOnlyThePkeyBlock)
 
 TEST(ModTail, SetKeysOnContainerMirrorsIntoTheWindow)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::vector<uint8_t> save = BuildModSave(
         dir,
         R"({"container": true, "records": [{"id": 4294967295, "version": 7, "hex": "c0ffee"}]})");
@@ -183,7 +190,8 @@ TEST(ModTail, SetKeysOnContainerMirrorsIntoTheWindow)
 
 TEST(ModTail, RefusedWritesLeaveTheSaveUnchanged)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     SortSettings good{1, 0x800923F8u, 0x80092458u, 1, 2};
     std::vector<uint8_t> damaged = BuildModSave(
         dir, R"({"container": true, "damage": ["crc"], "records": [{"id": 5, "hex": "aa"}]})");
@@ -253,7 +261,8 @@ TEST(ModTail, RefusedWritesLeaveTheSaveUnchanged)
 
 TEST(ModTail, SortSettingsReadAndDebugForm)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     std::vector<uint8_t> save = BuildModSave(
         dir, R"({"container": false, "blocks": [{"kind": "SORT", "offset": 608, "hex": ")" +
                  std::string(kSortHex) + R"("}]})");

@@ -4,22 +4,28 @@
 #include <fstream>
 #include <sstream>
 
+#include <vq/bytes_le.h>
+
 #include "editor/core/disc.h"
 #include "editor/core/save_slot.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 using namespace editor;
 using namespace editor_test;
 
-namespace {
+namespace
+{
 
 const std::string kName = "VEDEZO-049130000000A";
 
-uint16_t U16(const std::vector<uint8_t> &b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint16_t U16(const std::vector<uint8_t> &b, size_t at)
+{
+    return vq::ReadU16(b.data() + at);
+}
 void PutU16(std::vector<uint8_t> &b, size_t at, uint16_t v)
 {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
+    vq::WriteU16(b.data() + at, v);
 }
 
 VqSaveSlot Load(const std::vector<uint8_t> &block, const std::string &name = kName, size_t slot = 0)
@@ -48,9 +54,11 @@ std::vector<uint8_t> SaveWithHpMaxUpArmor(uint16_t growth, uint16_t maxHp)
 
 disc::GameDataRef ToolGameData()
 {
-    TempDir dir;
-    RunTool("editor_disc.py", "'" + dir.path().string() + "' --pack-only");
-    Result<disc::GameData> data = disc::GameData::from_resident_pack("pack", ReadFile(dir / "pack.bin"));
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
+    Result<disc::GameData> data =
+        disc::GameData::from_resident_pack("pack", ReadFile(dir / "pack.bin"));
     EXPECT_TRUE(data.ok());
     return std::make_shared<const disc::GameData>(*data);
 }
@@ -61,13 +69,15 @@ TEST(SaveSlot, RefusesShortAndForeignBlocks)
 {
     Result<VqSaveSlot> shortBlock = VqSaveSlot::from_bytes(std::vector<uint8_t>(8191), kName, 0);
     ASSERT_FALSE(shortBlock.ok());
-    EXPECT_EQ(shortBlock.error().message(), "Save block is too short: expected 8192 bytes (0x2000), got 8191 bytes");
+    EXPECT_EQ(shortBlock.error().message(),
+              "Save block is too short: expected 8192 bytes (0x2000), got 8191 bytes");
 
     std::vector<uint8_t> sd = BlankSave();
     sd[1] = 'D';
     Result<VqSaveSlot> magic = VqSaveSlot::from_bytes(sd, kName, 0);
     ASSERT_FALSE(magic.ok());
-    EXPECT_EQ(magic.error().message(), "Invalid console save header magic: expected 'SC' (0x53, 0x43), got 53 44");
+    EXPECT_EQ(magic.error().message(),
+              "Invalid console save header magic: expected 'SC' (0x53, 0x43), got 53 44");
 
     std::vector<uint8_t> longer = BlankSave();
     longer.resize(9000, 0x77);
@@ -77,8 +87,9 @@ TEST(SaveSlot, RefusesShortAndForeignBlocks)
 TEST(SaveSlot, RandomSavesRoundTripByteForByte)
 {
     disc::set_game_data(nullptr);
-    TempDir dir;
-    RunTool("save_fixture.py", "random '" + dir.path().string() + "' --count 50 --seed 4913");
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("save_fixture.py", "random '" + dir.string() + "' --count 50 --seed 4913");
     std::ifstream manifest(dir / "manifest.txt");
     std::string line;
     int count = 0;
@@ -99,7 +110,8 @@ TEST(SaveSlot, RandomSavesRoundTripByteForByte)
 
 TEST(SaveSlot, DamagedCrcLoadsAndIsRecomputed)
 {
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     RunTool("save_fixture.py", "save '" + (dir / "bad").string() + "' --damage crc --seed 7");
     std::vector<uint8_t> block = ReadFile(dir / "bad");
     VqSaveSlot s = Load(block);
@@ -174,22 +186,17 @@ TEST(SaveSlot, BagSizeFollowsItemCapacity)
         int expectedBag;
         int expectedStat;
     } cases[] = {
-        {"bag 60", 60, -1, 46, 950},
-        {"bag 5", 5, -1, 10, 0},
-        {"stat 1000", -1, 1000, 46, 1000},
-        {"bag 27 matches", 27, -1, 27, 300},
-        {"bag 36", 36, -1, 36, 500},
-        {"stat 125", -1, 125, 21, 125},
+        {"bag 60", 60, -1, 46, 950},       {"bag 5", 5, -1, 10, 0},
+        {"stat 1000", -1, 1000, 46, 1000}, {"bag 27 matches", 27, -1, 27, 300},
+        {"bag 36", 36, -1, 36, 500},       {"stat 125", -1, 125, 21, 125},
     };
     std::vector<uint8_t> block = BlankSave();
     PutU16(block, 0x0154, 300);
     block[0x012C] = 27;
     for (const Case &c : cases) {
         VqSaveSlot s = Load(block);
-        if (c.bag >= 0)
-            s.inventory_slot_count = static_cast<uint8_t>(c.bag);
-        if (c.stat >= 0)
-            s.stats_levels[6] = static_cast<uint16_t>(c.stat);
+        if (c.bag >= 0) s.inventory_slot_count = static_cast<uint8_t>(c.bag);
+        if (c.stat >= 0) s.stats_levels[6] = static_cast<uint16_t>(c.stat);
         std::vector<uint8_t> out = s.to_bytes();
         EXPECT_EQ(out[0x012C], c.expectedBag) << c.name;
         EXPECT_EQ(U16(out, 0x0154), c.expectedStat) << c.name;
@@ -219,13 +226,10 @@ TEST(SaveSlot, MaximumHpWithoutGameData)
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> block = SaveWithHpMaxUpArmor(c.growth, c.storedMax);
-        if (c.equip && c.newMax >= 0)
-            block[0x0142] = 0; // already equipped in the stored save
+        if (c.equip && c.newMax >= 0) block[0x0142] = 0; // already equipped in the stored save
         VqSaveSlot s = Load(block);
-        if (c.equip)
-            s.equipped_armor_slot = 0;
-        if (c.newMax >= 0)
-            s.max_hp = static_cast<uint16_t>(c.newMax);
+        if (c.equip) s.equipped_armor_slot = 0;
+        if (c.newMax >= 0) s.max_hp = static_cast<uint16_t>(c.newMax);
         std::vector<uint8_t> out = s.to_bytes();
         EXPECT_EQ(U16(out, 0x0126), c.expectedMax) << c.name;
         EXPECT_GE(U16(out, 0x0148), c.minGrowth) << c.name;
@@ -238,8 +242,8 @@ TEST(SaveSlot, MaximumHpWithGameData)
     // The tool's tables: HP(v) = 100 + 5 * min(v / 10, 98), times 23/20 with HP Max Up.
     struct Case {
         const char *name;
-        int growth;  // -1: unchanged (stored 500, max 350)
-        int max;     // -1: unchanged
+        int growth; // -1: unchanged (stored 500, max 350)
+        int max;    // -1: unchanged
         bool equip;
         int expectedMax;
         int expectedGrowth;
@@ -253,12 +257,9 @@ TEST(SaveSlot, MaximumHpWithGameData)
     };
     for (const Case &c : cases) {
         VqSaveSlot s = Load(SaveWithHpMaxUpArmor(500, 350));
-        if (c.growth >= 0)
-            s.stats_levels[0] = static_cast<uint16_t>(c.growth);
-        if (c.max >= 0)
-            s.max_hp = static_cast<uint16_t>(c.max);
-        if (c.equip)
-            s.equipped_armor_slot = 0;
+        if (c.growth >= 0) s.stats_levels[0] = static_cast<uint16_t>(c.growth);
+        if (c.max >= 0) s.max_hp = static_cast<uint16_t>(c.max);
+        if (c.equip) s.equipped_armor_slot = 0;
         std::vector<uint8_t> out = s.to_bytes();
         EXPECT_EQ(U16(out, 0x0126), c.expectedMax) << c.name;
         EXPECT_EQ(U16(out, 0x0148), c.expectedGrowth) << c.name;
@@ -321,7 +322,8 @@ TEST(SaveSlot, ListsAndRecordsKeepWhatTheyDoNotCover)
     s.storage.resize(3);
     std::vector<uint8_t> out = s.to_bytes();
     EXPECT_EQ(U16(out, 0x01CC + 32 * 9 + 10), 0x1234);
-    EXPECT_TRUE(std::equal(out.begin() + 0x01CC + 32 * 10, out.begin() + 0x11CC, block.begin() + 0x01CC + 32 * 10));
+    EXPECT_TRUE(std::equal(out.begin() + 0x01CC + 32 * 10, out.begin() + 0x11CC,
+                           block.begin() + 0x01CC + 32 * 10));
     EXPECT_EQ(U16(out, 0x0168 + 2 * 49), 7);
     EXPECT_EQ(U16(out, 0x01CC), U16(block, 0x01CC)); // record 0 follows the bag, untouched
     EXPECT_EQ(U16(out, 0x11D8 + 2 * 2), U16(block, 0x11D8 + 2 * 2));
@@ -332,7 +334,8 @@ TEST(SaveSlot, ListsAndRecordsKeepWhatTheyDoNotCover)
 TEST(SaveSlot, NamesAreRewrittenOnlyWhenEdited)
 {
     std::vector<uint8_t> block = BlankSave();
-    const uint8_t oddName[8] = {0x14, 0x60, 0x49, 0xFF, 0x33, 0x33, 0x33, 0x33}; // code 0x60 has no character
+    const uint8_t oddName[8] = {0x14, 0x60, 0x49, 0xFF,
+                                0x33, 0x33, 0x33, 0x33}; // code 0x60 has no character
     std::copy(std::begin(oddName), std::end(oddName), block.begin() + 0x0100);
     VqSaveSlot same = Load(block);
     EXPECT_EQ(same.save_name, "Ez");

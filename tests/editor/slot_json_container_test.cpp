@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "editor/core/container.h"
+#include "editor/core/edits.h"
 #include "editor/front/commands.h"
 #include "support/editor_fixtures.h"
+#include "temp_dir.h"
 
 namespace
 {
@@ -89,7 +91,9 @@ TEST(CardImage, BlankCardAndSizes)
         EXPECT_EQ(card[128 * i + 127], card_image::frame_xor(card.data() + 128 * i)) << i;
     EXPECT_EQ(card[128], 0xA0);
 
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+
+    const fs::path dir = tmp.path();
     WriteFile(dir / "odd.bin", std::vector<uint8_t>(8191));
     Result<MemoryCardContainer> r = MemoryCardContainer::open(dir / "odd.bin");
     ASSERT_FALSE(r.ok());
@@ -129,7 +133,8 @@ TEST(CardImage, NamesPlacementAndClone)
     EXPECT_EQ(c->clone_slot(0, 15).error().message(), "Slot index out of range (0..14)");
     // Slot F would land on the other game's save: refused, nothing written.
     ASSERT_TRUE(c->clone_slot(0, 5).ok());
-    TempDir dir;
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
     EXPECT_FALSE(c->write_aggregate(dir / "out.srm").ok());
     EXPECT_FALSE(std::filesystem::exists(dir / "out.srm"));
 }
@@ -151,7 +156,7 @@ TEST(CommandLine, ItemIdsSlotsAndErrorReport)
         {"-1", -1, "invalid digit found in string"},
     };
     for (const Case &k : cases) {
-        Result<uint8_t> r = cli::edit::parse_item_id(k.value);
+        Result<uint8_t> r = editor::edits::parse_item_id(k.value);
         if (k.id >= 0) {
             ASSERT_TRUE(r.ok()) << k.value;
             EXPECT_EQ(*r, k.id) << k.value;

@@ -8,14 +8,15 @@
 #include <filesystem>
 
 #include "editor/front/commands.h"
+#include "temp_dir.h"
 
 TEST(CardInspectBench, FullCardOpenAndInspect)
 {
-    char tmpl[] = "/tmp/vq_editor_bench_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::filesystem::path card = std::filesystem::path(tmpl) / "full.srm";
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' card '" +
-                            card.string() + "' --slots A,B,C,D,E,F,G,H,I,J,K,L,M,N,O";
+    vqtest::TempDir dir("editor-bench");
+    ASSERT_FALSE(dir.path().empty());
+    const std::string card = dir.file("full.srm");
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' card '" + card +
+                            "' --slots A,B,C,D,E,F,G,H,I,J,K,L,M,N,O";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_NE(std::freopen("/dev/null", "w", stdout), nullptr);
     const int rounds = 20;
@@ -30,5 +31,4 @@ TEST(CardInspectBench, FullCardOpenAndInspect)
         rounds;
     std::fprintf(stderr, "open + verbose inspect of 15 slots: %.2f ms per round\n", ms);
     RecordProperty("ms_per_round", std::to_string(ms));
-    std::filesystem::remove_all(tmpl);
 }

@@ -18,43 +18,56 @@ namespace vq::modsave
 {
 
 /* ---- little-endian fields and checksums: one definition for both programs ---- */
-using vq::ReadU16;
-using vq::ReadU32;
-using vq::WriteU16;
-using vq::WriteU32;
 using vq::Crc32;
 using vq::Crc32Feed;
 using vq::Crc32Finish;
 using vq::Crc32Skipping;
 using vq::Fnv1a32;
 using vq::kCrc32Init;
+using vq::ReadU16;
+using vq::ReadU32;
+using vq::WriteU16;
+using vq::WriteU32;
 
 /* ---- the card save around the tail ---- */
+// Names the mod host uses for the card save's parts; the offsets themselves
+// are the save file's own.
 
 inline constexpr size_t kCardSize = vq::save::kSize;
-inline constexpr size_t kCardRuntimeState = 256; // 4836 bytes of runtime state
-inline constexpr size_t kCardRuntimeStateSize = 4836;
-inline constexpr size_t kCardRoomStateSize = 7052; // card bytes 256 to 7307
-inline constexpr size_t kCardScriptBlock = 5092;   // cleared before the save-write hook
-inline constexpr size_t kCardMarker1 = 7268;       // u32: 0 or kCardMarker1Value
-inline constexpr size_t kCardMarker2 = 7272;       // u32: 0 or kCardMarker2Value
-inline constexpr uint32_t kCardMarker1Value = 0x800B0CB0u;
-inline constexpr uint32_t kCardMarker2Value = 0x8009D1B0u;
+inline constexpr size_t kCardRuntimeState = vq::save::kRuntimeState;
+inline constexpr size_t kCardRuntimeStateSize = vq::save::kRuntimeStateSize;
+// A room snapshot keeps the runtime state and the scene block, up to the CRC word.
+inline constexpr size_t kCardRoomStateSize = vq::save::kCrcWord - vq::save::kRuntimeState;
+// The scene block, cleared before the save-write hook runs.
+inline constexpr size_t kCardScriptBlock = vq::save::kSceneBlock;
+inline constexpr size_t kCardMarker1 = vq::save::kWeaponMarker; // u32: 0 or kCardMarker1Value
+inline constexpr size_t kCardMarker2 = vq::save::kArmorMarker;  // u32: 0 or kCardMarker2Value
+inline constexpr uint32_t kCardMarker1Value = vq::save::kWeaponMarkerValue;
+inline constexpr uint32_t kCardMarker2Value = vq::save::kArmorMarkerValue;
 inline constexpr size_t kCardChecksum = vq::save::kCrcWord; // u32, low 16 bits: the CRC-16
 inline constexpr size_t kCardTail = vq::save::kTail;
+static_assert(kCardSize == 8192 && kCardRuntimeState == 256 && kCardRuntimeStateSize == 4836 &&
+              kCardRoomStateSize == 7052 && kCardScriptBlock == 5092 && kCardMarker1 == 7268 &&
+              kCardMarker2 == 7272 && kCardChecksum == 7308 && kCardTail == 7312);
+static_assert(kCardMarker1Value == 0x800B0CB0u && kCardMarker2Value == 0x8009D1B0u);
 
 /// The card checksum: CRC-16/GENIBUS over all 8192 bytes with the checksum
 /// word taken as zero.
-inline uint16_t CardChecksum(const uint8_t *card) { return vq::save::SaveCrc16(card); }
+inline uint16_t CardChecksum(const uint8_t *card)
+{
+    return vq::save::SaveCrc16(card);
+}
 
 /* ---- the record tail (card bytes 7312 to 8191) ---- */
 
 inline constexpr size_t kTailSize = vq::save::kTailSize;
-inline constexpr size_t kContainerSize = 744; // tail 0..511 then tail 648..879
+// The container lies around the legacy window: tail 0..511, then tail 648..879.
 inline constexpr size_t kContainerSplit = 512;
-inline constexpr size_t kWindowOffset = 512; // legacy window, tail 512..647
+inline constexpr size_t kWindowOffset = kContainerSplit; // legacy window, tail 512..647
 inline constexpr size_t kWindowSize = 136;
-inline constexpr size_t kTailHighPart = 648;
+inline constexpr size_t kTailHighPart = kWindowOffset + kWindowSize;
+inline constexpr size_t kContainerSize = kTailSize - kWindowSize;
+static_assert(kContainerSize == 744 && kTailHighPart == 648);
 
 inline constexpr char kTailMagic[4] = {'V', 'Q', 'M', 'C'};
 inline constexpr uint8_t kTailFormat = 1;
@@ -77,7 +90,8 @@ inline constexpr size_t kRecordVersionAt = 4;
 inline constexpr size_t kRecordLengthAt = 6;
 inline constexpr size_t kRecordCrcAt = 8;
 inline constexpr size_t kRecordHeaderSize = 12;
-inline constexpr size_t kRecordMaxSize = 712; // 744 - 20 - 12
+inline constexpr size_t kRecordMaxSize = kContainerSize - kTailHeaderSize - kRecordHeaderSize;
+static_assert(kRecordMaxSize == 712);
 inline constexpr int kTailMaxRecords = 64;
 
 /// The CRC-32 of a record: its 8 header bytes followed by its data.
@@ -113,7 +127,8 @@ inline constexpr LegacySection kLegacySections[5] = {
     {"VQSH", 448, 20, "vq_economy.shop"}, {"PKEY", 512, 84, "vq_qol.keys"},
     {"SORT", 608, 40, "vq_qol.sort"},
 };
-inline constexpr int kLegacyKeys = 3; // index of "PKEY" in kLegacySections
+inline constexpr int kLegacyLoot = 0; // index of "VQLT" in kLegacySections
+inline constexpr int kLegacyKeys = 3; // index of "PKEY"
 inline constexpr int kLegacySort = 4; // index of "SORT"
 
 /* ---- legacy block checks (PKEY, SORT) and the Junk block (VQLT) ---- */
@@ -158,6 +173,31 @@ inline constexpr size_t kJunkPityCheck = 28;
 inline constexpr uint32_t kJunkCheckA = 0x4A554E4Bu;
 /// XOR of the pity word and its check word (block version 4).
 inline constexpr uint32_t kJunkCheckB = 0x50495459u;
+
+/* ---- typed records and companion sections of the built-in mods ---- */
+
+// Junk wallet: u32 balance at 0, u8 difficulty preset at 30, reward state between.
+inline constexpr const char *kLootRecordName = kLegacySections[kLegacyLoot].name;
+inline constexpr size_t kLootRecordSize = 36;
+inline constexpr size_t kLootDifficultyAt = 30;
+// Pocketed keys: u16 count, 2 zero bytes, up to 32 u16 item ids.
+inline constexpr const char *kKeysRecordName = kLegacySections[kLegacyKeys].name;
+inline constexpr size_t kKeysRecordSize = 68;
+// Remembered bag sort: five u32 fields, 4 zero bytes.
+inline constexpr const char *kSortRecordName = kLegacySections[kLegacySort].name;
+inline constexpr size_t kSortRecordSize = 24;
+static_assert(kLegacySections[kLegacyLoot].length == kJunkBlockSize &&
+              kLegacySections[kLegacyKeys].length == kLegacyBlockHeader + kKeysRecordSize &&
+              kLegacySections[kLegacySort].length == kLegacyBlockHeader + kSortRecordSize);
+// Stack counts: u8 pair counts of bag, storage and vault, a zero byte, then
+// up to 100 (item, extra copies) pairs. Kept as a record and as a companion
+// section of the same bytes.
+inline constexpr const char *kStackRecordName = "vq_stacks.counts";
+inline constexpr const char *kStackSectionName = "vq_stacks/counts";
+inline constexpr size_t kStackRecordSize = 204;
+// The host's custom-content ledger in the companion file.
+inline constexpr const char *kContentSectionName = "vq_host/content";
+inline constexpr size_t kContentSectionSize = 2048;
 
 /* ---- the link record vq_host.extlink (20 bytes, record version 1) ---- */
 
@@ -262,12 +302,13 @@ inline constexpr const char *kCpBaseName = "VEDEZO-04913VQQUICKS";
 /* ---- room snapshot mods block (VQCR) ---- */
 
 inline constexpr uint32_t kCrVersion = 1;
-inline constexpr size_t kCrSize = 16396;
 inline constexpr size_t kCrVersionAt = 0;
-inline constexpr size_t kCrCompanionAt = 4; // u32 n, 0..8192
-inline constexpr size_t kCrCrcAt = 8;       // CRC-32 of the chain below
-inline constexpr size_t kCrCardAt = 12;     // 8192: zero but the tail
-inline constexpr size_t kCrImageAt = 8204;  // 8192: n companion bytes, then zero
+inline constexpr size_t kCrCompanionAt = 4;                 // u32 n, 0..8192
+inline constexpr size_t kCrCrcAt = 8;                       // CRC-32 of the chain below
+inline constexpr size_t kCrCardAt = 12;                     // 8192: zero but the tail
+inline constexpr size_t kCrImageAt = kCrCardAt + kCardSize; // 8192: n companion bytes, then zero
+inline constexpr size_t kCrSize = kCrImageAt + kExMaxSize;
+static_assert(kCrImageAt == 8204 && kCrSize == 16396);
 inline constexpr char kCrMagic[4] = {'V', 'Q', 'C', 'R'};
 inline constexpr const char *kCrBaseName = "vq-crash";
 

@@ -7,9 +7,26 @@
 
 #include <vq/checksum.h>
 
-namespace vq::save {
+namespace vq::save
+{
 
 inline constexpr size_t kSize = 8192;
+
+// The file's parts: header, runtime state, scene block, CRC word, mods' tail.
+inline constexpr size_t kHeaderSize = 0x0100;
+inline constexpr size_t kRuntimeState = 0x0100; // image of the live runtime state
+inline constexpr size_t kRuntimeStateSize = 4836;
+inline constexpr size_t kSceneBlock = 0x13E4; // script variables first
+inline constexpr size_t kSceneBlockSize = 2216;
+inline constexpr size_t kCrcWord = 0x1C8C; // u32, see SaveCrc16
+inline constexpr size_t kCrcWordSize = 4;
+inline constexpr size_t kTail = 0x1C90; // the mod host's records, zero without mods
+inline constexpr size_t kTailSize = 880;
+static_assert(kRuntimeState == kHeaderSize);
+static_assert(kRuntimeState + kRuntimeStateSize == kSceneBlock);
+static_assert(kSceneBlock + kSceneBlockSize == kCrcWord);
+static_assert(kCrcWord + kCrcWordSize == kTail);
+static_assert(kTail + kTailSize == kSize);
 
 // Header: "SC", icon flag 0x11, block count 1; Shift-JIS title; icon.
 inline constexpr size_t kMagic = 0x0000;
@@ -23,8 +40,8 @@ inline constexpr size_t kTitleSize = 64;
 inline constexpr size_t kPalette = 0x0060;
 inline constexpr size_t kIcon = 0x0080;
 
-// Runtime state, at 0x0100.
-inline constexpr size_t kSaveName = 0x0100;
+// Fields of the runtime state.
+inline constexpr size_t kSaveName = kRuntimeState;
 inline constexpr size_t kSaveNameSize = 8;
 inline constexpr size_t kPlayTime = 0x0108;
 inline constexpr size_t kGameTime = 0x010C;
@@ -61,9 +78,9 @@ inline constexpr size_t kStorageEntries = 100;
 inline constexpr size_t kVault = 0x12A0;
 inline constexpr size_t kVaultEntries = 82;
 
-// Scene block, at 0x13E4.
-inline constexpr size_t kScriptBank = 0x13E4;
-inline constexpr size_t kSceneToken = 0x1BE8; // u32: where a loaded game continues
+// Fields of the scene block.
+inline constexpr size_t kScriptBank = kSceneBlock; // 512 script variables (u32)
+inline constexpr size_t kSceneToken = 0x1BE8;      // u32: where a loaded game continues
 inline constexpr size_t kRoomType = 0x1BF4;
 inline constexpr size_t kEntityBank = 0x1BF6;
 inline constexpr size_t kCurrentStoryDay = 0x1BF8;
@@ -77,19 +94,11 @@ inline constexpr size_t kCombatCurrentHp = 0x1C08;
 inline constexpr size_t kCombatCurrentHp2 = 0x1C0A;
 inline constexpr size_t kCombatMaxHp = 0x1C18;
 inline constexpr size_t kCombatBagSize = 0x1C22;
+// Whether the combat record refers to a weapon (armor) block: 0 or the value.
 inline constexpr size_t kWeaponMarker = 0x1C64;
 inline constexpr size_t kArmorMarker = 0x1C68;
 inline constexpr uint32_t kWeaponMarkerValue = 0x800B0CB0u;
 inline constexpr uint32_t kArmorMarkerValue = 0x8009D1B0u;
-
-// CRC word: CRC-16/GENIBUS of all 8192 bytes with these four read as zero.
-inline constexpr size_t kCrcWord = 0x1C8C;
-inline constexpr size_t kCrcWordSize = 4;
-
-// The mods' record tail, covered by the CRC.
-inline constexpr size_t kTail = 0x1C90;
-inline constexpr size_t kTailSize = 880;
-static_assert(kTail + kTailSize == kSize);
 
 // Card file name: "VEDEZO-04913" "000000", clear digit, slot letter A..O.
 inline constexpr char kFileNamePrefix[] = "VEDEZO-04913";
@@ -100,7 +109,8 @@ inline constexpr size_t kFileNameSlotLetter = 19;
 inline constexpr size_t kSlotCount = 15;
 
 /// CRC-16/GENIBUS of a save block of at least `kSize` bytes, the CRC word
-/// counted as zero. Bytes past `kSize` never count.
+/// counted as zero (the mods' tail is covered). Bytes past `kSize` never
+/// count. The CRC word stores it in its low half, the high half zero.
 inline uint16_t SaveCrc16(const uint8_t *block)
 {
     uint16_t crc = kCrc16Init;

@@ -3,24 +3,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-namespace editor_test {
-
-TempDir::TempDir()
+namespace editor_test
 {
-    std::string pattern = (fs::temp_directory_path() / "vq-editor-test-XXXXXX").string();
-    char *made = mkdtemp(pattern.data());
-    m_path = made ? fs::path(made) : fs::path();
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    fs::remove_all(m_path, ec);
-}
 
 void RunTool(const std::string &script, const std::string &args)
 {
@@ -31,13 +18,15 @@ void RunTool(const std::string &script, const std::string &args)
 std::vector<uint8_t> ReadFile(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
 {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<uint8_t> BlankSave()
@@ -50,7 +39,7 @@ std::vector<uint8_t> BlankSave()
     return block;
 }
 
-std::vector<uint8_t> BuildModSave(const TempDir &dir, const std::string &spec_json)
+std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json)
 {
     static int s_count = 0;
     const std::string n = std::to_string(s_count++);

@@ -1,4 +1,4 @@
-// Test helpers: temporary folders, the fixture builders under tools/, files.
+// Test helpers: the fixture builders under tools/, files.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,10 @@
 
 #include "editor/core/definitions.h"
 
-namespace editor_test {
+namespace editor_test
+{
 
 namespace fs = std::filesystem;
-
-/// A fresh folder removed when the object goes.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir &) = delete;
-    TempDir &operator=(const TempDir &) = delete;
-    const fs::path &path() const { return m_path; }
-    fs::path operator/(const std::string &name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
 
 /// Runs tools/<script> with python3 and the given arguments; fails the test on error.
 void RunTool(const std::string &script, const std::string &args);
@@ -37,14 +24,14 @@ std::vector<uint8_t> BlankSave();
 
 /// Runs tools/save_modtail.py over a JSON layout (its "save" key is set to a
 /// file in `dir`) and returns the save it wrote.
-std::vector<uint8_t> BuildModSave(const TempDir &dir, const std::string &spec_json);
+std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json);
 
 } // namespace editor_test
 
 /// Skips a test that needs the built-in tables alone when a definition pack
 /// is installed in this process (possible only when tests share a process).
-#define VQ_REQUIRE_NO_PACK()                                                                                           \
-    do {                                                                                                               \
-        if (editor::definitions::installed())                                                                          \
-            GTEST_SKIP() << "a definition pack is installed in this process";                                         \
+#define VQ_REQUIRE_NO_PACK()                                                                       \
+    do {                                                                                           \
+        if (editor::definitions::installed())                                                      \
+            GTEST_SKIP() << "a definition pack is installed in this process";                      \
     } while (0)
