@@ -226,7 +226,7 @@ void vq_extension_apply_load(void)
     }
     uint32_t generation = 0, previous = 0;
     if (x->pending_length > 0) {
-        if (vq_image_entry(x->pending, "vq_stacks/counts") != nullptr)
+        if (vq_image_entry(x->pending, vq::modsave::kStackSectionName) != nullptr)
             vq_save_retire_record(g_vq_host_stack_record);
         memcpy(x->disk, x->pending, x->pending_length);
         generation = ms::ReadU32(x->pending + ms::kExGenerationAt);
@@ -288,15 +288,15 @@ void vq_extension_refill_stacks(uint16_t *const lists[3], const int capacities[3
     VqCompanion *x = &g_vq_ext;
     if (!x->ready || x->staging || vq_mod_is_running("vq_stacks") || x->disk_length == 0) return;
     if (!ms::ExWellFormed(x->disk, x->disk_length)) return;
-    uint8_t *e = (uint8_t *)vq_image_entry(x->disk, "vq_stacks/counts");
+    uint8_t *e = (uint8_t *)vq_image_entry(x->disk, vq::modsave::kStackSectionName);
     if (e == nullptr || ms::ReadU16(e + ms::kExEntryVersionAt) != 1 ||
         ms::ReadU16(e + ms::kExEntryFlagsAt) > 1 ||
-        ms::ReadU32(e + ms::kExEntrySizeAt) != VQ_STACK_RECORD_SIZE)
+        ms::ReadU32(e + ms::kExEntrySizeAt) != vq::modsave::kStackRecordSize)
         return;
     uint8_t *rec = x->disk + ms::ReadU32(e + ms::kExEntryOffsetAt);
     if (!vq_stack_counts_valid(rec, 0)) return;
     vq_stack_counts_refill(rec, lists, capacities);
-    ms::WriteU32(e + ms::kExEntryCrcAt, ms::Crc32(rec, VQ_STACK_RECORD_SIZE));
+    ms::WriteU32(e + ms::kExEntryCrcAt, ms::Crc32(rec, vq::modsave::kStackRecordSize));
     ms::WriteU32(x->disk + ms::kExCrcAt, ms::Crc32Skipping(x->disk, x->disk_length, ms::kExCrcAt));
 }
 

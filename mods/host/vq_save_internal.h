@@ -69,7 +69,6 @@ int vq_tail_class(const uint8_t *tail, int result, const VqTailStats *stats);
 
 /* Stack counts: the layout of the host stack-count record and of the
    companion section vq_stacks/counts (vq_save_stacks.cpp). */
-#define VQ_STACK_RECORD_SIZE 204
 #define VQ_STACK_ENTRY_MAX 100
 /// 1 when the three counts add up to at most 100, byte 3 is 0 and each list
 /// holds non-zero, unique items with min_copies..98 extra copies.

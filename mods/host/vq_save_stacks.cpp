@@ -4,7 +4,7 @@
 
 #include "mods/host/vq_save_internal.h"
 
-static uint8_t s_host_stack_data[VQ_STACK_RECORD_SIZE];
+static uint8_t s_host_stack_data[vq::modsave::kStackRecordSize];
 
 static int stack_check(void *data)
 {
@@ -12,7 +12,7 @@ static int stack_check(void *data)
 }
 
 static const VqSaveRecord s_host_stack_record = {
-    "vq_stacks.counts", 1,       s_host_stack_data, VQ_STACK_RECORD_SIZE,
+    vq::modsave::kStackRecordName, 1,       s_host_stack_data, vq::modsave::kStackRecordSize,
     stack_check,        nullptr, nullptr,           nullptr,
 };
 const VqSaveRecord *g_vq_host_stack_record = &s_host_stack_record;
@@ -42,7 +42,7 @@ int vq_stack_counts_valid(const uint8_t *rec, int min_copies)
 
 void vq_stack_counts_refill(uint8_t *rec, uint16_t *const lists[3], const int capacities[3])
 {
-    uint8_t out[VQ_STACK_RECORD_SIZE] = {};
+    uint8_t out[vq::modsave::kStackRecordSize] = {};
     uint8_t *put = out + 4;
     const uint8_t *e = rec + 4;
     for (int list = 0; list < 3; list++) {
