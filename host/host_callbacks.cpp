@@ -80,12 +80,14 @@ const char *on_off(int32_t value)
 // after them only in the preferences record.
 int keyboard_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index) : host_options.controls[HOST_CONTROL_KEYS + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetKeyboardBinding_SDL3(index)
+                                     : host_options.controls[HOST_CONTROL_KEYS + index];
 }
 
 int gamepad_binding(int index)
 {
-    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index) : host_options.controls[HOST_CONTROL_PADS + index];
+    return index < LUMO_PAD_BINDINGS ? Lumo_GetGamepadBinding_SDL3(index)
+                                     : host_options.controls[HOST_CONTROL_PADS + index];
 }
 
 const char *key_name(int scancode)
@@ -126,8 +128,10 @@ void describe_settings(char *buffer, size_t size)
            on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
            o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
            o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
-           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume), unsigned(o.speed),
-           o.speed_toggle ? "toggled on" : "held", unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1), file_name(o.disc2));
+           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume),
+           unsigned(o.speed), o.speed_toggle ? "toggled on" : "held",
+           unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1),
+           file_name(o.disc2));
     append(buffer, size, "Keyboard:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
         append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
@@ -166,15 +170,18 @@ int Host_DescribeCrash(char *buffer, size_t size)
     const uint8_t *rs = g_SaveRuntimeState;
     const int stage = g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE];
     append(buffer, size,
-                  "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame %u\r\nGame "
-                  "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d on the save "
-                  "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
-                  Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur, g_GameState.disc,
-                  g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock, g_GameState.flags,
-                  (g_GameStateBlock & STATE_BATTLE) ? "in battle" : "not in battle", unsigned(rs[0x28] | rs[0x29] << 8),
-                  unsigned(rs[0x26] | rs[0x27] << 8), unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20),
-                  Save_ClassifyPlaytime(stage), unsigned(stage), g_GameState.current_story_day,
-                  g_GameState.pending_story_day, g_GameState.story_day_flags);
+           "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame "
+           "%u\r\nGame "
+           "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d "
+           "on the save "
+           "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
+           Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur,
+           g_GameState.disc, g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock,
+           g_GameState.flags, (g_GameStateBlock & STATE_BATTLE) ? "in battle" : "not in battle",
+           unsigned(rs[0x28] | rs[0x29] << 8), unsigned(rs[0x26] | rs[0x27] << 8),
+           unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20), Save_ClassifyPlaytime(stage),
+           unsigned(stage), g_GameState.current_story_day, g_GameState.pending_story_day,
+           g_GameState.story_day_flags);
     describe_settings(buffer, size);
     return append(buffer, size, "\r\n");
 }
@@ -200,7 +207,9 @@ int Host_DescribeSaveData(char *buffer, size_t size)
     dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
     append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
     if (vq::ReadU32(s.mod_recovery) == 0)
-        return append(buffer, size, "Not available: the mods' save data could not be taken when the room started.\r\n");
+        return append(
+            buffer, size,
+            "Not available: the mods' save data could not be taken when the room started.\r\n");
     dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
     const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
     append(buffer, size,
@@ -267,8 +276,9 @@ void Host_TakeRoomSnapshot(void)
 int Host_TestSave(void)
 {
     if ((g_GameStateBlock & (STATE_BATTLE | STATE_FIELD_MENU | STATE_SCENE_CHANGE)) ||
-        (g_GameState.flags & (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
-                              GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
+        (g_GameState.flags &
+         (GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT | GAME_FLAG_MENU_REQUESTED |
+          GAME_FLAG_SCRIPT_SCENE | GAME_FLAG_DIALOGUE_HOLD)) ||
         g_GameState.test_save_block)
         return 0;
     char console[64];

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 struct HostRoomSnapshot {
-    uint8_t save_image[7052];     // save-file bytes 0x0100..0x1C8B
-    uint8_t mod_recovery[16396];  // the mods' recovery snapshot
+    uint8_t save_image[7052];    // save-file bytes 0x0100..0x1C8B
+    uint8_t mod_recovery[16396]; // the mods' recovery snapshot
     int32_t room;
     int32_t story_day;
     int32_t battle_links_repaired;

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 enum { kSaveBytes = 8192, kMaxImports = 128 };
 const char kMarkerHeader[] = "# Legacy saves already considered for import";
@@ -39,7 +40,8 @@ bool load_file(const std::string &path, std::string *out)
     out->clear();
     char buf[4096];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out->append(buf, n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -50,9 +52,9 @@ struct ImportState {
     unsigned imported = 0;
     unsigned kept = 0;
     std::vector<std::string> imported_paths;
-    std::string marker;      // "\n" + old text + "\n"
-    time_t marker_time = 0;  // modification time of an empty marker
-    std::string added;       // lines of this run, each "\n" + line
+    std::string marker;     // "\n" + old text + "\n"
+    time_t marker_time = 0; // modification time of an empty marker
+    std::string added;      // lines of this run, each "\n" + line
 };
 
 bool has_image_extension(const char *name)
@@ -74,8 +76,8 @@ bool copy_save(const std::string &data, const std::string &target)
     std::snprintf(tmp, sizeof tmp, "%.*s.vq-save-import-%llu.tmp", int(cut + 1), target.c_str(),
                   (unsigned long long)ts.tv_sec * 1000000000ull + (unsigned long long)ts.tv_nsec);
     LumoReplace r;
-    return lumo_replace_open(&r, target.c_str(), tmp) == 0 && lumo_replace_write(&r, data.data(), data.size()) == 0 &&
-           lumo_replace_commit(&r) == 0;
+    return lumo_replace_open(&r, target.c_str(), tmp) == 0 &&
+           lumo_replace_write(&r, data.data(), data.size()) == 0 && lumo_replace_commit(&r) == 0;
 }
 
 void import_entry(ImportState *state, const std::string &folder, const char *name)
@@ -84,24 +86,29 @@ void import_entry(ImportState *state, const std::string &folder, const char *nam
     if (std::strlen(name) != 20 || std::strncmp(name, "VEDEZO-0491", 11) != 0) {
         if (has_image_extension(name))
             std::fprintf(stderr,
-                         "Memory cards: %s is a memory card image, not a Lumo save; open it in the save editor to "
+                         "Memory cards: %s is a memory card image, not a Lumo save; open it in the "
+                         "save editor to "
                          "import its saves.\n",
                          path.c_str());
         return;
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != kSaveBytes) {
-        std::fprintf(stderr, "Memory cards: %s is not an 8192-byte Lumo save; not imported.\n", path.c_str());
+        std::fprintf(stderr, "Memory cards: %s is not an 8192-byte Lumo save; not imported.\n",
+                     path.c_str());
         return;
     }
     const unsigned card = (folder.size() >= 4 && folder[folder.size() - 3] == '1') ? 1 : 0;
     char line[64];
     std::snprintf(line, sizeof line, "bu%u0/%s", card, name);
     const std::string needle = std::string("\n") + line + "\n";
-    if (state->marker.find(needle) != std::string::npos || (state->added + "\n").find(needle) != std::string::npos)
+    if (state->marker.find(needle) != std::string::npos ||
+        (state->added + "\n").find(needle) != std::string::npos)
         return;
     state->added += std::string("\n") + line;
-    if (state->marker_time != 0 && st.st_ctime <= state->marker_time && st.st_mtime <= state->marker_time) return;
+    if (state->marker_time != 0 && st.st_ctime <= state->marker_time &&
+        st.st_mtime <= state->marker_time)
+        return;
 
     char console[64], target[HOST_PATH_MAX];
     std::snprintf(console, sizeof console, "bu%u0:%s", card, name);
@@ -113,13 +120,14 @@ void import_entry(ImportState *state, const std::string &folder, const char *nam
     if (access(target, F_OK) == 0) {
         //! The save already in the card folder wins; the old copy is only recorded.
         ++state->kept;
-        std::fprintf(stderr, "Memory cards: kept %s; the save of the same name in %s was not imported.\n", target,
-                     folder.c_str());
+        std::fprintf(stderr,
+                     "Memory cards: kept %s; the save of the same name in %s was not imported.\n",
+                     target, folder.c_str());
         return;
     }
     std::string data;
-    if (state->imported_paths.size() >= kMaxImports || !load_file(path, &data) || data.size() != kSaveBytes ||
-        !copy_save(data, target)) {
+    if (state->imported_paths.size() >= kMaxImports || !load_file(path, &data) ||
+        data.size() != kSaveBytes || !copy_save(data, target)) {
         state->ok = false;
         return;
     }
@@ -153,8 +161,8 @@ bool write_marker(const std::string &path, const std::string &text)
 
 int Host_CardPath(char *out, const char *name, int size)
 {
-    if (!name || std::strlen(name) < 5 || name[0] != 'b' || name[1] != 'u' || (name[2] != '0' && name[2] != '1') ||
-        name[3] < '0' || name[3] > '3' || name[4] != ':')
+    if (!name || std::strlen(name) < 5 || name[0] != 'b' || name[1] != 'u' ||
+        (name[2] != '0' && name[2] != '1') || name[3] < '0' || name[3] > '3' || name[4] != ':')
         return -1;
     const char *prefs = host_options.preferences_path;
     const char *last = nullptr;
@@ -162,7 +170,8 @@ int Host_CardPath(char *out, const char *name, int size)
         if (*p == '/' || *p == '\\') last = p;
     if (!last) return -1;
     if (size < 1) return 0;
-    const int n = std::snprintf(out, size_t(size), "%.*s/memory-cards/%.4s", int(last - prefs), prefs, name);
+    const int n =
+        std::snprintf(out, size_t(size), "%.*s/memory-cards/%.4s", int(last - prefs), prefs, name);
     if (n < 0 || n >= size || !make_folders(out)) {
         out[0] = '\0';
         return 0;
@@ -217,7 +226,8 @@ void Host_PrepareCards(void)
             if (!write_marker(marker_path, body)) state.ok = false;
         }
         if (!state.ok)
-            for (const std::string &p : state.imported_paths) std::remove(p.c_str());
+            for (const std::string &p : state.imported_paths)
+                std::remove(p.c_str());
         ok = state.ok;
     }
     if (!ok) {
@@ -225,8 +235,11 @@ void Host_PrepareCards(void)
         return;
     }
     if (state.imported || state.kept)
-        std::fprintf(stderr, "Memory cards: imported %u old save(s); kept %u current save(s) over older copies.\n",
-                     state.imported, state.kept);
-    std::fprintf(stderr, "Memory cards: %.*s (bu00 is card 1, bu10 card 2)\n", int(card_len - 6), card);
+        std::fprintf(
+            stderr,
+            "Memory cards: imported %u old save(s); kept %u current save(s) over older copies.\n",
+            state.imported, state.kept);
+    std::fprintf(stderr, "Memory cards: %.*s (bu00 is card 1, bu10 card 2)\n", int(card_len - 6),
+                 card);
     Lumo_AdjustPathCB(Host_CardPath);
 }

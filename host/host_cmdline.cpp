@@ -9,32 +9,44 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 const char kUsageLines[] =
-    "--download-backgrounds / --verify-backgrounds manage the optional HD pack without opening a window.\n"
-    "--portable or portable.txt beside the application keeps settings, cards and mods in its userdata directory. "
+    "--download-backgrounds / --verify-backgrounds manage the optional HD pack without opening a "
+    "window.\n"
+    "--portable or portable.txt beside the application keeps settings, cards and mods in its "
+    "userdata directory. "
     "VQ_CONFIG_HOME overrides this location.\n"
-    "--game works like --disc for Disc 1 but keeps a saved Disc 2, so one launch argument is enough for a two-disc "
+    "--game works like --disc for Disc 1 but keeps a saved Disc 2, so one launch argument is "
+    "enough for a two-disc "
     "setup.\n"
-    "Without --disc, opens a native multi-select CUE/BIN/CHD dialog. --choose-discs selects new images. ESC opens "
+    "Without --disc, opens a native multi-select CUE/BIN/CHD dialog. --choose-discs selects new "
+    "images. ESC opens "
     "desktop settings.\n"
-    "--setup opens the setup wizard (every settings page and the Mods menu) before the game starts, as on the first "
+    "--setup opens the setup wizard (every settings page and the Mods menu) before the game "
+    "starts, as on the first "
     "launch.\n"
-    "--headless uses native-resolution software rendering; --headless-gpu keeps the actual GPU window hidden and "
+    "--headless uses native-resolution software rendering; --headless-gpu keeps the actual GPU "
+    "window hidden and "
     "supports internal scaling.\n"
     "--dump-frame writes the rendered display as RGB888 PPM at each control/terminal boundary.\n"
     "--dump-audio writes stereo 44100 Hz signed-16-bit little-endian PCM; requires headless and "
     "LUMO_AUDIO_CLOCK=video.\n"
-    "Headless editor capture: lighting-export PATH writes the original posed Ezu mesh and PATH.vram (requires "
+    "Headless editor capture: lighting-export PATH writes the original posed Ezu mesh and "
+    "PATH.vram (requires "
     "--dump-vram).\n"
-    "Headless control: --control-at N pauses for stdin commands: advance FRAMES BUTTON_MASK, graphics PGXP AA FILTER "
+    "Headless control: --control-at N pauses for stdin commands: advance FRAMES BUTTON_MASK, "
+    "graphics PGXP AA FILTER "
     "(0/1; advances 8 blanks), or quit (requires --frame-limit).\n"
-    "Headless fixtures only: --diagnostic-hp-at VBLANK:EXPECTED_HP:VALUE (requires --frame-limit; output is marked "
+    "Headless fixtures only: --diagnostic-hp-at VBLANK:EXPECTED_HP:VALUE (requires --frame-limit; "
+    "output is marked "
     "coverage-only)\n"
-    "--test-crash-after N / --test-abort-after N crash on purpose at VBlank N to check the crash report (its path is "
+    "--test-crash-after N / --test-abort-after N crash on purpose at VBlank N to check the crash "
+    "report (its path is "
     "printed).\n"
-    "--test-save-after N saves to memory card 1, slot 1 at the first free field frame from VBlank N, as the save menu "
+    "--test-save-after N saves to memory card 1, slot 1 at the first free field frame from VBlank "
+    "N, as the save menu "
     "does (the file is printed).\n";
 
 struct GraphicsOption {
@@ -52,7 +64,10 @@ const GraphicsOption kGraphics[] = {
     {"--effect-geometry-correction", 64, &HostOptions::effect_geometry_correction},
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 // Decimal, the whole text, 1..2147483647.
 bool parse_count(const char *text, uint32_t *out)
@@ -99,14 +114,17 @@ int Host_ParsePadEventArg(const char *text, uint32_t capacity)
     ++p;
     errno = 0;
     char *end = nullptr;
-    const unsigned long mask = (*p == '-' || *p == '+' || *p == ' ') ? 0x10000 : std::strtoul(p, &end, 0);
+    const unsigned long mask =
+        (*p == '-' || *p == '+' || *p == ' ') ? 0x10000 : std::strtoul(p, &end, 0);
     if (!end || end == p || *end != '\0' || errno == ERANGE || mask >= 0x10000 ||
-        (g_BootHostPadEventCount > 0 && vblank < g_BootHostPadEvents[g_BootHostPadEventCount - 1].vblank)) {
+        (g_BootHostPadEventCount > 0 &&
+         vblank < g_BootHostPadEvents[g_BootHostPadEventCount - 1].vblank)) {
         std::fputs("Invalid input buttons/order\n", stderr);
         return 0;
     }
     if (!g_BootHostPadEvents) {
-        g_BootHostPadEvents = static_cast<HostPadEvent *>(std::calloc(capacity, sizeof(HostPadEvent)));
+        g_BootHostPadEvents =
+            static_cast<HostPadEvent *>(std::calloc(capacity, sizeof(HostPadEvent)));
         if (!g_BootHostPadEvents) {
             std::fputs("Cannot allocate input schedule\n", stderr);
             return 0;
@@ -122,25 +140,28 @@ int Host_ParseHealthEventArg(const char *text, uint32_t capacity)
     const char *p = text;
     unsigned long long vblank = 0, expected = 0, value = 0;
     const bool shape = read_decimal(&p, 2147483647ull, &vblank) && vblank >= 1 && *p++ == ':' &&
-                       read_decimal(&p, 0xFFFF, &expected) && *p++ == ':' && read_decimal(&p, 0xFFFF, &value) &&
-                       *p == '\0';
+                       read_decimal(&p, 0xFFFF, &expected) && *p++ == ':' &&
+                       read_decimal(&p, 0xFFFF, &value) && *p == '\0';
     if (!shape) {
         std::fputs("Invalid diagnostic HP event\n", stderr);
         return 0;
     }
-    if (g_BootHostHealthEventCount > 0 && vblank <= g_BootHostHealthEvents[g_BootHostHealthEventCount - 1].vblank) {
+    if (g_BootHostHealthEventCount > 0 &&
+        vblank <= g_BootHostHealthEvents[g_BootHostHealthEventCount - 1].vblank) {
         std::fputs("Diagnostic HP events must have strictly increasing frames\n", stderr);
         return 0;
     }
     if (!g_BootHostHealthEvents) {
-        g_BootHostHealthEvents = static_cast<HostHealthEvent *>(std::calloc(capacity, sizeof(HostHealthEvent)));
+        g_BootHostHealthEvents =
+            static_cast<HostHealthEvent *>(std::calloc(capacity, sizeof(HostHealthEvent)));
         if (!g_BootHostHealthEvents) {
             std::fputs("Cannot allocate diagnostic HP schedule\n", stderr);
             return 0;
         }
     }
     if (g_BootHostHealthEventCount >= capacity) return 0;
-    g_BootHostHealthEvents[g_BootHostHealthEventCount++] = {uint32_t(vblank), uint16_t(expected), uint16_t(value)};
+    g_BootHostHealthEvents[g_BootHostHealthEventCount++] = {uint32_t(vblank), uint16_t(expected),
+                                                            uint16_t(value)};
     return 1;
 }
 
@@ -166,11 +187,15 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
         auto take = [&]() { return i + 1 < argc ? argv[++i] : nullptr; };
         if (std::strcmp(arg, "--help") == 0) {
             std::printf(
-                "Usage: %s [--game <USA Disc 1 CUE/BIN/CHD>] [--disc <USA Disc 1 CUE/BIN/CHD>] [--disc2 <USA Disc 2 "
-                "CUE/BIN/CHD>] [--choose-discs] [--geometry-correction 0|1] [--antialiasing 0|1] [--model-filtering "
+                "Usage: %s [--game <USA Disc 1 CUE/BIN/CHD>] [--disc <USA Disc 1 CUE/BIN/CHD>] "
+                "[--disc2 <USA Disc 2 "
+                "CUE/BIN/CHD>] [--choose-discs] [--geometry-correction 0|1] [--antialiasing 0|1] "
+                "[--model-filtering "
                 "0|1] [--widescreen 0|1] [--frame-interpolation 0|1] [--dynamic-lighting 0|1] "
-                "[--effect-geometry-correction 0|1] [--headless | --headless-gpu] [--internal-resolution 1..8] "
-                "[--frame-limit N] [--control-at N] [--dump-vram PATH] [--dump-frame PATH] [--dump-audio PATH] "
+                "[--effect-geometry-correction 0|1] [--headless | --headless-gpu] "
+                "[--internal-resolution 1..8] "
+                "[--frame-limit N] [--control-at N] [--dump-vram PATH] [--dump-frame PATH] "
+                "[--dump-audio PATH] "
                 "[--pad-at VBLANK:BUTTON_MASK ...] [--test-crash-after N | --test-abort-after N] "
                 "[--test-save-after N]\n%s",
                 argc > 0 ? argv[0] : "VantorQel", kUsageLines);
@@ -184,9 +209,11 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
         } else if (std::strcmp(arg, "--headless") == 0 || std::strcmp(arg, "--headless-gpu") == 0) {
             if (out->headless_option) return error("Duplicate or conflicting headless mode\n");
             out->headless_option = 1;
-            if (setenv("LUMO_HEADLESS", arg[10] == '\0' ? "1" : "gpu", 1) != 0) return HOST_PARSE_ERROR;
+            if (setenv("LUMO_HEADLESS", arg[10] == '\0' ? "1" : "gpu", 1) != 0)
+                return HOST_PARSE_ERROR;
         } else if (std::strcmp(arg, "--internal-resolution") == 0) {
-            if (out->internal_resolution || !value) return error("Missing or duplicate internal resolution\n");
+            if (out->internal_resolution || !value)
+                return error("Missing or duplicate internal resolution\n");
             take();
             uint32_t n = 0;
             if (value[0] < '1' || value[0] > '9' || !parse_count(value, &n) || n > 8)
@@ -197,7 +224,8 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
         } else if (std::strcmp(arg, "--control-at") == 0) {
             if (g_BootHostControlAt || !parse_count(take(), &g_BootHostControlAt))
                 return error("Invalid control boundary\n");
-        } else if (std::strcmp(arg, "--test-crash-after") == 0 || std::strcmp(arg, "--test-abort-after") == 0) {
+        } else if (std::strcmp(arg, "--test-crash-after") == 0 ||
+                   std::strcmp(arg, "--test-abort-after") == 0) {
             if (crash_seen || !parse_count(take(), &g_BootHostCrashAt))
                 return error("Invalid or duplicate test crash VBlank\n");
             crash_seen = true;
@@ -209,10 +237,12 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
             if (g_BootHostVramPath || !value) return error("Missing or duplicate capture path\n");
             g_BootHostVramPath = take();
         } else if (std::strcmp(arg, "--dump-frame") == 0) {
-            if (g_BootHostFramePath || !value) return error("Missing or duplicate rendered capture path\n");
+            if (g_BootHostFramePath || !value)
+                return error("Missing or duplicate rendered capture path\n");
             g_BootHostFramePath = take();
         } else if (std::strcmp(arg, "--dump-audio") == 0) {
-            if (g_BootHostAudioPath || !value) return error("Missing or duplicate audio capture path\n");
+            if (g_BootHostAudioPath || !value)
+                return error("Missing or duplicate audio capture path\n");
             g_BootHostAudioPath = take();
         } else if (std::strcmp(arg, "--pad-at") == 0) {
             if (!value) return error("Invalid input schedule\n");
@@ -226,7 +256,8 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
             take();
             out->disc1 = env;
         } else if (std::strcmp(arg, "--game") == 0) {
-            if (game_seen || out->disc1 || !value) return error("Missing or duplicate image argument\n");
+            if (game_seen || out->disc1 || !value)
+                return error("Missing or duplicate image argument\n");
             out->disc1 = take();
             out->disc1_from_game = 1;
             game_seen = true;
@@ -244,7 +275,8 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
                 std::fprintf(stderr, "Unknown argument: %s\n", arg);
                 return HOST_PARSE_ERROR;
             }
-            if ((out->graphics_mask & g->mask) || !value || (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0))
+            if ((out->graphics_mask & g->mask) || !value ||
+                (std::strcmp(value, "0") != 0 && std::strcmp(value, "1") != 0))
                 return error("Missing, invalid or duplicate graphics effect (use 0 or 1)\n");
             take();
             out->graphics_mask |= g->mask;
@@ -260,11 +292,13 @@ int Host_CheckCommandLine(const HostCommandLine *cmd)
     const bool software = headless && std::strcmp(headless, "1") == 0;
     const bool headless_mode = software || (headless && std::strcmp(headless, "gpu") == 0);
     const char *clock = std::getenv("LUMO_AUDIO_CLOCK");
-    const int resolution = cmd->internal_resolution ? cmd->internal_resolution : host_options.internal_resolution;
+    const int resolution =
+        cmd->internal_resolution ? cmd->internal_resolution : host_options.internal_resolution;
     const bool limit = g_BootHostVBlankLimit != 0;
     auto same = [](const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; };
 
-    if (!cmd->disc1 && !cmd->disc2) return error("Supply --disc or --disc2 with a USA CUE/BIN or CHD image\n");
+    if (!cmd->disc1 && !cmd->disc2)
+        return error("Supply --disc or --disc2 with a USA CUE/BIN or CHD image\n");
     if ((host_options.antialiasing || host_options.model_filtering) && software)
         return error("Graphics enhancements require --headless-gpu\n");
     if (resolution > 1 && software)
@@ -272,17 +306,23 @@ int Host_CheckCommandLine(const HostCommandLine *cmd)
     if (g_BootHostVramPath && !limit) return error("VRAM capture requires --frame-limit\n");
     if (g_BootHostFramePath && !limit) return error("Rendered capture requires --frame-limit\n");
     if (same(g_BootHostVramPath, g_BootHostFramePath)) return error("Capture paths must differ\n");
-    if (g_BootHostAudioPath && (!limit || !headless_mode || !clock || std::strcmp(clock, "video") != 0))
-        return error("Audio capture requires headless mode, --frame-limit and LUMO_AUDIO_CLOCK=video\n");
-    if (same(g_BootHostAudioPath, g_BootHostVramPath) || same(g_BootHostAudioPath, g_BootHostFramePath))
+    if (g_BootHostAudioPath &&
+        (!limit || !headless_mode || !clock || std::strcmp(clock, "video") != 0))
+        return error(
+            "Audio capture requires headless mode, --frame-limit and LUMO_AUDIO_CLOCK=video\n");
+    if (same(g_BootHostAudioPath, g_BootHostVramPath) ||
+        same(g_BootHostAudioPath, g_BootHostFramePath))
         return error("Capture paths must differ\n");
-    if (g_BootHostControlAt && (!headless_mode || !limit || g_BootHostControlAt >= g_BootHostVBlankLimit))
+    if (g_BootHostControlAt &&
+        (!headless_mode || !limit || g_BootHostControlAt >= g_BootHostVBlankLimit))
         return error("Control requires headless mode and a later frame limit\n");
     if (g_BootHostControlAt && g_BootHostPadEventCount > 0 &&
         g_BootHostPadEvents[g_BootHostPadEventCount - 1].vblank > g_BootHostControlAt)
         return error("Input schedule extends beyond control boundary\n");
     if (g_BootHostHealthEventCount > 0 &&
-        (!software || !limit || g_BootHostVBlankLimit < g_BootHostHealthEvents[g_BootHostHealthEventCount - 1].vblank))
-        return error("Diagnostic HP schedule requires headless mode and a frame limit covering every event\n");
+        (!software || !limit ||
+         g_BootHostVBlankLimit < g_BootHostHealthEvents[g_BootHostHealthEventCount - 1].vblank))
+        return error("Diagnostic HP schedule requires headless mode and a frame limit covering "
+                     "every event\n");
     return HOST_PARSE_OK;
 }

@@ -5,9 +5,9 @@
 #include <cstdint>
 
 struct HostCommandLine {
-    const char *disc1;       // Disc 1 wanted (from --game, --disc or --disc-env)
-    const char *disc2;       // Disc 2 wanted
-    int disc1_from_game;     // the first path came from --game
+    const char *disc1;   // Disc 1 wanted (from --game, --disc or --disc-env)
+    const char *disc2;   // Disc 2 wanted
+    int disc1_from_game; // the first path came from --game
     int choose_discs;
     int internal_resolution; // 1..8, 0 when not given
     unsigned graphics_mask;  // 1 geometry ... 64 effect geometry

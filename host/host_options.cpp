@@ -21,34 +21,55 @@
 
 HostOptions host_options;
 const char *const host_button_names[HOST_BUTTON_COUNT] = {
-    "L2", "R2", "L1", "R1", "Triangle", "Circle", "Cross", "Square", "Select", "L3", "R3",
-    "Start", "Up", "Right", "Down", "Left", "Speed", "Screenshot", "Settings", "Settings2", "Mods"};
+    "L2",     "R2",     "L1",    "R1",         "Triangle", "Circle",    "Cross",
+    "Square", "Select", "L3",    "R3",         "Start",    "Up",        "Right",
+    "Down",   "Left",   "Speed", "Screenshot", "Settings", "Settings2", "Mods"};
 
 #define VQ_FIELD(name) offsetof(HostOptions, name)
 #define VQ_CONTROL(index) (offsetof(HostOptions, controls) + sizeof(int32_t) * (index))
 const HostPreference host_preferences[] = {
-    {"graphics", "internal_resolution", HOST_PREF_SCALE, VQ_FIELD(internal_resolution), 1, 8, 1, HOST_PAGE_GRAPHICS, "Picture detail"},
-    {"graphics", "fullscreen", HOST_PREF_BOOL, VQ_FIELD(fullscreen), 0, 1, 0, HOST_PAGE_GRAPHICS, "Fullscreen"},
-    {"graphics", "square_pixels", HOST_PREF_BOOL, VQ_FIELD(square_pixels), 0, 1, 0, HOST_PAGE_GRAPHICS, "Aspect ratio"},
-    {"graphics", "disable_dithering", HOST_PREF_BOOL, VQ_FIELD(disable_dithering), 0, 1, 0, HOST_PAGE_GRAPHICS, "Dithering"},
-    {"graphics", "geometry_correction", HOST_PREF_BOOL, VQ_FIELD(geometry_correction), 0, 1, 1, HOST_PAGE_GRAPHICS, "Geometry correction"},
-    {"graphics", "frame_interpolation", HOST_PREF_BOOL, VQ_FIELD(frame_interpolation), 0, 1, 0, HOST_PAGE_GRAPHICS, "Gameplay display"},
-    {"graphics", "antialiasing", HOST_PREF_BOOL, VQ_FIELD(antialiasing), 0, 1, 0, HOST_PAGE_GRAPHICS, "Antialiasing"},
-    {"graphics", "model_filtering", HOST_PREF_BOOL, VQ_FIELD(model_filtering), 0, 1, 0, HOST_PAGE_GRAPHICS, "Model textures"},
-    {"graphics", "widescreen", HOST_PREF_BOOL, VQ_FIELD(widescreen), 0, 1, 0, HOST_PAGE_GRAPHICS, "Aspect ratio"},
-    {"graphics", "dynamic_lighting", HOST_PREF_BOOL, VQ_FIELD(dynamic_lighting), 0, 1, 0, HOST_PAGE_GRAPHICS, "Dynamic lighting"},
-    {"graphics", "effect_geometry_correction", HOST_PREF_BOOL, VQ_FIELD(effect_geometry_correction), 0, 1, 0, HOST_PAGE_GRAPHICS, "Effect geometry"},
-    {"audio", "volume", HOST_PREF_NUMBER, VQ_FIELD(volume), 0, 100, 100, HOST_PAGE_AUDIO, "Master volume"},
-    {"game", "speed", HOST_PREF_NUMBER, VQ_FIELD(speed), 2, 4, 2, HOST_PAGE_CONTROLS, "Fast forward"},
-    {"game", "speed_toggle", HOST_PREF_BOOL, VQ_FIELD(speed_toggle), 0, 1, 0, HOST_PAGE_CONTROLS, "Fast-forward button"},
-    {"controls", "field_run_threshold", HOST_PREF_NUMBER, VQ_CONTROL(HOST_CONTROL_RUN_THRESHOLD), 0, 100, 85, HOST_PAGE_CONTROLS, "Field run threshold"},
+    {"graphics", "internal_resolution", HOST_PREF_SCALE, VQ_FIELD(internal_resolution), 1, 8, 1,
+     HOST_PAGE_GRAPHICS, "Picture detail"},
+    {"graphics", "fullscreen", HOST_PREF_BOOL, VQ_FIELD(fullscreen), 0, 1, 0, HOST_PAGE_GRAPHICS,
+     "Fullscreen"},
+    {"graphics", "square_pixels", HOST_PREF_BOOL, VQ_FIELD(square_pixels), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Aspect ratio"},
+    {"graphics", "disable_dithering", HOST_PREF_BOOL, VQ_FIELD(disable_dithering), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Dithering"},
+    {"graphics", "geometry_correction", HOST_PREF_BOOL, VQ_FIELD(geometry_correction), 0, 1, 1,
+     HOST_PAGE_GRAPHICS, "Geometry correction"},
+    {"graphics", "frame_interpolation", HOST_PREF_BOOL, VQ_FIELD(frame_interpolation), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Gameplay display"},
+    {"graphics", "antialiasing", HOST_PREF_BOOL, VQ_FIELD(antialiasing), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Antialiasing"},
+    {"graphics", "model_filtering", HOST_PREF_BOOL, VQ_FIELD(model_filtering), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Model textures"},
+    {"graphics", "widescreen", HOST_PREF_BOOL, VQ_FIELD(widescreen), 0, 1, 0, HOST_PAGE_GRAPHICS,
+     "Aspect ratio"},
+    {"graphics", "dynamic_lighting", HOST_PREF_BOOL, VQ_FIELD(dynamic_lighting), 0, 1, 0,
+     HOST_PAGE_GRAPHICS, "Dynamic lighting"},
+    {"graphics", "effect_geometry_correction", HOST_PREF_BOOL, VQ_FIELD(effect_geometry_correction),
+     0, 1, 0, HOST_PAGE_GRAPHICS, "Effect geometry"},
+    {"audio", "volume", HOST_PREF_NUMBER, VQ_FIELD(volume), 0, 100, 100, HOST_PAGE_AUDIO,
+     "Master volume"},
+    {"game", "speed", HOST_PREF_NUMBER, VQ_FIELD(speed), 2, 4, 2, HOST_PAGE_CONTROLS,
+     "Fast forward"},
+    {"game", "speed_toggle", HOST_PREF_BOOL, VQ_FIELD(speed_toggle), 0, 1, 0, HOST_PAGE_CONTROLS,
+     "Fast-forward button"},
+    {"controls", "field_run_threshold", HOST_PREF_NUMBER, VQ_CONTROL(HOST_CONTROL_RUN_THRESHOLD), 0,
+     100, 85, HOST_PAGE_CONTROLS, "Field run threshold"},
     {"discs", "disc1", HOST_PREF_TEXT, VQ_FIELD(disc1), 0, 0, 0, HOST_PAGE_DISCS, "Disc 1"},
     {"discs", "disc2", HOST_PREF_TEXT, VQ_FIELD(disc2), 0, 0, 0, HOST_PAGE_DISCS, "Disc 2"},
-    {"mods", "hd_backgrounds", HOST_PREF_BOOL, VQ_FIELD(hd_backgrounds), 0, 1, 1, HOST_PAGE_MODS, "HD backgrounds"},
-    {"screenshots", "auto_upload", HOST_PREF_BOOL, VQ_CONTROL(HOST_CONTROL_AUTO_UPLOAD), 0, 1, 1, HOST_PAGE_NONE, nullptr},
-    {"screenshots", "upload_url", HOST_PREF_TEXT, VQ_FIELD(upload_url), 0, 0, 0, HOST_PAGE_NONE, nullptr},
-    {"keyboard", nullptr, HOST_PREF_KEYS, VQ_CONTROL(HOST_CONTROL_KEYS), 0, 511, 0, HOST_PAGE_CONTROLS, nullptr},
-    {"controller", nullptr, HOST_PREF_BUTTONS, VQ_CONTROL(HOST_CONTROL_PADS), -1, 27, -1, HOST_PAGE_CONTROLS, nullptr},
+    {"mods", "hd_backgrounds", HOST_PREF_BOOL, VQ_FIELD(hd_backgrounds), 0, 1, 1, HOST_PAGE_MODS,
+     "HD backgrounds"},
+    {"screenshots", "auto_upload", HOST_PREF_BOOL, VQ_CONTROL(HOST_CONTROL_AUTO_UPLOAD), 0, 1, 1,
+     HOST_PAGE_NONE, nullptr},
+    {"screenshots", "upload_url", HOST_PREF_TEXT, VQ_FIELD(upload_url), 0, 0, 0, HOST_PAGE_NONE,
+     nullptr},
+    {"keyboard", nullptr, HOST_PREF_KEYS, VQ_CONTROL(HOST_CONTROL_KEYS), 0, 511, 0,
+     HOST_PAGE_CONTROLS, nullptr},
+    {"controller", nullptr, HOST_PREF_BUTTONS, VQ_CONTROL(HOST_CONTROL_PADS), -1, 27, -1,
+     HOST_PAGE_CONTROLS, nullptr},
 };
 #undef VQ_FIELD
 #undef VQ_CONTROL
@@ -66,19 +87,28 @@ void Host_BindingRange(HostPreferenceKind kind, int button, int32_t *min, int32_
     }
 }
 
-namespace {
+namespace
+{
 
 enum { kLineBuffer = 9000, kSectionMax = 64, kEscape = 41 };
 
-bool in_range(long long v, long long lo, long long hi) { return v >= lo && v <= hi; }
+bool in_range(long long v, long long lo, long long hi)
+{
+    return v >= lo && v <= hi;
+}
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 char *trim(char *s)
 {
-    while (is_space(*s)) ++s;
+    while (is_space(*s))
+        ++s;
     size_t n = std::strlen(s);
-    while (n > 0 && is_space(s[n - 1])) s[--n] = '\0';
+    while (n > 0 && is_space(s[n - 1]))
+        s[--n] = '\0';
     return s;
 }
 
@@ -87,7 +117,8 @@ bool parse_number(const char *text, long long *out)
 {
     for (const char *word : {"true", "false"}) {
         const size_t n = std::strlen(word);
-        if (std::strncmp(text, word, n) == 0 && (text[n] == '\0' || is_space(text[n]) || text[n] == '#')) {
+        if (std::strncmp(text, word, n) == 0 &&
+            (text[n] == '\0' || is_space(text[n]) || text[n] == '#')) {
             *out = word[0] == 't' ? 1 : 0;
             return true;
         }
@@ -99,7 +130,8 @@ bool parse_number(const char *text, long long *out)
     char *end = nullptr;
     const long long v = std::strtoll(text, &end, 10);
     if (errno == ERANGE || v < -1 || v > INT32_MAX) return false;
-    while (is_space(*end)) ++end;
+    while (is_space(*end))
+        ++end;
     if (*end != '\0' && *end != '#') return false;
     *out = v;
     return true;
@@ -122,7 +154,10 @@ char *text_at(HostOptions &o, const HostPreference &p)
     return reinterpret_cast<char *>(&o) + p.offset;
 }
 
-bool is_binding(const HostPreference &p) { return p.kind == HOST_PREF_KEYS || p.kind == HOST_PREF_BUTTONS; }
+bool is_binding(const HostPreference &p)
+{
+    return p.kind == HOST_PREF_KEYS || p.kind == HOST_PREF_BUTTONS;
+}
 
 // The entry of `section` and `key` (for a binding section: the action's index
 // in *button), or null.
@@ -158,8 +193,8 @@ bool store(const char *section, const char *key, const char *value)
     }
     long long v = 0;
     if (!parse_number(value, &v)) return false;
-    const bool host_action_button = std::strcmp(section, "controller") == 0 &&
-                                    find_button(key) >= HOST_BUTTON_PAD_COUNT;
+    const bool host_action_button =
+        std::strcmp(section, "controller") == 0 && find_button(key) >= HOST_BUTTON_PAD_COUNT;
     if (v < 0 && !host_action_button) return false;
     if (!p) return true;
 
@@ -186,19 +221,31 @@ int Host_String(const char *text, char *out)
         if (uint8_t(c) < 0x20) return 0;
         if (quote == '"' && c == '\\') {
             switch (*++p) {
-            case '"': c = '"'; break;
-            case '\\': c = '\\'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            default: return 0;
+            case '"':
+                c = '"';
+                break;
+            case '\\':
+                c = '\\';
+                break;
+            case 'n':
+                c = '\n';
+                break;
+            case 'r':
+                c = '\r';
+                break;
+            case 't':
+                c = '\t';
+                break;
+            default:
+                return 0;
             }
         }
         if (n >= HOST_PATH_MAX - 1) return 0;
         out[n++] = c;
     }
     ++p;
-    while (is_space(*p)) ++p;
+    while (is_space(*p))
+        ++p;
     if (*p != '\0' && *p != '#') return 0;
     out[n] = '\0';
     return 1;
@@ -209,12 +256,24 @@ void Host_WriteString(FILE *file, const char *text)
     std::fputc('"', file);
     for (const char *p = text; *p; ++p) {
         switch (*p) {
-        case '"': std::fputs("\\\"", file); break;
-        case '\\': std::fputs("\\\\", file); break;
-        case '\t': std::fputs("\\t", file); break;
-        case '\r': std::fputs("\\r", file); break;
-        case '\n': std::fputs("\\n", file); break;
-        default: std::fputc(*p, file); break;
+        case '"':
+            std::fputs("\\\"", file);
+            break;
+        case '\\':
+            std::fputs("\\\\", file);
+            break;
+        case '\t':
+            std::fputs("\\t", file);
+            break;
+        case '\r':
+            std::fputs("\\r", file);
+            break;
+        case '\n':
+            std::fputs("\\n", file);
+            break;
+        default:
+            std::fputc(*p, file);
+            break;
         }
     }
     std::fputc('"', file);
@@ -233,7 +292,8 @@ void Host_LoadOptions(const char *path)
         if (*line == '\0' || *line == '#') continue;
         bool valid = true;
         if (*line == '[') {
-            const char *close = static_cast<const char *>(std::memchr(line, ']', std::strlen(line)));
+            const char *close =
+                static_cast<const char *>(std::memchr(line, ']', std::strlen(line)));
             if (!close || close - line > kSectionMax) {
                 valid = false;
             } else {
@@ -272,7 +332,7 @@ void Host_InitOptions(int interactive)
         }
         for (int b = 0; b < HOST_BUTTON_COUNT; ++b) {
             const bool pad = b < HOST_BUTTON_PAD_COUNT;
-            number_at(o, p, b) = !pad                        ? p.fallback
+            number_at(o, p, b) = !pad                       ? p.fallback
                                  : p.kind == HOST_PREF_KEYS ? Lumo_GetKeyboardBinding_SDL3(b)
                                                             : Lumo_GetGamepadBinding_SDL3(b);
         }
@@ -339,7 +399,8 @@ int Host_SaveOptions(void)
     char temp[HOST_PATH_MAX + 8];
     std::snprintf(temp, sizeof temp, "%s.tmp", o.preferences_path);
     LumoReplace r;
-    const bool saved = written && closed && text && lumo_replace_open_reusing(&r, o.preferences_path, temp) == 0 &&
+    const bool saved = written && closed && text &&
+                       lumo_replace_open_reusing(&r, o.preferences_path, temp) == 0 &&
                        lumo_replace_write(&r, text, length) == 0 && lumo_replace_commit(&r) == 0;
     std::free(text);
     return saved ? 1 : 0;

@@ -24,7 +24,8 @@ constexpr int HOST_CONTROL_KEYS = 1;          // 21 keyboard bindings (SDL scanc
 constexpr int HOST_CONTROL_PADS = 22;         // 21 controller bindings (-1 none)
 constexpr int HOST_CONTROL_AUTO_UPLOAD = 43;  // screenshots auto_upload
 static_assert(HOST_CONTROL_PADS == HOST_CONTROL_KEYS + int(HOST_BUTTON_COUNT), "keys then pads");
-static_assert(HOST_CONTROL_AUTO_UPLOAD == HOST_CONTROL_PADS + int(HOST_BUTTON_COUNT), "pads then upload");
+static_assert(HOST_CONTROL_AUTO_UPLOAD == HOST_CONTROL_PADS + int(HOST_BUTTON_COUNT),
+              "pads then upload");
 
 struct HostOptions {
     int32_t internal_resolution;
@@ -52,12 +53,12 @@ struct HostOptions {
 
 /// How a preference's value is read, checked and written.
 enum HostPreferenceKind {
-    HOST_PREF_BOOL,     // 0..1, written as true/false
-    HOST_PREF_NUMBER,   // min..max
-    HOST_PREF_SCALE,    // 1..8, odd values above 1 rounded up to the next even one
-    HOST_PREF_TEXT,     // a quoted string of at most HOST_PATH_MAX - 1 bytes
-    HOST_PREF_KEYS,     // one line per action name: keyboard bindings
-    HOST_PREF_BUTTONS,  // one line per action name: controller bindings
+    HOST_PREF_BOOL,    // 0..1, written as true/false
+    HOST_PREF_NUMBER,  // min..max
+    HOST_PREF_SCALE,   // 1..8, odd values above 1 rounded up to the next even one
+    HOST_PREF_TEXT,    // a quoted string of at most HOST_PATH_MAX - 1 bytes
+    HOST_PREF_KEYS,    // one line per action name: keyboard bindings
+    HOST_PREF_BUTTONS, // one line per action name: controller bindings
 };
 
 /// Settings overlay pages, in tab order.
@@ -75,13 +76,13 @@ enum HostSettingsPage {
 /// shows it. The reader, the writer and the defaults all run off this table.
 struct HostPreference {
     const char *section;
-    const char *key;         // null for the binding sections: one key per action name
+    const char *key; // null for the binding sections: one key per action name
     HostPreferenceKind kind;
-    size_t offset;           // of the int32 field, the first binding or the text in HostOptions
-    int32_t min, max;        // accepted numbers (bindings: see Host_BindingRange)
-    int32_t fallback;        // default (bindings: of the host actions; pad buttons take Lumo's)
-    HostSettingsPage page;   // overlay page, or HOST_PAGE_NONE
-    const char *label;       // overlay row label, or null
+    size_t offset;         // of the int32 field, the first binding or the text in HostOptions
+    int32_t min, max;      // accepted numbers (bindings: see Host_BindingRange)
+    int32_t fallback;      // default (bindings: of the host actions; pad buttons take Lumo's)
+    HostSettingsPage page; // overlay page, or HOST_PAGE_NONE
+    const char *label;     // overlay row label, or null
 };
 
 /// Every key, in the order the writer puts them in the file.

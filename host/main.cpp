@@ -411,7 +411,9 @@ int main(int argc, char **argv)
                     if (g_SceneDispatchToken == token) check = false;
             }
             if (check) {
-                const int needed = g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] > STORY_STAGE_LAST_ON_DISC_1 ? 2 : 1;
+                const int needed =
+                    g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] > STORY_STAGE_LAST_ON_DISC_1 ? 2
+                                                                                              : 1;
                 if (!(g_GameState.disc & (needed == 2 ? GAME_DISC_2 : GAME_DISC_1))) {
                     wanted_disc = needed;
                     g_GameState.flags |= GAME_FLAG_DISC_MISSING;

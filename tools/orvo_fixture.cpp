@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Bytes {
     std::vector<uint8_t> data;
@@ -59,7 +60,10 @@ bool ParseHex(const char *text, std::vector<uint8_t> *out)
     return true;
 }
 
-uint32_t Number(const char *text) { return uint32_t(std::strtoul(text, nullptr, 0)); }
+uint32_t Number(const char *text)
+{
+    return uint32_t(std::strtoul(text, nullptr, 0));
+}
 
 int Write(const char *path, const Bytes &b)
 {
@@ -146,27 +150,29 @@ int Bank(int argc, char **argv)
     b.U32(end);
     b.Zeros(32);
     for (uint32_t r = 0; r < count; r++) {
-        b.U32(0);   // start, relative
-        b.U32(0);   // loop
-        b.U8(0);    // attack rate
-        b.U8(0);    // decay rate
-        b.U8(15);   // sustain level
-        b.U8(127);  // sustain rate: hold
-        b.U8(0);    // release rate
+        b.U32(0);  // start, relative
+        b.U32(0);  // loop
+        b.U8(0);   // attack rate
+        b.U8(0);   // decay rate
+        b.U8(15);  // sustain level
+        b.U8(127); // sustain rate: hold
+        b.U8(0);   // release rate
         b.U8(0);
         b.U8(0);
         b.U8(0);
-        for (int s = 0; s < 12; s++) b.U32(uint32_t(std::lround(pitch0 * std::pow(2.0, s / 12.0))));
+        for (int s = 0; s < 12; s++)
+            b.U32(uint32_t(std::lround(pitch0 * std::pow(2.0, s / 12.0))));
     }
     for (int block = 0; block < 4; block++) {
-        b.U8(0x04);                          // shift 4, filter 0
-        b.U8(block == 0 ? 0x04 : block == 3 ? 0x03 : 0x00);  // loop start / loop end + repeat
-        for (int i = 0; i < 14; i++) b.U8(i < 7 ? 0x77 : 0x99);  // +7 x 14 samples, -7 x 14 samples
+        b.U8(0x04);                                         // shift 4, filter 0
+        b.U8(block == 0 ? 0x04 : block == 3 ? 0x03 : 0x00); // loop start / loop end + repeat
+        for (int i = 0; i < 14; i++)
+            b.U8(i < 7 ? 0x77 : 0x99); // +7 x 14 samples, -7 x 14 samples
     }
     return Write(argv[2], b);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -174,6 +180,8 @@ int main(int argc, char **argv)
     if (argc >= 2 && std::strcmp(argv[1], "music") == 0) status = Music(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "effect") == 0) status = Effect(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "bank") == 0) status = Bank(argc, argv);
-    if (status == 2) std::fprintf(stderr, "orvo_fixture: bad arguments (see the comment at the top of the source)\n");
+    if (status == 2)
+        std::fprintf(stderr,
+                     "orvo_fixture: bad arguments (see the comment at the top of the source)\n");
     return status;
 }

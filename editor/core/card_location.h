@@ -11,7 +11,8 @@
 
 #include "editor/core/error.h"
 
-namespace editor::card_location {
+namespace editor::card_location
+{
 
 namespace fs = std::filesystem;
 
@@ -49,8 +50,8 @@ Status reveal(const fs::path &folder);
 
 /// What importing an old card folder would do; nothing changes on disk.
 struct ImportPlan {
-    std::vector<std::pair<fs::path, fs::path>> copies; // (source save, target path)
-    std::vector<std::string> present;                   // names the target has already
+    std::vector<std::pair<fs::path, fs::path>> copies;        // (source save, target path)
+    std::vector<std::string> present;                         // names the target has already
     std::vector<std::pair<std::string, std::string>> skipped; // (name, reason)
 };
 

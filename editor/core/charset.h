@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-namespace editor::charset {
+namespace editor::charset
+{
 
 using TitleBytes = std::array<uint8_t, 64>;
 
@@ -44,8 +45,8 @@ std::string decode_shift_jis(const uint8_t *bytes, size_t length);
 std::string fullwidth_to_ascii(std::string_view text);
 
 /// The 64 title bytes the game writes for a save.
-TitleBytes format_sjis_title_bytes(int slot, int32_t seconds, int day, std::optional<std::string_view> location,
-                                   bool clear);
+TitleBytes format_sjis_title_bytes(int slot, int32_t seconds, int day,
+                                   std::optional<std::string_view> location, bool clear);
 
 /// Encodes ASCII as full-width Shift-JIS, at most 31 characters, rest zero.
 TitleBytes encode_ascii_as_fullwidth_sjis(std::string_view text);

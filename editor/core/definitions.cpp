@@ -10,9 +10,11 @@
 #include "editor/core/charset.h"
 #include "editor/core/strict_json.h"
 
-namespace editor::definitions {
+namespace editor::definitions
+{
 
-namespace {
+namespace
+{
 
 using json = nlohmann::ordered_json;
 
@@ -23,10 +25,14 @@ struct ShapeError {
     std::string message;
 };
 
-std::string Quoted(std::string_view key) { return "`" + std::string(key) + "`"; }
+std::string Quoted(std::string_view key)
+{
+    return "`" + std::string(key) + "`";
+}
 
 // Checks that an object names only `allowed` keys and has every `required` one.
-void ExpectObject(const json &value, std::string_view what, std::initializer_list<std::string_view> allowed,
+void ExpectObject(const json &value, std::string_view what,
+                  std::initializer_list<std::string_view> allowed,
                   std::initializer_list<std::string_view> required)
 {
     if (!value.is_object())
@@ -35,12 +41,10 @@ void ExpectObject(const json &value, std::string_view what, std::initializer_lis
         bool known = false;
         for (std::string_view k : allowed)
             known = known || it.key() == k;
-        if (!known)
-            throw ShapeError{"unknown field " + Quoted(it.key())};
+        if (!known) throw ShapeError{"unknown field " + Quoted(it.key())};
     }
     for (std::string_view k : required) {
-        if (!value.contains(std::string(k)))
-            throw ShapeError{"missing field " + Quoted(k)};
+        if (!value.contains(std::string(k))) throw ShapeError{"missing field " + Quoted(k)};
     }
 }
 
@@ -48,10 +52,13 @@ uint64_t ReadUnsigned(const json &value, std::string_view key, uint64_t max)
 {
     if (!value.is_number_integer())
         throw ShapeError{"invalid type for " + Quoted(key) + ": expected an integer"};
-    if (value.is_number_unsigned() ? value.get<uint64_t>() > max : value.get<int64_t>() < 0 ||
-                                                                      static_cast<uint64_t>(value.get<int64_t>()) > max)
-        throw ShapeError{"invalid value for " + Quoted(key) + ": expected an integer from 0 to " + std::to_string(max)};
-    return value.is_number_unsigned() ? value.get<uint64_t>() : static_cast<uint64_t>(value.get<int64_t>());
+    if (value.is_number_unsigned()
+            ? value.get<uint64_t>() > max
+            : value.get<int64_t>() < 0 || static_cast<uint64_t>(value.get<int64_t>()) > max)
+        throw ShapeError{"invalid value for " + Quoted(key) + ": expected an integer from 0 to " +
+                         std::to_string(max)};
+    return value.is_number_unsigned() ? value.get<uint64_t>()
+                                      : static_cast<uint64_t>(value.get<int64_t>());
 }
 
 const std::string &ReadText(const json &value, std::string_view key)
@@ -71,8 +78,7 @@ bool ReadBool(const json &value, std::string_view key)
 json ParseStrict(std::string_view text)
 {
     Result<json> value = parse_json_strict(text);
-    if (!value)
-        throw ShapeError{value.error().message()};
+    if (!value) throw ShapeError{value.error().message()};
     return std::move(*value);
 }
 
@@ -80,15 +86,12 @@ json ParseStrict(std::string_view text)
 
 bool TextIsValid(const std::string &text)
 {
-    if (text.size() > 4096)
-        return false;
+    if (text.size() > 4096) return false;
     auto points = charset::utf8_code_points(text);
-    if (!points)
-        return false;
+    if (!points) return false;
     bool visible = false;
     for (uint32_t cp : *points) {
-        if (cp <= 31 || (cp >= 127 && cp <= 159))
-            return false;
+        if (cp <= 31 || (cp >= 127 && cp <= 159)) return false;
         visible = visible || !charset::is_white_space(cp);
     }
     return visible;
@@ -119,15 +122,17 @@ struct RawPack {
 RawPack ReadShape(std::string_view text)
 {
     json root = ParseStrict(text);
-    ExpectObject(root, "a definition pack", {"format_version", "items", "effects"}, {"format_version"});
+    ExpectObject(root, "a definition pack", {"format_version", "items", "effects"},
+                 {"format_version"});
     RawPack pack;
-    pack.version = static_cast<uint32_t>(ReadUnsigned(root["format_version"], "format_version", UINT32_MAX));
+    pack.version =
+        static_cast<uint32_t>(ReadUnsigned(root["format_version"], "format_version", UINT32_MAX));
     if (root.contains("items")) {
         const json &items = root["items"];
-        if (!items.is_array())
-            throw ShapeError{"invalid type for `items`: expected an array"};
+        if (!items.is_array()) throw ShapeError{"invalid type for `items`: expected an array"};
         for (const json &item : items) {
-            ExpectObject(item, "an item", {"id", "name", "description", "category", "equipment_template"},
+            ExpectObject(item, "an item",
+                         {"id", "name", "description", "category", "equipment_template"},
                          {"id", "name", "description", "category"});
             ItemDef def;
             def.id = static_cast<uint8_t>(ReadUnsigned(item["id"], "id", 255));
@@ -135,16 +140,17 @@ RawPack ReadShape(std::string_view text)
             def.description = ReadText(item["description"], "description");
             const std::string &cat = ReadText(item["category"], "category");
             auto category = category::from_json_name(cat);
-            if (!category)
-                throw ShapeError{"unknown variant " + Quoted(cat) + " for `category`"};
+            if (!category) throw ShapeError{"unknown variant " + Quoted(cat) + " for `category`"};
             def.category = *category;
             if (item.contains("equipment_template") && !item["equipment_template"].is_null()) {
                 const json &tpl = item["equipment_template"];
                 if (!tpl.is_array())
-                    throw ShapeError{"invalid type for `equipment_template`: expected an array or null"};
+                    throw ShapeError{
+                        "invalid type for `equipment_template`: expected an array or null"};
                 std::vector<uint8_t> bytes;
                 for (const json &b : tpl)
-                    bytes.push_back(static_cast<uint8_t>(ReadUnsigned(b, "equipment_template", 255)));
+                    bytes.push_back(
+                        static_cast<uint8_t>(ReadUnsigned(b, "equipment_template", 255)));
                 def.tpl = std::move(bytes);
             }
             pack.items.push_back(std::move(def));
@@ -152,8 +158,7 @@ RawPack ReadShape(std::string_view text)
     }
     if (root.contains("effects")) {
         const json &effects = root["effects"];
-        if (!effects.is_array())
-            throw ShapeError{"invalid type for `effects`: expected an array"};
+        if (!effects.is_array()) throw ShapeError{"invalid type for `effects`: expected an array"};
         for (const json &effect : effects) {
             ExpectObject(effect, "an effect", {"id", "name", "description", "armor", "group"},
                          {"id", "name", "description", "armor", "group"});
@@ -178,12 +183,11 @@ std::optional<Error> CheckItem(const ItemDef &item, const std::set<uint8_t> &see
     if (item.category == ItemCategory::Empty)
         return Error("Custom item cannot have Empty category");
     if (!category::is_equipment(item.category))
-        return item.tpl ? std::optional<Error>(Error("Only equipment can supply a template")) : std::nullopt;
-    if (!item.tpl)
-        return Error("Custom equipment needs a complete 32-byte template");
+        return item.tpl ? std::optional<Error>(Error("Only equipment can supply a template"))
+                        : std::nullopt;
+    if (!item.tpl) return Error("Custom equipment needs a complete 32-byte template");
     const std::vector<uint8_t> &t = *item.tpl;
-    if (t.size() != 32)
-        return Error("Equipment template must contain exactly 32 bytes");
+    if (t.size() != 32) return Error("Equipment template must contain exactly 32 bytes");
     auto [icon, kind] = *category::equipment_icon_and_kind(item.category);
     if (t[4] != item.id || t[0] == 0 || t[6] != kind)
         return Error("Template ID or equipment class does not match definition");
@@ -191,8 +195,7 @@ std::optional<Error> CheckItem(const ItemDef &item, const std::set<uint8_t> &see
         return Error("Invalid armor icon class");
     if (!category::is_armor(item.category) && t[0] != icon)
         return Error("Invalid weapon icon class");
-    if (t[1] > 10 || t[1] < t[20])
-        return Error("Invalid equipment slot counts");
+    if (t[1] > 10 || t[1] < t[20]) return Error("Invalid equipment slot counts");
     return std::nullopt;
 }
 
@@ -204,24 +207,22 @@ std::atomic<const Definitions *> s_loaded{nullptr};
 
 Result<Pack> Pack::parse(std::span<const uint8_t> bytes)
 {
-    if (bytes.size() > kMaxPackBytes)
-        return Error("Definition pack is larger than 1 MiB");
+    if (bytes.size() > kMaxPackBytes) return Error("Definition pack is larger than 1 MiB");
     RawPack raw;
     try {
-        raw = ReadShape(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+        raw =
+            ReadShape(std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
     } catch (const ShapeError &e) {
         return Error(e.message).context("Invalid editor definition pack");
     }
-    if (raw.version != 1)
-        return Error("Unsupported definition pack version");
+    if (raw.version != 1) return Error("Unsupported definition pack version");
     if (raw.items.size() > kMaxItems || raw.effects.size() > kMaxEffects)
         return Error("Too many definitions");
 
     Pack pack;
     std::set<uint8_t> seenIds;
     for (const ItemDef &item : raw.items) {
-        if (auto err = CheckItem(item, seenIds))
-            return *err;
+        if (auto err = CheckItem(item, seenIds)) return *err;
         seenIds.insert(item.id);
         // Without a template the row keeps the built-in row's class and stats.
         ItemMetadata row = tables::builtin_item_row(item.id);
@@ -243,7 +244,8 @@ Result<Pack> Pack::parse(std::span<const uint8_t> bytes)
     }
     std::set<std::pair<bool, uint8_t>> seenEffects;
     for (const EffectDef &effect : raw.effects) {
-        if (effect.id < 1 || effect.id > 31 || effect.group > 7 || !seenEffects.emplace(effect.armor, effect.id).second)
+        if (effect.id < 1 || effect.id > 31 || effect.group > 7 ||
+            !seenEffects.emplace(effect.armor, effect.id).second)
             return Error("Invalid or duplicate effect ID/group");
         if (!TextIsValid(effect.name) || !TextIsValid(effect.description))
             return Error("Invalid effect text");
@@ -257,21 +259,18 @@ Result<Pack> Pack::parse(std::span<const uint8_t> bytes)
 
 Status load(const std::filesystem::path &path)
 {
-    if (installed())
-        return Error("Definition pack already loaded; restart to change packs");
+    if (installed()) return Error("Definition pack already loaded; restart to change packs");
     std::error_code ec;
     uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec)
-        return Error(ec.message()).context("cannot read " + path.string());
-    if (size > kMaxPackBytes)
-        return Error("Definition pack is larger than 1 MiB");
+    if (ec) return Error(ec.message()).context("cannot read " + path.string());
+    if (size > kMaxPackBytes) return Error("Definition pack is larger than 1 MiB");
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     if (!in.good() && !in.eof())
         return Error("read failed").context("cannot read " + path.string());
     Result<Pack> pack = Pack::parse(bytes);
-    if (!pack)
-        return pack.error();
+    if (!pack) return pack.error();
     return install(std::move(*pack));
 }
 
@@ -287,14 +286,16 @@ Status install(Pack pack)
     return Ok{};
 }
 
-const Definitions *installed() { return s_loaded.load(std::memory_order_acquire); }
+const Definitions *installed()
+{
+    return s_loaded.load(std::memory_order_acquire);
+}
 
 const ItemMetadata *find_item(uint8_t id)
 {
     if (const Definitions *d = installed()) {
         for (const ItemMetadata &row : d->items) {
-            if (row.id == id)
-                return &row;
+            if (row.id == id) return &row;
         }
     }
     return nullptr;
@@ -304,8 +305,7 @@ const EquipmentTemplate *find_template(uint8_t id)
 {
     if (const Definitions *d = installed()) {
         for (const auto &[itemId, tpl] : d->templates) {
-            if (itemId == id)
-                return &tpl;
+            if (itemId == id) return &tpl;
         }
     }
     return nullptr;
@@ -315,8 +315,7 @@ const ModMetadata *find_effect(uint8_t code, bool armor)
 {
     if (const Definitions *d = installed()) {
         for (const ModMetadata &row : d->effects) {
-            if (row.code == code && row.armor == armor)
-                return &row;
+            if (row.code == code && row.armor == armor) return &row;
         }
     }
     return nullptr;

@@ -11,7 +11,8 @@
 #include "editor/core/error.h"
 #include "editor/core/tables.h"
 
-namespace editor::definitions {
+namespace editor::definitions
+{
 
 inline constexpr uint64_t kMaxPackBytes = 1048576;
 inline constexpr size_t kMaxItems = 255;

@@ -15,11 +15,13 @@
 
 #include "editor/core/card_location.h"
 
-namespace editor::disc {
+namespace editor::disc
+{
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 // [SECTION] Image access
 
@@ -40,8 +42,7 @@ std::vector<std::string> Lines(const std::string &text)
     std::string line;
     std::istringstream in(text);
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         out.push_back(line);
     }
     return out;
@@ -50,20 +51,17 @@ std::vector<std::string> Lines(const std::string &text)
 Result<std::string> ReadText(const fs::path &path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Error(std::strerror(errno));
+    if (!in) return Error(std::strerror(errno));
     std::ostringstream ss;
     ss << in.rdbuf();
-    if (in.bad())
-        return Error(std::strerror(errno));
+    if (in.bad()) return Error(std::strerror(errno));
     return ss.str();
 }
 
 Result<fs::path> ImageFromCue(const fs::path &cue)
 {
     Result<std::string> text = ReadText(cue);
-    if (!text)
-        return text.error().context("cannot read " + cue.string());
+    if (!text) return text.error().context("cannot read " + cue.string());
     for (const std::string &raw : Lines(*text)) {
         std::string line = Trim(raw);
         if (line.size() <= 3 || !(line.rfind("FILE", 0) == 0 || line.rfind("file", 0) == 0))
@@ -79,8 +77,7 @@ Result<fs::path> ImageFromCue(const fs::path &cue)
                 ++end;
             name = rest.substr(0, end);
         }
-        if (name.empty())
-            continue;
+        if (name.empty()) continue;
         fs::path folder = cue.parent_path();
         return (folder.empty() ? fs::path(".") : folder) / name;
     }
@@ -88,8 +85,9 @@ Result<fs::path> ImageFromCue(const fs::path &cue)
 }
 
 // An open image; closed on every path by its destructor.
-class Image {
-public:
+class Image
+{
+  public:
     explicit Image(FILE *f) : m_file(f) {}
     ~Image() { std::fclose(m_file); }
     Image(const Image &) = delete;
@@ -97,7 +95,8 @@ public:
 
     Status detect()
     {
-        if (fseeko(m_file, static_cast<off_t>(kRawSectorSize * kVolumeDescriptorSector), SEEK_SET) != 0)
+        if (fseeko(m_file, static_cast<off_t>(kRawSectorSize * kVolumeDescriptorSector),
+                   SEEK_SET) != 0)
             return Error(std::strerror(errno));
         uint8_t probe[16];
         if (std::fread(probe, 1, sizeof probe, m_file) == sizeof probe) {
@@ -125,7 +124,7 @@ public:
         return Ok{};
     }
 
-private:
+  private:
     FILE *m_file;
     uint64_t m_sectorSize = kCookedSectorSize;
     uint64_t m_dataOffset = 0;
@@ -137,54 +136,48 @@ bool IsArchiveName(const uint8_t *name, size_t length)
     while (n < length && name[n] != ';')
         ++n;
     static const char kName[] = "VQ.IMG";
-    if (n != 6)
-        return false;
+    if (n != 6) return false;
     for (size_t i = 0; i < 6; ++i) {
-        if (std::toupper(name[i]) != kName[i])
-            return false;
+        if (std::toupper(name[i]) != kName[i]) return false;
     }
     return true;
 }
 
 Result<std::vector<uint8_t>> ReadResidentPack(Image &image)
 {
-    if (Status s = image.detect(); !s)
-        return s.error();
+    if (Status s = image.detect(); !s) return s.error();
     uint8_t sector[kCookedSectorSize];
-    if (Status s = image.read(kVolumeDescriptorSector, sector); !s)
-        return s.error();
+    if (Status s = image.read(kVolumeDescriptorSector, sector); !s) return s.error();
     if (std::memcmp(sector + 1, "CD001", 5) != 0)
         return Error("not a CD-ROM image (no ISO 9660 volume descriptor)");
     uint32_t rootExtent = vq::ReadU32(sector + 158);
     uint32_t rootSize = vq::ReadU32(sector + 166);
-    uint64_t rootSectors = (static_cast<uint64_t>(rootSize) + kCookedSectorSize - 1) / kCookedSectorSize;
+    uint64_t rootSectors =
+        (static_cast<uint64_t>(rootSize) + kCookedSectorSize - 1) / kCookedSectorSize;
     std::optional<std::pair<uint32_t, uint32_t>> archive;
     for (uint64_t i = 0; i < rootSectors && !archive; ++i) {
-        if (Status s = image.read(rootExtent + i, sector); !s)
-            return s.error();
+        if (Status s = image.read(rootExtent + i, sector); !s) return s.error();
         for (size_t off = 0; off < 2015;) {
             uint8_t length = sector[off];
-            if (length == 0)
-                break;
+            if (length == 0) break;
             size_t nameLength = sector[off + 32];
             bool fits = off + 33 + nameLength <= kCookedSectorSize;
             if (fits && IsArchiveName(sector + off + 33, nameLength)) {
-                archive = std::make_pair(vq::ReadU32(sector + off + 2), vq::ReadU32(sector + off + 10));
+                archive =
+                    std::make_pair(vq::ReadU32(sector + off + 2), vq::ReadU32(sector + off + 10));
                 break;
             }
             off += length;
         }
     }
-    if (!archive)
-        return Error("VQ.IMG is not on this disc (is it Vantor Qel?)");
+    if (!archive) return Error("VQ.IMG is not on this disc (is it Vantor Qel?)");
     if (archive->second / kCookedSectorSize < kMinArchiveSectors)
         return Error("VQ.IMG is smaller than expected");
     std::vector<uint8_t> pack(kResidentPackSize);
     for (uint32_t i = 0; i < kResidentPackSectors; ++i) {
         Status s = image.read(static_cast<uint64_t>(archive->first) + kResidentPackSector + i,
                               pack.data() + i * kCookedSectorSize);
-        if (!s)
-            return s.error();
+        if (!s) return s.error();
     }
     return pack;
 }
@@ -192,11 +185,9 @@ Result<std::vector<uint8_t>> ReadResidentPack(Image &image)
 bool HasExtension(const fs::path &path, std::string_view ext)
 {
     std::string e = path.extension().string();
-    if (e.size() != ext.size() + 1)
-        return false;
+    if (e.size() != ext.size() + 1) return false;
     for (size_t i = 0; i < ext.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(e[i + 1])) != ext[i])
-            return false;
+        if (std::tolower(static_cast<unsigned char>(e[i + 1])) != ext[i]) return false;
     }
     return true;
 }
@@ -212,8 +203,7 @@ GameDataRef s_gameData;
 
 const ItemRecord *GameData::item_record(uint8_t id) const
 {
-    if (id == 0 || id > item_records.size())
-        return nullptr;
+    if (id == 0 || id > item_records.size()) return nullptr;
     const ItemRecord &rec = item_records[id - 1u];
     return rec[4] == id ? &rec : nullptr;
 }
@@ -223,26 +213,22 @@ Result<GameData> GameData::from_disc_image(const fs::path &path)
     fs::path imagePath = path;
     if (HasExtension(path, "cue")) {
         Result<fs::path> resolved = ImageFromCue(path);
-        if (!resolved)
-            return resolved.error();
+        if (!resolved) return resolved.error();
         imagePath = *resolved;
     }
     FILE *f = std::fopen(imagePath.c_str(), "rb");
-    if (!f)
-        return Error(std::strerror(errno)).context("cannot open " + imagePath.string());
+    if (!f) return Error(std::strerror(errno)).context("cannot open " + imagePath.string());
     Result<std::vector<uint8_t>> pack = [&] {
         Image image(f);
         return ReadResidentPack(image);
     }();
-    if (!pack)
-        return pack.error();
+    if (!pack) return pack.error();
     return from_resident_pack(path, *pack);
 }
 
 Result<GameData> GameData::from_resident_pack(const fs::path &source, std::span<const uint8_t> pack)
 {
-    if (pack.size() < 48)
-        return Error("resident pack is too short");
+    if (pack.size() < 48) return Error("resident pack is too short");
     uint32_t offsets[3];
     for (size_t i = 0; i < 3; ++i) {
         size_t at = 12 + 4 * i;
@@ -250,14 +236,16 @@ Result<GameData> GameData::from_resident_pack(const fs::path &source, std::span<
         if (value < 0 || static_cast<size_t>(value) >= pack.size()) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(at));
-            return Error(std::string("resident pack directory entry 0x") + hex + " is out of range");
+            return Error(std::string("resident pack directory entry 0x") + hex +
+                         " is out of range");
         }
         offsets[i] = static_cast<uint32_t>(value);
     }
     const size_t items = offsets[0];
     const size_t growth = offsets[1];
     const size_t levels = offsets[2];
-    if (growth + kGrowthTables * kGrowthEntries * 4 > pack.size() || levels + kLevelRows * kLevelRowSize > pack.size())
+    if (growth + kGrowthTables * kGrowthEntries * 4 > pack.size() ||
+        levels + kLevelRows * kLevelRowSize > pack.size())
         return Error("resident pack tables run past its end");
 
     GameData data;
@@ -298,8 +286,7 @@ GameDataRef game_data()
 Result<GameDataRef> load_disc(const fs::path &path)
 {
     Result<GameData> data = GameData::from_disc_image(path);
-    if (!data)
-        return data.error().context("cannot read game data from " + path.string());
+    if (!data) return data.error().context("cannot read game data from " + path.string());
     auto ref = std::make_shared<const GameData>(std::move(*data));
     set_game_data(ref);
     return GameDataRef(ref);
@@ -310,31 +297,27 @@ Result<GameDataRef> load_disc(const fs::path &path)
 std::vector<fs::path> game_config_files()
 {
     std::vector<fs::path> out;
-    if (auto settings = card_location::settings_dir())
-        out.push_back(*settings / "vantor-qel.toml");
-    if (auto exe = card_location::executable_dir())
-        out.push_back(*exe / "vantor-qel.toml");
+    if (auto settings = card_location::settings_dir()) out.push_back(*settings / "vantor-qel.toml");
+    if (auto exe = card_location::executable_dir()) out.push_back(*exe / "vantor-qel.toml");
     out.push_back(fs::path(".") / "vantor-qel.toml");
     return out;
 }
 
-namespace {
+namespace
+{
 
 // The value of a `discN = ...` line: a basic string with escapes or a
 // literal string; unquoted values are not paths the game writes.
 std::optional<std::string> DiscValue(const std::string &value)
 {
-    if (value.empty())
-        return std::nullopt;
+    if (value.empty()) return std::nullopt;
     std::string out;
     if (value[0] == '"') {
         for (size_t i = 1; i < value.size(); ++i) {
             char c = value[i];
-            if (c == '"')
-                return out;
+            if (c == '"') return out;
             if (c == '\\') {
-                if (++i >= value.size())
-                    return std::nullopt;
+                if (++i >= value.size()) return std::nullopt;
                 char e = value[i];
                 out += e == 'n' ? '\n' : e == 't' ? '\t' : e;
             } else {
@@ -357,8 +340,7 @@ std::vector<fs::path> configured_disc_images()
     std::vector<fs::path> out;
     for (const fs::path &file : game_config_files()) {
         Result<std::string> text = ReadText(file);
-        if (!text)
-            continue;
+        if (!text) continue;
         bool inDiscs = false;
         for (const std::string &raw : Lines(*text)) {
             std::string line = Trim(raw);
@@ -367,17 +349,14 @@ std::vector<fs::path> configured_disc_images()
                 continue;
             }
             size_t eq = line.find('=');
-            if (!inDiscs || eq == std::string::npos)
-                continue;
+            if (!inDiscs || eq == std::string::npos) continue;
             std::string key = Trim(std::string_view(line).substr(0, eq));
-            if (key.size() < 4 || key.rfind("disc", 0) != 0)
-                continue;
-            std::optional<std::string> value = DiscValue(Trim(std::string_view(line).substr(eq + 1)));
-            if (!value || value->empty())
-                continue;
+            if (key.size() < 4 || key.rfind("disc", 0) != 0) continue;
+            std::optional<std::string> value =
+                DiscValue(Trim(std::string_view(line).substr(eq + 1)));
+            if (!value || value->empty()) continue;
             fs::path path(*value);
-            if (std::find(out.begin(), out.end(), path) == out.end())
-                out.push_back(path);
+            if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
         }
     }
     return out;
@@ -386,8 +365,7 @@ std::vector<fs::path> configured_disc_images()
 GameDataRef load_configured_disc()
 {
     for (const fs::path &path : configured_disc_images()) {
-        if (Result<GameDataRef> data = load_disc(path))
-            return *data;
+        if (Result<GameDataRef> data = load_disc(path)) return *data;
     }
     return nullptr;
 }

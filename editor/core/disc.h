@@ -11,7 +11,8 @@
 
 #include "editor/core/error.h"
 
-namespace editor::disc {
+namespace editor::disc
+{
 
 inline constexpr size_t kRawSectorSize = 2352;
 inline constexpr size_t kCookedSectorSize = 2048;
@@ -37,7 +38,8 @@ struct GameData {
     /// Reads a CUE sheet, raw 2352-byte image or ISO; changes nothing.
     static Result<GameData> from_disc_image(const std::filesystem::path &path);
     /// Extracts the tables from the resident data pack bytes.
-    static Result<GameData> from_resident_pack(const std::filesystem::path &source, std::span<const uint8_t> pack);
+    static Result<GameData> from_resident_pack(const std::filesystem::path &source,
+                                               std::span<const uint8_t> pack);
 
     /// The item record of an id when it exists and carries the id in byte 4.
     const ItemRecord *item_record(uint8_t id) const;

@@ -12,7 +12,8 @@
 #include "editor/core/json_fields.h"
 #include "editor/core/tables.h"
 
-namespace editor {
+namespace editor
+{
 
 EquipmentRecord EquipmentRecord::parse(uint32_t index, std::span<const uint8_t, kSize> b)
 {
@@ -59,8 +60,7 @@ bool EquipmentRecord::is_armor() const
 
 void EquipmentRecord::set_mod_at(size_t slot, uint8_t code)
 {
-    if (slot >= kTailSlots)
-        return;
+    if (slot >= kTailSlots) return;
     code &= 0x1F;
     const ModMetadata &row = mod_metadata(code, is_armor());
     tail_data[slot] = row.code == code ? static_cast<uint8_t>(code | row.group_bits) : code;
@@ -71,12 +71,10 @@ std::pair<uint8_t, uint8_t> EquipmentRecord::icon_and_kind_for(uint8_t item_id)
     if (const EquipmentTemplate *tpl = definitions::find_template(item_id))
         return {(*tpl)[0], (*tpl)[6]};
     if (disc::GameDataRef data = disc::game_data()) {
-        if (const disc::ItemRecord *rec = data->item_record(item_id))
-            return {(*rec)[0], (*rec)[6]};
+        if (const disc::ItemRecord *rec = data->item_record(item_id)) return {(*rec)[0], (*rec)[6]};
     }
     const ItemMetadata &row = tables::item_metadata(item_id);
-    if (auto pair = category::equipment_icon_and_kind(row.category))
-        return *pair;
+    if (auto pair = category::equipment_icon_and_kind(row.category)) return *pair;
     return {std::max<uint8_t>(row.icon_id, 1), row.kind};
 }
 
@@ -99,17 +97,18 @@ EquipmentRecord EquipmentRecord::from_item_template(uint32_t index, uint8_t item
 
 // [SECTION] JSON
 
-namespace {
+namespace
+{
 
 using nlohmann::ordered_json;
 
-constexpr const char *kKeys[13] = {"index",        "icon_id",    "tail_capacity", "reserved02", "item_id",
-                                   "flags",        "kind",       "base_stats",    "ammo",       "reserve_ammo",
-                                   "bonus_stats",  "tail_count", "tail_data"};
+constexpr const char *kKeys[13] = {
+    "index",      "icon_id", "tail_capacity", "reserved02",  "item_id",    "flags",    "kind",
+    "base_stats", "ammo",    "reserve_ammo",  "bonus_stats", "tail_count", "tail_data"};
 
-using json_fields::JsonFieldError;
 using json_fields::integer;
 using json_fields::integers;
+using json_fields::JsonFieldError;
 
 EquipmentRecord FromValues(const std::array<const ordered_json *, 13> &v)
 {
@@ -159,7 +158,8 @@ Result<EquipmentRecord> equipment_from_json(const ordered_json &value)
     try {
         if (value.is_array()) {
             if (value.size() != 13)
-                throw JsonFieldError{"invalid length " + std::to_string(value.size()) + ", expected an array of length 13"};
+                throw JsonFieldError{"invalid length " + std::to_string(value.size()) +
+                                     ", expected an array of length 13"};
             for (size_t i = 0; i < 13; ++i)
                 fields[i] = &value[i];
         } else if (value.is_object()) {

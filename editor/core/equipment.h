@@ -10,22 +10,23 @@
 
 #include "editor/core/error.h"
 
-namespace editor {
+namespace editor
+{
 
 struct EquipmentRecord {
-    uint32_t index = 0;                 // position 0..127 in the save; not stored
-    uint8_t icon_id = 0;                // byte 0
-    uint8_t tail_capacity = 0;          // byte 1
-    std::array<uint8_t, 2> reserved02{}; // bytes 2..3
-    uint8_t item_id = 0;                // byte 4
-    uint8_t flags = 0;                  // byte 5
-    uint8_t kind = 0;                   // byte 6
-    std::array<uint8_t, 3> base_stats{}; // bytes 7..9
-    uint16_t ammo = 0;                  // bytes 10..11
-    uint16_t reserve_ammo = 0;          // bytes 12..13
+    uint32_t index = 0;                   // position 0..127 in the save; not stored
+    uint8_t icon_id = 0;                  // byte 0
+    uint8_t tail_capacity = 0;            // byte 1
+    std::array<uint8_t, 2> reserved02{};  // bytes 2..3
+    uint8_t item_id = 0;                  // byte 4
+    uint8_t flags = 0;                    // byte 5
+    uint8_t kind = 0;                     // byte 6
+    std::array<uint8_t, 3> base_stats{};  // bytes 7..9
+    uint16_t ammo = 0;                    // bytes 10..11
+    uint16_t reserve_ammo = 0;            // bytes 12..13
     std::array<int16_t, 3> bonus_stats{}; // bytes 14..19
-    uint8_t tail_count = 0;             // byte 20
-    std::array<uint8_t, 11> tail_data{}; // bytes 21..31
+    uint8_t tail_count = 0;               // byte 20
+    std::array<uint8_t, 11> tail_data{};  // bytes 21..31
 
     static constexpr size_t kSize = 32;
     static constexpr size_t kTailSlots = 11;

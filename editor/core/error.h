@@ -8,10 +8,12 @@
 #include <variant>
 #include <vector>
 
-namespace editor {
+namespace editor
+{
 
-class Error {
-public:
+class Error
+{
+  public:
     explicit Error(std::string message) : m_message(std::move(message)) {}
 
     /// The outermost sentence.
@@ -41,21 +43,21 @@ public:
     {
         std::string out;
         for (const Error *e = this; e; e = e->cause()) {
-            if (!out.empty())
-                out += ": ";
+            if (!out.empty()) out += ": ";
             out += e->message();
         }
         return out;
     }
 
-private:
+  private:
     std::string m_message;
     std::shared_ptr<const Error> m_cause;
 };
 
 /// A value or the error that prevented it.
-template <typename T> class Result {
-public:
+template <typename T> class Result
+{
+  public:
     Result(T value) : m_v(std::move(value)) {}
     Result(Error error) : m_v(std::move(error)) {}
 
@@ -69,11 +71,12 @@ public:
     const T *operator->() const { return &value(); }
     const Error &error() const { return std::get<1>(m_v); }
 
-private:
+  private:
     std::variant<T, Error> m_v;
 };
 
-struct Ok {};
+struct Ok {
+};
 /// Success without a value, or an error.
 using Status = Result<Ok>;
 

@@ -14,17 +14,20 @@
 #include "editor/core/disc.h"
 #include "editor/core/tables.h"
 
-namespace editor {
+namespace editor
+{
 
 namespace sf = vq::save;
 
-namespace {
+namespace
+{
 
 constexpr std::array<uint8_t, 99> BuildBagSlots()
 {
     // First index of each bag size 10..46; sizes never decrease.
-    constexpr uint8_t kRunStart[37] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 15, 17, 20, 22, 25, 27, 31,
-                                       33, 35, 36, 38, 41, 43, 46, 50, 58, 61, 70, 74, 77, 82, 85, 89, 92, 95};
+    constexpr uint8_t kRunStart[37] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 12, 15,
+                                       17, 20, 22, 25, 27, 31, 33, 35, 36, 38, 41, 43, 46,
+                                       50, 58, 61, 70, 74, 77, 82, 85, 89, 92, 95};
     std::array<uint8_t, 99> t{};
     for (size_t i = 0; i < t.size(); ++i) {
         size_t run = 0;
@@ -38,16 +41,17 @@ constexpr std::array<uint8_t, 99> BuildBagSlots()
 constexpr int16_t kEquipmentRefBase = 256;
 constexpr int16_t kEquipmentRefLast = 383;
 
-uint8_t BagSlotsFor(uint16_t capacityStat) { return ITEM_CAPACITY_BAG_SLOTS[std::min(capacityStat / 10, 98)]; }
+uint8_t BagSlotsFor(uint16_t capacityStat)
+{
+    return ITEM_CAPACITY_BAG_SLOTS[std::min(capacityStat / 10, 98)];
+}
 
 bool RecordHasHpMaxUp(const EquipmentRecord &rec)
 {
-    if (rec.icon_id == 0 || rec.item_id == 0)
-        return false;
+    if (rec.icon_id == 0 || rec.item_id == 0) return false;
     size_t used = std::min<size_t>(rec.tail_count, EquipmentRecord::kTailSlots);
     for (size_t i = 0; i < used; ++i) {
-        if ((rec.tail_data[i] & 0x1F) == kHpMaxUpEffect)
-            return true;
+        if ((rec.tail_data[i] & 0x1F) == kHpMaxUpEffect) return true;
     }
     return false;
 }
@@ -55,11 +59,9 @@ bool RecordHasHpMaxUp(const EquipmentRecord &rec)
 // The equipment record index an armor position refers to, if it does.
 std::optional<size_t> ArmorRecordIndex(int position, size_t bagLength, const auto &bagEntry)
 {
-    if (position < 0 || static_cast<size_t>(position) >= bagLength)
-        return std::nullopt;
+    if (position < 0 || static_cast<size_t>(position) >= bagLength) return std::nullopt;
     int16_t entry = bagEntry(static_cast<size_t>(position));
-    if (entry < kEquipmentRefBase || entry > kEquipmentRefLast)
-        return std::nullopt;
+    if (entry < kEquipmentRefBase || entry > kEquipmentRefLast) return std::nullopt;
     return static_cast<size_t>(entry - kEquipmentRefBase);
 }
 
@@ -101,7 +103,8 @@ uint16_t HpFor(const disc::GameData &data, uint16_t stat, unsigned multiplier)
 
 const std::array<uint8_t, 99> ITEM_CAPACITY_BAG_SLOTS = BuildBagSlots();
 
-namespace crc {
+namespace crc
+{
 
 uint16_t calc_save_crc16(const std::vector<uint8_t> &block)
 {
@@ -116,22 +119,22 @@ uint16_t calc_save_crc16(const std::vector<uint8_t> &block)
 
 // [SECTION] Reading
 
-Result<VqSaveSlot> VqSaveSlot::from_bytes(const std::vector<uint8_t> &block, std::string filename, size_t slot_index)
+Result<VqSaveSlot> VqSaveSlot::from_bytes(const std::vector<uint8_t> &block, std::string filename,
+                                          size_t slot_index)
 {
     if (block.size() < sf::kSize) {
-        return Error("Save block is too short: expected 8192 bytes (0x2000), got " + std::to_string(block.size()) +
-                     " bytes");
+        return Error("Save block is too short: expected 8192 bytes (0x2000), got " +
+                     std::to_string(block.size()) + " bytes");
     }
     const uint8_t *b = block.data();
     if (b[0] != sf::kMagic0 || b[1] != sf::kMagic1) {
-        return Error("Invalid console save header magic: expected 'SC' (0x53, 0x43), got " + Hex2(b[0]) + " " +
-                     Hex2(b[1]));
+        return Error("Invalid console save header magic: expected 'SC' (0x53, 0x43), got " +
+                     Hex2(b[0]) + " " + Hex2(b[1]));
     }
     VqSaveSlot s;
     s.header_title = charset::decode_sjis_title(b + sf::kTitle, sf::kTitleSize).folded;
     s.is_clear_data = filename.size() >= 19 ? filename[sf::kFileNameClearDigit] == '1' : false;
-    if (!s.is_clear_data)
-        s.is_clear_data = s.header_title.find("Clear") != std::string::npos;
+    if (!s.is_clear_data) s.is_clear_data = s.header_title.find("Clear") != std::string::npos;
     s.save_name = charset::vq_decode(b + sf::kSaveName, sf::kSaveNameSize);
     s.ezu_name = charset::vq_decode(b + sf::kCharacterName, sf::kCharacterNameSize);
     s.play_time_seconds = vq::ReadS32(b + sf::kPlayTime);
@@ -188,13 +191,11 @@ bool VqSaveSlot::armor_has_hp_max_up() const
 
 bool raw_armor_has_hp_max_up(const std::vector<uint8_t> &block)
 {
-    if (block.size() < sf::kSize)
-        return false;
+    if (block.size() < sf::kSize) return false;
     const uint8_t *b = block.data();
     auto entry = [&](size_t i) { return vq::ReadS16(b + sf::kBag + 2 * i); };
     auto rec = ArmorRecordIndex(static_cast<int8_t>(b[sf::kEquippedArmor]), sf::kBagEntries, entry);
-    if (!rec || *rec >= sf::kEquipmentRecords)
-        return false;
+    if (!rec || *rec >= sf::kEquipmentRecords) return false;
     std::span<const uint8_t, 32> bytes(b + sf::kEquipment + 32 * *rec, 32);
     return RecordHasHpMaxUp(EquipmentRecord::parse(static_cast<uint32_t>(*rec), bytes));
 }
@@ -211,10 +212,8 @@ std::vector<uint8_t> VqSaveSlot::to_bytes()
 
     b[0] = sf::kMagic0;
     b[1] = sf::kMagic1;
-    if (b[sf::kIconFlag] == 0)
-        b[sf::kIconFlag] = sf::kIconFlagValue;
-    if (b[sf::kBlockCount] == 0)
-        b[sf::kBlockCount] = 1;
+    if (b[sf::kIconFlag] == 0) b[sf::kIconFlag] = sf::kIconFlagValue;
+    if (b[sf::kBlockCount] == 0) b[sf::kBlockCount] = 1;
 
     // File name and the slot and clear flag it held before.
     const std::string prefix = sf::kFileNamePrefix;
@@ -236,7 +235,8 @@ std::vector<uint8_t> VqSaveSlot::to_bytes()
         int slotNumber = static_cast<int>(std::min<size_t>(slot_index, 98) + 1);
         charset::TitleBytes title = charset::format_sjis_title_bytes(
             slotNumber, play_time_seconds, play_time_class,
-            location.empty() ? std::nullopt : std::optional<std::string_view>(location), is_clear_data);
+            location.empty() ? std::nullopt : std::optional<std::string_view>(location),
+            is_clear_data);
         std::copy(title.begin(), title.end(), b + sf::kTitle);
         header_title = charset::decode_sjis_title(title.data(), title.size()).folded;
     }
@@ -272,19 +272,16 @@ std::vector<uint8_t> VqSaveSlot::to_bytes()
             uint16_t target = std::min(max_hp, cap);
             if (HpFor(*data, growth, multiplier) != target) {
                 for (size_t i = 0; i < disc::kLevelRows; ++i) {
-                    if (data->level_max_hp[i] * multiplier / 20 < target)
-                        continue;
+                    if (data->level_max_hp[i] * multiplier / 20 < target) continue;
                     int32_t threshold = data->stat_growth[0][i];
-                    if (threshold < 65536)
-                        growth = static_cast<uint16_t>(std::max(threshold, 0));
+                    if (threshold < 65536) growth = static_cast<uint16_t>(std::max(threshold, 0));
                     break;
                 }
             }
             max_hp = HpFor(*data, growth, multiplier);
         }
     } else {
-        if (max_hp != storedMax && max_hp >= cap)
-            growth = std::max<uint16_t>(growth, 980);
+        if (max_hp != storedMax && max_hp >= cap) growth = std::max<uint16_t>(growth, 980);
         if (growth >= 980 && (max_hp != storedMax || growth != storedGrowth || armorChanged))
             max_hp = cap;
     }

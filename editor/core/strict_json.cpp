@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-namespace editor {
+namespace editor
+{
 
 Result<nlohmann::ordered_json> parse_json_strict(std::string_view text)
 {
@@ -19,11 +20,11 @@ Result<nlohmann::ordered_json> parse_json_strict(std::string_view text)
             break;
         case ordered_json::parse_event_t::object_end:
         case ordered_json::parse_event_t::array_end:
-            if (!seen.empty())
-                seen.pop_back();
+            if (!seen.empty()) seen.pop_back();
             break;
         case ordered_json::parse_event_t::key:
-            if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second && duplicate.empty())
+            if (!seen.empty() && !seen.back().insert(parsed.get<std::string>()).second &&
+                duplicate.empty())
                 duplicate = parsed.get<std::string>();
             break;
         default:
@@ -37,8 +38,7 @@ Result<nlohmann::ordered_json> parse_json_strict(std::string_view text)
     } catch (const ordered_json::exception &e) {
         return Error(e.what());
     }
-    if (!duplicate.empty())
-        return Error("duplicate field `" + duplicate + "`");
+    if (!duplicate.empty()) return Error("duplicate field `" + duplicate + "`");
     return value;
 }
 

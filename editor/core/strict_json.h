@@ -8,7 +8,8 @@
 
 #include "editor/core/error.h"
 
-namespace editor {
+namespace editor
+{
 
 /// Parses one JSON value; a repeated key fails with "duplicate field `{}`".
 Result<nlohmann::ordered_json> parse_json_strict(std::string_view text);

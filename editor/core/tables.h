@@ -10,7 +10,8 @@
 #include <string_view>
 #include <vector>
 
-namespace editor {
+namespace editor
+{
 
 enum class ItemCategory : uint8_t {
     Empty,
@@ -64,7 +65,8 @@ struct SpellMetadata {
 
 using EquipmentTemplate = std::array<uint8_t, 32>;
 
-namespace category {
+namespace category
+{
 /// Equipment categories are MeleeWeapon..Armor.
 bool is_equipment(ItemCategory c);
 bool is_armor(ItemCategory c);
@@ -77,7 +79,8 @@ std::optional<ItemCategory> from_json_name(std::string_view name);
 std::optional<std::pair<uint8_t, uint8_t>> equipment_icon_and_kind(ItemCategory c);
 } // namespace category
 
-namespace tables {
+namespace tables
+{
 
 inline constexpr uint8_t kFirstEquipmentId = 63;
 inline constexpr uint8_t kLastEquipmentId = 199;
@@ -113,7 +116,8 @@ std::string_view location_title_name(int16_t map, bool clear);
 /// The row naming an effect code for a weapon (armor false) or armor slot.
 const ModMetadata &mod_metadata(uint8_t code, bool armor);
 
-namespace custom_effects {
+namespace custom_effects
+{
 /// The effects a weapon or armor slot may be given, in code order.
 std::vector<const ModMetadata *> choices(bool armor);
 } // namespace custom_effects

@@ -103,7 +103,8 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
                  int(g.movie_frame), int(g_FieldMoveLock), disp.disp.x, disp.disp.y, disp.disp.w,
                  disp.disp.h, int(disp.isrgb24));
     PrintFieldState(o);
-    std::fprintf(o, ",\"story_stage\":%u,\"timers\":[", g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
+    std::fprintf(o, ",\"story_stage\":%u,\"timers\":[",
+                 g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
     for (int i = 0; i < 4; ++i)
         std::fprintf(o, "%s{\"flags\":0,\"current\":0,\"limit\":0}", i ? "," : "");
     std::fputs("],\"script_variables\":[", o);

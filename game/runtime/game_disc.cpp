@@ -20,10 +20,12 @@ DiscImage *g_CdImage;
 DiscImage *g_CdImageVolumes[2];
 int (*g_CdImageRequest)(int disc);
 
-namespace {
+namespace
+{
 
 enum : uint32_t {
-    kDoneBits = GAME_FLAG_DISC_READ_DONE | GAME_FLAG_DISC_READ_BUSY, // set after each completed read
+    kDoneBits =
+        GAME_FLAG_DISC_READ_DONE | GAME_FLAG_DISC_READ_BUSY, // set after each completed read
     kRoomAddr = 0x80093378,
     kSectorAddr = 0x800930D8,
     kSceneAddr = 0x8009317C,
@@ -46,7 +48,6 @@ struct ExeTables {
 };
 ExeTables s_tables;
 
-
 bool is_file(DiscImage *image, const char *path, DiscFile *out)
 {
     DiscFile f;
@@ -67,14 +68,16 @@ bool boot_path(DiscImage *image, char *out)
     if (!at) return false;
     at += 6;
     size_t n = 0;
-    while (at[n] && !std::strchr("\t\n\r ;", at[n])) ++n;
+    while (at[n] && !std::strchr("\t\n\r ;", at[n]))
+        ++n;
     if (n < 1 || n > 127) return false;
     std::memcpy(out, at, n);
     out[n] = '\0';
     return true;
 }
 
-bool read_table(DiscImage *image, const DiscFile *exe, uint32_t load, uint32_t address, void *out, uint32_t size)
+bool read_table(DiscImage *image, const DiscFile *exe, uint32_t load, uint32_t address, void *out,
+                uint32_t size)
 {
     return vq_disc_read(image, exe, address - load + 2048, out, size) != 0;
 }
@@ -85,7 +88,8 @@ bool tables_fit(uint64_t bytes)
     for (int i = 0; i < 450; ++i) {
         const uint8_t *e = s_tables.rooms + i * 8;
         const uint32_t counts = vq::ReadU32(e + 4);
-        const uint64_t end = uint64_t(vq::ReadU32(e)) + (counts & 0xFF) + ((counts >> 8) & 0xFFF) + (counts >> 20);
+        const uint64_t end =
+            uint64_t(vq::ReadU32(e)) + (counts & 0xFF) + ((counts >> 8) & 0xFFF) + (counts >> 20);
         if (end * 2048 > bytes) return false;
     }
     for (int i = 0; i < 81; ++i)
@@ -106,10 +110,13 @@ void apply_tables(void)
         g_RoomSectorTable[i].first_sector = vq::ReadU32(s_tables.rooms + i * 8);
         g_RoomSectorTable[i].counts = vq::ReadU32(s_tables.rooms + i * 8 + 4);
     }
-    for (int i = 0; i < 81; ++i) g_VqImageSectorTable[i] = vq::ReadU16(s_tables.sectors + i * 2);
+    for (int i = 0; i < 81; ++i)
+        g_VqImageSectorTable[i] = vq::ReadU16(s_tables.sectors + i * 2);
     std::memcpy(g_SceneSectorDirectory, s_tables.scene, sizeof s_tables.scene);
-    static_assert(sizeof g_MenuWidgetSimpleDescriptors == sizeof s_tables.simple, "65 layouts of 16 bytes");
-    static_assert(sizeof g_MenuWidgetGridDescriptors == sizeof s_tables.grid, "65 layouts of 32 bytes");
+    static_assert(sizeof g_MenuWidgetSimpleDescriptors == sizeof s_tables.simple,
+                  "65 layouts of 16 bytes");
+    static_assert(sizeof g_MenuWidgetGridDescriptors == sizeof s_tables.grid,
+                  "65 layouts of 32 bytes");
     std::memcpy(g_MenuWidgetSimpleDescriptors, s_tables.simple, sizeof s_tables.simple);
     std::memcpy(g_MenuWidgetGridDescriptors, s_tables.grid, sizeof s_tables.grid);
 }
@@ -128,14 +135,16 @@ int Asset_ReadVqImage(DiscImage *image, int *disc_out, int apply)
     char boot[128];
     DiscFile exe;
     uint8_t header[32];
-    if (!boot_path(image, boot) || !is_file(image, boot, &exe) || !vq_disc_read(image, &exe, 0, header, 32) ||
-        std::memcmp(header, "PS-X EXE", 8) != 0)
+    if (!boot_path(image, boot) || !is_file(image, boot, &exe) ||
+        !vq_disc_read(image, &exe, 0, header, 32) || std::memcmp(header, "PS-X EXE", 8) != 0)
         return -3;
     const uint64_t load = vq::ReadU32(header + 24);
     const uint64_t text = vq::ReadU32(header + 28);
     //! The load address may not pass the lowest table, so every table is read
     //! from the executable's text and never from its header.
-    if (load > kLowestTable || text < 3600 || load + text < kTablesEnd || uint64_t(exe.size) < text + 2048) return -3;
+    if (load > kLowestTable || text < 3600 || load + text < kTablesEnd ||
+        uint64_t(exe.size) < text + 2048)
+        return -3;
     const uint32_t t = uint32_t(load);
     if (!read_table(image, &exe, t, kRoomAddr, s_tables.rooms, sizeof s_tables.rooms) ||
         !read_table(image, &exe, t, kSectorAddr, s_tables.sectors, sizeof s_tables.sectors) ||
@@ -155,7 +164,10 @@ int Asset_ReadVqImage(DiscImage *image, int *disc_out, int apply)
     return 0;
 }
 
-int Asset_ValidateVqImage(DiscImage *image, int *disc_out) { return Asset_ReadVqImage(image, disc_out, 0); }
+int Asset_ValidateVqImage(DiscImage *image, int *disc_out)
+{
+    return Asset_ReadVqImage(image, disc_out, 0);
+}
 
 int Asset_OpenVqImage(void)
 {
@@ -174,8 +186,10 @@ void CdRom_BindImage(DiscImage *image, const DiscFile *archive)
         g_CdImage = image;
         Lumo_AudioUnlock();
     }
-    if (archive) s_archive = *archive;
-    else s_archive = DiscFile{};
+    if (archive)
+        s_archive = *archive;
+    else
+        s_archive = DiscFile{};
     s_read_busy = 0;
     g_GameState.flags &= ~kDoneBits;
 }
@@ -190,7 +204,8 @@ int CdRom_ReadSectorsFromLba(uint32_t sector, void *buffer, uint32_t count)
     if (start + uint64_t(count) * 2048 > s_archive.size) return -1;
     uint8_t *out = static_cast<uint8_t *>(buffer);
     for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = image->data_start + (uint64_t(sector) + i) * image->sector_size + image->user_offset;
+        const uint64_t at =
+            image->data_start + (uint64_t(sector) + i) * image->sector_size + image->user_offset;
         if (!read_image(image, at, out + size_t(i) * 2048, 2048)) return -1;
     }
     struct {
@@ -227,7 +242,8 @@ int CdRom_LoadInitialImage(void)
     g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
     g_GameState.flags &= ~uint32_t(GAME_FLAG_MUSIC_SLOTS);
     Orvo_Cmd_F0();
-    if (CdRom_ReadSectorsFromLba(g_GameState.archive_lba + first, g_StrFileDirBuffer, count) < 0) return -1;
+    if (CdRom_ReadSectorsFromLba(g_GameState.archive_lba + first, g_StrFileDirBuffer, count) < 0)
+        return -1;
     g_GameState.flags &= ~kDoneBits;
     if (s_read_busy) return -2;
     VSync(0);

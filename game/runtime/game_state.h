@@ -123,8 +123,8 @@ struct GameState {
     int16_t scene_sound_key;
     uint8_t audio_slot_volume[2];
     uint8_t loader_states[8]; // sound key A, B, entity texture, player init, entity textures ...
-    uint8_t disc; // GAME_DISC_* bits of the bound image
-    uint8_t test_save_block; // non-zero while game code must not be interrupted by a test save
+    uint8_t disc;             // GAME_DISC_* bits of the bound image
+    uint8_t test_save_block;  // non-zero while game code must not be interrupted by a test save
     uint8_t pan_min_volume, pan_max_volume;
     int16_t pan_near, pan_far;
     uint32_t archive_lba;

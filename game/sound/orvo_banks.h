@@ -10,7 +10,7 @@
 
 enum : uint32_t {
     ORVO_EFFECT_RAW_STREAM = 0x1000000,
-    ORVO_EFFECT_UNPAUSABLE = 0x2000000,  // kept through pauses and 0xF1, centred, unscaled
+    ORVO_EFFECT_UNPAUSABLE = 0x2000000, // kept through pauses and 0xF1, centred, unscaled
     ORVO_EFFECT_TAKE_OVER = 0x40000000,
     ORVO_EFFECT_VOICES = 0xFFF000,
     ORVO_PAUSED_MUSIC = 0x1,
@@ -22,8 +22,8 @@ struct OrvoEffectRequest {
     uint32_t reserved;
     uint32_t effect_id;
     uint32_t voice_flags;
-    uint32_t pan;     // 0-255, 128 centre
-    uint32_t volume;  // 0-127
+    uint32_t pan;    // 0-255, 128 centre
+    uint32_t volume; // 0-127
 };
 
 /// Voice masks (bits 12-23; key-off any voice 0-23). Kernel lock (the tick).
@@ -49,8 +49,10 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence);
 /// Stops the current bank's music when id is 0 and it plays, or id is its sequence id.
 void Orvo_InitVoices(int32_t id, OrvoTrack *tracks);
 /// Starts an effect on one voice or a pair; null streams are none.
-void Seq_StartNestedStreams(const OrvoEffectRequest *request, const uint8_t *stream_a, const uint8_t *stream_b);
-void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, uint32_t bit, const uint8_t *stream);
+void Seq_StartNestedStreams(const OrvoEffectRequest *request, const uint8_t *stream_a,
+                            const uint8_t *stream_b);
+void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, uint32_t bit,
+                          const uint8_t *stream);
 /// Stops effects by id, by flag group (flags & 0x0FFFFFFF) or the oldest (bit 30).
 void Spu_ManageVoices(uint32_t id, uint32_t flags);
 /// Frees an effect voice.

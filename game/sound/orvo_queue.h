@@ -14,12 +14,12 @@ enum {
 
 /// One command as staged and as queued.
 struct OrvoMessage {
-    uint32_t command_id;  // low byte selects the handler
-    uint64_t p0;          // an address or a 32-bit value
+    uint32_t command_id; // low byte selects the handler
+    uint64_t p0;         // an address or a 32-bit value
     uint32_t p1;
     uint32_t p2;
     uint32_t p3;
-    uint32_t handle;  // effect handle of command 0x24
+    uint32_t handle; // effect handle of command 0x24
 };
 
 typedef void (*OrvoMessageHandler)(const OrvoMessage *message);

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 enum : uint32_t {
-    ORVO_MAGIC = 0x4F56524Fu,  // "ORVO" read little-endian
+    ORVO_MAGIC = 0x4F56524Fu, // "ORVO" read little-endian
     ORVO_INSTRUMENTS = 256,
     ORVO_INSTRUMENT_SIZE = 64,
     ORVO_BANK_HEADER_SIZE = 64,

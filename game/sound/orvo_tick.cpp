@@ -32,7 +32,8 @@ OrvoTrack *Orvo_BankTracks(const OrvoBankState *bank)
 
 OrvoTrack *Orvo_EffectTrack(uint32_t voice)
 {
-    return &g_OrvoSequencerTracks[2 * ORVO_TRACKS_PER_BANK + (voice - ORVO_FIRST_EFFECT_VOICE) % ORVO_EFFECT_TRACKS];
+    return &g_OrvoSequencerTracks[2 * ORVO_TRACKS_PER_BANK +
+                                  (voice - ORVO_FIRST_EFFECT_VOICE) % ORVO_EFFECT_TRACKS];
 }
 
 int32_t Orvo_ApplyScale(int32_t x, uint32_t scale)
@@ -82,7 +83,9 @@ static bool StepBankOnce(OrvoBankState *bank)
 
 static void StepBank(OrvoBankState *bank, bool primary)
 {
-    const uint32_t sum = bank->accumulator + uint32_t(Orvo_ApplyScale(int32_t(bank->tempo >> 16), uint32_t(g_OrvoTempoScaleAccum >> 16)));
+    const uint32_t sum =
+        bank->accumulator + uint32_t(Orvo_ApplyScale(int32_t(bank->tempo >> 16),
+                                                     uint32_t(g_OrvoTempoScaleAccum >> 16)));
     if (sum <= 0xFFFF) {
         bank->accumulator = sum;
         return;
@@ -117,7 +120,9 @@ static void StepEffects(void)
         const uint32_t bit = 1u << v;
         if (!(g_SpuActiveVoiceMask & bit)) continue;
         OrvoTrack *track = Orvo_EffectTrack(v);
-        if ((g_OrvoSeqPendingFlags & ORVO_PAUSED_EFFECTS) && !(track->voice_flags & ORVO_EFFECT_UNPAUSABLE)) continue;
+        if ((g_OrvoSeqPendingFlags & ORVO_PAUSED_EFFECTS) &&
+            !(track->voice_flags & ORVO_EFFECT_UNPAUSABLE))
+            continue;
         track->duration--;
         track->age++;
         const int16_t gate = track->gate--;
@@ -145,7 +150,8 @@ void Orvo_Tick(void)
     }
     if (!primary->active && !primary->paused && secondary->active) {
         *primary = *secondary;
-        std::memcpy(Orvo_BankTracks(primary), Orvo_BankTracks(secondary), sizeof(OrvoTrack) * ORVO_TRACKS_PER_BANK);
+        std::memcpy(Orvo_BankTracks(primary), Orvo_BankTracks(secondary),
+                    sizeof(OrvoTrack) * ORVO_TRACKS_PER_BANK);
         secondary->sequence_id = 0;
         secondary->active = 0;
     }

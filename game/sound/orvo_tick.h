@@ -8,7 +8,7 @@
 
 enum : uint32_t {
     ORVO_RCNT = 0xF2000002u,  // root counter 2
-    ORVO_RCNT_TARGET = 17640,  // 4233600 Hz / 17640 = 240 Hz
+    ORVO_RCNT_TARGET = 17640, // 4233600 Hz / 17640 = 240 Hz
     ORVO_BANK_ALT_HALF = 0x100,
     // Opcodes one tick may spend on running ahead (command 0x12): a sequence
     // that never completes a measure would otherwise step forever.
@@ -17,7 +17,7 @@ enum : uint32_t {
 
 /// One music bank: the primary plays, the secondary holds parked music.
 struct OrvoBankState {
-    uint32_t flags;  // 0x100: instruments above 31 from the alternate half
+    uint32_t flags; // 0x100: instruments above 31 from the alternate half
     uint32_t active;
     uint32_t priority;
     uint32_t fixed;
@@ -25,7 +25,7 @@ struct OrvoBankState {
     uint32_t sounding;
     uint32_t key_off;
     uint32_t paused;
-    uint32_t tempo;  // 16.16
+    uint32_t tempo; // 16.16
     int32_t tempo_step;
     uint32_t accumulator;
     const uint8_t *sequence;
@@ -33,9 +33,9 @@ struct OrvoBankState {
     uint32_t noise_mask;
     uint32_t reverb_mask;
     uint32_t fm_mask;
-    uint32_t reverb_depth;  // 16.16
+    uint32_t reverb_depth; // 16.16
     int32_t reverb_depth_step;
-    uint32_t music_volume;  // bits 16-22
+    uint32_t music_volume; // bits 16-22
     int32_t music_volume_step;
     uint16_t music_volume_counter;
     uint16_t tempo_counter;

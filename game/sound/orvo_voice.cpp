@@ -14,7 +14,15 @@ uint16_t g_OrvoVoiceEnvelopeTable[24];
 uint32_t g_OrvoReverbEnableMask, g_OrvoNoiseEnableMask, g_OrvoFmEnableMask;
 uint32_t g_OrvoVoiceUpdateFlags;
 
-enum { REG_VOL_L = 0, REG_VOL_R = 2, REG_PITCH = 4, REG_START = 6, REG_ENV1 = 8, REG_ENV2 = 10, REG_LOOP = 14 };
+enum {
+    REG_VOL_L = 0,
+    REG_VOL_R = 2,
+    REG_PITCH = 4,
+    REG_START = 6,
+    REG_ENV1 = 8,
+    REG_ENV2 = 10,
+    REG_LOOP = 14
+};
 
 // Read-modify-write of one voice register under the audio lock.
 static void WriteReg(uint32_t voice, uint32_t reg, uint16_t keep, uint16_t value)
@@ -31,7 +39,10 @@ void OrvoSpuVoice_SetVolume(uint32_t voice, uint16_t left, uint16_t right)
     WriteReg(voice, REG_VOL_R, 0, right & 0x7FFF);
 }
 
-void OrvoSpuVoice_SetPitch(uint32_t voice, uint16_t pitch) { WriteReg(voice, REG_PITCH, 0, pitch & 0x3FFF); }
+void OrvoSpuVoice_SetPitch(uint32_t voice, uint16_t pitch)
+{
+    WriteReg(voice, REG_PITCH, 0, pitch & 0x3FFF);
+}
 
 void OrvoSpuVoice_SetAdsrAttack(uint32_t voice, uint32_t rate, uint32_t mode)
 {
@@ -64,7 +75,8 @@ void Orvo_WriteVoiceParam(uint32_t voice, OrvoTrack *track)
         OrvoSpuVoice_SetAdsrSustainRate(voice, track->sustain_rate, track->sustain_mode);
     if (f & (ORVO_UPD_ATTACK_RATE | ORVO_UPD_ATTACK_MODE))
         OrvoSpuVoice_SetAdsrAttack(voice, track->attack_rate, track->attack_mode);
-    if (f & (ORVO_UPD_RELEASE_RATE | ORVO_UPD_RELEASE_MODE)) SetRelease(voice, track->release_rate, track->release_mode);
+    if (f & (ORVO_UPD_RELEASE_RATE | ORVO_UPD_RELEASE_MODE))
+        SetRelease(voice, track->release_rate, track->release_mode);
     if (f & (ORVO_UPD_DECAY_RATE | ORVO_UPD_SUSTAIN_LEVEL))
         SetDecayAndSustainLevel(voice, track->decay_rate, track->sustain_level);
     track->update = 0;
@@ -117,12 +129,16 @@ void Orvo_StepVoiceNote(OrvoTrack *tracks, uint32_t mask, uint32_t fixed_set, ui
     }
 }
 
-static uint32_t BusyEffectVoices(void) { return g_SpuActiveVoiceMask | g_SpuStoppedVoiceMask; }
+static uint32_t BusyEffectVoices(void)
+{
+    return g_SpuActiveVoiceMask | g_SpuStoppedVoiceMask;
+}
 
 static void RefreshVoiceTable(uint32_t busy)
 {
     const OrvoBankState *primary = g_OrvoPrimaryBank, *secondary = g_OrvoSecondaryBank;
-    const uint32_t reserved = busy | (primary->fixed & primary->active) | (secondary->fixed & secondary->active);
+    const uint32_t reserved =
+        busy | (primary->fixed & primary->active) | (secondary->fixed & secondary->active);
     for (uint32_t v = 0; v < 24; v++) {
         if (reserved & (1u << v)) {
             g_OrvoVoiceEnvelopeTable[v] = 0x7FFF;
@@ -154,19 +170,31 @@ static void WritePair(uint32_t offset, uint32_t mask)
     Lumo_SpuWrite(offset + 2, uint16_t(mask >> 16));
 }
 
-void Orvo_SetVoiceAdsr(void) { g_OrvoReverbEnableMask = EnableMask(&OrvoBankState::reverb_mask, g_OrvoTrack38Mask); }
-void Orvo_SetVoiceVolume(void) { g_OrvoNoiseEnableMask = EnableMask(&OrvoBankState::noise_mask, g_OrvoTrack34Mask); }
-void Orvo_SetVoiceStartAddr(void) { g_OrvoFmEnableMask = EnableMask(&OrvoBankState::fm_mask, g_OrvoTrack3CMask); }
+void Orvo_SetVoiceAdsr(void)
+{
+    g_OrvoReverbEnableMask = EnableMask(&OrvoBankState::reverb_mask, g_OrvoTrack38Mask);
+}
+void Orvo_SetVoiceVolume(void)
+{
+    g_OrvoNoiseEnableMask = EnableMask(&OrvoBankState::noise_mask, g_OrvoTrack34Mask);
+}
+void Orvo_SetVoiceStartAddr(void)
+{
+    g_OrvoFmEnableMask = EnableMask(&OrvoBankState::fm_mask, g_OrvoTrack3CMask);
+}
 
 void Orvo_ProcessVoiceQueue(void)
 {
     OrvoBankState *primary = g_OrvoPrimaryBank, *secondary = g_OrvoSecondaryBank;
-    OrvoTrack *primary_tracks = Orvo_BankTracks(primary), *secondary_tracks = Orvo_BankTracks(secondary);
+    OrvoTrack *primary_tracks = Orvo_BankTracks(primary),
+              *secondary_tracks = Orvo_BankTracks(secondary);
     const uint32_t busy = BusyEffectVoices();
-    if ((primary->key_on & primary->active) || (secondary->key_on & secondary->active)) RefreshVoiceTable(busy);
+    if ((primary->key_on & primary->active) || (secondary->key_on & secondary->active))
+        RefreshVoiceTable(busy);
 
     uint32_t key_on = 0;
-    const uint32_t sec_tracks = secondary->active & secondary->sounding & ~(secondary->fixed & busy);
+    const uint32_t sec_tracks =
+        secondary->active & secondary->sounding & ~(secondary->fixed & busy);
     const uint32_t sec_fixed = secondary->fixed & sec_tracks;
     const uint32_t taken = busy | sec_fixed;
     const uint32_t pri_tracks = primary->active & primary->sounding & ~(primary->fixed & taken);

@@ -10,7 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum : uint32_t { kRawSector = 2352, kIsoSector = 2048, kChdUnit = 2448 };
 enum { kCueLineMax = 4095, kCuePathMax = 8192 };
@@ -50,7 +51,8 @@ int fail_closed(DiscImage *image)
 
 const char *skip_space(const char *s)
 {
-    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n') ++s;
+    while (*s == ' ' || *s == '\t' || *s == '\r' || *s == '\n')
+        ++s;
     return s;
 }
 
@@ -81,39 +83,56 @@ int read_cue(DiscImage *image, const char *cue_path, char *data_path)
         char rest[kCueLineMax + 1];
         int used = 0;
         if (std::strncmp(s, "FILE ", 5) == 0) {
-            if (have_file || have_track) { bad = true; break; }
+            if (have_file || have_track) {
+                bad = true;
+                break;
+            }
             s = skip_space(s + 5);
             size_t len = 0;
             if (*s == '"') {
                 const char *end = std::strchr(s + 1, '"');
-                if (!end) { bad = true; break; }
+                if (!end) {
+                    bad = true;
+                    break;
+                }
                 len = size_t(end - s - 1);
                 std::memcpy(name, s + 1, len);
                 s = end + 1;
             } else {
-                while (s[len] && s[len] != ' ' && s[len] != '\t' && s[len] != '\r' && s[len] != '\n') ++len;
+                while (s[len] && s[len] != ' ' && s[len] != '\t' && s[len] != '\r' &&
+                       s[len] != '\n')
+                    ++len;
                 std::memcpy(name, s, len);
                 s += len;
             }
             name[len] = '\0';
-            if (len < 1 || len > kCueLineMax) { bad = true; break; }
+            if (len < 1 || len > kCueLineMax) {
+                bad = true;
+                break;
+            }
             if (std::sscanf(s, "%4095s%n", rest, &used) != 1 || std::strcmp(rest, "BINARY") != 0 ||
-                *skip_space(s + used) != '\0') { bad = true; break; }
+                *skip_space(s + used) != '\0') {
+                bad = true;
+                break;
+            }
             have_file = true;
         } else if (std::strncmp(s, "TRACK ", 6) == 0) {
             unsigned number = 0;
             char mode[32];
-            if (!have_file || have_track || std::sscanf(s + 6, "%2u %31s%n", &number, mode, &used) != 2 ||
-                *skip_space(s + 6 + used) != '\0' || number != 1 || std::strcmp(mode, "MODE2/2352") != 0) {
+            if (!have_file || have_track ||
+                std::sscanf(s + 6, "%2u %31s%n", &number, mode, &used) != 2 ||
+                *skip_space(s + 6 + used) != '\0' || number != 1 ||
+                std::strcmp(mode, "MODE2/2352") != 0) {
                 bad = true;
                 break;
             }
             have_track = true;
         } else if (std::strncmp(s, "INDEX ", 6) == 0) {
             unsigned index = 0, m = 0, sec = 0, f = 0;
-            if (!have_track || std::sscanf(s + 6, "%2u %2u:%2u:%2u%n", &index, &m, &sec, &f, &used) != 4 ||
-                *skip_space(s + 6 + used) != '\0' || index > 1 || m >= 100 || sec >= 60 || f >= 75 ||
-                have_index1) {
+            if (!have_track ||
+                std::sscanf(s + 6, "%2u %2u:%2u:%2u%n", &index, &m, &sec, &f, &used) != 4 ||
+                *skip_space(s + 6 + used) != '\0' || index > 1 || m >= 100 || sec >= 60 ||
+                f >= 75 || have_index1) {
                 bad = true;
                 break;
             }
@@ -127,9 +146,11 @@ int read_cue(DiscImage *image, const char *cue_path, char *data_path)
     }
     const bool read_all = !std::ferror(cue) && (bad || std::feof(cue));
     std::fclose(cue);
-    if (bad || !read_all || !have_file || !have_track || !have_index1) return fail(image, "%s", kShape);
+    if (bad || !read_all || !have_file || !have_track || !have_index1)
+        return fail(image, "%s", kShape);
 
-    const bool absolute = name[0] == '/' || name[0] == '\\' || (std::isalpha(uint8_t(name[0])) && name[1] == ':');
+    const bool absolute =
+        name[0] == '/' || name[0] == '\\' || (std::isalpha(uint8_t(name[0])) && name[1] == ':');
     size_t folder = 0;
     if (!absolute)
         for (size_t i = 0; cue_path[i]; ++i)
@@ -152,21 +173,24 @@ int open_chd(DiscImage *image)
     int track = 0, frames = 0, pregap = 0, postgap = 0;
     char type[32] = "", subtype[32] = "", pgtype[32] = "", pgsub[32] = "";
     bool parsed = false;
-    if (chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, 0, meta, sizeof meta - 1, &length, nullptr, nullptr) ==
-        CHDERR_NONE)
-        parsed = std::sscanf(meta, "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d PREGAP:%d PGTYPE:%31s PGSUB:%31s POSTGAP:%d",
+    if (chd_get_metadata(chd, CDROM_TRACK_METADATA2_TAG, 0, meta, sizeof meta - 1, &length, nullptr,
+                         nullptr) == CHDERR_NONE)
+        parsed = std::sscanf(meta,
+                             "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d PREGAP:%d PGTYPE:%31s "
+                             "PGSUB:%31s POSTGAP:%d",
                              &track, type, subtype, &frames, &pregap, pgtype, pgsub, &postgap) == 8;
     if (!parsed) {
         pregap = 0;
         std::memset(meta, 0, sizeof meta);
-        if (chd_get_metadata(chd, CDROM_TRACK_METADATA_TAG, 0, meta, sizeof meta - 1, &length, nullptr, nullptr) ==
-            CHDERR_NONE)
-            parsed = std::sscanf(meta, "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d", &track, type, subtype, &frames) == 4;
+        if (chd_get_metadata(chd, CDROM_TRACK_METADATA_TAG, 0, meta, sizeof meta - 1, &length,
+                             nullptr, nullptr) == CHDERR_NONE)
+            parsed = std::sscanf(meta, "TRACK:%d TYPE:%31s SUBTYPE:%31s FRAMES:%d", &track, type,
+                                 subtype, &frames) == 4;
     }
     ChdCache *cache = nullptr;
-    if (header && parsed && track == 1 && std::strcmp(type, "MODE2_RAW") == 0 && pregap == 0 && frames > 0 &&
-        header->unitbytes == kChdUnit && header->hunkbytes >= kChdUnit && header->hunkbytes % kChdUnit == 0 &&
-        uint64_t(frames) * kChdUnit <= header->logicalbytes) {
+    if (header && parsed && track == 1 && std::strcmp(type, "MODE2_RAW") == 0 && pregap == 0 &&
+        frames > 0 && header->unitbytes == kChdUnit && header->hunkbytes >= kChdUnit &&
+        header->hunkbytes % kChdUnit == 0 && uint64_t(frames) * kChdUnit <= header->logicalbytes) {
         cache = static_cast<ChdCache *>(std::calloc(1, sizeof(ChdCache)));
         if (cache) cache->buffer = static_cast<uint8_t *>(std::malloc(header->hunkbytes));
         if (cache && !cache->buffer) {
@@ -187,11 +211,17 @@ int open_chd(DiscImage *image)
     return 1;
 }
 
-bool is_volume_descriptor(const uint8_t *d) { return d[0] == 1 && std::memcmp(d + 1, "CD001", 5) == 0 && d[6] == 1; }
+bool is_volume_descriptor(const uint8_t *d)
+{
+    return d[0] == 1 && std::memcmp(d + 1, "CD001", 5) == 0 && d[6] == 1;
+}
 
 } // namespace
 
-FILE *Disc_Utf8File(const char *path, const char *mode) { return (path && mode) ? std::fopen(path, mode) : nullptr; }
+FILE *Disc_Utf8File(const char *path, const char *mode)
+{
+    return (path && mode) ? std::fopen(path, mode) : nullptr;
+}
 
 int vq_disc_open(DiscImage *image, const char *path)
 {
@@ -211,7 +241,8 @@ int vq_disc_open(DiscImage *image, const char *path)
     }
     if (!from_cue) {
         char magic[8];
-        if (std::fread(magic, 1, 8, image->file) == 8 && std::memcmp(magic, "MComprHD", 8) == 0 && !open_chd(image))
+        if (std::fread(magic, 1, 8, image->file) == 8 && std::memcmp(magic, "MComprHD", 8) == 0 &&
+            !open_chd(image))
             return fail_closed(image);
     }
     if (!image->chd) {
@@ -234,10 +265,11 @@ int vq_disc_open(DiscImage *image, const char *path)
     if (!found && !from_cue && !image->chd) {
         image->sector_size = kIsoSector;
         image->user_offset = 0;
-        found = read_image(image, image->data_start + 16ull * kIsoSector, pvd, sizeof pvd) && is_volume_descriptor(pvd);
+        found = read_image(image, image->data_start + 16ull * kIsoSector, pvd, sizeof pvd) &&
+                is_volume_descriptor(pvd);
     }
-    if (!found || (pvd[128] | pvd[129] << 8) != kIsoSector || !decode_record(image, pvd + 156, 1892, &image->root) ||
-        !image->root.directory) {
+    if (!found || (pvd[128] | pvd[129] << 8) != kIsoSector ||
+        !decode_record(image, pvd + 156, 1892, &image->root) || !image->root.directory) {
         fail(image, "Expected a MODE2/2352 BIN or 2048-byte ISO9660 image");
         return fail_closed(image);
     }
@@ -255,7 +287,8 @@ void vq_disc_close(DiscImage *image)
 int read_image(DiscImage *image, uint64_t position, void *buffer, uint64_t length)
 {
     if (!image->file) return fail(image, "Disc image is not mounted");
-    if (position > image->size || length > image->size - position) return fail(image, "Read exceeds the disc image");
+    if (position > image->size || length > image->size - position)
+        return fail(image, "Read exceeds the disc image");
     flockfile(image->file);
     uint8_t *out = static_cast<uint8_t *>(buffer);
     bool ok = true;
@@ -267,20 +300,23 @@ int read_image(DiscImage *image, uint64_t position, void *buffer, uint64_t lengt
             const uint64_t hunk = frame / cache->units_per_hunk;
             if (int64_t(hunk) != cache->hunk) {
                 cache->hunk = -1;
-                if (hunk > UINT32_MAX || chd_read(cache->handle, uint32_t(hunk), cache->buffer) != CHDERR_NONE) {
+                if (hunk > UINT32_MAX ||
+                    chd_read(cache->handle, uint32_t(hunk), cache->buffer) != CHDERR_NONE) {
                     ok = false;
                     break;
                 }
                 cache->hunk = int32_t(hunk);
             }
             const uint64_t part = length < kRawSector - in_frame ? length : kRawSector - in_frame;
-            std::memcpy(out, cache->buffer + (frame % cache->units_per_hunk) * kChdUnit + in_frame, size_t(part));
+            std::memcpy(out, cache->buffer + (frame % cache->units_per_hunk) * kChdUnit + in_frame,
+                        size_t(part));
             out += part;
             position += part;
             length -= part;
         }
     } else {
-        ok = position <= uint64_t(INT64_MAX) && fseeko(image->file, off_t(position), SEEK_SET) == 0 &&
+        ok = position <= uint64_t(INT64_MAX) &&
+             fseeko(image->file, off_t(position), SEEK_SET) == 0 &&
              std::fread(out, 1, size_t(length), image->file) == length;
     }
     funlockfile(image->file);
@@ -310,12 +346,15 @@ int vq_disc_find(DiscImage *image, const char *path, DiscFile *out)
     DiscFile current = image->root;
     const char *p = path ? path : "";
     for (;;) {
-        while (*p == '/' || *p == '\\') ++p;
+        while (*p == '/' || *p == '\\')
+            ++p;
         if (*p == '\0') break;
         const char *end = p;
-        while (*end && *end != '/' && *end != '\\') ++end;
+        while (*end && *end != '/' && *end != '\\')
+            ++end;
         size_t name_length = 0;
-        while (p + name_length < end && p[name_length] != ';') ++name_length;
+        while (p + name_length < end && p[name_length] != ';')
+            ++name_length;
         if (!current.directory) return fail(image, "Path crosses a regular file");
         if (name_length == 0) return 0;
         if (current.size == 0) return fail(image, "Disc file not found: %.*s", int(name_length), p);
@@ -324,7 +363,9 @@ int vq_disc_find(DiscImage *image, const char *path, DiscFile *out)
         uint8_t sector[kIsoSector];
         const uint32_t count = uint32_t((uint64_t(current.size) + kIsoSector - 1) / kIsoSector);
         for (uint32_t s = 0; s < count && !matched; ++s) {
-            const uint64_t at = image->data_start + (uint64_t(current.sector) + s) * image->sector_size + image->user_offset;
+            const uint64_t at = image->data_start +
+                                (uint64_t(current.sector) + s) * image->sector_size +
+                                image->user_offset;
             if (!read_image(image, at, sector, kIsoSector)) return 0;
             const uint64_t left = uint64_t(current.size) - uint64_t(s) * kIsoSector;
             const uint32_t valid = left < kIsoSector ? uint32_t(left) : kIsoSector;
@@ -333,10 +374,12 @@ int vq_disc_find(DiscImage *image, const char *path, DiscFile *out)
                 if (!decode_record(image, sector + pos, valid - pos, &entry)) return 0;
                 const uint8_t *name = sector + pos + 33;
                 size_t length = 0;
-                while (length < sector[pos + 32] && name[length] != ';') ++length;
+                while (length < sector[pos + 32] && name[length] != ';')
+                    ++length;
                 if (length == name_length) {
                     size_t i = 0;
-                    while (i < length && std::toupper(name[i]) == std::toupper(uint8_t(p[i]))) ++i;
+                    while (i < length && std::toupper(name[i]) == std::toupper(uint8_t(p[i])))
+                        ++i;
                     if (i == length) {
                         current = entry;
                         matched = true;
@@ -353,7 +396,8 @@ int vq_disc_find(DiscImage *image, const char *path, DiscFile *out)
     return 1;
 }
 
-int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *buffer, uint32_t length)
+int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *buffer,
+                 uint32_t length)
 {
     if (uint64_t(offset) + length > file->size) return fail(image, "Read exceeds the file extent");
     uint8_t *out = static_cast<uint8_t *>(buffer);
@@ -361,7 +405,8 @@ int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *
     while (length > 0) {
         const uint64_t index = uint64_t(file->sector) + offset / kIsoSector;
         const uint32_t in_sector = offset % kIsoSector;
-        if (!read_image(image, image->data_start + index * image->sector_size + image->user_offset, sector, kIsoSector))
+        if (!read_image(image, image->data_start + index * image->sector_size + image->user_offset,
+                        sector, kIsoSector))
             return 0;
         const uint32_t part = length < kIsoSector - in_sector ? length : kIsoSector - in_sector;
         std::memcpy(out, sector + in_sector, part);
@@ -374,8 +419,10 @@ int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *
 
 int vq_disc_read_raw(DiscImage *image, const DiscFile *file, uint32_t index, void *buffer)
 {
-    if (image->sector_size != kRawSector) return fail(image, "Movie audio requires a raw MODE2/2352 disc image");
+    if (image->sector_size != kRawSector)
+        return fail(image, "Movie audio requires a raw MODE2/2352 disc image");
     if (uint64_t(index) >= (uint64_t(file->size) + kIsoSector - 1) / kIsoSector)
         return fail(image, "Raw sector exceeds the file extent");
-    return read_image(image, image->data_start + (uint64_t(file->sector) + index) * kRawSector, buffer, kRawSector);
+    return read_image(image, image->data_start + (uint64_t(file->sector) + index) * kRawSector,
+                      buffer, kRawSector);
 }

@@ -42,7 +42,8 @@ void vq_disc_close(DiscImage *image);
 /// Looks `path` up ('/' or '\\' separators, ";1" suffixes ignored, any letter case). 1 found.
 int vq_disc_find(DiscImage *image, const char *path, DiscFile *out);
 /// Copies `length` bytes of `file` from `offset`. 1 copied.
-int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *buffer, uint32_t length);
+int vq_disc_read(DiscImage *image, const DiscFile *file, uint32_t offset, void *buffer,
+                 uint32_t length);
 /// Copies raw 2352-byte sector `index` of `file` (raw images only). 1 copied.
 int vq_disc_read_raw(DiscImage *image, const DiscFile *file, uint32_t index, void *buffer);
 /// Byte reader under the calls above; holds the stream's lock across the read.

@@ -12,8 +12,14 @@ static int stack_check(void *data)
 }
 
 static const VqSaveRecord s_host_stack_record = {
-    vq::modsave::kStackRecordName, 1,       s_host_stack_data, vq::modsave::kStackRecordSize,
-    stack_check,        nullptr, nullptr,           nullptr,
+    vq::modsave::kStackRecordName,
+    1,
+    s_host_stack_data,
+    vq::modsave::kStackRecordSize,
+    stack_check,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 const VqSaveRecord *g_vq_host_stack_record = &s_host_stack_record;
 

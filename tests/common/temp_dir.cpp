@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <system_error>
 
-namespace vqtest {
+namespace vqtest
+{
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::string MakeFolder(const fs::path &parent, const std::string &tag)
 {
@@ -25,7 +27,8 @@ std::string MakeFolder(const fs::path &parent, const std::string &tag)
 const fs::path &ProcessRoot()
 {
     static const fs::path *s_root = [] {
-        auto *root = new fs::path(MakeFolder(fs::temp_directory_path(), "test-" + std::to_string(getpid())));
+        auto *root =
+            new fs::path(MakeFolder(fs::temp_directory_path(), "test-" + std::to_string(getpid())));
         std::atexit([] {
             std::error_code ec;
             fs::remove_all(ProcessRoot(), ec);

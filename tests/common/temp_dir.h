@@ -3,12 +3,14 @@
 
 #include <string>
 
-namespace vqtest {
+namespace vqtest
+{
 
 /// A fresh empty folder under the system's temporary folder, removed with
 /// everything in it when the object goes out of scope.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     explicit TempDir(const std::string &tag = "vq");
     ~TempDir();
     TempDir(const TempDir &) = delete;
@@ -19,7 +21,7 @@ public:
     /// `name` inside the folder.
     std::string file(const std::string &name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 struct TestEnvDefaults {
     TestEnvDefaults()
     {

@@ -14,8 +14,9 @@ TEST(ModHostStart, HeadlessRunWritesTheModLog)
     ASSERT_EQ(vqtest::Run("mkdir -p '" + home + "'"), 0);
     const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");
     std::string out, err;
-    const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home + "' '" VQ_BINARY_DIR
-                               "/VantorQel' --headless --disc '" + disc + "' --frame-limit 1",
+    const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                                   "' '" VQ_BINARY_DIR "/VantorQel' --headless --disc '" + disc +
+                                   "' --frame-limit 1",
                                &out, &err);
     ASSERT_EQ(rc, 0) << err;
 

@@ -7,7 +7,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
 
@@ -22,7 +23,9 @@ TEST(Startup, HeadlessBindsDisc1IntoSlot0)
     const std::string d2 = vqtest::BuildDisc(dir + "/d2", "--disc 2 --format cue --boot");
     const std::string d1 = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format chd --boot");
     std::string out, err;
-    const int rc = RunGame("VQ_CONFIG_HOME='" + dir + "/home'", "--headless --disc '" + d2 + "' --disc2 '" + d1 + "' --frame-limit 1", &out, &err);
+    const int rc =
+        RunGame("VQ_CONFIG_HOME='" + dir + "/home'",
+                "--headless --disc '" + d2 + "' --disc2 '" + d1 + "' --frame-limit 1", &out, &err);
     EXPECT_EQ(rc, 0) << err;
     // The console layer's display reset prints its own line first; the first
     // vblank comes while the common packs load, before the title's token is taken.
@@ -38,7 +41,8 @@ TEST(Startup, RefusalsAndHelp)
     std::string out, err;
     EXPECT_EQ(RunGame("", "--headless --disc '" + both + "' --frame-limit 1", &out, &err), 1);
     EXPECT_EQ(err, "Invalid or duplicate USA disc image (status 0)\n");
-    EXPECT_EQ(RunGame("", "--headless --disc '" + dir + "/none.iso' --frame-limit 1", &out, &err), 1);
+    EXPECT_EQ(RunGame("", "--headless --disc '" + dir + "/none.iso' --frame-limit 1", &out, &err),
+              1);
     EXPECT_EQ(err, "Cannot open image: Cannot open disc image: " + dir + "/none.iso\n");
     EXPECT_EQ(RunGame("", "--bogus --help", &out, &err), 1);
     EXPECT_EQ(err, "Unknown argument: --bogus\n");
@@ -53,7 +57,12 @@ TEST(Startup, PortableModeCreatesUserdata)
     ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel'"), 0);
     const std::string disc = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format iso --boot");
     std::string out, err;
-    EXPECT_EQ(vqtest::Run("cd / && env -u VQ_CONFIG_HOME -u LUMO_HEADLESS '" + dir + "/VantorQel' --portable --headless --disc '" + disc + "' --frame-limit 2", &out, &err), 0) << err;
+    EXPECT_EQ(vqtest::Run("cd / && env -u VQ_CONFIG_HOME -u LUMO_HEADLESS '" + dir +
+                              "/VantorQel' --portable --headless --disc '" + disc +
+                              "' --frame-limit 2",
+                          &out, &err),
+              0)
+        << err;
     struct stat st;
     EXPECT_EQ(stat((dir + "/userdata").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -62,25 +71,42 @@ TEST(Startup, PortableModeCreatesUserdata)
 TEST(Startup, LegacySavesImportedOnce)
 {
     const std::string dir = vqtest::NewTempDir("legacy");
-    ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel' && mkdir -p '" + dir + "/bu00' '" + dir + "/home/memory-cards/bu00' '" + dir + "/work'"), 0);
+    ASSERT_EQ(vqtest::Run("cp '" + kProgram + "' '" + dir + "/VantorQel' && mkdir -p '" + dir +
+                          "/bu00' '" + dir + "/home/memory-cards/bu00' '" + dir + "/work'"),
+              0);
     const std::string save(8192, 'A'), current(8192, 'C');
     vqtest::WriteFile(dir + "/bu00/VEDEZO-049130000000A", save);
     vqtest::WriteFile(dir + "/bu00/VEDEZO-049130000000B", current.substr(0, 8191));
     vqtest::WriteFile(dir + "/bu00/VEDEZO-049130000000C", save);
     vqtest::WriteFile(dir + "/home/memory-cards/bu00/VEDEZO-049130000000C", current);
     vqtest::WriteFile(dir + "/bu00/card.MCR", "x");
-    // Interactive start-up reads the preferences and imports; no disc path ends it before any window.
+    // Interactive start-up reads the preferences and imports; no disc path ends it before any
+    // window.
     std::string out, err;
-    const std::string cmd = "cd '" + dir + "/work' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir + "/home' '" + dir + "/VantorQel' --disc /nonexistent.cue";
+    const std::string cmd = "cd '" + dir + "/work' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir +
+                            "/home' '" + dir + "/VantorQel' --disc /nonexistent.cue";
     EXPECT_NE(vqtest::Run(cmd, &out, &err), 0);
-    EXPECT_NE(err.find("Memory cards: " + dir + "/bu00/card.MCR is a memory card image"), std::string::npos) << err;
-    EXPECT_NE(err.find("Memory cards: " + dir + "/bu00/VEDEZO-049130000000B is not an 8192-byte Lumo save; not imported.\n"), std::string::npos);
-    EXPECT_NE(err.find("Memory cards: kept " + dir + "/home/memory-cards/bu00/VEDEZO-049130000000C; the save of the same name in " + dir + "/bu00/ was not imported.\n"), std::string::npos);
-    EXPECT_NE(err.find("Memory cards: imported 1 old save(s); kept 1 current save(s) over older copies.\n"), std::string::npos);
+    EXPECT_NE(err.find("Memory cards: " + dir + "/bu00/card.MCR is a memory card image"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Memory cards: " + dir +
+                       "/bu00/VEDEZO-049130000000B is not an 8192-byte Lumo save; not imported.\n"),
+              std::string::npos);
+    EXPECT_NE(
+        err.find("Memory cards: kept " + dir +
+                 "/home/memory-cards/bu00/VEDEZO-049130000000C; the save of the same name in " +
+                 dir + "/bu00/ was not imported.\n"),
+        std::string::npos);
+    EXPECT_NE(
+        err.find(
+            "Memory cards: imported 1 old save(s); kept 1 current save(s) over older copies.\n"),
+        std::string::npos);
     EXPECT_EQ(vqtest::ReadFile(dir + "/home/memory-cards/bu00/VEDEZO-049130000000A"), save);
-    EXPECT_EQ(vqtest::ReadFile(dir + "/home/memory-cards/bu00/VEDEZO-049130000000C"), current) << "the current save wins";
+    EXPECT_EQ(vqtest::ReadFile(dir + "/home/memory-cards/bu00/VEDEZO-049130000000C"), current)
+        << "the current save wins";
     EXPECT_EQ(vqtest::ReadFile(dir + "/home/memory-cards/.legacy-imported"),
-              "# Legacy saves already considered for import\nbu00/VEDEZO-049130000000A\nbu00/VEDEZO-049130000000C\n");
+              "# Legacy saves already considered for "
+              "import\nbu00/VEDEZO-049130000000A\nbu00/VEDEZO-049130000000C\n");
     // A second start finds everything recorded.
     vqtest::Run(cmd, &out, &err);
     EXPECT_EQ(err.find("Memory cards: imported"), std::string::npos) << err;

@@ -7,7 +7,8 @@
 
 using namespace editor::charset;
 
-namespace {
+namespace
+{
 
 // The full-width Shift-JIS bytes of an ASCII text of digits, letters and - / : space.
 std::vector<uint8_t> FullWidth(const std::string &text)
@@ -32,7 +33,10 @@ std::vector<uint8_t> FullWidth(const std::string &text)
     return out;
 }
 
-std::vector<uint8_t> Vec(const TitleBytes &t) { return std::vector<uint8_t>(t.begin(), t.end()); }
+std::vector<uint8_t> Vec(const TitleBytes &t)
+{
+    return std::vector<uint8_t>(t.begin(), t.end());
+}
 
 } // namespace
 
@@ -83,7 +87,8 @@ TEST(Charset, TitleBytes)
         {"clear", 15, 3661, 4, "Oaks", true, "VQ-15/01:01:01/Clear Data"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Vec(format_sjis_title_bytes(c.slot, c.seconds, c.day, c.location, c.clear)), FullWidth(c.text))
+        EXPECT_EQ(Vec(format_sjis_title_bytes(c.slot, c.seconds, c.day, c.location, c.clear)),
+                  FullWidth(c.text))
             << c.name;
 
     TitleBytes dots = format_sjis_title_bytes(1, 0, 1, "M.C.P.D.", false);
@@ -108,7 +113,7 @@ TEST(Charset, DecodeTitle)
 {
     TitleBytes t = format_sjis_title_bytes(1, 3725, 2, std::nullopt, false);
     DecodedTitle d = decode_sjis_title(t.data(), t.size());
-    EXPECT_EQ(d.folded, "VQ-01/01:02:05/DAY2"); // the trailing space is folded away
+    EXPECT_EQ(d.folded, "VQ-01/01:02:05/DAY2");     // the trailing space is folded away
     EXPECT_EQ(d.text.substr(0, 3), "\xEF\xBC\xB6"); // U+FF36
 
     // Only the bytes before the first zero count.
@@ -126,8 +131,14 @@ TEST(Charset, DecodeMalformedAndMarked)
     } cases[] = {
         {"ascii and half-width katakana", {'A', 0xB1, 0x5C}, "A\xEF\xBD\xB1\\"},
         {"lone lead byte at the end", {'A', 0x82}, "A\xEF\xBF\xBD"},
-        {"ASCII trail byte is kept", {0x82, 0x31, 'B'}, "\xEF\xBF\xBD" "1B"},
-        {"bad trail byte is eaten", {0x82, 0xFD, 'C'}, "\xEF\xBF\xBD" "C"},
+        {"ASCII trail byte is kept",
+         {0x82, 0x31, 'B'},
+         "\xEF\xBF\xBD"
+         "1B"},
+        {"bad trail byte is eaten",
+         {0x82, 0xFD, 'C'},
+         "\xEF\xBF\xBD"
+         "C"},
         {"byte that is never valid", {0xA0, 0xFF}, "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"user-defined area", {0xF0, 0x40}, "\xEE\x80\x80"},
         {"minus sign", {0x81, 0x7C}, "\xE2\x88\x92"},
@@ -143,6 +154,7 @@ TEST(Charset, DecodeMalformedAndMarked)
 
 TEST(Charset, FoldFullWidth)
 {
-    EXPECT_EQ(fullwidth_to_ascii("\xEF\xBC\xA1\xE3\x80\x80\xEF\xBC\x8D\xE2\x88\x92x \xE3\x80\x80"), "A --x");
+    EXPECT_EQ(fullwidth_to_ascii("\xEF\xBC\xA1\xE3\x80\x80\xEF\xBC\x8D\xE2\x88\x92x \xE3\x80\x80"),
+              "A --x");
     EXPECT_EQ(fullwidth_to_ascii("\xE4\xBA\x9C"), "\xE4\xBA\x9C");
 }

@@ -41,8 +41,9 @@ TEST(Tables, BagSizeTableRuns)
     struct Case {
         size_t index;
         int size;
-    } cases[] = {{0, 10}, {9, 19}, {10, 20}, {11, 20}, {12, 21}, {14, 21}, {27, 27}, {30, 27},
-                 {35, 30}, {46, 35}, {49, 35}, {50, 36}, {57, 36}, {69, 38}, {94, 45}, {95, 46}, {98, 46}};
+    } cases[] = {{0, 10},  {9, 19},  {10, 20}, {11, 20}, {12, 21}, {14, 21},
+                 {27, 27}, {30, 27}, {35, 30}, {46, 35}, {49, 35}, {50, 36},
+                 {57, 36}, {69, 38}, {94, 45}, {95, 46}, {98, 46}};
     for (const Case &c : cases)
         EXPECT_EQ(t[c.index], c.size) << "index " << c.index;
     EXPECT_TRUE(std::is_sorted(t.begin(), t.end()));
@@ -67,39 +68,54 @@ TEST(Tables, ItemRows)
         {24, "VQ_SMOKE_GRENADE", "Smoke Grenade (mod)", ItemCategory::Consumable, 15, 0, nullptr},
         {25, "VQ_PANACEA", "Panacea (mod)", ItemCategory::Consumable, 15, 0, nullptr},
         {26, "ITEM_AMMO_CRATE", "Ammo Crate", ItemCategory::Crate, 11, 0, "Bullet Crate"},
-        {29, "ITEM_OFFENSE_1", "Offense +1", ItemCategory::StatUpgrade, 16, 0, "Increases Attack Power by 1"},
-        {41, "ITEM_DEFENSE_1_29", "Defense +1", ItemCategory::StatUpgrade, 16, 0, "Increases Defense Power by 1"},
-        {48, "ITEM_CR_EVADE_4", "Cr Evade +4", ItemCategory::StatUpgrade, 16, 0, "Increases Critical Evasion % by 4"},
+        {29, "ITEM_OFFENSE_1", "Offense +1", ItemCategory::StatUpgrade, 16, 0,
+         "Increases Attack Power by 1"},
+        {41, "ITEM_DEFENSE_1_29", "Defense +1", ItemCategory::StatUpgrade, 16, 0,
+         "Increases Defense Power by 1"},
+        {48, "ITEM_CR_EVADE_4", "Cr Evade +4", ItemCategory::StatUpgrade, 16, 0,
+         "Increases Critical Evasion % by 4"},
         {49, "ITEM_VQ_1", "VQ +1", ItemCategory::StatUpgrade, 16, 0, "Increases VQ Defense by 1"},
         {55, "ITEM_MOD_PERMIT", "Mod Permit", ItemCategory::Tool, 19, 0, "Permit from Brant"},
-        {56, "ITEM_HALBROOK_KEY1", "Halbrook Key 1", ItemCategory::KeyItem, 20, 0, "Elevator Key to 10th Fl. CB"},
-        {62, "ITEM_HALBROOK_KEY7", "Halbrook Key 7", ItemCategory::KeyItem, 20, 0, "Elevator Key to 70th Fl. CB"},
+        {56, "ITEM_HALBROOK_KEY1", "Halbrook Key 1", ItemCategory::KeyItem, 20, 0,
+         "Elevator Key to 10th Fl. CB"},
+        {62, "ITEM_HALBROOK_KEY7", "Halbrook Key 7", ItemCategory::KeyItem, 20, 0,
+         "Elevator Key to 70th Fl. CB"},
         {63, "ITEM_CLUB_1", "Club 1", ItemCategory::MeleeWeapon, 7, 8, "Police Nightstick (Melee)"},
         {68, "ITEM_M84F", "M84F", ItemCategory::Handgun, 1, 1, "Beretta M84F Handgun"},
         {97, "ITEM_SAEKIS_GUN", "Saeki's Gun", ItemCategory::Handgun, 1, 1, nullptr},
         {98, "ITEM_PPSH41", "PPSh41", ItemCategory::MachineGun, 4, 3, nullptr},
         {101, "ITEM_AK_47", "AK-47", ItemCategory::Rifle, 3, 4, nullptr},
-        {103, "ITEM_DEBUGSMG", "Debug SMG", ItemCategory::MachineGun, 4, 3, "Developer Debug Machine Gun"},
+        {103, "ITEM_DEBUGSMG", "Debug SMG", ItemCategory::MachineGun, 4, 3,
+         "Developer Debug Machine Gun"},
         {110, "ITEM_M10B", "M10B", ItemCategory::Shotgun, 2, 2, nullptr},
         {136, "ITEM_M203_6", "M203-6", ItemCategory::GrenadeLauncher, 6, 5, nullptr},
         {146, "ITEM_LAW80", "LAW80", ItemCategory::RocketLauncher, 5, 6, nullptr},
-        {147, "ITEM_SAEKIS_GUN_93", "Saeki's Gun (Loaded)", ItemCategory::Handgun, 1, 7, "Saeki's Gun With DNA Bullets"},
+        {147, "ITEM_SAEKIS_GUN_93", "Saeki's Gun (Loaded)", ItemCategory::Handgun, 1, 7,
+         "Saeki's Gun With DNA Bullets"},
         {149, "ITEM_DRESS", "Dress", ItemCategory::Armor, 17, 9, "Ezu's Opera Evening Dress"},
         {151, "ITEM_N_PROTECTOR", "N Protector", ItemCategory::Armor, 21, 9, nullptr},
-        {155, "ITEM_KV_VEST_1", "KV Vest 1", ItemCategory::Armor, 19, 9, "Kevlar Light & Durable Vest"},
+        {155, "ITEM_KV_VEST_1", "KV Vest 1", ItemCategory::Armor, 19, 9,
+         "Kevlar Light & Durable Vest"},
         {176, "ITEM_CR_VEST_1", "Cr Vest 1", ItemCategory::Armor, 19, 9, nullptr},
         {183, "ITEM_CR_ARMOR_2", "Cr Armor 2", ItemCategory::Armor, 18, 9, nullptr},
         {188, "ITEM_B_JACKET_2", "B Jacket 2", ItemCategory::Armor, 20, 9, nullptr},
         {198, "ITEM_CM_ARMOR_2", "Cm Armor 2", ItemCategory::Armor, 18, 9, nullptr},
-        {199, "ITEM_CM_SUIT_2", "Cm Suit 2", ItemCategory::Armor, 22, 9, "Ultimate Custom Suit (Halbrook Bldg)"},
-        {200, "ITEM_THEATER_KEY", "Theater Key", ItemCategory::KeyItem, 20, 0, "Dressing Room Key (Harcourt Hall)"},
+        {199, "ITEM_CM_SUIT_2", "Cm Suit 2", ItemCategory::Armor, 22, 9,
+         "Ultimate Custom Suit (Halbrook Bldg)"},
+        {200, "ITEM_THEATER_KEY", "Theater Key", ItemCategory::KeyItem, 20, 0,
+         "Dressing Room Key (Harcourt Hall)"},
         {210, "ITEM_BLUE_CARDKEY", "Blue Cardkey", ItemCategory::KeyItem, 23, 0, nullptr},
         {216, "ITEM_WEAPON_MEMO", "Weapon Memo", ItemCategory::KeyItem, 19, 0, nullptr},
-        {221, "ITEM_GSP_T_CARD", "GSP T-Card", ItemCategory::TradingCard, 17, 0, "Walther GSP Rare Trading Card"},
-        {235, "ITEM_EAGLE_T_CARD", "Eagle T-Card", ItemCategory::TradingCard, 17, 0, "Desert Eagle Rare Trading Card"},
-        {236, "ITEM_HEAL_1", "VQ: Heal 1", ItemCategory::VantorEnergy, 24, 0, "Vantor Energy Tech: Heal 1"},
-        {249, "ITEM_ROZI14", "VQ: Rozi14", ItemCategory::VantorEnergy, 24, 0, "Vantor Energy tech dummy (0xF9)"},
-        {253, "ITEM_ROZI18", "VQ: Rozi18", ItemCategory::VantorEnergy, 24, 0, "Vantor Energy tech dummy (0xFD)"},
+        {221, "ITEM_GSP_T_CARD", "GSP T-Card", ItemCategory::TradingCard, 17, 0,
+         "Walther GSP Rare Trading Card"},
+        {235, "ITEM_EAGLE_T_CARD", "Eagle T-Card", ItemCategory::TradingCard, 17, 0,
+         "Desert Eagle Rare Trading Card"},
+        {236, "ITEM_HEAL_1", "VQ: Heal 1", ItemCategory::VantorEnergy, 24, 0,
+         "Vantor Energy Tech: Heal 1"},
+        {249, "ITEM_ROZI14", "VQ: Rozi14", ItemCategory::VantorEnergy, 24, 0,
+         "Vantor Energy tech dummy (0xF9)"},
+        {253, "ITEM_ROZI18", "VQ: Rozi18", ItemCategory::VantorEnergy, 24, 0,
+         "Vantor Energy tech dummy (0xFD)"},
         {255, "ITEM_LIBERATE", "VQ: Liberate", ItemCategory::VantorEnergy, 24, 0, nullptr},
     };
     for (const Case &c : cases) {
@@ -125,9 +141,9 @@ TEST(Tables, EquipmentRowsMirrorTemplates)
         uint8_t count;
         uint8_t capacity;
         std::array<uint8_t, 3> base;
-    } cases[] = {{63, 1, 1, {9, 10, 0}},       {68, 1, 4, {10, 51, 6}}, {101, 6, 8, {155, 152, 23}},
-                 {144, 0, 0, {128, 202, 1}},   {149, 2, 3, {10, 9, 10}}, {199, 10, 10, {1, 1, 1}},
-                 {103, 10, 10, {1, 1, 1}},     {6, 0, 0, {0, 0, 0}}};
+    } cases[] = {{63, 1, 1, {9, 10, 0}},     {68, 1, 4, {10, 51, 6}},  {101, 6, 8, {155, 152, 23}},
+                 {144, 0, 0, {128, 202, 1}}, {149, 2, 3, {10, 9, 10}}, {199, 10, 10, {1, 1, 1}},
+                 {103, 10, 10, {1, 1, 1}},   {6, 0, 0, {0, 0, 0}}};
     for (const Case &c : cases) {
         const ItemMetadata &row = tables::item_metadata(c.id);
         EXPECT_EQ(row.tail_count, c.count) << int(c.id);
@@ -141,8 +157,9 @@ TEST(Tables, Templates)
     using T = EquipmentTemplate;
     T m84f = {1, 4, 68, 0, 68, 0, 1, 10, 51, 6, 6, 0, 1, 0, 2, 0, 0, 0, 0, 0, 1, 0x21};
     EXPECT_EQ(tables::template_for(68), m84f);
-    T debugSmg = {4,    100,  103,  0,    103,  0,    3,    1,    1,    1,    0xE7, 0x03, 0,    0,    0xE6, 0x03,
-                  0xE6, 0x03, 0xE6, 0x03, 10,   0x25, 0x0F, 0x48, 0x0C, 0x0B, 0x0A, 0x09, 0x0D, 0x0E, 0x14, 0x02};
+    T debugSmg = {4,    100,  103,  0,    103,  0,    3,    1,    1,    1,   0xE7,
+                  0x03, 0,    0,    0xE6, 0x03, 0xE6, 0x03, 0xE6, 0x03, 10,  0x25,
+                  0x0F, 0x48, 0x0C, 0x0B, 0x0A, 0x09, 0x0D, 0x0E, 0x14, 0x02};
     EXPECT_EQ(tables::template_for(103), debugSmg);
     T dress = {17, 3, 149, 0, 149, 0xE0, 9, 10, 9, 10, 0, 0, 0, 0, 2, 0, 1, 0, 0, 0, 2};
     EXPECT_EQ(tables::template_for(149), dress);
@@ -166,15 +183,24 @@ TEST(Tables, EffectLookups)
         uint8_t rowCode;
         uint8_t group;
     } cases[] = {
-        {0, false, "Empty Slot", 0, 0},          {1, false, "Rate of Fire x2", 1, 0x20},
-        {6, false, "Random Fire", 6, 0x40},      {8, false, "Attack All", 8, 0x40},
-        {11, false, "Cyanide Bullets", 11, 0},   {15, false, "Quickdraw", 15, 0},
-        {16, false, "Steal (Half Atk)", 16, 0x80}, {17, false, "Steal (Full Atk)", 17, 0x80},
-        {18, false, "Critical Up", 18, 0},       {20, false, "Command x3", 20, 0x60},
-        {21, false, "Unknown Effect", 31, 0},    {8, true, "Item Capacity +1", 8, 0xA0},
-        {11, true, "HP Max Up", 11, 0},          {16, true, "Unused Effect 16", 16, 0},
-        {17, true, "Bargain (mod)", 17, 0},      {20, true, "Salvager (mod)", 20, 0},
-        {21, true, "Unknown Effect", 31, 0},     {31, true, "Unknown Effect", 31, 0},
+        {0, false, "Empty Slot", 0, 0},
+        {1, false, "Rate of Fire x2", 1, 0x20},
+        {6, false, "Random Fire", 6, 0x40},
+        {8, false, "Attack All", 8, 0x40},
+        {11, false, "Cyanide Bullets", 11, 0},
+        {15, false, "Quickdraw", 15, 0},
+        {16, false, "Steal (Half Atk)", 16, 0x80},
+        {17, false, "Steal (Full Atk)", 17, 0x80},
+        {18, false, "Critical Up", 18, 0},
+        {20, false, "Command x3", 20, 0x60},
+        {21, false, "Unknown Effect", 31, 0},
+        {8, true, "Item Capacity +1", 8, 0xA0},
+        {11, true, "HP Max Up", 11, 0},
+        {16, true, "Unused Effect 16", 16, 0},
+        {17, true, "Bargain (mod)", 17, 0},
+        {20, true, "Salvager (mod)", 20, 0},
+        {21, true, "Unknown Effect", 31, 0},
+        {31, true, "Unknown Effect", 31, 0},
     };
     for (const Case &c : cases) {
         const ModMetadata &row = mod_metadata(c.code, c.armor);
@@ -202,10 +228,10 @@ TEST(Tables, MapLocations)
     struct Case {
         int map;
         int location;
-    } cases[] = {{0, 0},   {1, 1},    {25, 1},   {26, 2},   {35, 0},   {40, 0},   {41, 3},  {90, 5},
-                 {97, 5},  {271, 12}, {287, 14}, {288, 0},  {350, 0},  {355, 0},  {359, 1}, {360, 0},
-                 {363, 0}, {364, 10}, {365, 0},  {366, 0},  {382, 0},  {424, 0},  {425, 14}, {431, 1},
-                 {432, 13}, {433, 8}, {434, 0},  {65535, 0}};
+    } cases[] = {{0, 0},   {1, 1},    {25, 1},   {26, 2},   {35, 0},  {40, 0},  {41, 3},
+                 {90, 5},  {97, 5},   {271, 12}, {287, 14}, {288, 0}, {350, 0}, {355, 0},
+                 {359, 1}, {360, 0},  {363, 0},  {364, 10}, {365, 0}, {366, 0}, {382, 0},
+                 {424, 0}, {425, 14}, {431, 1},  {432, 13}, {433, 8}, {434, 0}, {65535, 0}};
     for (const Case &c : cases)
         EXPECT_EQ(tables::map_location_id(static_cast<uint16_t>(c.map)), c.location) << c.map;
 }

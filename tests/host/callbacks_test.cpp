@@ -15,7 +15,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 std::string Describe()
 {
@@ -80,18 +81,27 @@ TEST(HostCallbacks, CrashReportListsSettingsAndBindings)
         "Speed-up: off at the crash (normal speed)\r\n"
         "\r\n== Settings ==\r\n"
         "Settings file: vantor-qel.toml\r\n"
-        "Graphics: render resolution 4x (renderer " + renderer + "x), fullscreen On, aspect ratio Square pixels, "
-        "dithering Off, geometry correction Off, antialiasing 4x SSAA, model textures Bilinear, dynamic lighting Off, "
+        "Graphics: render resolution 4x (renderer " +
+        renderer +
+        "x), fullscreen On, aspect ratio Square pixels, "
+        "dithering Off, geometry correction Off, antialiasing 4x SSAA, model textures Bilinear, "
+        "dynamic lighting Off, "
         "effect geometry On\r\n"
         "Audio: master volume 70%\r\n"
         "Controls: speed-up 3x while toggled on, field run threshold 60\r\n"
         "Discs: disc 1 Disc 1.chd, disc 2 (not set)\r\n"
-        "Keyboard: L2 = W, R2 = E, L1 = Q, R1 = R, Triangle = S, Circle = D, Cross = X, Square = Z, "
-        "Select = Backspace, L3 = 1, R3 = none, Start = Return, Up = Up, Right = Right, Down = Down, Left = Left, "
-        "Speed = Left Shift, Screenshot = none, Settings = F1, Settings2 = Left Ctrl, Mods = Space\r\n"
-        "Controller: L2 = Left trigger, R2 = Right trigger, L1 = leftshoulder, R1 = rightshoulder, Triangle = y, "
-        "Circle = b, Cross = a, Square = x, Select = back, L3 = leftstick, R3 = rightstick, Start = start, "
-        "Up = dpup, Right = dpright, Down = dpdown, Left = dpleft, Speed = none, Screenshot = guide, "
+        "Keyboard: L2 = W, R2 = E, L1 = Q, R1 = R, Triangle = S, Circle = D, Cross = X, Square = "
+        "Z, "
+        "Select = Backspace, L3 = 1, R3 = none, Start = Return, Up = Up, Right = Right, Down = "
+        "Down, Left = Left, "
+        "Speed = Left Shift, Screenshot = none, Settings = F1, Settings2 = Left Ctrl, Mods = "
+        "Space\r\n"
+        "Controller: L2 = Left trigger, R2 = Right trigger, L1 = leftshoulder, R1 = rightshoulder, "
+        "Triangle = y, "
+        "Circle = b, Cross = a, Square = x, Select = back, L3 = leftstick, R3 = rightstick, Start "
+        "= start, "
+        "Up = dpup, Right = dpright, Down = dpdown, Left = dpleft, Speed = none, Screenshot = "
+        "guide, "
         "Settings = misc1, Settings2 = touchpad, Mods = misc6\r\n";
     EXPECT_EQ(SettingsPart(), expected);
 
@@ -101,9 +111,12 @@ TEST(HostCallbacks, CrashReportListsSettingsAndBindings)
     o.geometry_correction = o.dynamic_lighting = 1;
     o.effect_geometry_correction = o.speed_toggle = 0;
     const std::string text = SettingsPart();
-    EXPECT_NE(text.find("fullscreen Off, aspect ratio Classic 4:3, dithering Original, geometry correction On, "
-                        "antialiasing Off, model textures Original, dynamic lighting On, effect geometry Off\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find(
+            "fullscreen Off, aspect ratio Classic 4:3, dithering Original, geometry correction On, "
+            "antialiasing Off, model textures Original, dynamic lighting On, effect geometry "
+            "Off\r\n"),
+        std::string::npos);
     EXPECT_NE(text.find("Controls: speed-up 3x while held,"), std::string::npos);
 }
 

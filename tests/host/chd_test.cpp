@@ -10,7 +10,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Chd {
     FILE *file = nullptr;
@@ -38,14 +39,17 @@ void ExpectSameSectors(const std::string &chd_path, const std::string &bin)
         if (f % per_hunk == 0) {
             ASSERT_EQ(chd_read(c.chd, uint32_t(f / per_hunk), hunk.data()), CHDERR_NONE) << f;
         }
-        ASSERT_EQ(std::memcmp(hunk.data() + (f % per_hunk) * 2448, bin.data() + f * 2352, 2352), 0) << "frame " << f;
+        ASSERT_EQ(std::memcmp(hunk.data() + (f % per_hunk) * 2448, bin.data() + f * 2352, 2352), 0)
+            << "frame " << f;
     }
     char meta[256] = {};
     uint32_t len = 0;
-    ASSERT_EQ(chd_get_metadata(c.chd, CDROM_TRACK_METADATA2_TAG, 0, meta, sizeof meta - 1, &len, nullptr, nullptr),
+    ASSERT_EQ(chd_get_metadata(c.chd, CDROM_TRACK_METADATA2_TAG, 0, meta, sizeof meta - 1, &len,
+                               nullptr, nullptr),
               CHDERR_NONE);
     EXPECT_NE(std::strstr(meta, "TYPE:MODE2_RAW"), nullptr);
-    EXPECT_EQ(chd_get_metadata(c.chd, CDROM_TRACK_METADATA2_TAG, 1, meta, sizeof meta, &len, nullptr, nullptr),
+    EXPECT_EQ(chd_get_metadata(c.chd, CDROM_TRACK_METADATA2_TAG, 1, meta, sizeof meta, &len,
+                               nullptr, nullptr),
               CHDERR_METADATA_NOT_FOUND);
 }
 
@@ -55,10 +59,13 @@ TEST(Chd, EveryChdmanCodecGivesTheSourceSectors)
     const std::string cue = vqtest::BuildDisc(dir + "/d1", "--disc 1 --format cue");
     ASSERT_FALSE(cue.empty());
     const std::string bin = vqtest::ReadFile(dir + "/d1.bin");
-    for (const char *codec : {"cdlz", "cdzl", "cdfl", "cdlz,cdzl,cdfl", "lzma", "zlib", "huff", "flac", "none"}) {
+    for (const char *codec :
+         {"cdlz", "cdzl", "cdfl", "cdlz,cdzl,cdfl", "lzma", "zlib", "huff", "flac", "none"}) {
         SCOPED_TRACE(codec);
         const std::string chd = dir + "/d1-" + std::string(codec) + ".chd";
-        ASSERT_EQ(vqtest::Run("chdman createcd -f -i '" + cue + "' -o '" + chd + "' -c " + codec + " >/dev/null"), 0);
+        ASSERT_EQ(vqtest::Run("chdman createcd -f -i '" + cue + "' -o '" + chd + "' -c " + codec +
+                              " >/dev/null"),
+                  0);
         ExpectSameSectors(chd, bin);
     }
 }
@@ -85,10 +92,12 @@ TEST(Chd, ZstdHunksFromTheTestWriter)
 
         // A byte changed inside the first hunk is caught, never returned as data.
         std::string bytes = vqtest::ReadFile(chd);
-        const uint64_t map_offset = uint64_t(uint8_t(bytes[44])) << 24 | uint64_t(uint8_t(bytes[45])) << 16 |
+        const uint64_t map_offset = uint64_t(uint8_t(bytes[44])) << 24 |
+                                    uint64_t(uint8_t(bytes[45])) << 16 |
                                     uint64_t(uint8_t(bytes[46])) << 8 | uint8_t(bytes[47]);
         uint64_t first_hunk = 0;
-        for (int i = 0; i < 6; ++i) first_hunk = first_hunk << 8 | uint8_t(bytes[map_offset + 4 + i]);
+        for (int i = 0; i < 6; ++i)
+            first_hunk = first_hunk << 8 | uint8_t(bytes[map_offset + 4 + i]);
         bytes[first_hunk + 40] = char(bytes[first_hunk + 40] ^ 0x5A);
         vqtest::WriteFile(chd, bytes);
         Chd c;

@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct Image {
     DiscImage d{};
@@ -25,15 +26,18 @@ std::string AppliedTables()
     std::string t;
     for (const RoomSectorEntry &e : g_RoomSectorTable) {
         for (uint32_t v : {e.first_sector, e.counts})
-            for (int i = 0; i < 4; ++i) t.push_back(char(v >> (8 * i)));
+            for (int i = 0; i < 4; ++i)
+                t.push_back(char(v >> (8 * i)));
     }
     for (uint16_t v : g_VqImageSectorTable) {
         t.push_back(char(v));
         t.push_back(char(v >> 8));
     }
     t.append(reinterpret_cast<const char *>(g_SceneSectorDirectory), sizeof g_SceneSectorDirectory);
-    t.append(reinterpret_cast<const char *>(g_MenuWidgetSimpleDescriptors), sizeof g_MenuWidgetSimpleDescriptors);
-    t.append(reinterpret_cast<const char *>(g_MenuWidgetGridDescriptors), sizeof g_MenuWidgetGridDescriptors);
+    t.append(reinterpret_cast<const char *>(g_MenuWidgetSimpleDescriptors),
+             sizeof g_MenuWidgetSimpleDescriptors);
+    t.append(reinterpret_cast<const char *>(g_MenuWidgetGridDescriptors),
+             sizeof g_MenuWidgetGridDescriptors);
     return t;
 }
 
@@ -49,7 +53,8 @@ TEST(DiscValidation, MatrixOfDiscsAndFormats)
             const std::string name = std::string(c.disc) + "-" + format;
             SCOPED_TRACE(name);
             const std::string base = dir + "/" + name;
-            const std::string path = vqtest::BuildDisc(base, std::string("--disc ") + c.disc + " --format " + format);
+            const std::string path =
+                vqtest::BuildDisc(base, std::string("--disc ") + c.disc + " --format " + format);
             ASSERT_FALSE(path.empty());
             Image img;
             ASSERT_EQ(vq_disc_open(&img.d, path.c_str()), 1) << img.d.error;
@@ -81,7 +86,8 @@ TEST(DiscValidation, NegativeFixturesGiveTheirCodes)
         {"128-character boot path", "--boot-len 128", "", -3},
         {"lower-case cdrom", "--lower-cdrom", "", 0},
         {"CUE with INDEX 00 before INDEX 01", "--format cue --pregap", "", 0},
-        {"two-track CUE", "--format cue --two-track", "Expected single-track BINARY MODE2/2352 CUE with INDEX 01", 0},
+        {"two-track CUE", "--format cue --two-track",
+         "Expected single-track BINARY MODE2/2352 CUE with INDEX 01", 0},
         {"MODE1 CHD", "--format chd --mode1", "Expected a CHD whose first track is MODE2_RAW", 0},
         {"pregap CHD", "--format chd --pregap", "Expected a CHD whose first track is MODE2_RAW", 0},
         {"BIN cut inside the archive", "--format cue --truncate 141120", "", -2},
@@ -150,7 +156,9 @@ TEST(DiscImage, LookupsAndReads)
     DiscFile archive{};
     ASSERT_EQ(vq_disc_find(&raw_img.d, "VQ.IMG", &archive), 1);
     ASSERT_EQ(vq_disc_read_raw(&raw_img.d, &archive, 3, raw), 1);
-    EXPECT_EQ(std::memcmp(raw, vqtest::ReadFile(bin).data() + size_t(archive.sector + 3) * 2352, 2352), 0);
+    EXPECT_EQ(
+        std::memcmp(raw, vqtest::ReadFile(bin).data() + size_t(archive.sector + 3) * 2352, 2352),
+        0);
     EXPECT_EQ(vq_disc_read_raw(&raw_img.d, &archive, archive.size / 2048, raw), 0);
     EXPECT_STREQ(raw_img.d.error, "Raw sector exceeds the file extent");
 }
@@ -166,13 +174,18 @@ TEST(DiscImage, CueSheetRules)
         const char *error; // "" when it opens
     } cases[] = {
         {"plain", "FILE \"d.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n", ""},
-        {"comments and unquoted name", "REM made by hand\nFILE d.bin BINARY\r\nTRACK 1 MODE2/2352\r\nINDEX 01 00:00:00\r\n", ""},
-        {"PREGAP line", "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nPREGAP 00:02:00\nINDEX 01 00:00:00\n", kShape},
+        {"comments and unquoted name",
+         "REM made by hand\nFILE d.bin BINARY\r\nTRACK 1 MODE2/2352\r\nINDEX 01 00:00:00\r\n", ""},
+        {"PREGAP line",
+         "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nPREGAP 00:02:00\nINDEX 01 00:00:00\n",
+         kShape},
         {"WAVE file", "FILE \"d.bin\" WAVE\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n", kShape},
         {"MODE1 track", "FILE \"d.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", kShape},
         {"no INDEX 01", "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 00 00:00:00\n", kShape},
-        {"seconds out of range", "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:60:00\n", kShape},
-        {"INDEX 01 past the image", "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 99:00:00\n",
+        {"seconds out of range", "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:60:00\n",
+         kShape},
+        {"INDEX 01 past the image",
+         "FILE \"d.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 99:00:00\n",
          "CUE INDEX 01 exceeds the disc image"},
     };
     int n = 0;
@@ -192,8 +205,9 @@ TEST(DiscImage, CueSheetRules)
     EXPECT_EQ(std::string(missing.d.error), "Cannot open CUE: " + dir + "/none.cue");
 }
 
-class ArchiveReads : public ::testing::Test {
-protected:
+class ArchiveReads : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         const std::string dir = vqtest::NewTempDir("archive");
@@ -246,12 +260,14 @@ TEST_F(ArchiveReads, TitleImageAndDiscSwitch)
     // No slot filled: the bound image is re-validated in place, and the
     // switch clears both frame buffers.
     static uint16_t pixels[320 * 448];
-    for (uint16_t &p : pixels) p = 0x7FFF;
+    for (uint16_t &p : pixels)
+        p = 0x7FFF;
     const Rect screen = {0, 0, 320, 448};
     LoadImage(&screen, pixels);
     EXPECT_EQ(Render_InitDisplayLists(1), 0);
     StoreImage(&screen, pixels);
-    for (uint16_t p : pixels) ASSERT_EQ(p, 0) << "colour (0, 0, 1) is black in 15 bits";
+    for (uint16_t p : pixels)
+        ASSERT_EQ(p, 0) << "colour (0, 0, 1) is black in 15 bits";
     EXPECT_EQ(Render_InitDisplayLists(2), -4);
     EXPECT_EQ(Render_InitDisplayLists(3), -4);
     g_CdImageVolumes[0] = &img_.d;

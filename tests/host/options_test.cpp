@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Each case runs in its own child process so globals and the environment start clean.
 struct CmdCase {
@@ -33,70 +34,188 @@ TEST(CommandLine, EveryOptionAndMessage)
         {"frame limit too big", {"--frame-limit", "2147483648"}, "1", 1, "Invalid frame limit\n"},
         {"frame limit 12x", {"--frame-limit", "12x"}, "1", 1, "Invalid frame limit\n"},
         {"frame limit then --help", {"--frame-limit", "--help"}, "1", 1, "Invalid frame limit\n"},
-        {"resolution 08", {"--internal-resolution", "08"}, nullptr, 1, "Invalid internal resolution\n"},
-        {"resolution 9", {"--internal-resolution", "9"}, nullptr, 1, "Invalid internal resolution\n"},
-        {"resolution twice", {"--internal-resolution", "2", "--internal-resolution", "2"}, nullptr, 1,
+        {"resolution 08",
+         {"--internal-resolution", "08"},
+         nullptr,
+         1,
+         "Invalid internal resolution\n"},
+        {"resolution 9",
+         {"--internal-resolution", "9"},
+         nullptr,
+         1,
+         "Invalid internal resolution\n"},
+        {"resolution twice",
+         {"--internal-resolution", "2", "--internal-resolution", "2"},
+         nullptr,
+         1,
          "Missing or duplicate internal resolution\n"},
-        {"effect true", {"--widescreen", "true"}, nullptr, 1, "Missing, invalid or duplicate graphics effect (use 0 or 1)\n"},
-        {"effect twice", {"--widescreen", "1", "--widescreen", "0"}, nullptr, 1,
+        {"effect true",
+         {"--widescreen", "true"},
+         nullptr,
+         1,
          "Missing, invalid or duplicate graphics effect (use 0 or 1)\n"},
-        {"headless twice", {"--headless", "--headless"}, nullptr, 1, "Duplicate or conflicting headless mode\n"},
-        {"headless and gpu", {"--headless", "--headless-gpu"}, nullptr, 1, "Duplicate or conflicting headless mode\n"},
-        {"control twice", {"--control-at", "5", "--control-at", "6"}, "1", 1, "Invalid control boundary\n"},
-        {"crash and abort", {"--test-crash-after", "5", "--test-abort-after", "6"}, "1", 1,
+        {"effect twice",
+         {"--widescreen", "1", "--widescreen", "0"},
+         nullptr,
+         1,
+         "Missing, invalid or duplicate graphics effect (use 0 or 1)\n"},
+        {"headless twice",
+         {"--headless", "--headless"},
+         nullptr,
+         1,
+         "Duplicate or conflicting headless mode\n"},
+        {"headless and gpu",
+         {"--headless", "--headless-gpu"},
+         nullptr,
+         1,
+         "Duplicate or conflicting headless mode\n"},
+        {"control twice",
+         {"--control-at", "5", "--control-at", "6"},
+         "1",
+         1,
+         "Invalid control boundary\n"},
+        {"crash and abort",
+         {"--test-crash-after", "5", "--test-abort-after", "6"},
+         "1",
+         1,
          "Invalid or duplicate test crash VBlank\n"},
-        {"save twice", {"--test-save-after", "5", "--test-save-after", "5"}, "1", 1, "Invalid or duplicate test save VBlank\n"},
+        {"save twice",
+         {"--test-save-after", "5", "--test-save-after", "5"},
+         "1",
+         1,
+         "Invalid or duplicate test save VBlank\n"},
         {"vram path missing", {"--dump-vram"}, "1", 1, "Missing or duplicate capture path\n"},
-        {"frame path twice", {"--dump-frame", "a", "--dump-frame", "b"}, "1", 1, "Missing or duplicate rendered capture path\n"},
-        {"audio path twice", {"--dump-audio", "a", "--dump-audio", "b"}, "1", 1, "Missing or duplicate audio capture path\n"},
+        {"frame path twice",
+         {"--dump-frame", "a", "--dump-frame", "b"},
+         "1",
+         1,
+         "Missing or duplicate rendered capture path\n"},
+        {"audio path twice",
+         {"--dump-audio", "a", "--dump-audio", "b"},
+         "1",
+         1,
+         "Missing or duplicate audio capture path\n"},
         {"pad value missing", {"--pad-at"}, "1", 1, "Invalid input schedule\n"},
         {"pad bad frame", {"--pad-at", "0:1"}, "1", 1, "Invalid input frame\n"},
         {"pad bad mask", {"--pad-at", "5:0x10000"}, "1", 1, "Invalid input buttons/order\n"},
-        {"pad out of order", {"--pad-at", "101:1", "--pad-at", "100:1"}, "1", 1, "Invalid input buttons/order\n"},
+        {"pad out of order",
+         {"--pad-at", "101:1", "--pad-at", "100:1"},
+         "1",
+         1,
+         "Invalid input buttons/order\n"},
         {"hp value missing", {"--diagnostic-hp-at"}, "1", 1, "Invalid diagnostic HP schedule\n"},
-        {"hp malformed", {"--diagnostic-hp-at", "5:70000:1"}, "1", 1, "Invalid diagnostic HP event\n"},
-        {"hp same frame", {"--diagnostic-hp-at", "5:1:1", "--diagnostic-hp-at", "5:1:1"}, "1", 1,
+        {"hp malformed",
+         {"--diagnostic-hp-at", "5:70000:1"},
+         "1",
+         1,
+         "Invalid diagnostic HP event\n"},
+        {"hp same frame",
+         {"--diagnostic-hp-at", "5:1:1", "--diagnostic-hp-at", "5:1:1"},
+         "1",
+         1,
          "Diagnostic HP events must have strictly increasing frames\n"},
-        {"disc env unset", {"--disc-env", "VQ_TEST_NO_SUCH_VAR"}, "1", 1, "Missing image environment variable\n"},
-        {"game then disc", {"--game", "a", "--disc", "b"}, "1", 1, "Missing or duplicate image argument\n"},
-        {"disc2 twice", {"--disc2", "a", "--disc2", "b"}, "1", 1, "Missing or duplicate image argument\n"},
-        {"download with others", {"--disc", "a", "--download-backgrounds"}, "1", 1, "Unknown argument: --download-backgrounds\n"},
+        {"disc env unset",
+         {"--disc-env", "VQ_TEST_NO_SUCH_VAR"},
+         "1",
+         1,
+         "Missing image environment variable\n"},
+        {"game then disc",
+         {"--game", "a", "--disc", "b"},
+         "1",
+         1,
+         "Missing or duplicate image argument\n"},
+        {"disc2 twice",
+         {"--disc2", "a", "--disc2", "b"},
+         "1",
+         1,
+         "Missing or duplicate image argument\n"},
+        {"download with others",
+         {"--disc", "a", "--download-backgrounds"},
+         "1",
+         1,
+         "Unknown argument: --download-backgrounds\n"},
         {"unknown", {"--bogus"}, "1", 1, "Unknown argument: --bogus\n"},
         // Combination checks.
-        {"no disc", {"--frame-limit", "5"}, "1", 1, "Supply --disc or --disc2 with a USA CUE/BIN or CHD image\n"},
-        {"aa in software", {"--disc", "a", "--antialiasing", "1"}, "1", 1, "Graphics enhancements require --headless-gpu\n"},
-        {"scale in software", {"--disc", "a", "--internal-resolution", "2"}, "1", 1,
+        {"no disc",
+         {"--frame-limit", "5"},
+         "1",
+         1,
+         "Supply --disc or --disc2 with a USA CUE/BIN or CHD image\n"},
+        {"aa in software",
+         {"--disc", "a", "--antialiasing", "1"},
+         "1",
+         1,
+         "Graphics enhancements require --headless-gpu\n"},
+        {"scale in software",
+         {"--disc", "a", "--internal-resolution", "2"},
+         "1",
+         1,
          "Software headless supports only internal resolution 1; use --headless-gpu\n"},
-        {"vram without limit", {"--disc", "a", "--dump-vram", "v"}, "1", 1, "VRAM capture requires --frame-limit\n"},
-        {"frame without limit", {"--disc", "a", "--dump-frame", "f"}, "1", 1, "Rendered capture requires --frame-limit\n"},
-        {"same captures", {"--disc", "a", "--frame-limit", "5", "--dump-vram", "x", "--dump-frame", "x"}, "1", 1,
+        {"vram without limit",
+         {"--disc", "a", "--dump-vram", "v"},
+         "1",
+         1,
+         "VRAM capture requires --frame-limit\n"},
+        {"frame without limit",
+         {"--disc", "a", "--dump-frame", "f"},
+         "1",
+         1,
+         "Rendered capture requires --frame-limit\n"},
+        {"same captures",
+         {"--disc", "a", "--frame-limit", "5", "--dump-vram", "x", "--dump-frame", "x"},
+         "1",
+         1,
          "Capture paths must differ\n"},
-        {"audio without clock", {"--disc", "a", "--frame-limit", "5", "--dump-audio", "x"}, "1", 1,
+        {"audio without clock",
+         {"--disc", "a", "--frame-limit", "5", "--dump-audio", "x"},
+         "1",
+         1,
          "Audio capture requires headless mode, --frame-limit and LUMO_AUDIO_CLOCK=video\n"},
-        {"control not below limit", {"--disc", "a", "--frame-limit", "5", "--control-at", "5"}, "1", 1,
+        {"control not below limit",
+         {"--disc", "a", "--frame-limit", "5", "--control-at", "5"},
+         "1",
+         1,
          "Control requires headless mode and a later frame limit\n"},
-        {"pad past control", {"--disc", "a", "--frame-limit", "9", "--control-at", "5", "--pad-at", "6:1"}, "1", 1,
+        {"pad past control",
+         {"--disc", "a", "--frame-limit", "9", "--control-at", "5", "--pad-at", "6:1"},
+         "1",
+         1,
          "Input schedule extends beyond control boundary\n"},
-        {"hp with gpu", {"--disc", "a", "--frame-limit", "9", "--diagnostic-hp-at", "5:1:1"}, "gpu", 1,
+        {"hp with gpu",
+         {"--disc", "a", "--frame-limit", "9", "--diagnostic-hp-at", "5:1:1"},
+         "gpu",
+         1,
          "Diagnostic HP schedule requires headless mode and a frame limit covering every event\n"},
         // Accepted.
-        {"later frame limit wins", {"--disc", "a", "--frame-limit", "5", "--frame-limit", "9"}, "1", 0, ""},
+        {"later frame limit wins",
+         {"--disc", "a", "--frame-limit", "5", "--frame-limit", "9"},
+         "1",
+         0,
+         ""},
         {"disc takes --help as path", {"--disc", "--help"}, "1", 0, ""},
         {"disc2 then game", {"--disc2", "a", "--game", "b"}, "1", 0, ""},
-        {"pads at the same frame", {"--disc", "a", "--pad-at", "100:0x10", "--pad-at", "100:0x20"}, "1", 0, ""},
+        {"pads at the same frame",
+         {"--disc", "a", "--pad-at", "100:0x10", "--pad-at", "100:0x20"},
+         "1",
+         0,
+         ""},
         {"resolution 3 on gpu", {"--disc", "a", "--internal-resolution", "3"}, "gpu", 0, ""},
     };
     for (const CmdCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string cmd = std::string("env -u LUMO_AUDIO_CLOCK ") + (c.env_headless ? std::string("LUMO_HEADLESS=") + c.env_headless : "-u LUMO_HEADLESS") +
-                          " '" VQ_BINARY_DIR "/tests/host/host_tests' --gtest_filter=CommandLineChild.Run";
+        std::string cmd =
+            std::string("env -u LUMO_AUDIO_CLOCK ") +
+            (c.env_headless ? std::string("LUMO_HEADLESS=") + c.env_headless : "-u LUMO_HEADLESS") +
+            " '" VQ_BINARY_DIR "/tests/host/host_tests' --gtest_filter=CommandLineChild.Run";
         // Arguments travel in the environment, one per line, so the test framework never sees them.
         std::string args;
-        for (const char *a : c.args) args += std::string(a) + "\n";
+        for (const char *a : c.args)
+            args += std::string(a) + "\n";
         setenv("VQ_CMD_ARGS", args.c_str(), 1);
         std::string out, err;
         const int status = vqtest::Run("VQ_CMD_CHILD=1 " + cmd, &out, &err);
-        EXPECT_NE(out.find("CHILD-STATUS " + std::to_string(c.status)), std::string::npos) << out << err;
+        EXPECT_NE(out.find("CHILD-STATUS " + std::to_string(c.status)), std::string::npos)
+            << out << err;
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(err, c.message);
     }
@@ -111,14 +230,16 @@ TEST(CommandLineChild, Run)
     for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
         s_args.push_back(all.substr(at, end - at));
     std::vector<char *> argv = {const_cast<char *>("VantorQel")};
-    for (std::string &a : s_args) argv.push_back(a.data());
+    for (std::string &a : s_args)
+        argv.push_back(a.data());
     argv.push_back(nullptr);
     Host_InitOptions(0);
     HostCommandLine cmd;
     int rc = Host_ParseCommandLine(int(argv.size()) - 1, argv.data(), &cmd);
     if (rc == HOST_PARSE_OK) rc = Host_CheckCommandLine(&cmd);
     std::printf("CHILD-STATUS %d\n", rc == HOST_PARSE_OK ? 0 : 1);
-    if (rc == HOST_PARSE_OK && g_BootHostVBlankLimit) std::printf("LIMIT %u\n", g_BootHostVBlankLimit);
+    if (rc == HOST_PARSE_OK && g_BootHostVBlankLimit)
+        std::printf("LIMIT %u\n", g_BootHostVBlankLimit);
 }
 
 TEST(Preferences, WriterLayoutAndRoundTrip)
@@ -134,8 +255,13 @@ TEST(Preferences, WriterLayoutAndRoundTrip)
     host_options.controls[HOST_CONTROL_PADS + HOST_BUTTON_SPEED] = -1;
     ASSERT_EQ(Host_SaveOptions(), 1);
     const std::string text = vqtest::ReadFile(host_options.preferences_path);
-    EXPECT_EQ(text.rfind("# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = 4\nfullscreen = true\n", 0), 0u);
-    EXPECT_NE(text.find("[discs]\ndisc1 = \"C:\\\\games\\\\\\\"disc\\\"\\t1.cue\"\ndisc2 = \"line\\nbreak\\rx\"\n"), std::string::npos);
+    EXPECT_EQ(text.rfind("# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = "
+                         "4\nfullscreen = true\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("[discs]\ndisc1 = \"C:\\\\games\\\\\\\"disc\\\"\\t1.cue\"\ndisc2 = "
+                        "\"line\\nbreak\\rx\"\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\n[controller]\nL2 = "), std::string::npos);
     EXPECT_NE(text.find("Speed = -1\n"), std::string::npos);
     EXPECT_EQ(text.back(), '\n');
@@ -165,15 +291,16 @@ TEST(Preferences, WriterWritesEveryKeyInOrder)
     }
     std::strcpy(host_options.upload_url, "https://example.invalid/up");
     ASSERT_EQ(Host_SaveOptions(), 1);
-    std::string expected = "# Vantor Qel desktop preferences\n"
-                           "[graphics]\ninternal_resolution = 1\nfullscreen = false\nsquare_pixels = false\n"
-                           "disable_dithering = false\ngeometry_correction = true\nframe_interpolation = false\n"
-                           "antialiasing = false\nmodel_filtering = false\nwidescreen = false\n"
-                           "dynamic_lighting = false\neffect_geometry_correction = false\n\n"
-                           "[audio]\nvolume = 100\n\n[game]\nspeed = 2\nspeed_toggle = false\n\n"
-                           "[controls]\nfield_run_threshold = 85\n\n[discs]\ndisc1 = \"\"\ndisc2 = \"\"\n\n"
-                           "[mods]\nhd_backgrounds = true\n\n[screenshots]\nauto_upload = true\n"
-                           "upload_url = \"https://example.invalid/up\"\n\n[keyboard]\n";
+    std::string expected =
+        "# Vantor Qel desktop preferences\n"
+        "[graphics]\ninternal_resolution = 1\nfullscreen = false\nsquare_pixels = false\n"
+        "disable_dithering = false\ngeometry_correction = true\nframe_interpolation = false\n"
+        "antialiasing = false\nmodel_filtering = false\nwidescreen = false\n"
+        "dynamic_lighting = false\neffect_geometry_correction = false\n\n"
+        "[audio]\nvolume = 100\n\n[game]\nspeed = 2\nspeed_toggle = false\n\n"
+        "[controls]\nfield_run_threshold = 85\n\n[discs]\ndisc1 = \"\"\ndisc2 = \"\"\n\n"
+        "[mods]\nhd_backgrounds = true\n\n[screenshots]\nauto_upload = true\n"
+        "upload_url = \"https://example.invalid/up\"\n\n[keyboard]\n";
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
         expected += std::string(host_button_names[i]) + " = " + std::to_string(100 + i) + "\n";
     expected += "\n[controller]\n";
@@ -197,7 +324,8 @@ TEST(Preferences, WriterKeepsOldFileOnFailure)
     EXPECT_NE(saved.find("volume = 40\n"), std::string::npos);
 
     host_options.volume = 70;
-    for (int step : {LUMO_REPLACE_OPEN, LUMO_REPLACE_WRITE, LUMO_REPLACE_SYNC, LUMO_REPLACE_RENAME}) {
+    for (int step :
+         {LUMO_REPLACE_OPEN, LUMO_REPLACE_WRITE, LUMO_REPLACE_SYNC, LUMO_REPLACE_RENAME}) {
         lumo_replace_fail_at(step);
         EXPECT_EQ(Host_SaveOptions(), 0) << "step " << step;
         EXPECT_EQ(vqtest::ReadFile(path), saved) << "step " << step;
@@ -213,28 +341,29 @@ TEST(Preferences, ReaderLines)
     const std::string path = dir + "/p.toml";
     vqtest::WriteFile(path,
                       "[graphics]\n"
-                      "internal_resolution = 3\n"           // 2: becomes 4
-                      "fullscreen = true # comment\n"       // 3
-                      "widescreen = trueish\n"              // 4 invalid
-                      "antialiasing = 2\n"                  // 5 invalid
-                      "[controller\n"                       // 6 invalid, section stays graphics
-                      "model_filtering = 1\n"               // 7
+                      "internal_resolution = 3\n"     // 2: becomes 4
+                      "fullscreen = true # comment\n" // 3
+                      "widescreen = trueish\n"        // 4 invalid
+                      "antialiasing = 2\n"            // 5 invalid
+                      "[controller\n"                 // 6 invalid, section stays graphics
+                      "model_filtering = 1\n"         // 7
                       "[controller]\n"
-                      "Speed = -1\n"                        // 9
-                      "L2 = -1\n"                           // 10 invalid
+                      "Speed = -1\n" // 9
+                      "L2 = -1\n"    // 10 invalid
                       "[keyboard]\n"
-                      "Start = 41\n"                        // 12 invalid
-                      "Speed = 0\n"                         // 13
-                      "[audio]\nvolume = 2147483648\n"      // 15 invalid
+                      "Start = 41\n"                   // 12 invalid
+                      "Speed = 0\n"                    // 13
+                      "[audio]\nvolume = 2147483648\n" // 15 invalid
                       "[discs]\ndisc1 = 'x:\\games\\disc 1.cue'\n"
-                      "disc2 = \"x:\\games\"\n"             // 18 invalid escape
-                      "[game]\nspeed = -2\n");              // 20 invalid
+                      "disc2 = \"x:\\games\"\n" // 18 invalid escape
+                      "[game]\nspeed = -2\n");  // 20 invalid
     Host_InitOptions(0);
     testing::internal::CaptureStderr();
     Host_LoadOptions(path.c_str());
     const std::string err = testing::internal::GetCapturedStderr();
     std::string expected;
-    for (int line : {4, 5, 6, 10, 12, 15, 18, 20}) expected += path + ":" + std::to_string(line) + ": invalid preference\n";
+    for (int line : {4, 5, 6, 10, 12, 15, 18, 20})
+        expected += path + ":" + std::to_string(line) + ": invalid preference\n";
     EXPECT_EQ(err, expected);
     EXPECT_EQ(host_options.internal_resolution, 4);
     EXPECT_EQ(host_options.fullscreen, 1);
@@ -250,8 +379,10 @@ TEST(Preferences, ReaderLines)
 
 TEST(CardFolders, CardPathRules)
 {
-    std::strcpy(host_options.preferences_path, (vqtest::NewTempDir("cards") + "/vantor-qel.toml").c_str());
-    const std::string folder = std::string(host_options.preferences_path).substr(0, std::strlen(host_options.preferences_path) - 16);
+    std::strcpy(host_options.preferences_path,
+                (vqtest::NewTempDir("cards") + "/vantor-qel.toml").c_str());
+    const std::string folder = std::string(host_options.preferences_path)
+                                   .substr(0, std::strlen(host_options.preferences_path) - 16);
     char out[4096];
     ASSERT_EQ(Host_CardPath(out, "bu00:", sizeof out), 0);
     EXPECT_EQ(std::string(out), folder + "/memory-cards/bu00/");

@@ -6,7 +6,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 TEST(GpuRecords, PageClutAndCodeBits)
 {
@@ -98,9 +99,11 @@ TEST(GpuRecords, DrawEnvironmentPacket)
     env.dfe = 0;
     DrawEnvPacket packet;
     SetDrawEnv2(&packet, &env);
-    const uint64_t want[6] = {0xE3000000, 0xE403BD3F, 0xE5000000, 0xE100020A, 0xE2000000, 0xE6000000};
+    const uint64_t want[6] = {0xE3000000, 0xE403BD3F, 0xE5000000,
+                              0xE100020A, 0xE2000000, 0xE6000000};
     EXPECT_EQ(packet.tag.length, 6u);
-    for (int i = 0; i < 6; i++) EXPECT_EQ(packet.code[i], want[i]) << "word " << i;
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(packet.code[i], want[i]) << "word " << i;
 
     DrawEnv tall;
     SetDefDrawEnv(&tall, 0, 0, 640, 480);

@@ -10,7 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 std::string Slurp(const std::string &path)
 {
@@ -23,7 +24,8 @@ std::string Slurp(const std::string &path)
 int FileCount(const std::string &dir)
 {
     int n = 0;
-    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir)) ++n;
+    for ([[maybe_unused]] const auto &e : std::filesystem::directory_iterator(dir))
+        ++n;
     return n;
 }
 
@@ -34,9 +36,9 @@ TEST(ReplaceFile, FailureAtEachStepKeepsTheOldFile)
         int step;
         bool replaced; // the target holds the new bytes afterwards
     } cases[] = {
-        {"open", LUMO_REPLACE_OPEN, false},         {"write", LUMO_REPLACE_WRITE, false},
-        {"sync", LUMO_REPLACE_SYNC, false},         {"close", LUMO_REPLACE_CLOSE, false},
-        {"rename", LUMO_REPLACE_RENAME, false},     {"folder sync", LUMO_REPLACE_SYNC_FOLDER, true},
+        {"open", LUMO_REPLACE_OPEN, false},     {"write", LUMO_REPLACE_WRITE, false},
+        {"sync", LUMO_REPLACE_SYNC, false},     {"close", LUMO_REPLACE_CLOSE, false},
+        {"rename", LUMO_REPLACE_RENAME, false}, {"folder sync", LUMO_REPLACE_SYNC_FOLDER, true},
     };
     for (const auto &c : cases) {
         vqtest::TempDir dir("replace");

@@ -13,7 +13,8 @@
 #include <cstdlib>
 #include <functional>
 
-namespace {
+namespace
+{
 
 std::vector<uint8_t> MusicBlock(int id)
 {
@@ -23,7 +24,8 @@ std::vector<uint8_t> MusicBlock(int id)
 TEST(OrvoQueue, SixteenFitAndTheSeventeenthGivesUpWhenNoTickRuns)
 {
     OrvoTest_Reset();
-    for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(Orvo_Cmd_92(i + 1), 0) << "command " << i;
+    for (uint32_t i = 0; i < 16; i++)
+        ASSERT_EQ(Orvo_Cmd_92(i + 1), 0) << "command " << i;
     EXPECT_EQ(g_OrvoMessageQueueCount, 16u);
     EXPECT_EQ(Orvo_Cmd_92(99), -1) << "no tick drains the queue: a bounded wait, then failure";
     EXPECT_EQ(g_OrvoMessageQueueCount, 16u) << "nothing was written past the queue";
@@ -39,7 +41,8 @@ TEST(OrvoQueue, SixteenFitAndTheSeventeenthGivesUpWhenNoTickRuns)
 TEST(OrvoQueue, FifteenQueuedRefuseATwoMessageCommandButTakeASingleOne)
 {
     OrvoTest_Reset();
-    for (uint32_t i = 0; i < 15; i++) ASSERT_EQ(Orvo_Cmd_92(i), 0);
+    for (uint32_t i = 0; i < 15; i++)
+        ASSERT_EQ(Orvo_Cmd_92(i), 0);
     EXPECT_EQ(Orvo_Cmd_99_9B_9D(0), -1) << "a pause needs two free slots";
     EXPECT_EQ(g_OrvoMessageQueueCount, 15u);
     EXPECT_EQ(Orvo_Cmd_92(7), 0) << "a single command still fits";
@@ -113,7 +116,8 @@ TEST(OrvoQueue, CommandFunctionsQueueTheirIdsAndMaskedArguments)
     };
     const Case cases[] = {
         {"stop music", [] { return Orvo_Cmd_11(-1); }, 0x11, 0xFFFFFFFFu, 0, 0, 0},
-        {"stop effects", [] { return Orvo_Cmd_21(0x12401, 0x3000000); }, 0x21, 0x2401, 0x000000, 0, 0},
+        {"stop effects", [] { return Orvo_Cmd_21(0x12401, 0x3000000); }, 0x21, 0x2401, 0x000000, 0,
+         0},
         {"snapshot", [] { return Orvo_Cmd_40(); }, 0x40, 0, 0, 0, 0},
         {"mono", [] { return Orvo_Cmd_80_81_82(1); }, 0x81, 0, 0, 0, 0},
         {"inverted", [] { return Orvo_Cmd_80_81_82(2); }, 0x82, 0, 0, 0, 0},
@@ -121,13 +125,15 @@ TEST(OrvoQueue, CommandFunctionsQueueTheirIdsAndMaskedArguments)
         {"zero volume", [] { return Orvo_Cmd_90(0x7000001); }, 0x90, 0x000001, 0, 0, 0},
         {"pause music only", [] { return Orvo_Cmd_99_9B_9D(1); }, 0x9B, 0, 0, 0, 0},
         {"resume effects only", [] { return Orvo_Cmd_98_9A_9C(2); }, 0x9C, 0, 0, 0, 0},
-        {"effect volume slide", [] { return Orvo_Cmd_A1(0x12345, 0x1FFFFFF, 0x1FF, 0xFF); }, 0xA1, 0x2345, 0xFFFFFF, 0xFF, 0x7F},
+        {"effect volume slide", [] { return Orvo_Cmd_A1(0x12345, 0x1FFFFFF, 0x1FF, 0xFF); }, 0xA1,
+         0x2345, 0xFFFFFF, 0xFF, 0x7F},
         {"effect pan", [] { return Orvo_Cmd_A2(5, 0, 0x1C0); }, 0xA2, 5, 0, 0xC0, 0},
         {"effect pitch slide", [] { return Orvo_Cmd_A5(5, 1, 0x104, 0x1F0); }, 0xA5, 5, 1, 4, 0xF0},
         {"all volume slide", [] { return Orvo_Cmd_A9(0x108, 0x80); }, 0xA9, 8, 0, 0, 0},
         {"all pan slide", [] { return Orvo_Cmd_AB(3, 0x1FF); }, 0xAB, 3, 0xFF, 0, 0},
         {"music volume", [] { return Orvo_Cmd_C0_WithSlot(9, 0xFF); }, 0xC0, 0x7F, 0, 0, 9},
-        {"music fade", [] { return Orvo_Cmd_C2_WithSlot(0, 300, 0x80, 0x7F); }, 0xC2, 300, 0, 0x7F, 0},
+        {"music fade", [] { return Orvo_Cmd_C2_WithSlot(0, 300, 0x80, 0x7F); }, 0xC2, 300, 0, 0x7F,
+         0},
         {"tempo slide", [] { return Orvo_Cmd_D1(8, 0x180); }, 0xD1, 8, 0x80, 0, 0},
         {"pitch scale", [] { return Orvo_Cmd_D6(2, 0x1C0, 0x40); }, 0xD6, 2, 0xC0, 0x40, 0},
         {"stop all music", [] { return Orvo_Cmd_F0(); }, 0xF0, 0, 0, 0, 0},
@@ -167,7 +173,8 @@ TEST(OrvoQueue, InAudioClockModeAFullQueueWaitsForTheTickItself)
     ASSERT_EQ(Lumo_AudioInit(), 0);
     SpuInit();
     Spu_InitHardware();
-    for (uint32_t i = 0; i < 16; i++) ASSERT_EQ(Orvo_Cmd_92(i + 1), 0);
+    for (uint32_t i = 0; i < 16; i++)
+        ASSERT_EQ(Orvo_Cmd_92(i + 1), 0);
     EXPECT_EQ(g_OrvoMessageQueueCount, 16u) << "no audio produced yet, so no tick";
     EXPECT_EQ(Orvo_Cmd_92(17), 0) << "the wait produces audio until a tick drains the queue";
     EXPECT_EQ(g_OrvoMessageQueueCount, 1u);
@@ -176,4 +183,4 @@ TEST(OrvoQueue, InAudioClockModeAFullQueueWaitsForTheTickItself)
     Lumo_AudioDestroy();
 }
 
-}  // namespace
+} // namespace

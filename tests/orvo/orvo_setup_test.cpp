@@ -8,7 +8,8 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 bool TableIsZero(uint32_t first, uint32_t end)
 {
@@ -54,15 +55,17 @@ TEST(OrvoSampleBanks, MusicBankHalvesRebaseAndLimits)
     std::vector<uint8_t> small = OrvoFixture("bank", "0 10 0 0x1000");
     ASSERT_FALSE(small.empty());
     Spu_SetStreamModeA();
-    EXPECT_EQ(Orvo_StepNoteSequencer(small.data(), uint32_t(small.size() - 32)), 32) << "half the sample left";
+    EXPECT_EQ(Orvo_StepNoteSequencer(small.data(), uint32_t(small.size() - 32)), 32)
+        << "half the sample left";
     EXPECT_EQ(Orvo_StepNoteSequencer(small.data() + small.size() - 32, 32), 0);
     EXPECT_EQ(g_OrvoInstrumentTable[32].start, 0x8000u) << "idle music: the main half, rebased";
     EXPECT_EQ(g_OrvoVoiceKeyOnState & 0x100, 0u);
 
-    g_OrvoPrimaryBank->active = 1;  // music on the main half plays
+    g_OrvoPrimaryBank->active = 1; // music on the main half plays
     Spu_SetStreamModeA();
     EXPECT_EQ(Orvo_StepNoteSequencer(small.data(), uint32_t(small.size())), 0);
-    EXPECT_EQ(g_OrvoInstrumentTable[80].start, 0x38000u) << "the half the playing music does not use";
+    EXPECT_EQ(g_OrvoInstrumentTable[80].start, 0x38000u)
+        << "the half the playing music does not use";
     EXPECT_EQ(g_OrvoVoiceKeyOnState & 0x100, 0x100u);
 
     std::vector<uint8_t> big = OrvoFixture("bank", "0 49 0 0x1000");
@@ -73,7 +76,8 @@ TEST(OrvoSampleBanks, MusicBankHalvesRebaseAndLimits)
     OrvoTest_Reset();
     std::vector<uint8_t> huge = OrvoFixture("bank", "0 225 0 0x1000");
     Spu_SetStreamModeA();
-    EXPECT_EQ(Orvo_StepNoteSequencer(huge.data(), uint32_t(huge.size())), -1) << "225 records from index 32 overflow";
+    EXPECT_EQ(Orvo_StepNoteSequencer(huge.data(), uint32_t(huge.size())), -1)
+        << "225 records from index 32 overflow";
     EXPECT_TRUE(TableIsZero(0, 256));
     Spu_SetStreamModeA();
     EXPECT_EQ(Orvo_StepNoteSequencer(small.data(), 100), -1) << "a first piece without all records";
@@ -82,9 +86,11 @@ TEST(OrvoSampleBanks, MusicBankHalvesRebaseAndLimits)
     EXPECT_EQ(Spu_UploadStreamBlockB(1, small.data()), 0);
     EXPECT_EQ(g_OrvoInstrumentTable[144].start, 0x6A000u);
     std::vector<uint8_t> too_many = OrvoFixture("bank", "0 113 0 0x1000");
-    EXPECT_EQ(Spu_UploadStreamBlockB(1, too_many.data()), -1) << "113 records from index 144 overflow";
+    EXPECT_EQ(Spu_UploadStreamBlockB(1, too_many.data()), -1)
+        << "113 records from index 144 overflow";
     Spu_SetStreamModeB();
-    EXPECT_EQ(Spu_UploadStreamBlockA(7, small.data(), uint32_t(small.size())), -1) << "slot A 7 has no room left";
+    EXPECT_EQ(Spu_UploadStreamBlockA(7, small.data(), uint32_t(small.size())), -1)
+        << "slot A 7 has no room left";
 }
 
-}  // namespace
+} // namespace

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
-uint16_t Reg(uint32_t voice, uint32_t offset) { return spu_RXX[(voice * 16 + offset) / 2]; }
+uint16_t Reg(uint32_t voice, uint32_t offset)
+{
+    return spu_RXX[(voice * 16 + offset) / 2];
+}
 
 OrvoTrack *MusicTrack(int i, int bank = 0)
 {
@@ -34,8 +38,10 @@ TEST(OrvoOutput, WorkedExampleAndPanTable)
     const struct {
         int pan;
         int16_t gain;
-    } table[] = {{0, 0}, {6, 219}, {64, 24576}, {127, 17418}, {128, 17418}, {191, 0}, {192, 0}, {255, 0}};
-    for (const auto &c : table) EXPECT_EQ(g_OrvoPanVolumeTable[size_t(c.pan)], c.gain) << "pan " << c.pan;
+    } table[] = {{0, 0},       {6, 219}, {64, 24576}, {127, 17418},
+                 {128, 17418}, {191, 0}, {192, 0},    {255, 0}};
+    for (const auto &c : table)
+        EXPECT_EQ(g_OrvoPanVolumeTable[size_t(c.pan)], c.gain) << "pan " << c.pan;
 }
 
 TEST(OrvoOutput, MonoAndInvertedModes)
@@ -86,14 +92,15 @@ void NewNotes(int bank, uint32_t tracks, uint32_t priority = 0, uint32_t fixed =
 
 void AllVoicesSoundingExcept(uint32_t free_voices)
 {
-    for (uint32_t v = 0; v < 24; v++) spu_RXX[(v * 16 + 12) / 2] = (free_voices & (1u << v)) ? 0 : 0x100;
+    for (uint32_t v = 0; v < 24; v++)
+        spu_RXX[(v * 16 + 12) / 2] = (free_voices & (1u << v)) ? 0 : 0x100;
 }
 
 TEST(OrvoVoices, AllocationOrderThroughTheRegisters)
 {
     OrvoTest_Reset();
     AllVoicesSoundingExcept(0x3);
-    NewNotes(0, 0x30);  // tracks 4 and 5
+    NewNotes(0, 0x30); // tracks 4 and 5
     Orvo_ProcessVoiceQueue();
     EXPECT_EQ(Reg(0, 4), 0x500) << "track 4 takes voice 0";
     EXPECT_EQ(Reg(1, 4), 0x600) << "track 5 takes voice 1";
@@ -120,14 +127,15 @@ TEST(OrvoVoices, AllocationOrderThroughTheRegisters)
     Orvo_ProcessVoiceQueue();
     EXPECT_EQ(Orvo_BankTracks(g_OrvoPrimaryBank)[0].voice, 24u) << "no voice free";
     EXPECT_EQ(spu_RXX[0x188 / 2], 0) << "no key-on";
-    for (uint32_t v = 0; v < 24; v++) EXPECT_EQ(Reg(v, 4), 0) << "no register write, voice " << v;
+    for (uint32_t v = 0; v < 24; v++)
+        EXPECT_EQ(Reg(v, 4), 0) << "no register write, voice " << v;
 }
 
 TEST(OrvoVoices, FixedVoiceTrackWaitsForTheEffectOnItsVoice)
 {
     OrvoTest_Reset();
     AllVoicesSoundingExcept(0xFFFFFF);
-    g_SpuActiveVoiceMask = 1u << 14;  // an effect plays on voice 14
+    g_SpuActiveVoiceMask = 1u << 14; // an effect plays on voice 14
     NewNotes(0, 1u << 14, 0, 1u << 14);
     Orvo_ProcessVoiceQueue();
     EXPECT_EQ(Reg(14, 4), 0) << "the fixed-voice track is left out";
@@ -151,7 +159,8 @@ TEST(OrvoVoices, RegisterGroupsAndEnvelopeBits)
     t.update = ORVO_UPD_DECAY_RATE;
     spu_RXX[(3 * 16 + 8) / 2] = 0x1200;
     Orvo_WriteVoiceParam(3, &t);
-    EXPECT_EQ(Reg(3, 8), 0x12A5) << "decay alone rewrites decay and sustain level, keeps the attack byte";
+    EXPECT_EQ(Reg(3, 8), 0x12A5)
+        << "decay alone rewrites decay and sustain level, keeps the attack byte";
     EXPECT_EQ(t.update, 0u);
 
     t.attack_mode = 4;
@@ -164,7 +173,8 @@ TEST(OrvoVoices, RegisterGroupsAndEnvelopeBits)
     t.update = ORVO_UPD_ALL;
     Orvo_WriteVoiceParam(3, &t);
     EXPECT_EQ(Reg(3, 8), 0xFFA5) << "exponential attack, rate 127";
-    EXPECT_EQ(Reg(3, 10), 0xDFFF) << "sustain bits 14-15 = 3, rate in 6-12, exponential release, rate 31";
+    EXPECT_EQ(Reg(3, 10), 0xDFFF)
+        << "sustain bits 14-15 = 3, rate in 6-12, exponential release, rate 31";
     EXPECT_EQ(Reg(3, 6), 0x1000);
     EXPECT_EQ(Reg(3, 14), 0x1002);
 }
@@ -176,11 +186,11 @@ TEST(OrvoVoices, ADecayedVoiceReturnsToThePool)
     OrvoTrack *old = &Orvo_BankTracks(g_OrvoPrimaryBank)[2];
     old->voice = 5;
     g_OrvoPrimaryBank->active |= 0x4;
-    spu_RXX[(5 * 16 + 12) / 2] = 0;  // its envelope ran out
+    spu_RXX[(5 * 16 + 12) / 2] = 0; // its envelope ran out
     NewNotes(0, 0x1);
     Orvo_ProcessVoiceQueue();
     EXPECT_EQ(old->voice, 24u) << "taken back from its track";
     EXPECT_EQ(Orvo_BankTracks(g_OrvoPrimaryBank)[0].voice, 5u) << "and given to the new note";
 }
 
-}  // namespace
+} // namespace

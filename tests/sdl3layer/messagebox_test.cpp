@@ -22,9 +22,11 @@ TEST(Sdl3LayerMessageBox, ButtonBoxFailsWithoutADisplayAndLeavesTheAnswer)
     unsetenv("WAYLAND_DISPLAY");
     const SDL_MessageBoxButtonData buttons[2] = {
         {0, 1, "Yes"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+         "No"},
     };
-    const SDL_MessageBoxData box = {SDL_MESSAGEBOX_INFORMATION, nullptr, "Vantor Qel", "text", 2, buttons, nullptr};
+    const SDL_MessageBoxData box = {
+        SDL_MESSAGEBOX_INFORMATION, nullptr, "Vantor Qel", "text", 2, buttons, nullptr};
     int answer = 7;
     SDL_ClearError();
     EXPECT_FALSE(SDL_ShowMessageBox(&box, &answer));

@@ -21,7 +21,8 @@ TEST(SpuMixBench, TwentyFourVoicesWithReverb)
     int16_t wave[28];
     std::vector<uint8_t> sample;
     for (int b = 0; b < 2; b++) {
-        for (int i = 0; i < 28; i++) wave[i] = static_cast<int16_t>(((i + b * 28) % 14 - 7) * 2000);
+        for (int i = 0; i < 28; i++)
+            wave[i] = static_cast<int16_t>(((i + b * 28) % 14 - 7) * 2000);
         const std::vector<uint8_t> block = SpuEncodeBlock(wave, b == 0 ? 0x04 : 0x03);
         sample.insert(sample.end(), block.begin(), block.end());
     }
@@ -48,12 +49,16 @@ TEST(SpuMixBench, TwentyFourVoicesWithReverb)
     constexpr int kSeconds = 4;
     std::vector<int16_t> out(44100 * 2);
     const auto start = std::chrono::steady_clock::now();
-    for (int s = 0; s < kSeconds; s++) Lumo_SpuPullSamples(out.data(), 44100);
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (int s = 0; s < kSeconds; s++)
+        Lumo_SpuPullSamples(out.data(), 44100);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     int active = 0;
-    for (int v = 0; v < SPU_VOICE_COUNT; v++) active += g_Spu.voices[v].on;
+    for (int v = 0; v < SPU_VOICE_COUNT; v++)
+        active += g_Spu.voices[v].on;
     EXPECT_EQ(active, SPU_VOICE_COUNT);
     const double speed = kSeconds / elapsed;
-    std::printf("24 voices + reverb: %.1fx real time (%.3f s for %d s of audio)\n", speed, elapsed, kSeconds);
+    std::printf("24 voices + reverb: %.1fx real time (%.3f s for %d s of audio)\n", speed, elapsed,
+                kSeconds);
     RecordProperty("real_time_multiple", static_cast<int>(speed));
 }

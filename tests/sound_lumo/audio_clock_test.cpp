@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace {
+namespace
+{
 
 struct CaptureCount {
     long frames = 0;
@@ -34,7 +35,7 @@ TEST(AudioClock, TwoHundredNtscVblanksMake147147Frames)
 {
     EXPECT_EQ(Lumo_AudioIsPaused(), 1) << "before init";
     StartAudioClock();
-    g_FakeKernel.tick_frames = 184;  // a timer deadline about every 240th of a second
+    g_FakeKernel.tick_frames = 184; // a timer deadline about every 240th of a second
     CaptureCount count;
     Lumo_AudioSetCaptureCallback(CountFrames, &count);
     int smallest = 1 << 30, largest = 0;
@@ -54,7 +55,8 @@ TEST(AudioClock, TwoHundredNtscVblanksMake147147Frames)
     EXPECT_GT(g_FakeKernel.batches, 200);
     // The remainder is back at 0: the next 60 frames repeat the same pattern.
     const long before = count.frames;
-    for (int i = 0; i < 200; i++) Sdl3Audio_VBlank(0);
+    for (int i = 0; i < 200; i++)
+        Sdl3Audio_VBlank(0);
     EXPECT_EQ(count.frames - before, 147147);
 }
 
@@ -118,14 +120,15 @@ TEST(AudioDevice, DummyDevicePullsBlocksAndTimerWaitIsRefused)
     unsetenv("LUMO_AUDIO_CLOCK");
     FakeKernel_Reset();
     CaptureCount count;
-    Lumo_AudioSetCaptureCallback(CheckBlock, &count);  // before init: stored without a lock
+    Lumo_AudioSetCaptureCallback(CheckBlock, &count); // before init: stored without a lock
     ASSERT_EQ(Lumo_AudioInit(), 0);
     EXPECT_EQ(Lumo_AudioIsPaused(), 0);
     EXPECT_EQ(Lumo_AudioWaitForTimer(), 0);
     EXPECT_EQ(Lumo_AudioSetOutputVolume(101), -1);
     EXPECT_EQ(Lumo_AudioSetOutputVolume(50), 0);
     Sdl3Audio_SetSpeed(2);
-    for (int i = 0; i < 200 && count.calls < 3; i++) SDL_Delay(10);
+    for (int i = 0; i < 200 && count.calls < 3; i++)
+        SDL_Delay(10);
     Lumo_AudioLock();
     EXPECT_GE(count.calls, 3) << "the device callback pulls mixed frames";
     Lumo_AudioUnlock();
@@ -134,4 +137,4 @@ TEST(AudioDevice, DummyDevicePullsBlocksAndTimerWaitIsRefused)
     Lumo_AudioDestroy();
 }
 
-}  // namespace
+} // namespace

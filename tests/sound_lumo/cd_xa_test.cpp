@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(CdPositions, IntAndPosConvert)
 {
@@ -25,7 +26,8 @@ TEST(CdPositions, IntAndPosConvert)
         int sector;
         uint8_t m, s, f;
     };
-    const Case cases[] = {{0, 0x00, 0x02, 0x00}, {323849, 0x71, 0x59, 0x74}, {1000, 0x00, 0x15, 0x25}};
+    const Case cases[] = {
+        {0, 0x00, 0x02, 0x00}, {323849, 0x71, 0x59, 0x74}, {1000, 0x00, 0x15, 0x25}};
     for (const Case &c : cases) {
         CdPos pos = {0, 0, 0, 7};
         CdIntToPos(c.sector, &pos);
@@ -38,7 +40,10 @@ TEST(CdPositions, IntAndPosConvert)
 }
 
 std::vector<std::string> g_logs;
-void CaptureLog(void *, int, SDL_LogPriority, const char *message) { g_logs.emplace_back(message); }
+void CaptureLog(void *, int, SDL_LogPriority, const char *message)
+{
+    g_logs.emplace_back(message);
+}
 
 TEST(CdCommands, MissingPointersErrorsAndResults)
 {
@@ -46,7 +51,8 @@ TEST(CdCommands, MissingPointersErrorsAndResults)
     SDL_SetLogOutputFunction(CaptureLog, nullptr);
     EXPECT_EQ(CdControlB(CdlSetloc, nullptr, nullptr), 0);
     ASSERT_FALSE(g_logs.empty());
-    EXPECT_NE(g_logs[0].find("[CD_command] CdlSetloc got NULL param"), std::string::npos) << g_logs[0];
+    EXPECT_NE(g_logs[0].find("[CD_command] CdlSetloc got NULL param"), std::string::npos)
+        << g_logs[0];
     g_logs.clear();
     EXPECT_EQ(CdControlB(CdlGetlocL, nullptr, nullptr), 0);
     EXPECT_NE(g_logs[0].find("CdlGetlocL got NULL result"), std::string::npos) << g_logs[0];
@@ -69,8 +75,8 @@ TEST(CdCommands, MissingPointersErrorsAndResults)
 }
 
 struct Stream {
-    std::vector<std::vector<uint8_t>> sectors;  // from sector kFirst on
-    int fail_at = -1;                           // index whose read fails
+    std::vector<std::vector<uint8_t>> sectors; // from sector kFirst on
+    int fail_at = -1;                          // index whose read fails
     int reads = 0;
 };
 Stream g_stream;
@@ -121,8 +127,9 @@ struct Reference {
                 for (int j = 0; j < 28; j++) {
                     int n = (group[16 + j * 4 + u / 2] >> ((u & 1) * 4)) & 15;
                     if (n >= 8) n -= 16;
-                    const double s = n * std::ldexp(1.0, range > 12 ? 9 : 12 - range) +
-                                     std::trunc((k0[filter] * hc[0] + k1[filter] * hc[1] + 32) / 64);
+                    const double s =
+                        n * std::ldexp(1.0, range > 12 ? 9 : 12 - range) +
+                        std::trunc((k0[filter] * hc[0] + k1[filter] * hc[1] + 32) / 64);
                     hc[1] = hc[0];
                     hc[0] = s;
                     unit_samples[u][j] = std::fmin(32767, std::fmax(-32768, s));
@@ -131,15 +138,18 @@ struct Reference {
             if (stereo) {
                 for (int pair = 0; pair < 4; pair++)
                     for (int j = 0; j < 28; j++)
-                        for (int c = 0; c < 2; c++) in[c].push_back(unit_samples[pair * 2 + c][j]);
+                        for (int c = 0; c < 2; c++)
+                            in[c].push_back(unit_samples[pair * 2 + c][j]);
             } else {
                 for (int u = 0; u < 8; u++)
                     for (int j = 0; j < 28; j++)
-                        for (int c = 0; c < 2; c++) in[c].push_back(unit_samples[u][j]);
+                        for (int c = 0; c < 2; c++)
+                            in[c].push_back(unit_samples[u][j]);
             }
         }
         for (int c = 0; c < 2; c++)
-            for (int k = 0; k < 2; k++) hist[c][k] = h[c][k];
+            for (int k = 0; k < 2; k++)
+                hist[c][k] = h[c][k];
     }
 
     void Resample()
@@ -198,8 +208,11 @@ void BuildInterleavedStream(int per_channel, bool stereo, Reference *ref)
             for (int k = 0; k < count; k++) {
                 const double x = t + k;
                 const double f = channel ? 0.031 : 0.007;
-                pcm[static_cast<size_t>(k) * (stereo ? 2 : 1)] = static_cast<int16_t>(20000 * std::sin(f * x));
-                if (stereo) pcm[static_cast<size_t>(k) * 2 + 1] = static_cast<int16_t>(9000 * std::cos(f * 1.7 * x));
+                pcm[static_cast<size_t>(k) * (stereo ? 2 : 1)] =
+                    static_cast<int16_t>(20000 * std::sin(f * x));
+                if (stereo)
+                    pcm[static_cast<size_t>(k) * 2 + 1] =
+                        static_cast<int16_t>(9000 * std::cos(f * 1.7 * x));
             }
             const XaSectorSpec event_spec = {1, static_cast<uint8_t>(channel), true, stereo};
             g_stream.sectors.push_back(XaEncodeSector(event_spec, pcm.data(), enc_hist[channel]));
@@ -234,7 +247,8 @@ TEST(CdXa, FilteredStreamMatchesDoublePrecisionReference)
         // long as channel 1's sectors played back to back.
         ASSERT_EQ(got.size(), ref.out.size()) << (stereo ? "stereo" : "mono");
         int worst = 0;
-        for (size_t i = 0; i < got.size(); i++) worst = std::max(worst, std::abs(got[i] - ref.out[i]));
+        for (size_t i = 0; i < got.size(); i++)
+            worst = std::max(worst, std::abs(got[i] - ref.out[i]));
         EXPECT_LE(worst, 1) << (stereo ? "stereo" : "mono");
         EXPECT_GT(std::abs(got[got.size() / 2]) + std::abs(got[got.size() / 2 + 2]), 0);
         // The stream ran off the end: exactly one CD event once the post runs.
@@ -261,7 +275,7 @@ TEST(CdXa, FailingFirstReadEndsWithOneEvent)
     EXPECT_EQ(FakeKernel_Count(KEVENT_CLASS_CD), before + 1);
     uint8_t result[8];
     ASSERT_EQ(CdControlB(CdlGetlocL, nullptr, result), 1);
-    EXPECT_EQ(result[1], 0x15);  // the position moved to the failing sector
+    EXPECT_EQ(result[1], 0x15); // the position moved to the failing sector
     EXPECT_EQ(result[2], 0x25);
 }
 
@@ -270,11 +284,13 @@ TEST(CdXa, SixtyFourForeignSectorsSilenceUntilNextReadS)
     g_stream = Stream{};
     int32_t hist[2][2] = {};
     std::vector<int16_t> pcm(4032, 12000);
-    for (int i = 0; i < 200; i++) g_stream.sectors.push_back(XaEncodeSector({1, 3, true, true}, pcm.data(), hist));
+    for (int i = 0; i < 200; i++)
+        g_stream.sectors.push_back(XaEncodeSector({1, 3, true, true}, pcm.data(), hist));
     StartStream(CdlModeRT | CdlModeSF, 1, 1);
     std::vector<int16_t> buf(4000 * 2);
     EXPECT_EQ(Lumo_CdPullSamples(buf.data(), 4000), 4000);
-    for (int16_t s : buf) ASSERT_EQ(s, 0);
+    for (int16_t s : buf)
+        ASSERT_EQ(s, 0);
     EXPECT_EQ(g_CdDrive.xa.lost_sync, 1);
     EXPECT_EQ(g_CdDrive.playing, 1);
 
@@ -285,7 +301,8 @@ TEST(CdXa, SixtyFourForeignSectorsSilenceUntilNextReadS)
     ASSERT_EQ(CdControlB(CdlReadS, reinterpret_cast<const uint8_t *>(&pos), nullptr), 1);
     ASSERT_EQ(CdControlB(CdlMute, nullptr, nullptr), 1);
     EXPECT_EQ(Lumo_CdPullSamples(buf.data(), 3000), 3000);
-    for (int i = 0; i < 6000; i++) ASSERT_EQ(buf[static_cast<size_t>(i)], 0);
+    for (int i = 0; i < 6000; i++)
+        ASSERT_EQ(buf[static_cast<size_t>(i)], 0);
     const int sector = g_CdDrive.xa.sector;
     EXPECT_GT(sector, kFirst);
     ASSERT_EQ(CdControlB(CdlDemute, nullptr, nullptr), 1);
@@ -337,4 +354,4 @@ TEST(CdXa, VolumeMatrixAndMixerCdInput)
     EXPECT_EQ(Spu_RamRead16(0x402), plain[513 * 2 + 1]);
 }
 
-}  // namespace
+} // namespace

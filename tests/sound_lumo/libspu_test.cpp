@@ -10,7 +10,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 
 void FreshLibrary()
 {
@@ -20,7 +21,10 @@ void FreshLibrary()
     SpuInit();
 }
 
-uint16_t Reg(uint32_t offset) { return spu_RXX[offset / 2]; }
+uint16_t Reg(uint32_t offset)
+{
+    return spu_RXX[offset / 2];
+}
 
 TEST(LibSpuReverb, PresetsWriteTheirRegistersAndWorkArea)
 {
@@ -37,13 +41,16 @@ TEST(LibSpuReverb, PresetsWriteTheirRegistersAndWorkArea)
         {6, 0x1D4, 0x1ED6}, {7, 0x1CE, 0x8100}, {8, 0x1CE, 0x0000}, {9, 0x1CE, 0x8500},
         {9, 0x1FE, 0x8000}, {0, 0x1C4, 0x0000},
     };
-    const uint16_t starts[10] = {0xFFFE, 0xFB28, 0xFC18, 0xF6F8, 0xF204, 0xEA44, 0xE128, 0xCFF8, 0xCFF8, 0xF880};
+    const uint16_t starts[10] = {0xFFFE, 0xFB28, 0xFC18, 0xF6F8, 0xF204,
+                                 0xEA44, 0xE128, 0xCFF8, 0xCFF8, 0xF880};
     for (const Case &c : cases) {
         Lumo_SpuWrite(SPU_REV_VOL_L, 0x1234);
         ASSERT_EQ(SpuSetReverbModeType(c.mode), 0);
-        EXPECT_EQ(Reg(c.offset), c.value) << "mode " << c.mode << " register 0x" << std::hex << c.offset;
+        EXPECT_EQ(Reg(c.offset), c.value)
+            << "mode " << c.mode << " register 0x" << std::hex << c.offset;
         EXPECT_EQ(Reg(SPU_REV_BASE), starts[c.mode]) << "mode " << c.mode;
-        EXPECT_EQ(g_Spu.reverb_addr, starts[c.mode] * 8u) << "the base write resets the buffer address";
+        EXPECT_EQ(g_Spu.reverb_addr, starts[c.mode] * 8u)
+            << "the base write resets the buffer address";
         EXPECT_EQ(Reg(SPU_REV_VOL_L), 0) << "depth cleared when the mode changes";
     }
     EXPECT_EQ(SpuSetReverbModeType(10), -1);
@@ -64,7 +71,7 @@ TEST(LibSpuReverb, EchoDelayFeedbackAndDepths)
 {
     FreshLibrary();
     SpuReverbAttr attr = {};
-    attr.mask = 0;  // everything: mode set, depths forced to 0
+    attr.mask = 0; // everything: mode set, depths forced to 0
     attr.mode = 7;
     attr.depth = {0x3000, 0x2000};
     attr.delay = 127;
@@ -117,7 +124,7 @@ TEST(LibSpuReverb, SwitchAllocationAndWorkAreaClear)
     EXPECT_EQ(table[0], 0x40001010u);
     EXPECT_EQ(table[1], 0x7EFF0u);
     EXPECT_EQ(_SpuIsInAllocateArea_(0xEA44), 0) << "only the free tail";
-    table[0] = 0x7A000;  // one allocated block at 0x7A000, 0x1000 bytes
+    table[0] = 0x7A000; // one allocated block at 0x7A000, 0x1000 bytes
     table[1] = 0x1000;
     table[2] = 0x40000000u | 0x7B000;
     table[3] = 0x5000;
@@ -125,7 +132,7 @@ TEST(LibSpuReverb, SwitchAllocationAndWorkAreaClear)
     EXPECT_FALSE(Reg(SPU_CONTROL) & SPU_CTRL_REVERB_WRITE);
     EXPECT_EQ(SpuSetReverbModeType(5 + SPU_REV_MODE_CLEAR_WA), -1);
     EXPECT_EQ(SpuClearReverbWorkArea(5), -1);
-    table[0] = 0x80000000u;  // the pair is empty again
+    table[0] = 0x80000000u; // the pair is empty again
     g_Spu.ram[0x7FFFF] = 0x55;
     g_Spu.ram[0xEA44 * 8] = 0x55;
     g_Spu.ram[0xEA44 * 8 - 1] = 0x66;
@@ -134,12 +141,16 @@ TEST(LibSpuReverb, SwitchAllocationAndWorkAreaClear)
     EXPECT_EQ(g_Spu.ram[0x7FFFF], 0);
     EXPECT_EQ(g_Spu.ram[0xEA44 * 8], 0);
     EXPECT_EQ(g_Spu.ram[0xEA44 * 8 - 1], 0x66);
-    EXPECT_EQ(g_FakeKernel.wait_calls - waits, static_cast<int>((0x80000 - 0xEA44 * 8 + 1023) / 1024));
+    EXPECT_EQ(g_FakeKernel.wait_calls - waits,
+              static_cast<int>((0x80000 - 0xEA44 * 8 + 1023) / 1024));
 }
 
 int g_transferCalls;
 int g_inWrite;
-void OnTransfer(void) { g_transferCalls += g_inWrite; }
+void OnTransfer(void)
+{
+    g_transferCalls += g_inWrite;
+}
 
 TEST(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
 {
@@ -147,8 +158,10 @@ TEST(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
     struct Case {
         uint32_t in, out;
     };
-    const Case addr[] = {{0x1011, 0x1018}, {0x100F, 0}, {0x80000, 0}, {0x1010, 0x1010}, {0x7FFF8, 0x7FFF8}};
-    for (const Case &c : addr) EXPECT_EQ(SpuSetTransferStartAddr(c.in), c.out) << std::hex << c.in;
+    const Case addr[] = {
+        {0x1011, 0x1018}, {0x100F, 0}, {0x80000, 0}, {0x1010, 0x1010}, {0x7FFF8, 0x7FFF8}};
+    for (const Case &c : addr)
+        EXPECT_EQ(SpuSetTransferStartAddr(c.in), c.out) << std::hex << c.in;
 
     std::vector<uint8_t> big(0x80000, 0xAB);
     SpuSetTransferStartAddr(0x1010);
@@ -187,7 +200,8 @@ TEST(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
     EXPECT_FALSE(Reg(SPU_CONTROL) & SPU_CTRL_IRQ);
 
     SpuCommonAttr common = {};
-    common.mask = SPU_COMMON_MVOLL | SPU_COMMON_MVOLR | SPU_COMMON_MVOLMODEL | SPU_COMMON_CDVOLL | SPU_COMMON_CDMIX;
+    common.mask = SPU_COMMON_MVOLL | SPU_COMMON_MVOLR | SPU_COMMON_MVOLMODEL | SPU_COMMON_CDVOLL |
+                  SPU_COMMON_CDMIX;
     common.mvol = {200, 0x1ABC};
     common.mvolmode = {3, 3};
     common.cd.volume.left = -2;
@@ -208,7 +222,10 @@ TEST(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
 }
 
 int g_status;
-void DriverTransferDone(void) { g_status = 0; }
+void DriverTransferDone(void)
+{
+    g_status = 0;
+}
 
 TEST(LibSpuStart, SoundDriverStartUpSequenceCompletes)
 {
@@ -233,7 +250,8 @@ TEST(LibSpuStart, SoundDriverStartUpSequenceCompletes)
     silent[16 + 1] = 0x03;
     SpuWrite(silent, 32);
     int spins = 0;
-    while (g_status == 1 && spins < 1000) spins++;
+    while (g_status == 1 && spins < 1000)
+        spins++;
     EXPECT_EQ(g_status, 0) << "the transfer finished inside SpuWrite";
     EXPECT_EQ(spins, 0);
     SpuSetIRQ(0);
@@ -245,4 +263,4 @@ TEST(LibSpuStart, SoundDriverStartUpSequenceCompletes)
     EXPECT_EQ(g_FakeKernel.dma[4], nullptr);
 }
 
-}  // namespace
+} // namespace

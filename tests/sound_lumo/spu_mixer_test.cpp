@@ -11,7 +11,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<int16_t> Pull(int frames)
 {
@@ -25,7 +26,8 @@ void PlayVoice0(uint16_t control, uint16_t main_l, uint16_t main_r)
 {
     SoundTest_ResetSpu();
     int16_t s[28];
-    for (int i = 0; i < 28; i++) s[i] = static_cast<int16_t>((i & 2) ? 15000 : -15000);
+    for (int i = 0; i < 28; i++)
+        s[i] = static_cast<int16_t>((i & 2) ? 15000 : -15000);
     const std::vector<uint8_t> block = SpuEncodeBlock(s, 0x07);
     Lumo_SpuMemWrite(0x1000, block.data(), 16);
     spu_RXX[0] = spu_RXX[1] = 0x3FFF;
@@ -86,11 +88,12 @@ TEST(SpuMixer, ReverbWritesOnlyWhenEnabledButAlwaysSounds)
     for (bool write : {false, true}) {
         FakeKernel_Reset();
         PlayVoice0(0xC000, 0x3FFF, 0x3FFF);
-        spu_RXX[0] = spu_RXX[1] = 0;  // voice 0 only feeds the reverb through its volume
+        spu_RXX[0] = spu_RXX[1] = 0; // voice 0 only feeds the reverb through its volume
         _spu_isCalled = 1;
         ASSERT_EQ(SpuSetReverbModeType(SPU_REV_MODE_HALL), 0);
         // A known pattern in the work area.
-        for (uint32_t a = 0xEA44 * 8; a < 0x80000; a += 2) Spu_RamWrite16(a, static_cast<int16_t>((a * 7) & 0x3FFF));
+        for (uint32_t a = 0xEA44 * 8; a < 0x80000; a += 2)
+            Spu_RamWrite16(a, static_cast<int16_t>((a * 7) & 0x3FFF));
         std::vector<uint8_t> before(g_Spu.ram, g_Spu.ram + 0x80000);
         if (write) SpuSetReverb(1);
         Lumo_SpuWrite(SPU_REV_VOL_L, 0x7FFF);
@@ -99,9 +102,10 @@ TEST(SpuMixer, ReverbWritesOnlyWhenEnabledButAlwaysSounds)
         const std::vector<int16_t> out = Pull(500);
         EXPECT_FALSE(AllZero(out, 0)) << "work-area contents are heard (write " << write << ")";
         EXPECT_FALSE(AllZero(out, 1));
-        const bool changed = std::memcmp(before.data() + 0xEA44 * 8, g_Spu.ram + 0xEA44 * 8, 0x80000 - 0xEA44 * 8) != 0;
+        const bool changed = std::memcmp(before.data() + 0xEA44 * 8, g_Spu.ram + 0xEA44 * 8,
+                                         0x80000 - 0xEA44 * 8) != 0;
         EXPECT_EQ(changed, write);
     }
 }
 
-}  // namespace
+} // namespace

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(SpuGauss, DocumentedRowsAndGroupTotals)
 {
@@ -21,22 +22,29 @@ TEST(SpuGauss, DocumentedRowsAndGroupTotals)
         int32_t w[4];
     };
     const Row rows[] = {
-        {0, {4807, 22963, 4871, -1}},     {1, {4744, 22962, 4935, -1}},     {127, {424, 15948, 15855, 412}},
-        {128, {412, 15855, 15948, 424}}, {255, {-1, 4871, 22963, 4807}},
+        {0, {4807, 22963, 4871, -1}},    {1, {4744, 22962, 4935, -1}},
+        {127, {424, 15948, 15855, 412}}, {128, {412, 15855, 15948, 424}},
+        {255, {-1, 4871, 22963, 4807}},
     };
     for (const Row &row : rows)
-        for (int k = 0; k < 4; k++) EXPECT_EQ(spu_gauss_tbl[row.f][k], row.w[k]) << "group " << row.f << " weight " << k;
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(spu_gauss_tbl[row.f][k], row.w[k]) << "group " << row.f << " weight " << k;
     for (int f = 0; f < 256; f++) {
-        const int32_t sum = spu_gauss_tbl[f][0] + spu_gauss_tbl[f][1] + spu_gauss_tbl[f][2] + spu_gauss_tbl[f][3];
+        const int32_t sum =
+            spu_gauss_tbl[f][0] + spu_gauss_tbl[f][1] + spu_gauss_tbl[f][2] + spu_gauss_tbl[f][3];
         EXPECT_GE(sum, 32639) << "group " << f;
         EXPECT_LE(sum, 32641) << "group " << f;
         // Group f and group 255 - f hold the same weights in reverse order.
-        for (int k = 0; k < 4; k++) EXPECT_EQ(spu_gauss_tbl[f][k], spu_gauss_tbl[255 - f][3 - k]) << "group " << f;
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(spu_gauss_tbl[f][k], spu_gauss_tbl[255 - f][3 - k]) << "group " << f;
     }
 }
 
 std::vector<std::string> g_logs;
-void CaptureLog(void *, int, SDL_LogPriority, const char *message) { g_logs.emplace_back(message); }
+void CaptureLog(void *, int, SDL_LogPriority, const char *message)
+{
+    g_logs.emplace_back(message);
+}
 
 TEST(SpuRegisters, BadOffsetsStatusAndTransferAddress)
 {
@@ -65,7 +73,7 @@ TEST(SpuRegisters, BadOffsetsStatusAndTransferAddress)
     EXPECT_EQ(g_Spu.ram[0x1000], 0xEF);
     EXPECT_EQ(g_Spu.ram[0x1001], 0xBE);
     EXPECT_EQ(g_Spu.ram[0x1003], 0x12);
-    EXPECT_EQ(Lumo_SpuRead(SPU_TRANSFER_ADDR), 0x200);  // 0x1004 / 8
+    EXPECT_EQ(Lumo_SpuRead(SPU_TRANSFER_ADDR), 0x200); // 0x1004 / 8
     Lumo_SpuWrite(SPU_TRANSFER_DATA, 0);
     Lumo_SpuWrite(SPU_TRANSFER_DATA, 0);
     EXPECT_EQ(Lumo_SpuRead(SPU_TRANSFER_ADDR), 0x201);
@@ -106,7 +114,8 @@ std::vector<int16_t> Pull(int frames)
 std::vector<uint8_t> OneBlock(uint8_t flags)
 {
     int16_t s[28];
-    for (int i = 0; i < 28; i++) s[i] = static_cast<int16_t>((i & 4) ? 12000 : -12000);
+    for (int i = 0; i < 28; i++)
+        s[i] = static_cast<int16_t>((i & 4) ? 12000 : -12000);
     return SpuEncodeBlock(s, flags);
 }
 
@@ -117,7 +126,8 @@ TEST(SpuVoice, KeyOnStartsSilentThenPlaysAndOneBlockEnds)
     Lumo_SpuWrite(SPU_KEY_ON_LO, 0x0001);
     const std::vector<int16_t> out = Pull(40);
     // The key-on sample and four delay samples are silent.
-    for (int i = 0; i < 5; i++) EXPECT_EQ(out[i * 2], 0) << "frame " << i;
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(out[i * 2], 0) << "frame " << i;
     EXPECT_NE(out[5 * 2], 0);
     // At pitch 0x1000 the first run takes four samples and then one per
     // frame; after sample 21 of the end block the voice stops for good.
@@ -147,7 +157,8 @@ TEST(SpuVoice, ReleaseFallsToZeroAndEnvxEndsAtZero)
     EXPECT_EQ(Lumo_SpuRead(0xC), 0);
     EXPECT_EQ(g_Spu.voices[0].on, 0);
     const std::vector<int16_t> after = Pull(16);
-    for (int16_t s : after) EXPECT_EQ(s, 0);
+    for (int16_t s : after)
+        EXPECT_EQ(s, 0);
 }
 
 TEST(SpuVoice, EnvelopeEdgeRates)
@@ -157,7 +168,7 @@ TEST(SpuVoice, EnvelopeEdgeRates)
         uint16_t adsr1, adsr2;
         bool key_off_early;
         int expect_phase;
-        int expect_envx;  // -1: above zero
+        int expect_envx; // -1: above zero
     };
     const Case cases[] = {
         {"attack rate 0x7F never rises", 0x7F0F, 0x0000, false, SPU_ENV_ATTACK, 0},
@@ -192,7 +203,7 @@ TEST(SpuVoice, DecodeShiftsLoopFlagsAndPitchLimit)
         std::vector<uint8_t> block(16, 0);
         block[0] = static_cast<uint8_t>(shift);
         block[1] = 0x07;
-        block[2] = 0x01;  // first sample +1
+        block[2] = 0x01; // first sample +1
         SetUpVoice0(block, 0x1000, 0x000F, 0);
         Lumo_SpuWrite(SPU_KEY_ON_LO, 1);
         Pull(6);
@@ -210,7 +221,7 @@ TEST(SpuVoice, DecodeShiftsLoopFlagsAndPitchLimit)
     const std::vector<uint8_t> second = SpuEncodeBlock(b, 0x03);
     sample.insert(sample.end(), second.begin(), second.end());
     SetUpVoice0(sample, 0x1000, 0x000F, 0);
-    spu_RXX[7] = 0x2000 / 8;  // repeat register elsewhere: the loop-start flag wins
+    spu_RXX[7] = 0x2000 / 8; // repeat register elsewhere: the loop-start flag wins
     Lumo_SpuWrite(SPU_KEY_ON_LO, 1);
     Pull(6);
     EXPECT_EQ(g_Spu.voices[0].loop_addr, 0x1000u);
@@ -234,7 +245,8 @@ TEST(SpuVoice, DecodedSamplesMatchTheReferenceDecoder)
         std::vector<uint8_t> block(16);
         block[0] = headers[b];
         block[1] = b == 2 ? 0x03 : 0x00;
-        for (int i = 2; i < 16; i++) block[i] = static_cast<uint8_t>(i * 37 + b * 11);
+        for (int i = 2; i < 16; i++)
+            block[i] = static_cast<uint8_t>(i * 37 + b * 11);
         sample.insert(sample.end(), block.begin(), block.end());
     }
     SetUpVoice0(sample, 0x1000, 0x000F, 0);
@@ -245,8 +257,9 @@ TEST(SpuVoice, DecodedSamplesMatchTheReferenceDecoder)
     for (int b = 0; b < 3; b++) {
         SpuDecodeBlockRef(&sample[b * 16], &old, &older, expect);
         Pull(b == 0 ? 6 : 28);
-        for (int i = 0; i < 28; i++) EXPECT_EQ(g_Spu.voices[0].block[i], expect[i]) << "block " << b << " sample " << i;
+        for (int i = 0; i < 28; i++)
+            EXPECT_EQ(g_Spu.voices[0].block[i], expect[i]) << "block " << b << " sample " << i;
     }
 }
 
-}  // namespace
+} // namespace

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vq {
+namespace vq
+{
 
 // CRC-16/GENIBUS: polynomial 0x1021, initial 0xFFFF, MSB first, result inverted.
 inline constexpr uint16_t kCrc16Poly = 0x1021;
@@ -55,7 +56,10 @@ constexpr uint32_t Crc32Update(uint32_t crc, const uint8_t *data, size_t size)
 }
 
 /// CRC-32 of `size` bytes.
-constexpr uint32_t Crc32(const uint8_t *data, size_t size) { return Crc32Update(0, data, size); }
+constexpr uint32_t Crc32(const uint8_t *data, size_t size)
+{
+    return Crc32Update(0, data, size);
+}
 
 inline constexpr uint32_t kCrc32Init = 0xFFFFFFFFu;
 
@@ -84,10 +88,16 @@ inline uint32_t Crc32Feed(uint32_t reg, const void *data, size_t n)
         reg = kCrc32Table.v[(reg ^ p[i]) & 0xFFu] ^ (reg >> 8);
     return reg;
 }
-inline uint32_t Crc32Finish(uint32_t reg) { return ~reg; }
+inline uint32_t Crc32Finish(uint32_t reg)
+{
+    return ~reg;
+}
 
 /// CRC-32 of `n` bytes of any object.
-inline uint32_t Crc32(const void *data, size_t n) { return Crc32Finish(Crc32Feed(kCrc32Init, data, n)); }
+inline uint32_t Crc32(const void *data, size_t n)
+{
+    return Crc32Finish(Crc32Feed(kCrc32Init, data, n));
+}
 
 /// CRC-32 of `n` bytes with the four bytes at `skip` (inside them) taken as zero.
 inline uint32_t Crc32Skipping(const uint8_t *data, size_t n, size_t skip)

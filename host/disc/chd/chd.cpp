@@ -5,20 +5,39 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum : uint8_t {
     // Hunk kinds of the decoded map.
-    kMapCodec0 = 0, kMapCodec3 = 3, kMapNone = 4, kMapSelf = 5, kMapParent = 6,
+    kMapCodec0 = 0,
+    kMapCodec3 = 3,
+    kMapNone = 4,
+    kMapSelf = 5,
+    kMapParent = 6,
     // Extra codes of the compressed map only.
-    kMapRleSmall = 7, kMapRleLarge = 8, kMapSelf0 = 9, kMapSelf1 = 10, kMapParentSelf = 11,
-    kMapParent0 = 12, kMapParent1 = 13,
+    kMapRleSmall = 7,
+    kMapRleLarge = 8,
+    kMapSelf0 = 9,
+    kMapSelf1 = 10,
+    kMapParentSelf = 11,
+    kMapParent0 = 12,
+    kMapParent1 = 13,
 };
 enum { kHeaderBytes = 124, kMapEntryBytes = 12 };
 
-uint32_t be32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint64_t be48(const uint8_t *p) { return uint64_t(be32(p)) << 16 | uint64_t(p[4]) << 8 | p[5]; }
-uint64_t be64(const uint8_t *p) { return uint64_t(be32(p)) << 32 | be32(p + 4); }
+uint32_t be32(const uint8_t *p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint64_t be48(const uint8_t *p)
+{
+    return uint64_t(be32(p)) << 16 | uint64_t(p[4]) << 8 | p[5];
+}
+uint64_t be64(const uint8_t *p)
+{
+    return uint64_t(be32(p)) << 32 | be32(p + 4);
+}
 
 bool read_at(FILE *file, uint64_t offset, void *buffer, size_t length)
 {
@@ -37,7 +56,8 @@ struct chd_file {
     uint8_t *compressed; // one compressed hunk
 };
 
-namespace {
+namespace
+{
 
 // Plain map: one u32 per hunk, the hunk's offset in hunk units (0 = zero-filled).
 chd_error decode_plain_map(chd_file *chd)
@@ -51,7 +71,8 @@ chd_error decode_plain_map(chd_file *chd)
         uint8_t *e = chd->map + size_t(h) * kMapEntryBytes;
         const uint64_t offset = uint64_t(be32(raw + size_t(h) * 4)) * chd->header.hunkbytes;
         e[0] = kMapNone;
-        for (int i = 0; i < 6; ++i) e[4 + i] = uint8_t(offset >> (40 - 8 * i));
+        for (int i = 0; i < 6; ++i)
+            e[4 + i] = uint8_t(offset >> (40 - 8 * i));
     }
     std::free(raw);
     return err;
@@ -70,8 +91,10 @@ chd_error decode_compressed_map(chd_file *chd)
     uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
     ChdHuffman *huff = static_cast<ChdHuffman *>(std::malloc(sizeof(ChdHuffman)));
     chd_error err = CHDERR_NONE;
-    if (!packed || !huff) err = CHDERR_OUT_OF_MEMORY;
-    else if (!read_at(chd->file, chd->header.mapoffset + 16, packed, map_bytes)) err = CHDERR_READ_ERROR;
+    if (!packed || !huff)
+        err = CHDERR_OUT_OF_MEMORY;
+    else if (!read_at(chd->file, chd->header.mapoffset + 16, packed, map_bytes))
+        err = CHDERR_READ_ERROR;
 
     ChdBits bits;
     chd_bits_init(&bits, packed, map_bytes);
@@ -119,16 +142,30 @@ chd_error decode_compressed_map(chd_file *chd)
             offset += length;
             crc = uint16_t(chd_bits_read(&bits, 16));
             break;
-        case kMapSelf: last_self = at = chd_bits_read(&bits, self_bits); break;
-        case kMapParent: last_parent = at = chd_bits_read(&bits, parent_bits); break;
-        case kMapSelf1: ++last_self; [[fallthrough]];
-        case kMapSelf0: kind = kMapSelf; at = last_self; break;
+        case kMapSelf:
+            last_self = at = chd_bits_read(&bits, self_bits);
+            break;
+        case kMapParent:
+            last_parent = at = chd_bits_read(&bits, parent_bits);
+            break;
+        case kMapSelf1:
+            ++last_self;
+            [[fallthrough]];
+        case kMapSelf0:
+            kind = kMapSelf;
+            at = last_self;
+            break;
         case kMapParentSelf:
             kind = kMapParent;
             at = last_parent = uint64_t(h) * units_per_hunk;
             break;
-        case kMapParent1: last_parent += units_per_hunk; [[fallthrough]];
-        case kMapParent0: kind = kMapParent; at = last_parent; break;
+        case kMapParent1:
+            last_parent += units_per_hunk;
+            [[fallthrough]];
+        case kMapParent0:
+            kind = kMapParent;
+            at = last_parent;
+            break;
         default:
             if (kind > kMapCodec3) {
                 err = CHDERR_INVALID_FILE;
@@ -143,11 +180,13 @@ chd_error decode_compressed_map(chd_file *chd)
         e[1] = uint8_t(length >> 16);
         e[2] = uint8_t(length >> 8);
         e[3] = uint8_t(length);
-        for (int i = 0; i < 6; ++i) e[4 + i] = uint8_t(at >> (40 - 8 * i));
+        for (int i = 0; i < 6; ++i)
+            e[4 + i] = uint8_t(at >> (40 - 8 * i));
         e[10] = uint8_t(crc >> 8);
         e[11] = uint8_t(crc);
     }
-    if (err == CHDERR_NONE && (bits.overflow || chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc))
+    if (err == CHDERR_NONE &&
+        (bits.overflow || chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc))
         err = CHDERR_INVALID_FILE;
     std::free(packed);
     std::free(huff);
@@ -173,13 +212,15 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd_header h{};
     h.length = kHeaderBytes;
     h.version = 5;
-    for (int i = 0; i < 4; ++i) h.compression[i] = be32(raw + 16 + 4 * i);
+    for (int i = 0; i < 4; ++i)
+        h.compression[i] = be32(raw + 16 + 4 * i);
     h.logicalbytes = be64(raw + 32);
     h.mapoffset = be64(raw + 40);
     h.metaoffset = be64(raw + 48);
     h.hunkbytes = be32(raw + 56);
     h.unitbytes = be32(raw + 60);
-    if (h.hunkbytes == 0 || h.unitbytes == 0 || h.hunkbytes % h.unitbytes != 0 || h.hunkbytes > (1u << 24))
+    if (h.hunkbytes == 0 || h.unitbytes == 0 || h.hunkbytes % h.unitbytes != 0 ||
+        h.hunkbytes > (1u << 24))
         return CHDERR_INVALID_FILE;
     const uint64_t hunks = (h.logicalbytes + h.hunkbytes - 1) / h.hunkbytes;
     // Every hunk costs at least one bit of map, so a map cannot list more
@@ -187,7 +228,8 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     if (hunks == 0 || hunks > uint64_t(end) * 8 || hunks > 0xFFFFFFFFu) return CHDERR_INVALID_FILE;
     h.totalhunks = uint32_t(hunks);
     for (int i = 0; i < 4; ++i)
-        if (h.compression[i] != 0 && !chd_codec_known(h.compression[i])) return CHDERR_UNSUPPORTED_FORMAT;
+        if (h.compression[i] != 0 && !chd_codec_known(h.compression[i]))
+            return CHDERR_UNSUPPORTED_FORMAT;
 
     chd_file *chd = static_cast<chd_file *>(std::calloc(1, sizeof(chd_file)));
     if (!chd) return CHDERR_OUT_OF_MEMORY;
@@ -197,8 +239,8 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd->map = static_cast<uint8_t *>(std::calloc(size_t(hunks), kMapEntryBytes));
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
     chd_error err = (!chd->map || !chd->compressed) ? CHDERR_OUT_OF_MEMORY
-                    : h.compression[0] == 0          ? decode_plain_map(chd)
-                                                     : decode_compressed_map(chd);
+                    : h.compression[0] == 0         ? decode_plain_map(chd)
+                                                    : decode_compressed_map(chd);
     if (err != CHDERR_NONE) {
         chd_close(chd);
         return err;
@@ -215,22 +257,28 @@ void chd_close(chd_file *chd)
     std::free(chd);
 }
 
-const chd_header *chd_get_header(chd_file *chd) { return chd ? &chd->header : nullptr; }
+const chd_header *chd_get_header(chd_file *chd)
+{
+    return chd ? &chd->header : nullptr;
+}
 
 chd_error chd_get_metadata(chd_file *chd, uint32_t searchtag, uint32_t searchindex, void *output,
-                           uint32_t outputlen, uint32_t *resultlen, uint32_t *resulttag, uint8_t *resultflags)
+                           uint32_t outputlen, uint32_t *resultlen, uint32_t *resulttag,
+                           uint8_t *resultflags)
 {
     if (!chd) return CHDERR_INVALID_PARAMETER;
     uint64_t offset = chd->header.metaoffset;
     // Entries form a chain; a chain longer than the file could hold is a loop.
     for (uint64_t guard = 0; offset != 0 && guard < chd->file_size / 16 + 1; ++guard) {
         uint8_t head[16];
-        if (offset > chd->file_size || !read_at(chd->file, offset, head, sizeof head)) return CHDERR_READ_ERROR;
+        if (offset > chd->file_size || !read_at(chd->file, offset, head, sizeof head))
+            return CHDERR_READ_ERROR;
         const uint32_t tag = be32(head);
         const uint32_t length = uint32_t(head[5]) << 16 | uint32_t(head[6]) << 8 | head[7];
         if (tag == searchtag && searchindex-- == 0) {
             const uint32_t n = length < outputlen ? length : outputlen;
-            if (n && (!output || !read_at(chd->file, offset + 16, output, n))) return CHDERR_READ_ERROR;
+            if (n && (!output || !read_at(chd->file, offset + 16, output, n)))
+                return CHDERR_READ_ERROR;
             if (resultlen) *resultlen = length;
             if (resulttag) *resulttag = tag;
             if (resultflags) *resultflags = head[4];
@@ -266,9 +314,11 @@ chd_error chd_read(chd_file *chd, uint32_t hunknum, void *buffer)
             if (offset >= hunknum) return CHDERR_INVALID_FILE;
             hunknum = uint32_t(offset);
             continue;
-        case kMapParent: return CHDERR_REQUIRES_PARENT;
+        case kMapParent:
+            return CHDERR_REQUIRES_PARENT;
         default:
-            if (length > chd->header.hunkbytes || !read_at(chd->file, offset, chd->compressed, length))
+            if (length > chd->header.hunkbytes ||
+                !read_at(chd->file, offset, chd->compressed, length))
                 return CHDERR_READ_ERROR;
             if (chd_codec_decompress(chd->header.compression[e[0]], chd->compressed, length, out,
                                      chd->header.hunkbytes) != 0 ||

@@ -24,21 +24,22 @@ enum : int {
 enum { CHD_OPEN_READ = 1 };
 
 /// Builds a metadata tag from its four letters, as the file stores it.
-#define CHD_MAKE_TAG(a, b, c, d) \
-    ((uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) | uint32_t(uint8_t(d)))
+#define CHD_MAKE_TAG(a, b, c, d)                                                                   \
+    ((uint32_t(uint8_t(a)) << 24) | (uint32_t(uint8_t(b)) << 16) | (uint32_t(uint8_t(c)) << 8) |   \
+     uint32_t(uint8_t(d)))
 enum : uint32_t {
     CDROM_TRACK_METADATA2_TAG = CHD_MAKE_TAG('C', 'H', 'T', '2'),
     CDROM_TRACK_METADATA_TAG = CHD_MAKE_TAG('C', 'H', 'T', 'R'),
 };
 
 struct chd_header {
-    uint32_t length;           // header bytes (124 for v5)
-    uint32_t version;          // 5
-    uint32_t compression[4];   // codec tags, 0 = unused
-    uint32_t hunkbytes;        // bytes per hunk
-    uint32_t unitbytes;        // bytes per unit (2448 for CD images)
-    uint32_t totalhunks;       // hunks in the image
-    uint64_t logicalbytes;     // uncompressed size
+    uint32_t length;         // header bytes (124 for v5)
+    uint32_t version;        // 5
+    uint32_t compression[4]; // codec tags, 0 = unused
+    uint32_t hunkbytes;      // bytes per hunk
+    uint32_t unitbytes;      // bytes per unit (2448 for CD images)
+    uint32_t totalhunks;     // hunks in the image
+    uint64_t logicalbytes;   // uncompressed size
     uint64_t mapoffset;
     uint64_t metaoffset;
 };

@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 enum { kFrameBytes = 2448, kSectorBytes = 2352, kSubBytes = 96 };
 
@@ -25,7 +26,8 @@ int inflate_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen
     z.next_out = dest;
     z.avail_out = uInt(destlen);
     const int rc = inflate(&z, Z_FINISH);
-    const bool ok = (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.total_out == destlen;
+    const bool ok =
+        (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.total_out == destlen;
     inflateEnd(&z);
     return ok ? 0 : -1;
 }
@@ -94,7 +96,8 @@ int huff_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 uint32_t flac_block_size(uint32_t bytes)
 {
     uint32_t size = bytes / 4;
-    while (size > 2048) size /= 2;
+    while (size > 2048)
+        size /= 2;
     return size;
 }
 
@@ -112,8 +115,8 @@ struct FlacInput {
     bool failed;
 };
 
-FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder *, FLAC__byte buffer[], size_t *bytes,
-                                        void *user)
+FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder *, FLAC__byte buffer[],
+                                        size_t *bytes, void *user)
 {
     FlacInput *in = static_cast<FlacInput *>(user);
     const size_t total = kFlacHeaderBytes + in->srclen;
@@ -124,10 +127,12 @@ FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder *, FLAC__byte 
         ++in->position;
     }
     *bytes = n;
-    return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+    return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
+                  : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
-FLAC__StreamDecoderTellStatus flac_tell(const FLAC__StreamDecoder *, FLAC__uint64 *offset, void *user)
+FLAC__StreamDecoderTellStatus flac_tell(const FLAC__StreamDecoder *, FLAC__uint64 *offset,
+                                        void *user)
 {
     *offset = static_cast<FlacInput *>(user)->position;
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
@@ -137,7 +142,8 @@ FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder *, const FLA
                                           const FLAC__int32 *const buffer[], void *user)
 {
     FlacInput *in = static_cast<FlacInput *>(user);
-    if (frame->header.channels != 2 || in->samples_done + frame->header.blocksize > in->samples_wanted) {
+    if (frame->header.channels != 2 ||
+        in->samples_done + frame->header.blocksize > in->samples_wanted) {
         in->failed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
@@ -182,15 +188,18 @@ int flac_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen, u
     FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
     if (!decoder) return -1;
     int result = -1;
-    if (FLAC__stream_decoder_init_stream(decoder, flac_read, nullptr, flac_tell, nullptr, nullptr, flac_write,
-                                         nullptr, flac_error, &in) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+    if (FLAC__stream_decoder_init_stream(decoder, flac_read, nullptr, flac_tell, nullptr, nullptr,
+                                         flac_write, nullptr, flac_error,
+                                         &in) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
         while (!in.failed && in.samples_done < in.samples_wanted) {
             if (!FLAC__stream_decoder_process_single(decoder)) break;
-            if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) break;
+            if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
+                break;
         }
         FLAC__uint64 position = 0;
         if (!in.failed && in.samples_done == in.samples_wanted &&
-            FLAC__stream_decoder_get_decode_position(decoder, &position) && position >= kFlacHeaderBytes) {
+            FLAC__stream_decoder_get_decode_position(decoder, &position) &&
+            position >= kFlacHeaderBytes) {
             *consumed = size_t(position - kFlacHeaderBytes);
             result = *consumed <= srclen ? 0 : -1;
         }
@@ -214,7 +223,8 @@ struct EccTables {
     }
 };
 
-void ecc_part(uint8_t *sector, int major_count, int minor_count, int major_mult, int minor_inc, int dest)
+void ecc_part(uint8_t *sector, int major_count, int minor_count, int major_mult, int minor_inc,
+              int dest)
 {
     static const EccTables s_tables;
     const int size = major_count * minor_count;
@@ -240,7 +250,8 @@ void ecc_part(uint8_t *sector, int major_count, int minor_count, int major_mult,
 // could recompute; put them back.
 void cd_restore_sector(uint8_t *sector)
 {
-    static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+    static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
     std::memcpy(sector, kSync, sizeof kSync);
     ecc_part(sector, 86, 24, 2, 86, 2076);
     ecc_part(sector, 52, 43, 86, 88, 2248);
@@ -270,12 +281,14 @@ int cd_split(RawCodec base, RawCodec sub, const uint8_t *src, size_t srclen, uin
     size_t base_len = (size_t(src[ecc_bytes]) << 8) | src[ecc_bytes + 1];
     if (len_bytes == 3) base_len = (base_len << 8) | src[ecc_bytes + 2];
     if (base_len > srclen - header) return -1;
-    uint8_t *data = static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
+    uint8_t *data =
+        static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
     if (!data) return -1;
     uint8_t *subcode = data + size_t(frames) * kSectorBytes;
     int rc = base(src + header, base_len, data, size_t(frames) * kSectorBytes);
     if (rc == 0)
-        rc = sub(src + header + base_len, srclen - header - base_len, subcode, size_t(frames) * kSubBytes);
+        rc = sub(src + header + base_len, srclen - header - base_len, subcode,
+                 size_t(frames) * kSubBytes);
     if (rc == 0) cd_interleave(data, subcode, dest, frames, src);
     std::free(data);
     return rc;
@@ -285,11 +298,13 @@ int cd_flac(const uint8_t *src, size_t srclen, uint8_t *dest, uint32_t hunkbytes
 {
     const uint32_t frames = hunkbytes / kFrameBytes;
     const size_t data_bytes = size_t(frames) * kSectorBytes;
-    uint8_t *data = static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
+    uint8_t *data =
+        static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
     if (!data) return -1;
     uint8_t *subcode = data + data_bytes;
     size_t used = 0;
-    int rc = flac_raw(src, srclen, data, data_bytes, flac_block_size(uint32_t(data_bytes)), true, &used);
+    int rc =
+        flac_raw(src, srclen, data, data_bytes, flac_block_size(uint32_t(data_bytes)), true, &used);
     if (rc == 0) rc = inflate_raw(src + used, srclen - used, subcode, size_t(frames) * kSubBytes);
     if (rc == 0) cd_interleave(data, subcode, dest, frames, nullptr);
     std::free(data);
@@ -300,28 +315,40 @@ int cd_flac(const uint8_t *src, size_t srclen, uint8_t *dest, uint32_t hunkbytes
 
 bool chd_codec_known(uint32_t tag)
 {
-    static const char kTags[][5] = {"zlib", "lzma", "zstd", "huff", "flac", "cdzl", "cdlz", "cdzs", "cdfl"};
+    static const char kTags[][5] = {"zlib", "lzma", "zstd", "huff", "flac",
+                                    "cdzl", "cdlz", "cdzs", "cdfl"};
     for (const char *t : kTags)
         if (tag == CHD_MAKE_TAG(t[0], t[1], t[2], t[3])) return true;
     return false;
 }
 
-int chd_codec_decompress(uint32_t tag, const uint8_t *src, size_t srclen, uint8_t *dest, uint32_t hunkbytes)
+int chd_codec_decompress(uint32_t tag, const uint8_t *src, size_t srclen, uint8_t *dest,
+                         uint32_t hunkbytes)
 {
     switch (tag) {
-    case CHD_MAKE_TAG('z', 'l', 'i', 'b'): return inflate_raw(src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('l', 'z', 'm', 'a'): return lzma_raw(src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('z', 's', 't', 'd'): return zstd_raw(src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('h', 'u', 'f', 'f'): return huff_raw(src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('z', 'l', 'i', 'b'):
+        return inflate_raw(src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('l', 'z', 'm', 'a'):
+        return lzma_raw(src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('z', 's', 't', 'd'):
+        return zstd_raw(src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('h', 'u', 'f', 'f'):
+        return huff_raw(src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('f', 'l', 'a', 'c'): {
         if (srclen < 1 || (src[0] != 'L' && src[0] != 'B')) return -1;
         size_t used = 0;
-        return flac_raw(src + 1, srclen - 1, dest, hunkbytes, flac_block_size(hunkbytes), src[0] == 'B', &used);
+        return flac_raw(src + 1, srclen - 1, dest, hunkbytes, flac_block_size(hunkbytes),
+                        src[0] == 'B', &used);
     }
-    case CHD_MAKE_TAG('c', 'd', 'z', 'l'): return cd_split(inflate_raw, inflate_raw, src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('c', 'd', 'l', 'z'): return cd_split(lzma_raw, inflate_raw, src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('c', 'd', 'z', 's'): return cd_split(zstd_raw, zstd_raw, src, srclen, dest, hunkbytes);
-    case CHD_MAKE_TAG('c', 'd', 'f', 'l'): return cd_flac(src, srclen, dest, hunkbytes);
-    default: return -1;
+    case CHD_MAKE_TAG('c', 'd', 'z', 'l'):
+        return cd_split(inflate_raw, inflate_raw, src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('c', 'd', 'l', 'z'):
+        return cd_split(lzma_raw, inflate_raw, src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('c', 'd', 'z', 's'):
+        return cd_split(zstd_raw, zstd_raw, src, srclen, dest, hunkbytes);
+    case CHD_MAKE_TAG('c', 'd', 'f', 'l'):
+        return cd_flac(src, srclen, dest, hunkbytes);
+    default:
+        return -1;
     }
 }

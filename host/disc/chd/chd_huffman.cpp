@@ -36,7 +36,10 @@ uint32_t chd_bits_read(ChdBits *bits, int count)
     return value;
 }
 
-size_t chd_bits_bytes(const ChdBits *bits) { return (bits->position + 7) / 8; }
+size_t chd_bits_bytes(const ChdBits *bits)
+{
+    return (bits->position + 7) / 8;
+}
 
 void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits)
 {
@@ -62,7 +65,8 @@ int chd_huff_import_rle(ChdHuffman *huff, ChdBits *bits)
         }
         const int repeat = int(chd_bits_read(bits, field)) + 3;
         if (node + repeat > huff->num_codes) return -1;
-        for (int i = 0; i < repeat; ++i) huff->lengths[node++] = uint8_t(length);
+        for (int i = 0; i < repeat; ++i)
+            huff->lengths[node++] = uint8_t(length);
     }
     if (bits->overflow) return -1;
     return chd_huff_build(huff);
@@ -87,7 +91,8 @@ int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
     if (chd_huff_build(&s_small) != 0) return -1;
 
     int run_bits = 0;
-    for (unsigned t = unsigned(huff->num_codes - 9); t != 0; t >>= 1) ++run_bits;
+    for (unsigned t = unsigned(huff->num_codes - 9); t != 0; t >>= 1)
+        ++run_bits;
 
     int last = 0;
     int code = 0;
@@ -101,7 +106,8 @@ int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
         }
         int repeat = int(chd_bits_read(bits, 3)) + 2;
         if (repeat == 9) repeat += int(chd_bits_read(bits, run_bits));
-        for (; repeat != 0 && code < huff->num_codes; --repeat) huff->lengths[code++] = uint8_t(last);
+        for (; repeat != 0 && code < huff->num_codes; --repeat)
+            huff->lengths[code++] = uint8_t(last);
     }
     if (bits->overflow) return -1;
     return chd_huff_build(huff);
@@ -132,7 +138,8 @@ int chd_huff_build(ChdHuffman *huff)
         const size_t first = size_t(huff->codes[i]) << shift;
         const size_t last = (size_t(huff->codes[i] + 1) << shift) - 1;
         if (last >= table) return -1;
-        for (size_t v = first; v <= last; ++v) huff->lookup[v] = uint32_t(i) << 5 | uint32_t(length);
+        for (size_t v = first; v <= last; ++v)
+            huff->lookup[v] = uint32_t(i) << 5 | uint32_t(length);
     }
     return 0;
 }
@@ -150,7 +157,8 @@ uint16_t chd_crc16(const uint8_t *data, size_t length)
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < length; ++i) {
         crc ^= uint16_t(data[i] << 8);
-        for (int b = 0; b < 8; ++b) crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+        for (int b = 0; b < 8; ++b)
+            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
     }
     return crc;
 }

@@ -6,23 +6,23 @@
 #include <cstdint>
 
 typedef struct CdPos {
-    uint8_t minute;  // BCD
-    uint8_t second;  // BCD
-    uint8_t sector;  // BCD
+    uint8_t minute; // BCD
+    uint8_t second; // BCD
+    uint8_t sector; // BCD
     uint8_t track;
 } CdPos;
 
 typedef struct CdAudioVolume {
-    uint8_t val0;  // left to left
-    uint8_t val1;  // left to right
-    uint8_t val2;  // right to right
-    uint8_t val3;  // right to left
+    uint8_t val0; // left to left
+    uint8_t val1; // left to right
+    uint8_t val2; // right to right
+    uint8_t val3; // right to left
 } CdAudioVolume;
 
 typedef struct CdReadRequest {
-    uint32_t sector;  // absolute sector number (CdPosToInt)
-    int32_t size;     // always 2352
-    uint8_t *buffer;  // the whole raw sector
+    uint32_t sector; // absolute sector number (CdPosToInt)
+    int32_t size;    // always 2352
+    uint8_t *buffer; // the whole raw sector
 } CdReadRequest;
 
 /// Fills the raw sector and returns 2352; anything else is a failed read.
@@ -56,8 +56,8 @@ enum {
 
 enum {
     CdlModeDA = 0x01,
-    CdlModeSF = 0x08,  // XA filter on
-    CdlModeRT = 0x40,  // XA streaming
+    CdlModeSF = 0x08, // XA filter on
+    CdlModeRT = 0x40, // XA streaming
     CdlModeSpeed = 0x80,
 };
 

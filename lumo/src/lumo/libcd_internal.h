@@ -9,12 +9,12 @@ enum { CD_XA_MAX_FRAMES = 4032, CD_SECTOR_SIZE = 2352 };
 
 struct CdXaDecoder {
     int16_t buffer[CD_XA_MAX_FRAMES][2];
-    int32_t count;      // frames in the buffer
-    int32_t read;       // next frame to take
-    int32_t hist[2][2]; // ADPCM predictor per channel: [c][0] previous, [c][1] the one before
-    int16_t interp[2][4];  // interpolation history per channel, [3] newest
-    uint32_t phase;        // 16.16
-    int32_t sector;        // current (last read) sector
+    int32_t count;        // frames in the buffer
+    int32_t read;         // next frame to take
+    int32_t hist[2][2];   // ADPCM predictor per channel: [c][0] previous, [c][1] the one before
+    int16_t interp[2][4]; // interpolation history per channel, [3] newest
+    uint32_t phase;       // 16.16
+    int32_t sector;       // current (last read) sector
     uint8_t lost_sync;
     int32_t skip;
 };

@@ -12,7 +12,8 @@
 /// The library's print hook for debug output.
 int (*GPU_printf)(const char *format, ...) = std::printf;
 
-namespace {
+namespace
+{
 
 struct LibraryState {
     uint8_t version;
@@ -31,9 +32,15 @@ struct TerminatorPacket {
 TerminatorPacket s_terminator = {{LUMO_GPU_CHAIN_END, 4}, {0, 0, 0, 0}};
 TerminatorPacket s_move_cmd = {{LUMO_GPU_CHAIN_END, 4}, {0, 0, 0, 0}};
 
-inline uint32_t Addr32(const void *p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+inline uint32_t Addr32(const void *p)
+{
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
 
-inline uint8_t *CodeByte(void *primitive) { return static_cast<uint8_t *>(primitive) + 19; }
+inline uint8_t *CodeByte(void *primitive)
+{
+    return static_cast<uint8_t *>(primitive) + 19;
+}
 
 template <typename T> void SetPrim(T *p, uint64_t length, uint8_t code)
 {
@@ -41,7 +48,10 @@ template <typename T> void SetPrim(T *p, uint64_t length, uint8_t code)
     p->code = code;
 }
 
-uint32_t Pack16(int a, int b) { return uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16; }
+uint32_t Pack16(int a, int b)
+{
+    return uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16;
+}
 
 uint32_t AreaStartWord(const Rect &r)
 {
@@ -108,15 +118,42 @@ void AddPrim(void *entry, void *packet)
     e->next = reinterpret_cast<uintptr_t>(packet);
 }
 
-void SetPolyF3(PolyF3 *p) { SetPrim(p, 4, 0x20); }
-void SetPolyG3(PolyG3 *p) { SetPrim(p, 6, 0x30); }
-void SetPolyFT4(PolyFT4 *p) { SetPrim(p, 9, 0x2C); }
-void SetPolyG4(PolyG4 *p) { SetPrim(p, 8, 0x38); }
-void SetPolyGT4(PolyGT4 *p) { SetPrim(p, 12, 0x3C); }
-void SetSprt(Sprt *p) { SetPrim(p, 4, 0x64); }
-void SetTile(Tile *p) { SetPrim(p, 3, 0x60); }
-void SetTile1(Tile1 *p) { SetPrim(p, 2, 0x68); }
-void SetLineF2(LineF2 *p) { SetPrim(p, 3, 0x40); }
+void SetPolyF3(PolyF3 *p)
+{
+    SetPrim(p, 4, 0x20);
+}
+void SetPolyG3(PolyG3 *p)
+{
+    SetPrim(p, 6, 0x30);
+}
+void SetPolyFT4(PolyFT4 *p)
+{
+    SetPrim(p, 9, 0x2C);
+}
+void SetPolyG4(PolyG4 *p)
+{
+    SetPrim(p, 8, 0x38);
+}
+void SetPolyGT4(PolyGT4 *p)
+{
+    SetPrim(p, 12, 0x3C);
+}
+void SetSprt(Sprt *p)
+{
+    SetPrim(p, 4, 0x64);
+}
+void SetTile(Tile *p)
+{
+    SetPrim(p, 3, 0x60);
+}
+void SetTile1(Tile1 *p)
+{
+    SetPrim(p, 2, 0x68);
+}
+void SetLineF2(LineF2 *p)
+{
+    SetPrim(p, 3, 0x40);
+}
 
 void SetSemiTrans(void *primitive, int on)
 {
@@ -133,8 +170,8 @@ void SetShadeTex(void *primitive, int on)
 void SetDrawTPage(DrawTPage *p, int draw_on_display, int dither, int texture_page)
 {
     p->tag.length = 1;
-    p->code[0] = 0xE1000000u | (texture_page & 0x9FF) | (draw_on_display ? 0x400 : 0) |
-                 (dither ? 0x200 : 0);
+    p->code[0] =
+        0xE1000000u | (texture_page & 0x9FF) | (draw_on_display ? 0x400 : 0) | (dither ? 0x200 : 0);
 }
 
 uint16_t GetTPage(int colour_mode, int blend_mode, int x, int y)
@@ -143,7 +180,10 @@ uint16_t GetTPage(int colour_mode, int blend_mode, int x, int y)
                                  ((y >> 8) & 1) << 4 | ((y >> 9) & 1) << 11);
 }
 
-uint16_t GetClut(int x, int y) { return static_cast<uint16_t>(y << 6 | ((x >> 4) & 0x3F)); }
+uint16_t GetClut(int x, int y)
+{
+    return static_cast<uint16_t>(y << 6 | ((x >> 4) & 0x3F));
+}
 
 int MargePrim(void *first, void *second)
 {
@@ -240,10 +280,14 @@ static uint32_t DisplayModeFlags(const DispEnv *env)
     if (env->isrgb24) flags |= 0x10;
     if (env->isinter) flags |= 0x20;
     const int w = env->disp.w;
-    if (w > 560) flags |= 3;
-    else if (w > 400) flags |= 2;
-    else if (w > 352) flags |= 0x40;
-    else if (w > 280) flags |= 1;
+    if (w > 560)
+        flags |= 3;
+    else if (w > 400)
+        flags |= 2;
+    else if (w > 352)
+        flags |= 0x40;
+    else if (w > 280)
+        flags |= 1;
     // The bits combine by OR: interlace and the tall-area bits overlap.
     if (env->disp.h > 256) flags |= 0x24;
     return flags;
@@ -289,8 +333,7 @@ int ResetGraph(int mode)
 {
     const int m = mode & 7;
     if (m == 0 || m == 3 || m == 5) {
-        if (m != 5)
-            std::printf("ResetGraph:jtb=%08x,env=%08x\n", Addr32(&gpucb), Addr32(&s_lib));
+        if (m != 5) std::printf("ResetGraph:jtb=%08x,env=%08x\n", Addr32(&gpucb), Addr32(&s_lib));
         s_lib = LibraryState{};
         ResetCallback();
         GPU_cw(&gpucb);

@@ -156,15 +156,15 @@ struct DrawEnvPacket {
 static_assert(sizeof(DrawEnvPacket) == 136);
 
 struct DrawEnv {
-    Rect clip;               // 0: drawing area
-    int16_t ofs[2];          // 8: drawing offset
-    Rect tw;                 // 12: texture window
-    uint16_t tpage;          // 20
-    uint8_t dtd;             // 22: dither
-    uint8_t dfe;             // 23: draw on the displayed area
-    uint8_t isbg;            // 24: clear the area first
-    uint8_t r0, g0, b0;      // 25: clear colour
-    DrawEnvPacket dr_env;    // 32: filled by PutDrawEnv and DrawOTagEnv
+    Rect clip;            // 0: drawing area
+    int16_t ofs[2];       // 8: drawing offset
+    Rect tw;              // 12: texture window
+    uint16_t tpage;       // 20
+    uint8_t dtd;          // 22: dither
+    uint8_t dfe;          // 23: draw on the displayed area
+    uint8_t isbg;         // 24: clear the area first
+    uint8_t r0, g0, b0;   // 25: clear colour
+    DrawEnvPacket dr_env; // 32: filled by PutDrawEnv and DrawOTagEnv
 };
 static_assert(offsetof(DrawEnv, dr_env) == 32);
 

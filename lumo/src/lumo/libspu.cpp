@@ -37,19 +37,32 @@ int32_t _spu_env;
 const uint8_t _spu_zerobuf[1024] = {};
 static const uint8_t _spu_dummy[16] = {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7};
 
-enum : uint32_t { SPU_ALLOC_EMPTY = 0x80000000u, SPU_ALLOC_TAIL = 0x40000000u, SPU_ALLOC_ADDR = 0x0FFFFFFFu };
+enum : uint32_t {
+    SPU_ALLOC_EMPTY = 0x80000000u,
+    SPU_ALLOC_TAIL = 0x40000000u,
+    SPU_ALLOC_ADDR = 0x0FFFFFFFu
+};
 enum { SPU_DMA_CHANNEL = 4, SPU_IRQ_LINE = 9 };
 enum : uint32_t { SPU_EVENT_TRANSFER = 0x20 };
 
-static void WriteReg(uint32_t offset, uint16_t value) { Lumo_SpuWrite(offset, value); }
+static void WriteReg(uint32_t offset, uint16_t value)
+{
+    Lumo_SpuWrite(offset, value);
+}
 
 static void SetControlBits(uint16_t clear, uint16_t set)
 {
     WriteReg(SPU_CONTROL, static_cast<uint16_t>((Lumo_SpuRead(SPU_CONTROL) & ~clear) | set));
 }
 
-static KernelCallback _SpuDataCallback(KernelCallback handler) { return DMACallback(SPU_DMA_CHANNEL, handler); }
-static KernelCallback _SpuCallback(KernelCallback handler) { return InterruptCallback(SPU_IRQ_LINE, handler); }
+static KernelCallback _SpuDataCallback(KernelCallback handler)
+{
+    return DMACallback(SPU_DMA_CHANNEL, handler);
+}
+static KernelCallback _SpuCallback(KernelCallback handler)
+{
+    return InterruptCallback(SPU_IRQ_LINE, handler);
+}
 
 // --- Start and stop ---
 
@@ -109,7 +122,8 @@ static void SetUpEvents(void)
 {
     Con_EnterCriticalSection();
     _SpuDataCallback(_spu_FiDMA);
-    _spu_EVdma = static_cast<int32_t>(OpenEvent(KEVENT_CLASS_SPU, SPU_EVENT_TRANSFER, KEVENT_MODE_MARK, nullptr));
+    _spu_EVdma = static_cast<int32_t>(
+        OpenEvent(KEVENT_CLASS_SPU, SPU_EVENT_TRANSFER, KEVENT_MODE_MARK, nullptr));
     EnableEvent(_spu_EVdma);
     _spu_isCalled = 1;
     Con_ExitCriticalSection();
@@ -120,7 +134,8 @@ void _SpuInit(int mode)
     ResetCallback();
     _spu_init(mode);
     if (mode == 0)
-        for (uint16_t &note : _spu_voice_centerNote) note = 0xC000;
+        for (uint16_t &note : _spu_voice_centerNote)
+            note = 0xC000;
     if (!_spu_isCalled) SetUpEvents();
     _spu_rev_flag = 0;
     _spu_rev_reserve_wa = 0;
@@ -138,7 +153,10 @@ void _SpuInit(int mode)
     _spu_env = 0;
 }
 
-void SpuInit(void) { _SpuInit(0); }
+void SpuInit(void)
+{
+    _SpuInit(0);
+}
 
 void SpuStart(void)
 {
@@ -190,7 +208,8 @@ int32_t _SpuIsInAllocateArea_(uint32_t address)
 static uint16_t MasterVolume(int16_t volume, int16_t mode, bool mode_selected)
 {
     if (mode_selected && mode >= 1 && mode <= 7)
-        return static_cast<uint16_t>(0x8000 + 0x1000 * (mode - 1) + std::clamp<int>(volume, 0, 127));
+        return static_cast<uint16_t>(0x8000 + 0x1000 * (mode - 1) +
+                                     std::clamp<int>(volume, 0, 127));
     return static_cast<uint16_t>(volume & 0x7FFF);
 }
 
@@ -198,13 +217,19 @@ void SpuSetCommonAttr(const SpuCommonAttr *attr)
 {
     const uint64_t mask = attr->mask ? attr->mask : ~0ull;
     if (mask & SPU_COMMON_MVOLL)
-        WriteReg(SPU_MAIN_VOL_L, MasterVolume(attr->mvol.left, attr->mvolmode.left, mask & SPU_COMMON_MVOLMODEL));
+        WriteReg(SPU_MAIN_VOL_L,
+                 MasterVolume(attr->mvol.left, attr->mvolmode.left, mask & SPU_COMMON_MVOLMODEL));
     if (mask & SPU_COMMON_MVOLR)
-        WriteReg(SPU_MAIN_VOL_R, MasterVolume(attr->mvol.right, attr->mvolmode.right, mask & SPU_COMMON_MVOLMODER));
-    if (mask & SPU_COMMON_CDVOLL) WriteReg(SPU_CD_VOL_L, static_cast<uint16_t>(attr->cd.volume.left));
-    if (mask & SPU_COMMON_CDVOLR) WriteReg(SPU_CD_VOL_R, static_cast<uint16_t>(attr->cd.volume.right));
-    if (mask & SPU_COMMON_EXTVOLL) WriteReg(SPU_EXT_VOL_L, static_cast<uint16_t>(attr->ext.volume.left));
-    if (mask & SPU_COMMON_EXTVOLR) WriteReg(SPU_EXT_VOL_R, static_cast<uint16_t>(attr->ext.volume.right));
+        WriteReg(SPU_MAIN_VOL_R,
+                 MasterVolume(attr->mvol.right, attr->mvolmode.right, mask & SPU_COMMON_MVOLMODER));
+    if (mask & SPU_COMMON_CDVOLL)
+        WriteReg(SPU_CD_VOL_L, static_cast<uint16_t>(attr->cd.volume.left));
+    if (mask & SPU_COMMON_CDVOLR)
+        WriteReg(SPU_CD_VOL_R, static_cast<uint16_t>(attr->cd.volume.right));
+    if (mask & SPU_COMMON_EXTVOLL)
+        WriteReg(SPU_EXT_VOL_L, static_cast<uint16_t>(attr->ext.volume.left));
+    if (mask & SPU_COMMON_EXTVOLR)
+        WriteReg(SPU_EXT_VOL_R, static_cast<uint16_t>(attr->ext.volume.right));
     const struct {
         uint64_t bit;
         int32_t on;
@@ -329,7 +354,10 @@ void _spu_FiDMA(void)
     TransferDone(true);
 }
 
-void _spu_DmaDone(void) { TransferDone(false); }
+void _spu_DmaDone(void)
+{
+    TransferDone(false);
+}
 
 void _spu_FsetRXX(int32_t reg, uint32_t value, int32_t shift)
 {

@@ -30,7 +30,7 @@ typedef struct SpuCommonAttr {
 
 typedef struct SpuReverbAttr {
     uint64_t mask;
-    int32_t mode;  // + SPU_REV_MODE_CLEAR_WA to clear the work area
+    int32_t mode; // + SPU_REV_MODE_CLEAR_WA to clear the work area
     SpuVolume depth;
     int32_t delay;
     int32_t feedback;
@@ -149,4 +149,5 @@ uint32_t _spu_FsetRXXa(int32_t reg, uint32_t address);
 // --- Voice attributes (libspu_voice.cpp) ---
 /// Writes a voice's two volume registers: value & 0x7FFF, plus the sweep
 /// form (mode - 1) << 12 | 0x8000 when mode is 1..7. Voices above 23 are ignored.
-void SpuSetVoiceVolumeAttr(int32_t voice, int16_t left, int16_t right, int16_t left_mode, int16_t right_mode);
+void SpuSetVoiceVolumeAttr(int32_t voice, int16_t left, int16_t right, int16_t left_mode,
+                           int16_t right_mode);

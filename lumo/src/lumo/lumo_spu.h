@@ -8,7 +8,7 @@
 enum {
     SPU_RAM_SIZE = 0x80000,
     SPU_VOICE_COUNT = 24,
-    SPU_REG_COUNT = 0x100,  // 16-bit registers, 0x200 bytes
+    SPU_REG_COUNT = 0x100, // 16-bit registers, 0x200 bytes
 };
 
 /// The register image at the console's offsets (index = byte offset / 2).

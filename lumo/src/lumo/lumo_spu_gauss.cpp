@@ -9,7 +9,8 @@
 
 int32_t spu_gauss_tbl[256][4];
 
-namespace {
+namespace
+{
 
 constexpr double kB = 0.89;
 constexpr double kC = 0.046;
@@ -19,7 +20,9 @@ double Cubic(double x)
 {
     x = std::fabs(x);
     if (x < 1.0)
-        return ((12 - 9 * kB - 6 * kC) * x * x * x + (-18 + 12 * kB + 6 * kC) * x * x + (6 - 2 * kB)) / 6;
+        return ((12 - 9 * kB - 6 * kC) * x * x * x + (-18 + 12 * kB + 6 * kC) * x * x +
+                (6 - 2 * kB)) /
+               6;
     if (x < 2.0)
         return ((-kB - 6 * kC) * x * x * x + (6 * kB + 30 * kC) * x * x + (-12 * kB - 48 * kC) * x +
                 (8 * kB + 24 * kC)) /
@@ -28,17 +31,24 @@ double Cubic(double x)
 }
 
 // Kernel value at table index i: sample distance 2 - (i + 0.5) / 256.
-double Model(int i) { return kScale * Cubic(2.0 - (i + 0.5) / 256.0); }
+double Model(int i)
+{
+    return kScale * Cubic(2.0 - (i + 0.5) / 256.0);
+}
 
 // Table index of the weight applied to history tap `tap` (0 oldest .. 3
 // newest) in group f.
 int TapIndex(int tap, int f)
 {
     switch (tap) {
-    case 0: return 0xFF - f;
-    case 1: return 0x1FF - f;
-    case 2: return 0x100 + f;
-    default: return f;
+    case 0:
+        return 0xFF - f;
+    case 1:
+        return 0x1FF - f;
+    case 2:
+        return 0x100 + f;
+    default:
+        return f;
     }
 }
 
@@ -50,7 +60,7 @@ constexpr int kRef[3][4] = {
     {424, 15948, 15855, 412},
 };
 
-}  // namespace
+} // namespace
 
 void Spu_BuildGaussTable(void)
 {
@@ -68,7 +78,8 @@ void Spu_BuildGaussTable(void)
         double total = 0;
         for (int tap = 0; tap < 4; tap++) {
             double r = residual[0][tap];
-            if (f > 0) r = residual[1][tap] + (residual[2][tap] - residual[1][tap]) * (f - 1) / 126.0;
+            if (f > 0)
+                r = residual[1][tap] + (residual[2][tap] - residual[1][tap]) * (f - 1) / 126.0;
             value[tap] = Model(TapIndex(tap, f)) + r;
             total += value[tap];
         }
@@ -95,8 +106,10 @@ void Spu_BuildGaussTable(void)
             value[best] = floor_v[best];
             need--;
         }
-        for (int tap = 0; tap < 4; tap++) g[TapIndex(tap, f)] = floor_v[tap];
+        for (int tap = 0; tap < 4; tap++)
+            g[TapIndex(tap, f)] = floor_v[tap];
     }
     for (int f = 0; f < 256; f++)
-        for (int tap = 0; tap < 4; tap++) spu_gauss_tbl[f][tap] = g[TapIndex(tap, f)];
+        for (int tap = 0; tap < 4; tap++)
+            spu_gauss_tbl[f][tap] = g[TapIndex(tap, f)];
 }

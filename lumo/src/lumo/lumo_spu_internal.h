@@ -55,41 +55,41 @@ enum : uint16_t {
 };
 
 struct SpuVoice {
-    uint32_t addr;       // current ADPCM block (bytes)
-    uint32_t loop_addr;  // bytes
-    int16_t old;         // last decoded sample
-    int16_t older;       // the one before
+    uint32_t addr;      // current ADPCM block (bytes)
+    uint32_t loop_addr; // bytes
+    int16_t old;        // last decoded sample
+    int16_t older;      // the one before
     int16_t block[28];
-    uint8_t flags;       // byte 1 of the current block
-    uint8_t index;       // next sample of the block, 0..28
-    uint32_t counter;    // 16.16 source position
+    uint8_t flags;    // byte 1 of the current block
+    uint8_t index;    // next sample of the block, 0..28
+    uint32_t counter; // 16.16 source position
     uint32_t step;
-    int16_t hist[4];     // consumed samples; hist[hist_pos] is the oldest
+    int16_t hist[4]; // consumed samples; hist[hist_pos] is the oldest
     uint8_t hist_pos;
     uint8_t on, key_on, decode_pending, noise;
-    int16_t vol_l, vol_r;  // latched for the next sample
-    int32_t env_level;     // 0..0x7FFF
+    int16_t vol_l, vol_r; // latched for the next sample
+    int32_t env_level;    // 0..0x7FFF
     uint32_t env_counter;
-    uint8_t phase;         // SpuEnvPhase
-    uint8_t key_off;       // SpuKeyOff
+    uint8_t phase;   // SpuEnvPhase
+    uint8_t key_off; // SpuKeyOff
     uint8_t kon_delay;
     uint16_t adsr1, adsr2;
 };
 
 struct SpuState {
     uint8_t ram[SPU_RAM_SIZE];
-    uint32_t transfer_addr;  // bytes
-    uint32_t capture_pos;    // bytes, 0..0x3FE
-    uint32_t reverb_addr;    // bytes
-    uint32_t reverb_pos;     // ring position 0..63
+    uint32_t transfer_addr; // bytes
+    uint32_t capture_pos;   // bytes, 0..0x3FE
+    uint32_t reverb_addr;   // bytes
+    uint32_t reverb_pos;    // ring position 0..63
     int32_t noise_timer;
     uint16_t noise_level;
-    int16_t rev_in[2][64];   // [0] left, [1] right
+    int16_t rev_in[2][64]; // [0] left, [1] right
     int16_t rev_out[2][64];
     SpuVoice voices[SPU_VOICE_COUNT];
-    int16_t main_l, main_r;  // applied to the current frame
+    int16_t main_l, main_r; // applied to the current frame
     int16_t cd_ring[4096][2];
-    uint32_t cd_read;  // 0..4095
+    uint32_t cd_read; // 0..4095
     uint32_t cd_fill;
     uint8_t initialised;
 };
@@ -108,8 +108,14 @@ static inline int16_t Spu_Clamp16(int32_t v)
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
-static inline uint16_t Spu_Reg(uint32_t offset) { return spu_RXX[offset >> 1]; }
-static inline int16_t Spu_RegS(uint32_t offset) { return static_cast<int16_t>(spu_RXX[offset >> 1]); }
+static inline uint16_t Spu_Reg(uint32_t offset)
+{
+    return spu_RXX[offset >> 1];
+}
+static inline int16_t Spu_RegS(uint32_t offset)
+{
+    return static_cast<int16_t>(spu_RXX[offset >> 1]);
+}
 
 /// A volume register as applied: 15-bit signed value doubled, sweep mode silent.
 static inline int16_t Spu_LatchVolume(uint16_t reg)

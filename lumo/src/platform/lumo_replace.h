@@ -23,8 +23,8 @@ enum LumoReplaceStep {
 struct LumoReplace {
     char target[LUMO_REPLACE_PATH_MAX];
     char temp[LUMO_REPLACE_PATH_MAX];
-    int fd;      // -1 once closed
-    int failed;  // a write failed: commit refuses
+    int fd;     // -1 once closed
+    int failed; // a write failed: commit refuses
 };
 
 /// Creates the temporary file `temp` (exclusive create, mode 0644), or

@@ -9,7 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 std::atomic<int> s_fail_step{0};
 
@@ -35,7 +36,8 @@ void lumo_replace_fail_at(int step)
     s_fail_step.store(step);
 }
 
-namespace {
+namespace
+{
 
 int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
 {
@@ -49,7 +51,9 @@ int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
         r->temp[0] = '\0';
         return -1;
     }
-    r->fd = injected(LUMO_REPLACE_OPEN) ? -1 : open(r->temp, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    r->fd = injected(LUMO_REPLACE_OPEN)
+                ? -1
+                : open(r->temp, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
     if (r->fd < 0) {
         r->temp[0] = '\0'; // not ours: never remove a file we did not create
         return -1;

@@ -14,12 +14,13 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
+namespace
+{
 
 constexpr int kRate = 44100;
 constexpr int kBlockFrames = 2048;
 constexpr int kTimerWaitFrames = 883;
-constexpr int kMaxFrameBlock = 883;  // a PAL frame is 882, an NTSC one 736 at most
+constexpr int kMaxFrameBlock = 883; // a PAL frame is 882, an NTSC one 736 at most
 
 struct AudioOutput {
     uint8_t initialised;
@@ -30,14 +31,14 @@ struct AudioOutput {
     SDL_AudioStream *stream;
     LumoAudioCaptureFn capture;
     void *capture_user;
-    int volume;  // 0..100
+    int volume; // 0..100
     int speed;
 };
 
 AudioOutput s_audio = {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 100, 1};
 std::recursive_mutex s_audioMutex;
 std::atomic<bool> s_haveMutex{false};
-int16_t s_frameBlock[kMaxFrameBlock * 2];  // game thread only, audio-clock mode
+int16_t s_frameBlock[kMaxFrameBlock * 2]; // game thread only, audio-clock mode
 
 void DeviceCallback(void *, SDL_AudioStream *stream, int additional, int)
 {
@@ -68,9 +69,12 @@ void MakeClockedFrames(int16_t *out, int frames)
     }
 }
 
-bool ClockRunning(void) { return s_audio.initialised && s_audio.audio_clock && !s_audio.paused; }
+bool ClockRunning(void)
+{
+    return s_audio.initialised && s_audio.audio_clock && !s_audio.paused;
+}
 
-}  // namespace
+} // namespace
 
 int Lumo_AudioInit(void)
 {
@@ -92,7 +96,8 @@ int Lumo_AudioInit(void)
         return -1;
     }
     const SDL_AudioSpec format = {SDL_AUDIO_S16LE, 2, kRate};
-    s_audio.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format, DeviceCallback, nullptr);
+    s_audio.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format,
+                                               DeviceCallback, nullptr);
     if (!s_audio.stream) {
         LUMO_LOGE("failed to open audio device: %s", SDL_GetError());
         s_haveMutex = false;
@@ -100,7 +105,8 @@ int Lumo_AudioInit(void)
     }
     SDL_SetAudioStreamGain(s_audio.stream, static_cast<float>(s_audio.volume) / 100.0f);
     SDL_SetAudioStreamFrequencyRatio(s_audio.stream, static_cast<float>(s_audio.speed));
-    if (!SDL_ResumeAudioStreamDevice(s_audio.stream)) LUMO_LOGW("failed to resume audio device: %s", SDL_GetError());
+    if (!SDL_ResumeAudioStreamDevice(s_audio.stream))
+        LUMO_LOGW("failed to resume audio device: %s", SDL_GetError());
     s_audio.paused = 0;
     s_audio.initialised = 1;
     return 0;
@@ -108,7 +114,7 @@ int Lumo_AudioInit(void)
 
 void Lumo_AudioDestroy(void)
 {
-    if (s_audio.stream) SDL_DestroyAudioStream(s_audio.stream);  // waits for the callback to finish
+    if (s_audio.stream) SDL_DestroyAudioStream(s_audio.stream); // waits for the callback to finish
     s_audio.stream = nullptr;
     Lumo_AudioLock();
     s_audio.capture = nullptr;
@@ -140,7 +146,9 @@ void Lumo_AudioSetCaptureCallback(LumoAudioCaptureFn callback, void *user)
 int Lumo_AudioSetOutputVolume(int volume)
 {
     if (volume < 0 || volume > 100) return -1;
-    if (s_audio.stream && !SDL_SetAudioStreamGain(s_audio.stream, static_cast<float>(volume) / 100.0f)) return -1;
+    if (s_audio.stream &&
+        !SDL_SetAudioStreamGain(s_audio.stream, static_cast<float>(volume) / 100.0f))
+        return -1;
     s_audio.volume = volume;
     return 0;
 }

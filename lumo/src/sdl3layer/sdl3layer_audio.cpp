@@ -21,9 +21,8 @@ struct SDL3L_AudioStream {
     float gain;
     float ratio;
     bool paused;
-    int put_in_callback;  // bytes put during the current device callback
+    int put_in_callback; // bytes put during the current device callback
 };
-
 
 static int FrameBytes(const SDL3L_AudioSpec &source)
 {
@@ -49,16 +48,18 @@ static void ApplyGain(const SDL3L_AudioStream *s, Uint8 *out, int len)
         }
     } else if (s->source.format == SDL3L_AUDIO_F32LE && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
         float *p = reinterpret_cast<float *>(out);
-        for (int i = 0; i < len / 4; i++) p[i] *= s->gain;
+        for (int i = 0; i < len / 4; i++)
+            p[i] *= s->gain;
     } else {
         // Other formats: SDL2's mixer, which can only attenuate.
         Uint8 *copy = static_cast<Uint8 *>(SDL_malloc(static_cast<size_t>(len)));
         if (!copy) return;
         std::memcpy(copy, out, static_cast<size_t>(len));
         std::memset(out, s->source.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len));
-        const int volume = static_cast<int>(std::lround(s->gain > 1.0f ? 128.0f : s->gain * 128.0f));
-        SDL_MixAudioFormat(out, copy, static_cast<SDL_AudioFormat>(s->source.format), static_cast<Uint32>(len),
-                           volume);
+        const int volume =
+            static_cast<int>(std::lround(s->gain > 1.0f ? 128.0f : s->gain * 128.0f));
+        SDL_MixAudioFormat(out, copy, static_cast<SDL_AudioFormat>(s->source.format),
+                           static_cast<Uint32>(len), volume);
         SDL_free(copy);
     }
 }
@@ -70,9 +71,11 @@ static void DeviceCallback(void *userdata, Uint8 *out, int len)
     for (int tries = 0; tries < 4 && s->callback; tries++) {
         const int available = SDL_AudioStreamAvailable(s->convert);
         if (available >= len) break;
-        const double missing_frames = std::ceil((len - available) / static_cast<double>(frame) * s->ratio);
+        const double missing_frames =
+            std::ceil((len - available) / static_cast<double>(frame) * s->ratio);
         const int additional = static_cast<int>(missing_frames) * frame;
-        const int queued = static_cast<int>(available / static_cast<double>(frame) * s->ratio) * frame;
+        const int queued =
+            static_cast<int>(available / static_cast<double>(frame) * s->ratio) * frame;
         s->put_in_callback = 0;
         s->callback(s->userdata, s, additional, additional + queued);
         if (s->put_in_callback == 0) break;
@@ -80,12 +83,15 @@ static void DeviceCallback(void *userdata, Uint8 *out, int len)
     int got = SDL_AudioStreamGet(s->convert, out, len);
     if (got < 0) got = 0;
     if (got < len)
-        std::memset(out + got, s->source.format == SDL3L_AUDIO_U8 ? 0x80 : 0, static_cast<size_t>(len - got));
+        std::memset(out + got, s->source.format == SDL3L_AUDIO_U8 ? 0x80 : 0,
+                    static_cast<size_t>(len - got));
     ApplyGain(s, out, len);
 }
 
-extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid, const SDL3L_AudioSpec *source,
-                                                         SDL3L_AudioStreamCallback callback, void *userdata)
+extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid,
+                                                          const SDL3L_AudioSpec *source,
+                                                          SDL3L_AudioStreamCallback callback,
+                                                          void *userdata)
 {
     if (!source || source->channels < 1 || source->channels > 8 || source->freq <= 0) {
         SDL_SetError("Invalid audio source");
@@ -120,7 +126,7 @@ extern "C" SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID de
     want.callback = DeviceCallback;
     want.userdata = s;
     SDL_AudioSpec have;
-    s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // starts paused, as in SDL3
+    s->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0); // starts paused, as in SDL3
     if (s->device == 0) {
         SDL_FreeAudioStream(s->convert);
         delete s;
@@ -140,8 +146,9 @@ extern "C" void SDL3L_DestroyAudioStream(SDL3L_AudioStream *stream)
 extern "C" bool SDL3L_PutAudioStreamData(SDL3L_AudioStream *stream, const void *buf, int len)
 {
     if (!stream || (!buf && len > 0) || len < 0) return SDL_InvalidParamError("stream"), false;
-    if (len % FrameBytes(stream->source) != 0) return SDL_SetError("Data is not whole frames"), false;
-    SDL_LockAudioDevice(stream->device);  // recursive: also taken inside the device callback
+    if (len % FrameBytes(stream->source) != 0)
+        return SDL_SetError("Data is not whole frames"), false;
+    SDL_LockAudioDevice(stream->device); // recursive: also taken inside the device callback
     const bool ok = len == 0 || SDL_AudioStreamPut(stream->convert, buf, len) == 0;
     if (ok) stream->put_in_callback += len;
     SDL_UnlockAudioDevice(stream->device);

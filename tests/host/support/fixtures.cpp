@@ -9,7 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-namespace vqtest {
+namespace vqtest
+{
 
 namespace fs = std::filesystem;
 
@@ -21,7 +22,8 @@ int Run(const std::string &command, std::string *out, std::string *err)
     std::string text;
     char buf[4096];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        text.append(buf, n);
     const int status = pclose(p);
     if (out) *out = text;
     if (err) *err = ReadFile(errfile);
@@ -31,9 +33,11 @@ int Run(const std::string &command, std::string *out, std::string *err)
 std::string BuildDisc(const std::string &out_base, const std::string &args)
 {
     std::string out;
-    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/disc_build.py' '" + out_base + "' " + args;
+    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/disc_build.py' '" +
+                            out_base + "' " + args;
     if (Run(cmd, &out) != 0) return "";
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
     return out;
 }
 

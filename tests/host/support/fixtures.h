@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace vqtest {
+namespace vqtest
+{
 
 /// Runs the disc builder; returns the image path it printed ("" on failure).
 std::string BuildDisc(const std::string &out_base, const std::string &args);

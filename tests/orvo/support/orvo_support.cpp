@@ -13,12 +13,14 @@
 std::vector<uint8_t> OrvoFixture(const std::string &kind, const std::string &args)
 {
     static int s_serial = 0;
-    const std::string path = std::string(VQ_BINARY_DIR) + "/tests/orvo/fixture_" + std::to_string(getpid()) + "_" +
-                             std::to_string(s_serial++) + ".bin";
-    const std::string command = std::string(VQ_BINARY_DIR) + "/tools/orvo_fixture " + kind + " " + path + " " + args;
+    const std::string path = std::string(VQ_BINARY_DIR) + "/tests/orvo/fixture_" +
+                             std::to_string(getpid()) + "_" + std::to_string(s_serial++) + ".bin";
+    const std::string command =
+        std::string(VQ_BINARY_DIR) + "/tools/orvo_fixture " + kind + " " + path + " " + args;
     if (std::system(command.c_str()) != 0) return {};
     std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     std::remove(path.c_str());
     return bytes;
 }
@@ -33,5 +35,6 @@ void OrvoTest_Reset(void)
 
 uint32_t OrvoTest_U32(const std::vector<uint8_t> &b, size_t at)
 {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
 }

@@ -2,24 +2,35 @@
 
 FakeKernel g_FakeKernel;
 
-void FakeKernel_Reset(void) { g_FakeKernel = FakeKernel{}; }
+void FakeKernel_Reset(void)
+{
+    g_FakeKernel = FakeKernel{};
+}
 
 void FakeKernel_RunPosted(void)
 {
     std::vector<KernelCallback> run;
     run.swap(g_FakeKernel.posted);
-    for (KernelCallback fn : run) fn();
+    for (KernelCallback fn : run)
+        fn();
 }
 
 int FakeKernel_Count(uint32_t cls)
 {
     int n = 0;
-    for (const FakeKernelRaise &r : g_FakeKernel.raises) n += r.cls == cls;
+    for (const FakeKernelRaise &r : g_FakeKernel.raises)
+        n += r.cls == cls;
     return n;
 }
 
-void Con_EnterCriticalSection(void) { g_FakeKernel.critical_depth++; }
-void Con_ExitCriticalSection(void) { g_FakeKernel.critical_depth--; }
+void Con_EnterCriticalSection(void)
+{
+    g_FakeKernel.critical_depth++;
+}
+void Con_ExitCriticalSection(void)
+{
+    g_FakeKernel.critical_depth--;
+}
 
 KernelCallback InterruptCallback(int line, KernelCallback handler)
 {
@@ -37,10 +48,22 @@ KernelCallback DMACallback(int channel, KernelCallback fn)
     return previous;
 }
 
-long OpenEvent(unsigned long, long, long, KernelHandler) { return 0xF1000000L + g_FakeKernel.open_events++; }
-long CloseEvent(long) { return 1; }
-long EnableEvent(long) { return 1; }
-long DisableEvent(long) { return 1; }
+long OpenEvent(unsigned long, long, long, KernelHandler)
+{
+    return 0xF1000000L + g_FakeKernel.open_events++;
+}
+long CloseEvent(long)
+{
+    return 1;
+}
+long EnableEvent(long)
+{
+    return 1;
+}
+long DisableEvent(long)
+{
+    return 1;
+}
 long WaitEvent(long)
 {
     g_FakeKernel.wait_calls++;
@@ -50,10 +73,19 @@ void DeliverEvent(unsigned long cls, unsigned long event_spec)
 {
     g_FakeKernel.raises.push_back({static_cast<uint32_t>(cls), static_cast<uint32_t>(event_spec)});
 }
-long ResetCallback(void) { return 0; }
+long ResetCallback(void)
+{
+    return 0;
+}
 
-void Lumo_KernelRaise(uint32_t cls, uint32_t event_spec) { g_FakeKernel.raises.push_back({cls, event_spec}); }
-void Lumo_KernelPost(KernelCallback fn) { g_FakeKernel.posted.push_back(fn); }
+void Lumo_KernelRaise(uint32_t cls, uint32_t event_spec)
+{
+    g_FakeKernel.raises.push_back({cls, event_spec});
+}
+void Lumo_KernelPost(KernelCallback fn)
+{
+    g_FakeKernel.posted.push_back(fn);
+}
 
 int Lumo_KernelAudioBatch(int limit)
 {
@@ -71,6 +103,7 @@ void Lumo_KernelAdvanceAudio(int frames)
     g_FakeKernel.audio_frames += static_cast<uint64_t>(frames);
     if (tick == 0) return;
     const uint64_t crossed = g_FakeKernel.audio_frames / tick - before / tick;
-    if (crossed > 1 || (crossed == 1 && g_FakeKernel.audio_frames % tick != 0)) g_FakeKernel.crossed_deadline++;
+    if (crossed > 1 || (crossed == 1 && g_FakeKernel.audio_frames % tick != 0))
+        g_FakeKernel.crossed_deadline++;
     g_FakeKernel.timer_fires += static_cast<int>(crossed);
 }

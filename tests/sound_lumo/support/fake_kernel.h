@@ -13,8 +13,8 @@ struct FakeKernelRaise {
 };
 
 struct FakeKernel {
-    std::vector<FakeKernelRaise> raises;  // Lumo_KernelRaise and DeliverEvent
-    std::vector<KernelCallback> posted;   // Lumo_KernelPost, run by FakeKernel_RunPosted
+    std::vector<FakeKernelRaise> raises; // Lumo_KernelRaise and DeliverEvent
+    std::vector<KernelCallback> posted;  // Lumo_KernelPost, run by FakeKernel_RunPosted
     KernelCallback dma[7];
     KernelCallback interrupts[11];
     int open_events;
@@ -22,9 +22,9 @@ struct FakeKernel {
     int critical_depth;
     // Audio clock: a timer deadline every `tick_frames` frames (0: none).
     int tick_frames;
-    uint64_t audio_frames;  // advanced by Lumo_KernelAdvanceAudio
+    uint64_t audio_frames; // advanced by Lumo_KernelAdvanceAudio
     int batches;
-    int crossed_deadline;   // a batch that ran past a deadline
+    int crossed_deadline; // a batch that ran past a deadline
     int timer_fires;
 };
 

@@ -15,7 +15,7 @@ void SpuDecodeBlockRef(const uint8_t *block, int32_t *old, int32_t *older, int16
 struct XaSectorSpec {
     uint8_t file;
     uint8_t channel;
-    bool audio;   // real-time audio sector (else a data sector)
+    bool audio; // real-time audio sector (else a data sector)
     bool stereo;
 };
 
@@ -23,7 +23,8 @@ struct XaSectorSpec {
 /// (stereo: 2016 interleaved frames; mono: 4032 samples), cycling the four
 /// prediction filters per sound unit. `hist` carries the encoder's
 /// predictor state across sectors ([channel][0] last, [1] the one before).
-std::vector<uint8_t> XaEncodeSector(const XaSectorSpec &sector, const int16_t *samples, int32_t hist[2][2]);
+std::vector<uint8_t> XaEncodeSector(const XaSectorSpec &sector, const int16_t *samples,
+                                    int32_t hist[2][2]);
 
 /// Zeroes the SPU emulator and its registers and marks it initialised.
 void SoundTest_ResetSpu(void);

@@ -32,12 +32,13 @@ typedef struct SDL3L_AudioStream SDL3L_AudioStream;
 /// Called on the audio thread when the device wants `additional_amount`
 /// more bytes (in the stream's input format); `total_amount` counts what is
 /// queued as well.
-typedef void (*SDL3L_AudioStreamCallback)(void *userdata, SDL3L_AudioStream *stream, int additional_amount,
-                                          int total_amount);
+typedef void (*SDL3L_AudioStreamCallback)(void *userdata, SDL3L_AudioStream *stream,
+                                          int additional_amount, int total_amount);
 
 SDL3L_EXTERN_C SDL3L_AudioStream *SDL3L_OpenAudioDeviceStream(SDL3L_AudioDeviceID devid,
                                                               const SDL3L_AudioSpec *source,
-                                                              SDL3L_AudioStreamCallback callback, void *userdata);
+                                                              SDL3L_AudioStreamCallback callback,
+                                                              void *userdata);
 SDL3L_EXTERN_C void SDL3L_DestroyAudioStream(SDL3L_AudioStream *stream);
 SDL3L_EXTERN_C bool SDL3L_PutAudioStreamData(SDL3L_AudioStream *stream, const void *buf, int len);
 SDL3L_EXTERN_C bool SDL3L_SetAudioStreamGain(SDL3L_AudioStream *stream, float gain);
