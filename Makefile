@@ -3,11 +3,13 @@
 #   make test                                   install, build, run every test
 BUILD_DIR ?= build
 SAN_DIR ?= build-sanitize
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 5
 ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench clean format-check
+.PHONY: all deps configure build run test test-sanitize bench clean format-check fuzz
 
 all: build
 
@@ -29,6 +31,17 @@ format-check: deps
 test: build format-check
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex bench
+	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+# Every fuzz target under libFuzzer (clang, AddressSanitizer, UndefinedBehavior-
+# Sanitizer) for FUZZ_SECONDS each: `make fuzz FUZZ_SECONDS=600` for a long run.
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
+	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	  -DVQ_SANITIZE=ON -DVQ_WERROR=OFF -DVQ_FUZZ=ON -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target vq_fuzzers
+	@cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex fuzz
 
 # The same suite under AddressSanitizer and UndefinedBehaviorSanitizer (line
 # tables only, which keeps the second build short).

@@ -94,3 +94,32 @@ function(vq_test_area label)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
+
+# One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the
+# libraries it needs, its area label and a command that writes seed files
+# into the folder given as its last argument.
+#   vq_fuzz_target(<name> SOURCE file LABEL area LINK lib... [SEED_COMMAND cmd...])
+function(vq_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SOURCE;LABEL" "LINK;SEED_COMMAND" ${ARGN})
+  set(exe fuzz_${name})
+  set(regressions ${CMAKE_SOURCE_DIR}/tests/fuzz/regressions/${name})
+  set(runner ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/fuzz/run_fuzz.py)
+  if(VQ_FUZZ)
+    add_executable(${exe} ${ARG_SOURCE})
+    target_compile_options(${exe} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+    set(mode fuzz)
+  else()
+    add_executable(${exe} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    set(mode replay)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${ARG_LINK} Threads::Threads)
+  target_compile_definitions(${exe} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  vq_target_options(${exe})
+  add_dependencies(vq_fuzzers ${exe})
+  add_test(NAME ${exe}
+    COMMAND ${runner} $<TARGET_FILE:${exe}> ${mode} ${VQ_FUZZ_SECONDS}
+      ${CMAKE_CURRENT_BINARY_DIR}/${exe}.run ${regressions} ${ARG_SEED_COMMAND})
+  set_tests_properties(${exe} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 1200
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;LUMO_HEADLESS=1")
+endfunction()

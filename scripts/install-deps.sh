@@ -11,7 +11,7 @@ packages=(
   libstb-dev zlib1g-dev libminizip-dev libzstd-dev liblzma-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
-  mame-tools genisoimage clang-format
+  mame-tools genisoimage clang-format clang libclang-rt-14-dev
   libimgui-dev libglfw3-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
   nodejs npm
 )
