@@ -436,6 +436,17 @@ static void SeqOp_PushLoopPoint(OrvoTrack *track, uint32_t)
     track->loop_count[track->loop_index] = 0;
 }
 
+// Continues at loop stack entry i's return position; a track that ends a
+// loop it never started has nowhere to go and is stopped.
+static void LoopBack(OrvoTrack *track, uint16_t i)
+{
+    if (!track->loop_return[i]) {
+        Orvo_AbortTrack(track, "loop end without a loop start");
+        return;
+    }
+    track->pos = track->loop_return[i];
+}
+
 static void SeqOp_LoopCounter(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
@@ -443,14 +454,14 @@ static void SeqOp_LoopCounter(OrvoTrack *track, uint32_t)
     if (++track->loop_count[i] == count)
         track->loop_index = (i - 1) & 3;
     else
-        track->pos = track->loop_return[i];
+        LoopBack(track, i);
 }
 
 static void SeqOp_Return(OrvoTrack *track, uint32_t)
 {
     const uint16_t i = track->loop_index & 3;
     track->loop_count[i]++;
-    track->pos = track->loop_return[i];
+    LoopBack(track, i);
 }
 
 static void SeqOp_StopAndClearTrack(OrvoTrack *track, uint32_t bit)
@@ -663,7 +674,13 @@ static void SeqOp_LoadNestedStreams(OrvoTrack *track, uint32_t)
     const uint8_t *at = track->pos;
     const uint16_t a = vq::ReadU16(at), b = vq::ReadU16(at + 2);
     track->pos += 4;
-    g_OrvoNestedSource = {0, 0, 0, uint32_t(track->pan >> 8), track->volume >> 23};
+    g_OrvoNestedSource = {0,
+                          0,
+                          0,
+                          uint32_t(track->pan >> 8),
+                          track->volume >> 23,
+                          track->stream_begin,
+                          track->stream_end};
     Seq_StartNestedStreams(&g_OrvoNestedSource, a ? at + 2 + a : nullptr, b ? at + 4 + b : nullptr);
 }
 
@@ -757,8 +774,8 @@ static std::array<OrvoOpcodeHandler, 256> BuildOpcodeHandlers()
     table.fill(UnknownOpcode);
     for (int op = 0xE1; op <= 0xFF; op++)
         if (op != ORVO_OPCODE_ESCAPE) table[op] = SeqOp_Noop;
-#define ORVO_OP(op, length, handler) table[op] = handler;
-#define ORVO_EXT(op, length, handler)
+#define ORVO_OP(op, length, bytes, handler) table[op] = handler;
+#define ORVO_EXT(op, length, bytes, handler)
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
@@ -769,8 +786,8 @@ static std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> BuildExtHandlers()
 {
     std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> table{};
     table.fill(UnknownOpcode);
-#define ORVO_OP(op, length, handler)
-#define ORVO_EXT(op, length, handler) table[op] = handler;
+#define ORVO_OP(op, length, bytes, handler)
+#define ORVO_EXT(op, length, bytes, handler) table[op] = handler;
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
@@ -780,8 +797,8 @@ static std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> BuildExtHandlers()
 static constexpr std::array<uint8_t, 96> BuildOpcodeLengths()
 {
     std::array<uint8_t, 96> table{};
-#define ORVO_OP(op, length, handler) table[op - ORVO_OPCODE_FIRST] = length;
-#define ORVO_EXT(op, length, handler)
+#define ORVO_OP(op, length, bytes, handler) table[op - ORVO_OPCODE_FIRST] = length;
+#define ORVO_EXT(op, length, bytes, handler)
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
@@ -792,21 +809,60 @@ static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtLengths()
 {
     std::array<uint8_t, ORVO_EXT_OPCODES> table{};
     int listed = 0;
-#define ORVO_OP(op, length, handler)
-#define ORVO_EXT(op, length, handler)                                                              \
+#define ORVO_OP(op, length, bytes, handler)
+#define ORVO_EXT(op, length, bytes, handler)                                                       \
     table[op] = length;                                                                            \
     listed++;
 #include "game/sound/orvo_opcodes.def"
-#include <vq/bytes_le.h>
 #undef ORVO_OP
 #undef ORVO_EXT
     return listed == ORVO_EXT_OPCODES ? table : std::array<uint8_t, ORVO_EXT_OPCODES>{};
 }
 
+static constexpr std::array<uint8_t, 96> BuildOpcodeBytes()
+{
+    std::array<uint8_t, 96> table{};
+    for (int op = 0xE1; op <= 0xFF; op++)
+        table[op - ORVO_OPCODE_FIRST] = 1; // act as 0xA0 and read on
+#define ORVO_OP(op, length, bytes, handler) table[op - ORVO_OPCODE_FIRST] = bytes;
+#define ORVO_EXT(op, length, bytes, handler)
+#include "game/sound/orvo_opcodes.def"
+#undef ORVO_OP
+#undef ORVO_EXT
+    return table;
+}
+
+static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtBytes()
+{
+    std::array<uint8_t, ORVO_EXT_OPCODES> table{};
+#define ORVO_OP(op, length, bytes, handler)
+#define ORVO_EXT(op, length, bytes, handler) table[op] = bytes;
+#include "game/sound/orvo_opcodes.def"
+#undef ORVO_OP
+#undef ORVO_EXT
+    return table;
+}
+
+// A listed length is the opcode's size; the sizes of the special ones are their own.
+static constexpr bool SizesAgreeWithLengths()
+{
+    const std::array<uint8_t, 96> lengths = BuildOpcodeLengths(), bytes = BuildOpcodeBytes();
+    const std::array<uint8_t, ORVO_EXT_OPCODES> ext_lengths = BuildExtLengths(),
+                                                ext_bytes = BuildExtBytes();
+    for (size_t i = 0; i < lengths.size(); i++)
+        if (bytes[i] == 0 || (lengths[i] && lengths[i] != bytes[i])) return false;
+    for (size_t i = 0; i < ext_lengths.size(); i++)
+        if (ext_bytes[i] == 0 || (ext_lengths[i] && ext_lengths[i] != ext_bytes[i])) return false;
+    return true;
+}
+static_assert(SizesAgreeWithLengths(), "every opcode has a size, and a listed length matches it");
+
 const std::array<OrvoOpcodeHandler, 256> g_OrvoOpcodeHandlers = BuildOpcodeHandlers();
 const std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> g_OrvoExtOpcodeHandlers = BuildExtHandlers();
 const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths = BuildOpcodeLengths();
 const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths = BuildExtLengths();
+const std::array<uint8_t, 96> g_OrvoOpcodeBytes = BuildOpcodeBytes();
+const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeBytes = BuildExtBytes();
 static_assert(BuildExtLengths()[0x0B] == 5, "every extended opcode is listed once");
 static_assert(BuildOpcodeLengths()[0xB4 - ORVO_OPCODE_FIRST] == 4);
 
