@@ -57,7 +57,7 @@ void AsPack(const std::vector<uint8_t> &bytes)
     // The same bytes as the room pack for the palette key search.
     uint8_t *room = g_GameState.work_areas.room_pack;
     const size_t n = std::min(bytes.size(), size_t(WORK_ROOM_PACK));
-    std::memcpy(room, bytes.data(), n);
+    if (n) std::memcpy(room, bytes.data(), n);
     std::memset(room + n, 0, WORK_ROOM_PACK - n);
     for (int class_id = 0; class_id < 4; ++class_id)
         Asset_SearchByKeyType(class_id);

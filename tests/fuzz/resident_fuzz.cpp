@@ -37,7 +37,7 @@ void Name(const char *name)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size > RESIDENT_PACK_BYTES) return 0; // the archive read refuses a larger entry
-    std::memcpy(g_ResidentDataPack, data, size);
+    if (size) std::memcpy(g_ResidentDataPack, data, size);
     std::memset(g_ResidentDataPack + size, 0xA5, RESIDENT_PACK_BYTES - size);
     if (Resident_Validate(size) != 0) {
         if (Text_LookupTable4(0) || Item_LookupBaseData(0) || Draw_LookupGlyphDescriptor(0))

@@ -1,12 +1,14 @@
 // Resident data lookups over a hand-built pack, and whole-entry archive reads
 // from a boot disc made by the builder.
 #include "game/runtime/archive.h"
+#include "game/runtime/boot.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
+#include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
@@ -286,6 +288,40 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
         ASSERT_EQ(buffer[i], 0xA5) << i;
     EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 3 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
+}
+
+TEST_F(BootDisc, CreditsLoadResetsTheMusicThenChecksTheBlock)
+{
+    // The builder's entry 71 is one sector of filler: far short of a credits block.
+    struct Case {
+        const char *name;
+        bool load_area;
+        int expected;
+        bool music_reset;
+    } cases[] = {
+        {"no load area", false, -3, false},
+        {"a one-sector block", true, -4, true},
+    };
+    static const uint8_t kStale = 0;
+    for (const Case &c : cases) {
+        GameState &g = g_GameState;
+        uint8_t *area = g.work_areas.room_background;
+        if (!c.load_area) g.work_areas.room_background = nullptr;
+        g.music_id_1 = g.music_id_2 = 4;
+        g.music_key_1 = g.music_key_2 = 9;
+        g.flags |= 0xF0;
+        g_CreditsLines[0] = g_CreditsImages[0] = &kStale;
+        g_CreditsName = "stale";
+        EXPECT_EQ(CdRom_LoadBootAudio(), c.expected) << c.name;
+        g.work_areas.room_background = area;
+        EXPECT_EQ(g_CreditsLines[0], nullptr) << c.name << ": the tables are cleared first";
+        EXPECT_EQ(g_CreditsImages[0], nullptr) << c.name;
+        EXPECT_EQ(g_CreditsName, nullptr) << c.name;
+        EXPECT_EQ(g.music_id_1, c.music_reset ? -1 : 4) << c.name;
+        EXPECT_EQ(g.music_key_2, c.music_reset ? 255 : 9) << c.name;
+        EXPECT_EQ(g.flags & 0xF0, c.music_reset ? 0u : 0xF0u) << c.name;
+    }
+    Orvo_ResetMessageQueue(); // the stop-all command no tick took
 }
 
 TEST_F(BootDisc, CommonPackReadsGiveUpOnABadDisc)
