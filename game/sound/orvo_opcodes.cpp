@@ -794,77 +794,58 @@ static std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> BuildExtHandlers()
     return table;
 }
 
-static constexpr std::array<uint8_t, 96> BuildOpcodeLengths()
+// The look-ahead lengths and the stream sizes of one opcode table.
+template <size_t N> struct OpcodeSizes {
+    std::array<uint8_t, N> length{}, bytes{};
+};
+
+static constexpr OpcodeSizes<96> BuildOpcodeSizes()
 {
-    std::array<uint8_t, 96> table{};
-#define ORVO_OP(op, length, bytes, handler) table[op - ORVO_OPCODE_FIRST] = length;
-#define ORVO_EXT(op, length, bytes, handler)
+    OpcodeSizes<96> t;
+    for (int op = 0xE1; op <= 0xFF; op++)
+        t.bytes[op - ORVO_OPCODE_FIRST] = 1; // act as 0xA0 and read on
+#define ORVO_OP(op, length_, bytes_, handler)                                                      \
+    t.length[op - ORVO_OPCODE_FIRST] = length_;                                                    \
+    t.bytes[op - ORVO_OPCODE_FIRST] = bytes_;
+#define ORVO_EXT(op, length_, bytes_, handler)
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
-    return table;
+    return t;
 }
 
-static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtLengths()
+static constexpr OpcodeSizes<ORVO_EXT_OPCODES> BuildExtSizes()
 {
-    std::array<uint8_t, ORVO_EXT_OPCODES> table{};
+    OpcodeSizes<ORVO_EXT_OPCODES> t;
     int listed = 0;
-#define ORVO_OP(op, length, bytes, handler)
-#define ORVO_EXT(op, length, bytes, handler)                                                       \
-    table[op] = length;                                                                            \
+#define ORVO_OP(op, length_, bytes_, handler)
+#define ORVO_EXT(op, length_, bytes_, handler)                                                     \
+    t.length[op] = length_;                                                                        \
+    t.bytes[op] = bytes_;                                                                          \
     listed++;
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
-    return listed == ORVO_EXT_OPCODES ? table : std::array<uint8_t, ORVO_EXT_OPCODES>{};
+    return listed == ORVO_EXT_OPCODES ? t : OpcodeSizes<ORVO_EXT_OPCODES>{};
 }
 
-static constexpr std::array<uint8_t, 96> BuildOpcodeBytes()
+// Every opcode has a size, and a listed look-ahead length is that size.
+template <size_t N> static constexpr bool SizesAgree(const OpcodeSizes<N> &t)
 {
-    std::array<uint8_t, 96> table{};
-    for (int op = 0xE1; op <= 0xFF; op++)
-        table[op - ORVO_OPCODE_FIRST] = 1; // act as 0xA0 and read on
-#define ORVO_OP(op, length, bytes, handler) table[op - ORVO_OPCODE_FIRST] = bytes;
-#define ORVO_EXT(op, length, bytes, handler)
-#include "game/sound/orvo_opcodes.def"
-#undef ORVO_OP
-#undef ORVO_EXT
-    return table;
-}
-
-static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtBytes()
-{
-    std::array<uint8_t, ORVO_EXT_OPCODES> table{};
-#define ORVO_OP(op, length, bytes, handler)
-#define ORVO_EXT(op, length, bytes, handler) table[op] = bytes;
-#include "game/sound/orvo_opcodes.def"
-#undef ORVO_OP
-#undef ORVO_EXT
-    return table;
-}
-
-// A listed length is the opcode's size; the sizes of the special ones are their own.
-static constexpr bool SizesAgreeWithLengths()
-{
-    const std::array<uint8_t, 96> lengths = BuildOpcodeLengths(), bytes = BuildOpcodeBytes();
-    const std::array<uint8_t, ORVO_EXT_OPCODES> ext_lengths = BuildExtLengths(),
-                                                ext_bytes = BuildExtBytes();
-    for (size_t i = 0; i < lengths.size(); i++)
-        if (bytes[i] == 0 || (lengths[i] && lengths[i] != bytes[i])) return false;
-    for (size_t i = 0; i < ext_lengths.size(); i++)
-        if (ext_bytes[i] == 0 || (ext_lengths[i] && ext_lengths[i] != ext_bytes[i])) return false;
+    for (size_t i = 0; i < N; i++)
+        if (t.bytes[i] == 0 || (t.length[i] && t.length[i] != t.bytes[i])) return false;
     return true;
 }
-static_assert(SizesAgreeWithLengths(), "every opcode has a size, and a listed length matches it");
+static_assert(SizesAgree(BuildOpcodeSizes()) && SizesAgree(BuildExtSizes()));
+static_assert(BuildExtSizes().length[0x0B] == 5, "every extended opcode is listed once");
+static_assert(BuildOpcodeSizes().length[0xB4 - ORVO_OPCODE_FIRST] == 4);
 
 const std::array<OrvoOpcodeHandler, 256> g_OrvoOpcodeHandlers = BuildOpcodeHandlers();
 const std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> g_OrvoExtOpcodeHandlers = BuildExtHandlers();
-const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths = BuildOpcodeLengths();
-const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths = BuildExtLengths();
-const std::array<uint8_t, 96> g_OrvoOpcodeBytes = BuildOpcodeBytes();
-const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeBytes = BuildExtBytes();
-static_assert(BuildExtLengths()[0x0B] == 5, "every extended opcode is listed once");
-static_assert(BuildOpcodeLengths()[0xB4 - ORVO_OPCODE_FIRST] == 4);
+const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths = BuildOpcodeSizes().length;
+const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths = BuildExtSizes().length;
+const std::array<uint8_t, 96> g_OrvoOpcodeBytes = BuildOpcodeSizes().bytes;
+const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeBytes = BuildExtSizes().bytes;
 
 void Orvo_RunExtOpcode(OrvoTrack *track, uint32_t bit, uint8_t x)
 {

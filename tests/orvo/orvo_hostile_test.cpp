@@ -50,6 +50,27 @@ std::string Offset(size_t at, long target)
     return hex;
 }
 
+// Plays a one-track block (track 0 = the hex `stream`) from the middle of three
+// buffers of notes (semitone 0, length 24) for `ticks` ticks, logging into s_logs.
+bool Play(const std::string &stream, const std::function<void(std::vector<uint8_t> &)> &patch,
+          int ticks)
+{
+    OrvoTest_Reset();
+    const std::vector<uint8_t> block = OrvoFixture("music", "7 4 0 0 0=" + stream);
+    if (block.empty()) return false;
+    static std::vector<uint8_t> s_area;
+    s_area.assign(3 * kBuffer, 0x03);
+    std::copy(block.begin(), block.end(), s_area.begin() + kBlock);
+    if (patch) patch(s_area);
+    s_logs.clear();
+    SDL_SetLogOutputFunction(CaptureLog, nullptr);
+    const bool started = Orvo_Cmd_10(s_area.data() + kBlock) == 7;
+    for (int tick = 0; tick < ticks; tick++)
+        Orvo_Tick();
+    SDL_SetLogOutputFunction(nullptr, nullptr);
+    return started;
+}
+
 TEST(OrvoHostileData, BrokenStreamsStopTheirTrackWithOneLogLine)
 {
     struct Case {
@@ -83,19 +104,7 @@ TEST(OrvoHostileData, BrokenStreamsStopTheirTrackWithOneLogLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        OrvoTest_Reset();
-        const std::vector<uint8_t> block = OrvoFixture("music", "7 4 0 0 0=" + c.stream);
-        ASSERT_FALSE(block.empty());
-        // Three buffers of notes (semitone 0, length 24) with the block in the middle one.
-        std::vector<uint8_t> area(3 * kBuffer, 0x03);
-        std::copy(block.begin(), block.end(), area.begin() + kBlock);
-        if (c.patch) c.patch(area);
-        s_logs.clear();
-        SDL_SetLogOutputFunction(CaptureLog, nullptr);
-        ASSERT_EQ(Orvo_Cmd_10(area.data() + kBlock), 7);
-        for (int tick = 0; tick < 120; tick++)
-            Orvo_Tick();
-        SDL_SetLogOutputFunction(nullptr, nullptr);
+        ASSERT_TRUE(Play(c.stream, c.patch, 120));
         EXPECT_EQ(CountStopped(), 1u) << "one line, not one per tick";
         const bool named = !s_logs.empty() && s_logs.back().find(c.line) != std::string::npos;
         EXPECT_TRUE(named) << (s_logs.empty() ? "no log line" : s_logs.back());
@@ -114,23 +123,15 @@ TEST(OrvoHostileData, BlocksInsideTheirBufferStillPlay)
     // A loop, a drum entry just before the buffer's last byte and a jump to
     // that byte (a rest of 192 steps): every read stays inside the block (the
     // look-ahead past the rest finds no event there), so nothing stops.
-    OrvoTest_Reset();
     const std::string stream =
         "C803C902FC04" + Offset(6, kBuffer - 7) + "03FC06" + Offset(11, kBuffer - 1);
-    const std::vector<uint8_t> block = OrvoFixture("music", "7 4 0 0 0=" + stream);
-    ASSERT_FALSE(block.empty());
-    std::vector<uint8_t> area(3 * kBuffer, 0x03);
-    std::copy(block.begin(), block.end(), area.begin() + kBlock);
-    const uint8_t drum[6] = {1, 72, 0x00, 0x01, 64, 0};
-    std::copy(drum, drum + 6, area.begin() + kBlock + kBuffer - 7);
-    area[kBlock + kBuffer - 1] = 0x8F;
-    s_logs.clear();
-    SDL_SetLogOutputFunction(CaptureLog, nullptr);
-    ASSERT_EQ(Orvo_Cmd_10(area.data() + kBlock), 7);
+    const auto drum_then_rest = [](std::vector<uint8_t> &area) {
+        const uint8_t drum[6] = {1, 72, 0x00, 0x01, 64, 0};
+        std::copy(drum, drum + 6, area.begin() + kBlock + kBuffer - 7);
+        area[kBlock + kBuffer - 1] = 0x8F;
+    };
     // Steps 4 + 3 x 24 reach the rest, which lasts to step 268.
-    for (int tick = 0; tick < 200; tick++)
-        Orvo_Tick();
-    SDL_SetLogOutputFunction(nullptr, nullptr);
+    ASSERT_TRUE(Play(stream, drum_then_rest, 200));
     EXPECT_EQ(CountStopped(), 0u);
     EXPECT_EQ(g_OrvoPrimaryBank->active, 1u) << "the rest of length 192 still runs";
 }

@@ -52,6 +52,15 @@ void Ticks(int n)
         Orvo_Tick();
 }
 
+// Music 5 plays, then music 7 starts and parks it in the secondary bank.
+void PlayFiveParkedUnderSeven()
+{
+    Orvo_Cmd_10(Music(5));
+    Ticks(1);
+    Orvo_Cmd_19_Then_C0(Music(7), 127);
+    Ticks(1);
+}
+
 // Steps a bank takes over `ticks` ticks, counted as completed one-step measures.
 int CountSteps(OrvoBankState *bank, int ticks)
 {
@@ -165,10 +174,7 @@ TEST(OrvoTiming, SlowSlidesAndPauses)
          }},
         {"stopped music gives way to parked music at the next tick",
          [&](const char *n) {
-             Orvo_Cmd_10(Music(5));
-             Ticks(1);
-             Orvo_Cmd_19_Then_C0(Music(7), 127);
-             Ticks(1);
+             PlayFiveParkedUnderSeven();
              EXPECT_EQ(parked->sequence_id, 5) << n;
              EXPECT_EQ(primary->sequence_id, 7) << n;
              Orvo_Cmd_11(7);
@@ -179,10 +185,7 @@ TEST(OrvoTiming, SlowSlidesAndPauses)
          }},
         {"paused music keeps the parked music parked",
          [&](const char *n) {
-             Orvo_Cmd_10(Music(5));
-             Ticks(1);
-             Orvo_Cmd_19_Then_C0(Music(7), 127);
-             Ticks(1);
+             PlayFiveParkedUnderSeven();
              Orvo_Cmd_99_9B_9D(1);
              Ticks(8);
              EXPECT_EQ(primary->sequence_id, 7) << n;
@@ -191,10 +194,7 @@ TEST(OrvoTiming, SlowSlidesAndPauses)
          }},
         {"stopping id 5 while 7 plays and 5 is parked stops only the parked music",
          [&](const char *n) {
-             Orvo_Cmd_10(Music(5));
-             Ticks(1);
-             Orvo_Cmd_19_Then_C0(Music(7), 127);
-             Ticks(1);
+             PlayFiveParkedUnderSeven();
              Orvo_Cmd_11(5);
              Ticks(8);
              EXPECT_EQ(parked->sequence_id, 0) << n;
