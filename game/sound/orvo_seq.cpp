@@ -133,13 +133,13 @@ void Orvo_AbortTrack(OrvoTrack *track, const char *format, ...)
     g_OrvoCurrentBankPointer = saved;
 }
 
-// Bytes opcode `b` (already read) occupies in the stream, opcode included.
-static uint32_t OpcodeBytes(const OrvoTrack *track, uint8_t b)
+// Bytes the opcode at `at` (0xA0-0xFF, readable) occupies in the stream,
+// opcode included; an escape whose next byte cannot be read counts 2.
+static uint32_t OpcodeBytes(const OrvoTrack *track, const uint8_t *at)
 {
-    if (b != ORVO_OPCODE_ESCAPE) return g_OrvoOpcodeBytes[b - ORVO_OPCODE_FIRST];
-    if (!Orvo_TrackCanRead(track, track->pos, 1)) return 2;
-    const uint8_t x = track->pos[0];
-    return 1 + (x < ORVO_EXT_OPCODES ? g_OrvoExtOpcodeBytes[x] : 1u);
+    if (at[0] != ORVO_OPCODE_ESCAPE) return g_OrvoOpcodeBytes[at[0] - ORVO_OPCODE_FIRST];
+    if (!Orvo_TrackCanRead(track, at + 1, 1)) return 2;
+    return 1 + (at[1] < ORVO_EXT_OPCODES ? g_OrvoExtOpcodeBytes[at[1]] : 1u);
 }
 
 // --- Look-ahead ---
@@ -160,13 +160,7 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
         // stop the track when it gets there.
         if (!Orvo_TrackCanRead(track, p, 1)) return EVENT_END;
         const uint8_t b = p[0];
-        if (b >= EVENT_END) {
-            const uint32_t size = b != ORVO_OPCODE_ESCAPE ? g_OrvoOpcodeBytes[b - ORVO_OPCODE_FIRST]
-                                  : Orvo_TrackCanRead(track, p + 1, 1) && p[1] < ORVO_EXT_OPCODES
-                                      ? 1u + g_OrvoExtOpcodeBytes[p[1]]
-                                      : 2u;
-            if (!Orvo_TrackCanRead(track, p, size)) return EVENT_END;
-        }
+        if (b >= EVENT_END && !Orvo_TrackCanRead(track, p, OpcodeBytes(track, p))) return EVENT_END;
         if (b < EVENT_LOOKAHEAD_LIMIT) {
             if (b >= EVENT_REST_FIRST) EndOfPhrase(track);
             return b;
@@ -467,7 +461,7 @@ void Orvo_StepSampleLoader(OrvoTrack *track, uint32_t bit)
             EndTrack(track, bit);
             return;
         }
-        if (!Orvo_TrackCanRead(track, track->pos - 1, OpcodeBytes(track, b))) {
+        if (!Orvo_TrackCanRead(track, track->pos - 1, OpcodeBytes(track, track->pos - 1))) {
             Orvo_AbortTrack(track, "opcode 0x%02X runs out of its block", b);
             continue;
         }
