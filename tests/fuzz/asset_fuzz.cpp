@@ -47,9 +47,13 @@ void AsPack(const std::vector<uint8_t> &bytes)
     uint32_t at;
     const uint32_t count = Asset_PackTable(&pack, 2, 12, &at);
     for (uint32_t i = 0; i < count && i < 64; ++i) {
-        const uint8_t *entry = bytes.data() + at + 12 * i;
-        const uint8_t *data = Asset_FindTable08ByU32Key(&pack, vq::ReadU32(entry + 8));
-        Inside(bytes, data, vq::ReadU32(entry) & 0xFFFFFF);
+        const uint32_t key = vq::ReadU32(bytes.data() + at + 12 * i + 8);
+        const uint8_t *data = Asset_FindTable08ByU32Key(&pack, key);
+        // The data is the first entry's with that key, and holds that entry's size.
+        uint32_t first = 0;
+        while (vq::ReadU32(bytes.data() + at + 12 * first + 8) != key)
+            ++first;
+        Inside(bytes, data, vq::ReadU32(bytes.data() + at + 12 * first) & 0xFFFFFF);
     }
     Inside(bytes, Asset_FindTable08ByU32Key(&pack, 0x12345678u), 0);
     Asset_LoadPackTextures(&pack);
