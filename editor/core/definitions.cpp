@@ -2,12 +2,15 @@
 #include "editor/core/definitions.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "editor/core/charset.h"
+#include "editor/core/file_read.h"
 #include "editor/core/strict_json.h"
 
 namespace editor::definitions
@@ -260,16 +263,19 @@ Result<Pack> Pack::parse(std::span<const uint8_t> bytes)
 Status load(const std::filesystem::path &path)
 {
     if (installed()) return Error("Definition pack already loaded; restart to change packs");
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return Error(ec.message()).context("cannot read " + path.string());
-    if (size > kMaxPackBytes) return Error("Definition pack is larger than 1 MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return Error("read failed").context("cannot read " + path.string());
-    Result<Pack> pack = Pack::parse(bytes);
+    if (Status s = refuse_special_file(path); !s) return s;
+    Result<RegularFile> file = open_regular_file(path);
+    if (!file) return file.error().context("cannot read " + path.string());
+    struct stat st {
+    };
+    if (::fstat(file->fd(), &st) != 0)
+        return Error(std::strerror(errno)).context("cannot read " + path.string());
+    if (static_cast<uint64_t>(st.st_size) > kMaxPackBytes)
+        return Error("Definition pack is larger than 1 MiB");
+    // One byte more than allowed shows a file that grew meanwhile.
+    Result<std::vector<uint8_t>> bytes = read_up_to(*file, path, kMaxPackBytes + 1);
+    if (!bytes) return bytes.error().context("cannot read " + path.string());
+    Result<Pack> pack = Pack::parse(*bytes);
     if (!pack) return pack.error();
     return install(std::move(*pack));
 }
