@@ -96,6 +96,15 @@ size_t HeaderFor(ContainerKind kind)
     return kind == ContainerKind::Gme ? ci::kGmeHeaderSize : 0;
 }
 
+// A directory frame as a formatted card has it for an unused block.
+void WriteFreeFrame(uint8_t *frame)
+{
+    std::fill(frame, frame + ci::kFrameSize, 0);
+    frame[0] = ci::kStateFree;
+    vq::WriteU16(frame + 8, 0xFFFF);
+    frame[ci::kFrameSize - 1] = ci::frame_xor(frame);
+}
+
 bool IsFreeFrame(const uint8_t *frame)
 {
     const uint8_t state = frame[0];
@@ -530,6 +539,15 @@ Status MemoryCardContainer::write_aggregate(const fs::path &target)
                              : image.data() + header + ci::kBlockSize * (n + 1);
         ci::write_save_frame(frame, slot.filename);
         std::copy(bytes.begin(), bytes.end(), block);
+    }
+    if (kind != ContainerKind::Mcs) {
+        // A save read from another position than its slot's now lives at its
+        // slot's: its old entry is freed, or the card would list it twice.
+        for (size_t n = 0; n < kSlots; ++n) {
+            const std::optional<size_t> &from = source_positions[n];
+            if (!written[n] || !from || *from == n || *from >= kSlots || written[*from]) continue;
+            WriteFreeFrame(image.data() + header + ci::kFrameSize * (*from + 1));
+        }
     }
     if (Status s = companion::atomic_write(target, image, true); !s) return s;
     slots = std::move(written);
