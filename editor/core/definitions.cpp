@@ -2,12 +2,8 @@
 #include "editor/core/definitions.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <set>
 #include <string>
-
-#include <sys/stat.h>
 
 #include "editor/core/charset.h"
 #include "editor/core/file_read.h"
@@ -264,17 +260,9 @@ Status load(const std::filesystem::path &path)
 {
     if (installed()) return Error("Definition pack already loaded; restart to change packs");
     if (Status s = refuse_special_file(path); !s) return s;
-    Result<RegularFile> file = open_regular_file(path);
-    if (!file) return file.error().context("cannot read " + path.string());
-    struct stat st {
-    };
-    if (::fstat(file->fd(), &st) != 0)
-        return Error(std::strerror(errno)).context("cannot read " + path.string());
-    if (static_cast<uint64_t>(st.st_size) > kMaxPackBytes)
-        return Error("Definition pack is larger than 1 MiB");
-    // One byte more than allowed shows a file that grew meanwhile.
-    Result<std::vector<uint8_t>> bytes = read_up_to(*file, path, kMaxPackBytes + 1);
-    if (!bytes) return bytes.error().context("cannot read " + path.string());
+    Result<std::vector<uint8_t>> bytes =
+        read_file_limited(path, kMaxPackBytes, "Definition pack is larger than 1 MiB");
+    if (!bytes) return bytes.error();
     Result<Pack> pack = Pack::parse(*bytes);
     if (!pack) return pack.error();
     return install(std::move(*pack));

@@ -86,7 +86,8 @@ Result<std::vector<uint8_t>> read_up_to(const RegularFile &file, const fs::path 
     return out;
 }
 
-Result<std::vector<uint8_t>> read_file_limited(const fs::path &path, uint64_t max_size)
+Result<std::vector<uint8_t>> read_file_limited(const fs::path &path, uint64_t max_size,
+                                               const std::string &too_large)
 {
     Result<RegularFile> f = open_regular_file(path);
     if (!f) return f.error().context("Failed to read file " + path.string());
@@ -94,6 +95,7 @@ Result<std::vector<uint8_t>> read_file_limited(const fs::path &path, uint64_t ma
     };
     if (::fstat(f->fd(), &st) != 0)
         return Error(std::strerror(errno)).context("Failed to read file " + path.string());
+    if (static_cast<uint64_t>(st.st_size) > max_size && !too_large.empty()) return Error(too_large);
     if (static_cast<uint64_t>(st.st_size) > max_size)
         return Error("File " + path.string() + " is too large (" + std::to_string(st.st_size) +
                      " bytes, at most " + std::to_string(max_size) + " expected)");

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "editor/core/error.h"
@@ -51,10 +52,11 @@ Status refuse_special_file(const std::filesystem::path &path);
 Result<RegularFile> open_regular_file(const std::filesystem::path &path);
 
 /// Reads `path` whole when it holds at most `max_size` bytes. A larger file
-/// is refused before any byte is read; a file that grows while it is read is
-/// refused too. Errors name the path.
-Result<std::vector<uint8_t>> read_file_limited(const std::filesystem::path &path,
-                                               uint64_t max_size);
+/// is refused before any byte is read (with `too_large` when given, else a
+/// sentence naming the sizes); a file that grows while it is read is refused
+/// too. Errors name the path.
+Result<std::vector<uint8_t>> read_file_limited(const std::filesystem::path &path, uint64_t max_size,
+                                               const std::string &too_large = {});
 
 /// Reads at most the first `count` bytes of `path` (fewer when it is shorter).
 Result<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path &path, size_t count);

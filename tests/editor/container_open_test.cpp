@@ -112,17 +112,6 @@ void Place(const fs::path &dir, Form form, const std::vector<uint8_t> &built)
     WriteFile(path, bytes);
 }
 
-std::string Hex(const std::vector<uint8_t> &bytes)
-{
-    std::string hex;
-    char b[3];
-    for (uint8_t v : bytes) {
-        std::snprintf(b, sizeof b, "%02x", v);
-        hex += b;
-    }
-    return hex;
-}
-
 // A companion of generation 2 named kBase in `folder`, linked from the tail.
 std::string Linked(const fs::path &folder)
 {
@@ -186,7 +175,7 @@ TEST(ContainerCompanions, EveryFormLoadsAndChecksTheMods)
     orphan[5] = 4;
     const std::vector<uint8_t> orphaned = BuildModSave(
         built.path(), R"({"container": true, "records": [{"name": "vq_stacks.counts", "hex": ")" +
-                          Hex(orphan) + R"("}]})");
+                          HexText(orphan) + R"("}]})");
     struct Case {
         const char *name;
         const std::vector<uint8_t> &save;
