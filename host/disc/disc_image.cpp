@@ -325,9 +325,10 @@ int read_image(DiscImage *image, uint64_t position, void *buffer, uint64_t lengt
 
 int decode_record(DiscImage *image, const uint8_t *record, uint64_t available, DiscFile *out)
 {
-    const uint32_t length = record[0];
-    const uint32_t name_length = record[32];
-    if (length < 34 || length > available || length - 33 < name_length)
+    // The length byte comes first: no other byte is looked at before the
+    // record is known to lie inside the `available` bytes.
+    const uint32_t length = available > 0 ? record[0] : 0;
+    if (length < 34 || length > available || length - 33 < record[32])
         return fail(image, "Malformed ISO9660 directory record");
     if (record[25] & 0x80) return fail(image, "Multi-extent ISO9660 files are not supported");
     out->sector = vq::ReadU32(record + 2);

@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -203,6 +209,61 @@ TEST(DiscImage, CueSheetRules)
     Image missing;
     EXPECT_EQ(vq_disc_open(&missing.d, (dir + "/none.cue").c_str()), 0);
     EXPECT_EQ(std::string(missing.d.error), "Cannot open CUE: " + dir + "/none.cue");
+}
+
+std::string Hostile(const std::string &kind, const std::string &out, const std::string &args = "")
+{
+    std::string printed;
+    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/hostile_disc.py' " +
+                            kind + " '" + out + "' " + args;
+    return vqtest::Run(cmd, &printed) == 0 ? out : "";
+}
+
+// A record is looked at only once its length byte says it lies inside the
+// bytes available: each case puts the record at the very end of a page that
+// is followed by an unreadable one.
+TEST(DiscImage, RecordIsCheckedBeforeItIsRead)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    uint8_t *pages = static_cast<uint8_t *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> record; // the last bytes before the guard page
+    } cases[] = {
+        {"length byte alone", {34}},
+        {"8-byte record in the sector's last 8 bytes", {8, 0, 0, 0, 0, 0, 0, 0}},
+        {"record claiming 40 bytes with 33 left", std::vector<uint8_t>(33, 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t *at = pages + page - c.record.size();
+        std::memcpy(at, c.record.data(), c.record.size());
+        DiscImage image{};
+        DiscFile out{};
+        EXPECT_EQ(decode_record(&image, at, c.record.size(), &out), 0);
+        EXPECT_STREQ(image.error, "Malformed ISO9660 directory record");
+    }
+    munmap(pages, 2 * page);
+}
+
+// Root folder records that walk up to the sector's last 8 bytes, where a
+// record claims 8 bytes: the lookup reports the record, it never reads past
+// the sector (the sanitizer build catches any such read).
+TEST(DiscImage, DirectoryRecordsStayInsideTheirSector)
+{
+    const std::string dir = vqtest::NewTempDir("overrun");
+    const std::string iso = Hostile("iso-record-overrun", dir + "/o.iso");
+    ASSERT_FALSE(iso.empty());
+    Image img;
+    ASSERT_EQ(vq_disc_open(&img.d, iso.c_str()), 1) << img.d.error;
+    DiscFile file{};
+    EXPECT_EQ(vq_disc_find(&img.d, "A", &file), 1) << "the records before the bad one are read";
+    EXPECT_EQ(vq_disc_find(&img.d, "SYSTEM.CNF;1", &file), 0);
+    EXPECT_STREQ(img.d.error, "Malformed ISO9660 directory record");
+    EXPECT_EQ(Asset_ValidateVqImage(&img.d, nullptr), -2) << img.d.error;
 }
 
 class ArchiveReads : public ::testing::Test
