@@ -240,7 +240,7 @@ int Host_String(const char *text, char *out)
                 return 0;
             }
         }
-        if (n >= HOST_PATH_MAX - 1) return 0;
+        if (n + 1 >= HOST_PATH_MAX - 1) return 0; // 4095 characters or more fail
         out[n++] = c;
     }
     ++p;

@@ -377,6 +377,42 @@ TEST(Preferences, ReaderLines)
     EXPECT_EQ(host_options.speed, 2);
 }
 
+// "a string of 4095 or more characters fails", whichever quotes hold it.
+TEST(Preferences, StringLengthLimit)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        int parsed;
+    } cases[] = {
+        {"4094 characters", "\"" + std::string(4094, 'x') + "\"", 1},
+        {"4094 characters, single quotes", "'" + std::string(4094, 'x') + "'", 1},
+        {"4093 characters and an escape", "\"" + std::string(4093, 'x') + "\\t\"", 1},
+        {"4095 characters", "\"" + std::string(4095, 'x') + "\"", 0},
+        {"4095 characters, single quotes", "'" + std::string(4095, 'x') + "'", 0},
+        {"4094 characters and an escape", "\"" + std::string(4094, 'x') + "\\t\"", 0},
+        {"4096 characters", "\"" + std::string(4096, 'x') + "\"", 0},
+    };
+    static char out[HOST_PATH_MAX];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(Host_String(c.text.c_str(), out), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(std::strlen(out), 4094u);
+        }
+    }
+
+    // Through the reader: the refused line is reported and the value kept.
+    const std::string path = vqtest::NewTempDir("long-string") + "/p.toml";
+    vqtest::WriteFile(path, "[discs]\ndisc1 = \"" + std::string(4095, 'd') + "\"\n");
+    Host_InitOptions(0);
+    testing::internal::CaptureStderr();
+    Host_LoadOptions(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ":2: invalid preference\n");
+    EXPECT_STREQ(host_options.disc1, "");
+}
+
 TEST(CardFolders, CardPathRules)
 {
     std::strcpy(host_options.preferences_path,
