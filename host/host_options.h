@@ -99,7 +99,8 @@ extern const char *const host_button_names[HOST_BUTTON_COUNT];
 
 /// Defaults, then (interactive) the preference files, the preferences path and the card folders.
 void Host_InitOptions(int interactive);
-/// Reads one file into the record; a file that cannot be opened is skipped.
+/// Reads one file into the record; a missing file is skipped silently, one
+/// that is not a regular file (or whose path is too long) with one line on stderr.
 void Host_LoadOptions(const char *path);
 /// Replaces the preferences file through a ".tmp" sibling. 1 replaced, 0 otherwise.
 int Host_SaveOptions(void);
