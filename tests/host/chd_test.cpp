@@ -154,7 +154,7 @@ uint64_t AddressSpace()
 // sizes, before anything their size is allocated.
 TEST(ChdDeathTest, HostileHeadersAreRefusedBeforeAllocating)
 {
-    const uint64_t hunk = 8 * 2448, cap = uint64_t(1) << 21;
+    const uint64_t hunk = 8 * 2448, cap = uint64_t(1) << 19;
     struct Case {
         const char *name;
         const char *kind;

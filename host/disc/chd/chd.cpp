@@ -25,9 +25,10 @@ enum : uint8_t {
     kMapParent1 = 13,
 };
 enum { kHeaderBytes = 124, kMapEntryBytes = 12, kMapHeadBytes = 16 };
-// The most hunks the reader takes. A 100-minute CD at one frame a hunk needs
-// 450,000; the cap keeps the decoded map of a hostile header under 25 MB.
-constexpr uint64_t kMaxHunks = uint64_t(1) << 21;
+// The most hunks the reader takes: a CD holds at most 100 minutes, 450,000
+// frames, and a hunk holds at least one frame. The cap keeps what a hostile
+// header can make the reader allocate for its map near 6 MB.
+constexpr uint64_t kMaxHunks = uint64_t(1) << 19;
 // Metadata entries a chain may hold: a CD has one per track.
 constexpr uint64_t kMaxMetadataEntries = 4096;
 
