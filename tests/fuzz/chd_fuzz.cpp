@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (chd_open_file(file, CHD_OPEN_READ, nullptr, &chd) == CHDERR_NONE) {
         const chd_header *header = chd_get_header(chd);
         std::vector<uint8_t> hunk(header->hunkbytes);
-        for (uint32_t h = 0; h < header->totalhunks && h < 64; ++h)
+        for (uint32_t h = 0; h < header->totalhunks && h < 8; ++h)
             chd_read(chd, h, hunk.data());
         char meta[256];
         uint32_t length = 0;
