@@ -363,6 +363,18 @@ def editor_disc(out, fixtures, editor):
         copy_into(out, "iso.in", read(os.path.join(tmp, "game.iso")), b"\1")
 
 
+def mods_ini(out):
+    header = '# Mods panel settings (page/label=value)\n'
+    texts = {
+        'written.ini': header + 'Manage mods/All mods=1\nManage mods/VI Zevovudadiri: economy=0\n',
+        'values.ini': header + 'VI Zevovudadiri/T/Int=-40\nVI Zevovudadiri/T/a=b=7\nVI Zevovudadiri/T/Int=41\n',
+        'hand_edited.ini': '# kept\r\nVI Zevovudadiri/Shops/Markup= 12 \r\nno equals sign\n=5\n',
+    }
+    for name, text in texts.items():
+        with open(os.path.join(out, name), 'w', newline='') as f:
+            f.write(text)
+
+
 SEEDS = {
     'disc_image': disc_image,
     'resident': resident,
@@ -380,6 +392,7 @@ SEEDS = {
     'cue_sheet': cue_sheet,
     'chd': chd,
     'preferences': preferences,
+    'mods_ini': mods_ini,
 }
 
 
