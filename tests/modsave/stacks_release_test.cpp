@@ -3,6 +3,7 @@
 // the release of a record whose mod is off.
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -88,7 +89,7 @@ Bytes stacks(uint8_t bag, uint8_t storage, uint8_t special, std::vector<uint8_t>
     r[1] = storage;
     r[2] = special;
     r[3] = byte3;
-    memcpy(r.data() + 4, pairs.data(), pairs.size());
+    std::copy(pairs.begin(), pairs.end(), r.begin() + 4);
     return r;
 }
 
