@@ -3,6 +3,8 @@
 // the release of a record whose mod is off.
 #include <string.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -87,130 +89,94 @@ Bytes stacks(uint8_t bag, uint8_t storage, uint8_t special, std::vector<uint8_t>
     r[1] = storage;
     r[2] = special;
     r[3] = byte3;
-    memcpy(r.data() + 4, pairs.data(), pairs.size());
+    std::copy(pairs.begin(), pairs.end(), r.begin() + 4);
     return r;
 }
 
 using List = std::vector<uint16_t>;
+using Lists = std::array<List, 3>; // bag (50), storage (100), special storage (82)
+
+// The three lists with these first entries, the rest empty.
+Lists lists(List bag, List storage = {}, List special = {})
+{
+    bag.resize(50, 0);
+    storage.resize(100, 0);
+    special.resize(82, 0);
+    return {bag, storage, special};
+}
 
 struct RefillCase {
     const char *name;
     uint16_t stored_version; // 0: a new game, no record in the save
     Bytes record;            // the live record when the refill runs
-    int capacities[3];
-    List lists[3];    // before; sized as the game's lists, only the front matters
-    List expected[3]; // after
-    Bytes expected_record;
+    std::array<int, 3> capacities;
+    Lists before, after;
+    Bytes expected_record; // empty: unchanged
 };
-
-List list(size_t size, List front)
-{
-    front.resize(size, 0);
-    return front;
-}
 
 TEST(LegacyStacks, RefillGivesCopiesBackIntoEmptySlots)
 {
-    const Bytes kept_30x2 = stacks(1, 0, 0, {0x30, 2});
+    const std::array<int, 3> caps = {5, 100, 82};
+    const Lists none = lists({});
+    const Bytes two_of_30 = stacks(1, 0, 0, {0x30, 2});
     const RefillCase cases[] = {
-        {"3 empty bag slots, 5 copies: 3 placed, 2 left",
-         1,
-         stacks(1, 0, 0, {0x30, 5}),
-         {5, 100, 82},
-         {list(50, {1, 0, 2, 0, 0}), list(100, {}), list(82, {})},
-         {list(50, {1, 0x30, 2, 0x30, 0x30}), list(100, {}), list(82, {})},
-         stacks(1, 0, 0, {0x30, 2})},
+        {"3 empty bag slots, 5 copies: 3 placed, 2 left", 1, stacks(1, 0, 0, {0x30, 5}), caps,
+         lists({1, 0, 2, 0, 0}), lists({1, 0x30, 2, 0x30, 0x30}), two_of_30},
         {"each list gets its own entries",
          1,
          stacks(1, 1, 1, {0x31, 1, 0x32, 2, 0x33, 1}),
          {2, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {0x31}), list(100, {0x32, 0x32}), list(82, {0x33})},
+         none,
+         lists({0x31}, {0x32, 0x32}, {0x33}),
          stacks(0, 0, 0, {})},
         {"entries fill in stored order",
          1,
          stacks(2, 0, 0, {0x30, 2, 0x31, 2}),
          {3, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {0x30, 0x30, 0x31}), list(100, {}), list(82, {})},
+         none,
+         lists({0x30, 0x30, 0x31}),
          stacks(1, 0, 0, {0x31, 1})},
         {"an empty slot past the bag's capacity stays empty",
          1,
-         kept_30x2,
+         two_of_30,
          {0, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         kept_30x2},
+         none,
+         none,
+         {}},
         {"98 copies pass the check",
          1,
          stacks(0, 0, 1, {0x30, 98}),
          {0, 100, 2},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {0x30, 0x30})},
+         none,
+         lists({}, {}, {0x30, 0x30}),
          stacks(0, 0, 1, {0x30, 96})},
         {"one item in two lists passes the check",
          1,
          stacks(1, 1, 0, {0x30, 1, 0x30, 1}),
          {1, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {0x30}), list(100, {0x30}), list(82, {})},
+         none,
+         lists({0x30}, {0x30}),
          stacks(0, 0, 0, {})},
-        {"0 copies fail the check",
-         1,
-         stacks(1, 0, 0, {0x30, 0}),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(1, 0, 0, {0x30, 0})},
-        {"99 copies fail the check",
-         1,
-         stacks(1, 0, 0, {0x30, 99}),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(1, 0, 0, {0x30, 99})},
-        {"item 0 fails the check",
-         1,
-         stacks(1, 0, 0, {0, 1}),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(1, 0, 0, {0, 1})},
+        {"0 copies fail the check", 1, stacks(1, 0, 0, {0x30, 0}), caps, none, none, {}},
+        {"99 copies fail the check", 1, stacks(1, 0, 0, {0x30, 99}), caps, none, none, {}},
+        {"item 0 fails the check", 1, stacks(1, 0, 0, {0, 1}), caps, none, none, {}},
         {"an item twice in one list fails the check",
          1,
          stacks(2, 0, 0, {0x30, 1, 0x30, 1}),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(2, 0, 0, {0x30, 1, 0x30, 1})},
-        {"byte 3 set fails the check",
-         1,
-         stacks(1, 0, 0, {0x30, 1}, 1),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(1, 0, 0, {0x30, 1}, 1)},
-        {"more than 100 entries fail the check",
-         1,
-         stacks(60, 41, 0, {}),
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         stacks(60, 41, 0, {})},
+         caps,
+         none,
+         none,
+         {}},
+        {"byte 3 set fails the check", 1, stacks(1, 0, 0, {0x30, 1}, 1), caps, none, none, {}},
+        {"more than 100 entries fail the check", 1, stacks(60, 41, 0, {}), caps, none, none, {}},
         {"a record of a newer version is held: nothing given back",
          2,
-         kept_30x2,
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         kept_30x2},
-        {"a new game has no such record enabled",
-         0,
-         kept_30x2,
-         {5, 100, 82},
-         {list(50, {}), list(100, {}), list(82, {})},
-         {list(50, {}), list(100, {}), list(82, {})},
-         kept_30x2},
+         two_of_30,
+         caps,
+         none,
+         none,
+         {}},
+        {"a new game has no such record enabled", 0, two_of_30, caps, none, none, {}},
     };
     SaveDir d;
     start_with_test_mod(d, [] {});
@@ -227,13 +193,15 @@ TEST(LegacyStacks, RefillGivesCopiesBackIntoEmptySlots)
         EXPECT_EQ((q.flags & 0x40) != 0, c.stored_version != 0) << c.name << ": enabled";
         EXPECT_EQ((q.flags & 8) != 0, c.stored_version > 1) << c.name << ": held";
         memcpy(record->data, c.record.data(), 204);
-        List lists[3] = {c.lists[0], c.lists[1], c.lists[2]};
-        uint16_t *const pointers[3] = {lists[0].data(), lists[1].data(), lists[2].data()};
-        vq_save_refill_legacy_stacks(pointers, c.capacities);
+        Lists live = c.before;
+        uint16_t *const pointers[3] = {live[0].data(), live[1].data(), live[2].data()};
+        vq_save_refill_legacy_stacks(pointers, c.capacities.data());
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(lists[i], c.expected[i]) << c.name << ", list " << i;
+            EXPECT_EQ(live[i], c.after[i]) << c.name << ", list " << i;
         const uint8_t *after = static_cast<const uint8_t *>(record->data);
-        EXPECT_EQ(Bytes(after, after + 204), c.expected_record) << c.name;
+        EXPECT_EQ(Bytes(after, after + 204),
+                  c.expected_record.empty() ? c.record : c.expected_record)
+            << c.name;
     }
 }
 
