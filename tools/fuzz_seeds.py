@@ -2,8 +2,10 @@
 """Writes the seed inputs of one fuzz target into a folder, made with the
 fixture builders of this folder (small valid inputs the fuzzer mutates).
 
-usage: fuzz_seeds.py TARGET OUT_DIR
+usage: fuzz_seeds.py TARGET [TOOL...] OUT_DIR
+(TOOL: built programs a target's seeds need, in the order its function takes them)
 """
+import json
 import os
 import shutil
 import subprocess
@@ -19,8 +21,52 @@ def run(*args):
 
 def disc_image(out):
     with tempfile.TemporaryDirectory() as tmp:
-        iso = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'iso')
-        shutil.copy(iso, os.path.join(out, 'plain.iso'))
+        for name, args in [('plain.iso', ['--format', 'iso']),
+                           ('boot.iso', ['--boot', '--format', 'iso']),
+                           ('raw.bin', ['--format', 'bin'])]:
+            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), *args)
+            shutil.copy(image, os.path.join(out, name))
+
+
+def cue_sheet(out):
+    # The target puts every sheet beside its own "d.bin".
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in [('plain.cue', []), ('pregap.cue', ['--pregap']),
+                           ('two-track.cue', ['--two-track'])]:
+            sheet = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'cue',
+                        *args)
+            shutil.copy(sheet, os.path.join(out, name))
+
+
+def chd(out):
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in [('default.chd', []), ('cdzl.chd', ['--codec', 'cdzl']),
+                           ('cdfl.chd', ['--codec', 'cdfl']), ('lzma.chd', ['--codec', 'lzma']),
+                           ('huff.chd', ['--codec', 'huff']), ('mode1.chd', ['--mode1'])]:
+            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), '--format', 'chd',
+                        *args)
+            shutil.copy(image, os.path.join(out, name))
+
+
+def preferences(out):
+    # The layout the game writes, and the reader's odd corners.
+    keys = '\n'.join('%s = %d' % (n, i) for i, n in enumerate(
+        ['L2', 'R2', 'L1', 'R1', 'Triangle', 'Circle', 'Cross', 'Square', 'Select', 'L3', 'R3',
+         'Start', 'Up', 'Right', 'Down', 'Left', 'Speed', 'Screenshot', 'Settings', 'Settings2',
+         'Mods']))
+    written = ('# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = 4\n'
+               'fullscreen = true\nwidescreen = false\n\n[audio]\nvolume = 80\n\n[game]\n'
+               'speed = 3\nspeed_toggle = false\n\n[controls]\nfield_run_threshold = 85\n\n'
+               '[discs]\ndisc1 = "C:\\\\games\\\\\\"disc\\"\\t1.cue"\ndisc2 = \'x:\\y.chd\'\n\n'
+               '[mods]\nhd_backgrounds = true\n\n[screenshots]\nauto_upload = true\n'
+               'upload_url = "https://example.invalid/up"\n\n[keyboard]\n' + keys +
+               '\n\n[controller]\n' + keys + '\nSpeed = -1\n')
+    odd = ('[graphics\ninternal_resolution = 3 # comment\n[ controller ]\nL2 = -1\n'
+           '[keyboard]\nStart = 41\n[audio]\nvolume = 2147483648\n[discs]\ndisc1 = "x:\\g"\n'
+           'other = whatever\n')
+    for name, text in [('written.toml', written), ('odd.toml', odd)]:
+        with open(os.path.join(out, name), 'w') as f:
+            f.write(text)
 
 
 def write(out, name, data):
@@ -181,6 +227,152 @@ def mdec(out):
     write(out, 'quant_tables.bin', bytes([0x80]) + (0x40000001 | 32).to_bytes(4, 'little') + quant)
     idct = b''.join(int(v).to_bytes(2, 'little', signed=True) for v in range(-32, 32))
     write(out, 'idct_table.bin', bytes([0x80]) + (0x60000000 | 32).to_bytes(4, 'little') + idct)
+# [editor] The save editor's readers. Each function takes the folder, then the
+# built fixture writer modsave_fixtures and the editor itself.
+
+def copy_into(out, name, data, prefix=b""):
+    with open(os.path.join(out, name), "wb") as f:
+        f.write(prefix + data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def saves(tmp):
+    """A few card saves: random, golden, clear data, a damaged CRC word."""
+    fixture = os.path.join(HERE, "save_fixture.py")
+    made = {}
+    for name, args in (("random", ["save", "--seed", "3"]), ("golden", ["golden", "--slot", "2"]),
+                       ("clear", ["save", "--slot", "4", "--clear", "--seed", "5"]),
+                       ("crc", ["save", "--damage", "crc", "--seed", "7"])):
+        path = os.path.join(tmp, name)
+        run(fixture, args[0], path, *args[1:])
+        made[name] = path
+    return made
+
+
+STACKS = "01010000060410050000" + "00" * 194  # bag: 6 x4; storage: 16 x5
+
+
+def mod_saves(tmp):
+    """Saves with mods' data: a record container, legacy blocks, a companion."""
+    layouts = {
+        "records": {"container": True, "records": [
+            {"name": "vq_economy.loot", "size": 36, "fill": 1},
+            {"name": "vq_stacks.counts", "hex": STACKS},
+            {"name": "vq_qol.sort", "hex": "01000000f823098058240980010000000200000000000000"}]},
+        "legacy": {"container": False, "blocks": [
+            {"kind": "VQLT", "offset": 0, "balance": 1234},
+            {"kind": "PKEY", "offset": 512, "hex": "02000000" + "3800c800" + "00" * 60},
+            {"kind": "SORT", "offset": 608, "hex": "00" * 24}]},
+        "window": {"container": True, "records": [{"name": "vq_qol.keys", "size": 68}],
+                   "after": [{"kind": "PKEY", "offset": 512, "hex": "01000000" + "3900" + "00" * 62}]},
+        # A stack section without stacks: the save's lists are empty.
+        "companion": {"container": True, "records": [{"name": "vq_stacks.counts", "hex": "00" * 204}],
+                      "companion": {"folder": os.path.join(tmp, ".vq-ext"), "base": "VEDEZO-049130000000A",
+                                    "generation": 3, "previous": 2, "sections": [
+                                        {"name": "vq_stacks/counts", "size": 204},
+                                        {"name": "vq_host/content", "size": 2048},
+                                        {"name": "vq_economy/policy", "size": 64, "fill": 9}]}},
+    }
+    made = {}
+    for name, layout in layouts.items():
+        layout = dict(layout, save=os.path.join(tmp, "VEDEZO-049130000000A" if name == "companion" else name))
+        spec = os.path.join(tmp, name + ".json")
+        with open(spec, "w") as f:
+            json.dump(layout, f)
+        run(os.path.join(HERE, "save_modtail.py"), spec)
+        made[name] = layout["save"]
+    return made
+
+
+def mod_fixtures(tmp, fixtures):
+    folder = os.path.join(tmp, "modsave")
+    os.makedirs(folder, exist_ok=True)
+    subprocess.run([fixtures, folder], check=True, capture_output=True)
+    return folder
+
+
+def editor_save(out, fixtures, editor):
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, path in list(saves(tmp).items()) + list(mod_saves(tmp).items()):
+            shutil.copy(path, os.path.join(out, name + ".sav"))
+        shutil.copy(os.path.join(mod_fixtures(tmp, fixtures), "BASLUS-TEST"), os.path.join(out, "linked.sav"))
+
+
+def editor_card_image(out, fixtures, editor):
+    # First byte: 0 a raw card image, 1 a .gme, 2 an .mcs.
+    with tempfile.TemporaryDirectory() as tmp:
+        fixture = os.path.join(HERE, "save_fixture.py")
+        for name, form, args in (("card", 0, ["--slots", "A,D,C@5", "--foreign", "7", "--chain", "9"]),
+                                 ("gme", 1, ["--format", "gme", "--slots", "B,O"]),
+                                 ("mcs", 2, ["--format", "mcs", "--slots", "C"])):
+            path = os.path.join(tmp, name)
+            run(fixture, "card", path, *args)
+            copy_into(out, name + ".in", read(path), bytes([form]))
+
+
+def editor_slot_json(out, fixtures, editor):
+    with tempfile.TemporaryDirectory() as tmp:
+        made = saves(tmp)
+        made["companion"] = mod_saves(tmp)["companion"]
+        for name, path in made.items():
+            subprocess.run([editor, "export-json", path, os.path.join(out, name + ".json")], check=True,
+                           capture_output=True)
+
+
+def editor_definitions(out, fixtures, editor):
+    template = [18, 3, 150, 0, 150, 0, 9, 40, 10, 5] + [0] * 10 + [1, 11] + [0] * 10
+    pack = {"format_version": 1,
+            "items": [{"id": 150, "name": "Custom Suit", "description": "Made here", "category": "Armor",
+                       "equipment_template": template},
+                      {"id": 6, "name": "Tonic", "description": "Heals", "category": "Consumable"}],
+            "effects": [{"id": 30, "name": "Glow", "description": "Shines", "armor": True, "group": 2}]}
+    copy_into(out, "pack.json", json.dumps(pack, indent=1).encode())
+    copy_into(out, "empty.json", b'{"format_version": 1}')
+
+
+def editor_mod_tail(out, fixtures, editor):
+    with tempfile.TemporaryDirectory() as tmp:
+        folder = mod_fixtures(tmp, fixtures)
+        for name in sorted(os.listdir(folder)):
+            if name.startswith("tail_"):
+                shutil.copy(os.path.join(folder, name), os.path.join(out, name))
+        for name, path in mod_saves(tmp).items():
+            copy_into(out, "tail_of_" + name + ".bin", read(path)[7312:])
+
+
+def editor_companion(out, fixtures, editor):
+    with tempfile.TemporaryDirectory() as tmp:
+        folder = mod_fixtures(tmp, fixtures)
+        shutil.copy(os.path.join(folder, "BASLUS-TEST.00000001.vqx"), os.path.join(out, "two_sections.vqx"))
+        mod_saves(tmp)
+        shutil.copy(os.path.join(tmp, ".vq-ext", "VEDEZO-049130000000A.00000003.vqx"),
+                    os.path.join(out, "three_sections.vqx"))
+
+
+def editor_disc(out, fixtures, editor):
+    # First byte: 0 the resident data pack, 1 a disc image.
+    with tempfile.TemporaryDirectory() as tmp:
+        disc = os.path.join(HERE, "editor_disc.py")
+        run(disc, tmp, "--pack-only")
+        copy_into(out, "pack.in", read(os.path.join(tmp, "pack.bin")), b"\0")
+        run(disc, tmp, "--archive-sectors", "87")
+        copy_into(out, "iso.in", read(os.path.join(tmp, "game.iso")), b"\1")
+
+
+def mods_ini(out):
+    header = '# Mods panel settings (page/label=value)\n'
+    texts = {
+        'written.ini': header + 'Manage mods/All mods=1\nManage mods/VI Zevovudadiri: economy=0\n',
+        'values.ini': header + 'VI Zevovudadiri/T/Int=-40\nVI Zevovudadiri/T/a=b=7\nVI Zevovudadiri/T/Int=41\n',
+        'hand_edited.ini': '# kept\r\nVI Zevovudadiri/Shops/Markup= 12 \r\nno equals sign\n=5\n',
+    }
+    for name, text in texts.items():
+        with open(os.path.join(out, name), 'w', newline='') as f:
+            f.write(text)
 
 
 SEEDS = {
@@ -190,13 +382,24 @@ SEEDS = {
     'sample_bank': sample_bank,
     'sequence': sequence,
     'mdec': mdec,
+    'editor_save': editor_save,
+    'editor_card_image': editor_card_image,
+    'editor_slot_json': editor_slot_json,
+    'editor_definitions': editor_definitions,
+    'editor_mod_tail': editor_mod_tail,
+    'editor_companion': editor_companion,
+    'editor_disc': editor_disc,
+    'cue_sheet': cue_sheet,
+    'chd': chd,
+    'preferences': preferences,
+    'mods_ini': mods_ini,
 }
 
 
 def main():
-    target, out = sys.argv[1], sys.argv[2]
+    target, tools, out = sys.argv[1], sys.argv[2:-1], sys.argv[-1]
     os.makedirs(out, exist_ok=True)
-    SEEDS[target](out)
+    SEEDS[target](out, *tools)
     return 0
 
 

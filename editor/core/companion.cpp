@@ -6,10 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <vq/bytes_le.h>
@@ -18,6 +14,7 @@
 #include <vq/save_file.h>
 
 #include "editor/core/charset.h"
+#include "editor/core/file_read.h"
 #include "editor/core/mod_save.h"
 
 namespace editor
@@ -265,26 +262,14 @@ Result<std::optional<Companion>> load(std::span<const uint8_t> save, const fs::p
     if (!*l) return std::optional<Companion>();
     if (!valid_base_name(base_name)) return Error("Invalid companion filename");
     const fs::path path = folder / file_name(base_name, (*l)->generation);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Error(std::strerror(errno)).context("Required companion missing: " + path.string());
+    if (Status s = refuse_special_file(path); !s) return s.error();
+    Result<RegularFile> file = open_regular_file(path);
+    if (!file) return file.error().context("Required companion missing: " + path.string());
+    // One byte past the largest companion lets the size check see an oversized file.
+    Result<std::vector<uint8_t>> bytes = read_up_to(*file, path, ms::kExMaxSize + 1);
+    if (!bytes) return bytes.error();
     Companion c;
-    std::vector<uint8_t> buf(ms::kExMaxSize + 1);
-    size_t got = 0;
-    while (got < buf.size()) {
-        ssize_t n = ::read(fd, buf.data() + got, buf.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return Error("Cannot read " + path.string() + ": " + std::strerror(err));
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    buf.resize(got);
-    c.bytes = std::move(buf);
+    c.bytes = std::move(*bytes);
     c.equipment_snapshot = EquipmentSnapshot(save);
     if (Status s = c.validate_link(save, base_name); !s) return s.error();
     return std::optional<Companion>(std::move(c));
@@ -332,12 +317,10 @@ fs::path directory(const fs::path &save_path, bool is_image)
 
 Status copy_native(const fs::path &source, const fs::path &target)
 {
-    std::ifstream in(source, std::ios::binary);
     std::vector<uint8_t> save;
-    if (in) {
-        char buf[vq::save::kSize + 1];
-        in.read(buf, sizeof buf);
-        save.assign(buf, buf + in.gcount());
+    if (Result<RegularFile> file = open_regular_file(source)) {
+        if (Result<std::vector<uint8_t>> bytes = read_up_to(*file, source, vq::save::kSize + 1))
+            save = std::move(*bytes);
     }
     if (save.size() != vq::save::kSize) return Error("Expected an 8 KiB native save");
     const std::string sourceName = source.filename().string();

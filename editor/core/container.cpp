@@ -51,6 +51,15 @@ std::string CanonicalName(char flag, size_t index)
     return std::string(sf::kFileNameStem) + flag + Letter(index);
 }
 
+// A file being written: the game's and the editor's temporaries end in
+// ".tmp", whole or not, hidden (".VEDEZO-....tmp") or not (a test save's).
+bool IsTemporary(std::string_view name)
+{
+    constexpr std::string_view kSuffix = ".tmp";
+    return name.size() >= kSuffix.size() &&
+           name.compare(name.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0;
+}
+
 bool IsCanonicalFor(std::string_view name, size_t index)
 {
     return name == CanonicalName('0', index) || name == CanonicalName('1', index);
@@ -87,6 +96,15 @@ size_t HeaderFor(ContainerKind kind)
     return kind == ContainerKind::Gme ? ci::kGmeHeaderSize : 0;
 }
 
+// A directory frame as a formatted card has it for an unused block.
+void WriteFreeFrame(uint8_t *frame)
+{
+    std::fill(frame, frame + ci::kFrameSize, 0);
+    frame[0] = ci::kStateFree;
+    vq::WriteU16(frame + 8, 0xFFFF);
+    frame[ci::kFrameSize - 1] = ci::frame_xor(frame);
+}
+
 bool IsFreeFrame(const uint8_t *frame)
 {
     const uint8_t state = frame[0];
@@ -118,6 +136,61 @@ Status LoadCompanions(MemoryCardContainer &c)
         if (Status s = slot->validate_mod_inventory(); !s) return s;
     }
     return Ok{};
+}
+
+// The saves of a folder or a file recognised by its size, before their
+// companions are loaded.
+Result<MemoryCardContainer> OpenSaves(const fs::path &path)
+{
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return MemoryCardContainer::open_lumo_dir(path);
+    if (Status s = refuse_special_file(path); !s) return s.error();
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st)) return Error("Path does not exist: " + path.string());
+    // The size decides the form; nothing is read from a file of any other size.
+    const uintmax_t size = fs::is_regular_file(st) ? fs::file_size(path, ec) : 0;
+    if (!fs::is_regular_file(st) || ec ||
+        (size != sf::kSize && size != ci::kMcsSize && size != ci::kCardSize &&
+         size != ci::kGmeSize)) {
+        return Error(
+            "Unsupported save file size (" + std::to_string(size) + " bytes) for " + path.string() +
+            ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or 134976 (.gme).");
+    }
+    Result<std::vector<uint8_t>> read = read_file_limited(path, size);
+    if (!read) return read.error();
+    if (read->size() != size)
+        return Error("Failed to read file " + path.string() +
+                     ": its size changed while it was read");
+    std::vector<uint8_t> bytes = std::move(*read);
+
+    Result<MemoryCardContainer> opened = Error("");
+    if (size == sf::kSize || size == ci::kMcsSize) {
+        MemoryCardContainer c;
+        c.path = path;
+        c.kind = size == sf::kSize ? ContainerKind::RawSlot : ContainerKind::Mcs;
+        std::string name;
+        std::vector<uint8_t> block;
+        if (c.kind == ContainerKind::RawSlot) {
+            name = path.filename().string();
+            if (name.empty() || !charset::utf8_code_points(name)) name = CanonicalName('0', 0);
+            block = bytes;
+        } else {
+            name = ci::extract_ascii_filename(bytes.data() + ci::kNameOffset, ci::kNameSize);
+            block.assign(bytes.begin() + ci::kFrameSize, bytes.end());
+        }
+        const size_t index = LetterSlot(name).value_or(0);
+        Result<VqSaveSlot> slot = VqSaveSlot::from_bytes(block, name, index);
+        if (!slot) return slot.error();
+        c.slots[index] = std::move(*slot);
+        c.source_positions[index] = 0;
+        c.image_bytes = std::move(bytes);
+        opened = std::move(c);
+    } else {
+        opened = MemoryCardContainer::from_console_card_bytes(
+            path, size == ci::kCardSize ? ContainerKind::CardImage : ContainerKind::Gme,
+            std::move(bytes), size == ci::kCardSize ? 0 : ci::kGmeHeaderSize);
+    }
+    return opened;
 }
 
 } // namespace
@@ -203,54 +276,9 @@ std::string extract_ascii_filename(const uint8_t *field, size_t length)
 
 Result<MemoryCardContainer> MemoryCardContainer::open(const fs::path &path)
 {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return open_lumo_dir(path);
-    const fs::file_status st = fs::status(path, ec);
-    if (ec || !fs::exists(st)) return Error("Path does not exist: " + path.string());
-    // The size decides the form; nothing is read from a file of any other size.
-    const uintmax_t size = fs::is_regular_file(st) ? fs::file_size(path, ec) : 0;
-    if (!fs::is_regular_file(st) || ec ||
-        (size != sf::kSize && size != ci::kMcsSize && size != ci::kCardSize &&
-         size != ci::kGmeSize)) {
-        return Error(
-            "Unsupported save file size (" + std::to_string(size) + " bytes) for " + path.string() +
-            ". Expected 8192 (Lumo slot), 8320 (.mcs), 131072 (.srm/.mcr/.mcd), or 134976 (.gme).");
-    }
-    Result<std::vector<uint8_t>> read = read_file_limited(path, size);
-    if (!read) return read.error();
-    if (read->size() != size)
-        return Error("Failed to read file " + path.string() +
-                     ": its size changed while it was read");
-    std::vector<uint8_t> bytes = std::move(*read);
-
-    Result<MemoryCardContainer> opened = Error("");
-    if (size == sf::kSize || size == ci::kMcsSize) {
-        MemoryCardContainer c;
-        c.path = path;
-        c.kind = size == sf::kSize ? ContainerKind::RawSlot : ContainerKind::Mcs;
-        std::string name;
-        std::vector<uint8_t> block;
-        if (c.kind == ContainerKind::RawSlot) {
-            name = path.filename().string();
-            if (name.empty() || !charset::utf8_code_points(name)) name = CanonicalName('0', 0);
-            block = bytes;
-        } else {
-            name = ci::extract_ascii_filename(bytes.data() + ci::kNameOffset, ci::kNameSize);
-            block.assign(bytes.begin() + ci::kFrameSize, bytes.end());
-        }
-        const size_t index = LetterSlot(name).value_or(0);
-        Result<VqSaveSlot> slot = VqSaveSlot::from_bytes(block, name, index);
-        if (!slot) return slot.error();
-        c.slots[index] = std::move(*slot);
-        c.source_positions[index] = 0;
-        c.image_bytes = std::move(bytes);
-        opened = std::move(c);
-    } else {
-        opened = from_console_card_bytes(
-            path, size == ci::kCardSize ? ContainerKind::CardImage : ContainerKind::Gme,
-            std::move(bytes), size == ci::kCardSize ? 0 : ci::kGmeHeaderSize);
-    }
+    Result<MemoryCardContainer> opened = OpenSaves(path);
     if (!opened) return opened;
+    // Every form pairs its saves with their companions and checks them alike.
     if (Status s = LoadCompanions(*opened); !s) return s.error();
     return opened;
 }
@@ -281,6 +309,7 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
     c.path = folder;
     c.kind = ContainerKind::LumoDir;
     for (const fs::path &entry : entries) {
+        if (IsTemporary(entry.filename().native())) continue;
         if (!fs::is_regular_file(entry, ec) || ec) continue;
         const uintmax_t size = fs::file_size(entry, ec);
         if (ec || size < sf::kSize) continue;
@@ -510,6 +539,15 @@ Status MemoryCardContainer::write_aggregate(const fs::path &target)
                              : image.data() + header + ci::kBlockSize * (n + 1);
         ci::write_save_frame(frame, slot.filename);
         std::copy(bytes.begin(), bytes.end(), block);
+    }
+    if (kind != ContainerKind::Mcs) {
+        // A save read from another position than its slot's now lives at its
+        // slot's: its old entry is freed, or the card would list it twice.
+        for (size_t n = 0; n < kSlots; ++n) {
+            const std::optional<size_t> &from = source_positions[n];
+            if (!written[n] || !from || *from == n || *from >= kSlots || written[*from]) continue;
+            WriteFreeFrame(image.data() + header + ci::kFrameSize * (*from + 1));
+        }
     }
     if (Status s = companion::atomic_write(target, image, true); !s) return s;
     slots = std::move(written);

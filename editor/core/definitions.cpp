@@ -2,12 +2,11 @@
 #include "editor/core/definitions.h"
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
 #include "editor/core/charset.h"
+#include "editor/core/file_read.h"
 #include "editor/core/strict_json.h"
 
 namespace editor::definitions
@@ -260,16 +259,11 @@ Result<Pack> Pack::parse(std::span<const uint8_t> bytes)
 Status load(const std::filesystem::path &path)
 {
     if (installed()) return Error("Definition pack already loaded; restart to change packs");
-    std::error_code ec;
-    uint64_t size = std::filesystem::file_size(path, ec);
-    if (ec) return Error(ec.message()).context("cannot read " + path.string());
-    if (size > kMaxPackBytes) return Error("Definition pack is larger than 1 MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof())
-        return Error("read failed").context("cannot read " + path.string());
-    Result<Pack> pack = Pack::parse(bytes);
+    if (Status s = refuse_special_file(path); !s) return s;
+    Result<std::vector<uint8_t>> bytes =
+        read_file_limited(path, kMaxPackBytes, "Definition pack is larger than 1 MiB");
+    if (!bytes) return bytes.error();
+    Result<Pack> pack = Pack::parse(*bytes);
     if (!pack) return pack.error();
     return install(std::move(*pack));
 }

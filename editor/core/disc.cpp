@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <shared_mutex>
 #include <sstream>
@@ -14,6 +13,7 @@
 #include <vq/bytes_le.h>
 
 #include "editor/core/card_location.h"
+#include "editor/core/file_read.h"
 
 namespace editor::disc
 {
@@ -48,14 +48,18 @@ std::vector<std::string> Lines(const std::string &text)
     return out;
 }
 
+// Far above any CUE sheet or preferences file the game writes.
+constexpr size_t kMaxTextBytes = 1u << 20;
+
+// A small text file (a CUE sheet, the preferences); never a FIFO or a device.
 Result<std::string> ReadText(const fs::path &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error(std::strerror(errno));
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return Error(std::strerror(errno));
-    return ss.str();
+    Result<RegularFile> file = open_regular_file(path);
+    if (!file) return file.error();
+    Result<std::vector<uint8_t>> bytes = read_up_to(*file, path, kMaxTextBytes + 1);
+    if (!bytes) return bytes.error();
+    if (bytes->size() > kMaxTextBytes) return Error("larger than 1 MiB");
+    return std::string(bytes->begin(), bytes->end());
 }
 
 Result<fs::path> ImageFromCue(const fs::path &cue)
@@ -216,7 +220,9 @@ Result<GameData> GameData::from_disc_image(const fs::path &path)
         if (!resolved) return resolved.error();
         imagePath = *resolved;
     }
-    FILE *f = std::fopen(imagePath.c_str(), "rb");
+    Result<RegularFile> file = open_regular_file(imagePath);
+    if (!file) return file.error().context("cannot open " + imagePath.string());
+    FILE *f = file->into_stream();
     if (!f) return Error(std::strerror(errno)).context("cannot open " + imagePath.string());
     Result<std::vector<uint8_t>> pack = [&] {
         Image image(f);

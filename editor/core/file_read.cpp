@@ -11,16 +11,71 @@
 namespace editor
 {
 
-namespace
-{
+namespace fs = std::filesystem;
 
-// Reads up to `limit` bytes from an open descriptor.
-Result<std::vector<uint8_t>> ReadUpTo(int fd, const std::filesystem::path &path, size_t limit)
+RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = other.release();
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+int RegularFile::release()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+std::FILE *RegularFile::into_stream()
+{
+    const int fd = release();
+    if (fd < 0) return nullptr;
+    std::FILE *f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
+
+Status refuse_special_file(const fs::path &path)
+{
+    struct stat st {
+    };
+    if (::stat(path.c_str(), &st) != 0) {
+        if (errno == ENAMETOOLONG) return Error("Path is too long: " + path.string());
+        return Ok{};
+    }
+    if (!S_ISREG(st.st_mode)) return Error("Not a regular file: " + path.string());
+    return Ok{};
+}
+
+Result<RegularFile> open_regular_file(const fs::path &path)
+{
+    // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
+    RegularFile f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (f.fd() < 0) return Error(std::strerror(errno));
+    struct stat st {
+    };
+    if (::fstat(f.fd(), &st) != 0) return Error(std::strerror(errno));
+    if (!S_ISREG(st.st_mode)) return Error("not a regular file");
+    const int flags = ::fcntl(f.fd(), F_GETFL);
+    if (flags < 0 || ::fcntl(f.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return Error(std::strerror(errno));
+    return f;
+}
+
+Result<std::vector<uint8_t>> read_up_to(const RegularFile &file, const fs::path &path, size_t limit)
 {
     std::vector<uint8_t> out(limit);
     size_t got = 0;
     while (got < limit) {
-        ssize_t n = ::read(fd, out.data() + got, limit - got);
+        ssize_t n = ::read(file.fd(), out.data() + got, limit - got);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0)
             return Error(std::strerror(errno)).context("Failed to read file " + path.string());
@@ -31,42 +86,30 @@ Result<std::vector<uint8_t>> ReadUpTo(int fd, const std::filesystem::path &path,
     return out;
 }
 
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-} // namespace
-
-Result<std::vector<uint8_t>> read_file_limited(const std::filesystem::path &path, uint64_t max_size)
+Result<std::vector<uint8_t>> read_file_limited(const fs::path &path, uint64_t max_size,
+                                               const std::string &too_large)
 {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0)
-        return Error(std::strerror(errno)).context("Failed to read file " + path.string());
+    Result<RegularFile> f = open_regular_file(path);
+    if (!f) return f.error().context("Failed to read file " + path.string());
     struct stat st {
     };
-    if (::fstat(f.fd, &st) != 0)
+    if (::fstat(f->fd(), &st) != 0)
         return Error(std::strerror(errno)).context("Failed to read file " + path.string());
-    if (!S_ISREG(st.st_mode))
-        return Error("Failed to read file " + path.string() + ": not a regular file");
+    if (static_cast<uint64_t>(st.st_size) > max_size && !too_large.empty()) return Error(too_large);
     if (static_cast<uint64_t>(st.st_size) > max_size)
         return Error("File " + path.string() + " is too large (" + std::to_string(st.st_size) +
                      " bytes, at most " + std::to_string(max_size) + " expected)");
-    Result<std::vector<uint8_t>> bytes = ReadUpTo(f.fd, path, static_cast<size_t>(max_size) + 1);
+    Result<std::vector<uint8_t>> bytes = read_up_to(*f, path, static_cast<size_t>(max_size) + 1);
     if (bytes && bytes->size() > max_size)
         return Error("File " + path.string() + " grew while it was read");
     return bytes;
 }
 
-Result<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path &path, size_t count)
+Result<std::vector<uint8_t>> read_file_prefix(const fs::path &path, size_t count)
 {
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0)
-        return Error(std::strerror(errno)).context("Failed to read file " + path.string());
-    return ReadUpTo(f.fd, path, count);
+    Result<RegularFile> f = open_regular_file(path);
+    if (!f) return f.error().context("Failed to read file " + path.string());
+    return read_up_to(*f, path, count);
 }
 
 } // namespace editor

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include <vq/bytes_le.h>
 #include <vq/checksum.h>
@@ -62,10 +63,15 @@ void StoreSaveCrc(std::vector<uint8_t> &save)
     vq::WriteU32(save.data() + vq::save::kCrcWord, vq::save::SaveCrc16(save.data()));
 }
 
+// Records the editor reads by name: the legacy sections' records, the
+// companion link and the stack counts.
 std::string KnownName(uint32_t id)
 {
     for (const ms::LegacySection &row : ms::kLegacySections) {
         if (vq::Fnv1a32(row.name) == id) return std::string(row.name);
+    }
+    for (const char *name : {ms::kLinkRecordName, ms::kStackRecordName}) {
+        if (vq::Fnv1a32(name) == id) return name;
     }
     return {};
 }

@@ -27,7 +27,8 @@ struct Record {
     uint32_t id = 0;
     uint16_t version = 0;
 
-    /// "vq_economy.loot" and the other known names, else "Unknown record XXXXXXXX".
+    /// The names of the records the editor reads ("vq_economy.loot",
+    /// "vq_host.extlink"...), else "Unknown record XXXXXXXX".
     static std::string name(const Record &record);
 };
 

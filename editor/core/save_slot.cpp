@@ -182,6 +182,18 @@ Result<VqSaveSlot> VqSaveSlot::from_bytes(const std::vector<uint8_t> &block, std
     return s;
 }
 
+uint32_t VqSaveSlot::stored_crc_word() const
+{
+    const uint32_t word =
+        raw_bytes.size() >= sf::kSize ? vq::ReadU32(raw_bytes.data() + sf::kCrcWord) : 0;
+    return (word & 0xFFFF0000u) | stored_crc;
+}
+
+bool VqSaveSlot::crc_valid() const
+{
+    return stored_crc_word() == calculated_crc;
+}
+
 bool VqSaveSlot::armor_has_hp_max_up() const
 {
     auto entry = [&](size_t i) { return inventory_items[i]; };

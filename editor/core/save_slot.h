@@ -85,6 +85,13 @@ struct VqSaveSlot {
     /// over the block, recomputes the CRC and returns the 8192 bytes.
     std::vector<uint8_t> to_bytes();
 
+    /// The 32-bit CRC word as stored: `stored_crc` in its low half, the high
+    /// half as the block holds it.
+    uint32_t stored_crc_word() const;
+    /// Whether the game would accept the save's checksum: it compares the
+    /// whole stored word with the CRC-16, so a non-zero high half fails too.
+    bool crc_valid() const;
+
     /// Whether the equipped armor (as modelled) holds HP Max Up.
     bool armor_has_hp_max_up() const;
 

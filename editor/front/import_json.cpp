@@ -16,6 +16,7 @@ constexpr uint64_t kMaxJsonBytes = 16u << 20;
 
 Status cmd_import_json(const fs::path &input, const fs::path &target, std::optional<uint64_t> slot)
 {
+    if (Status s = editor::refuse_special_file(input); !s) return s;
     Result<std::vector<uint8_t>> bytes = editor::read_file_limited(input, kMaxJsonBytes);
     if (!bytes) return bytes.error().context("Failed to read JSON file " + input.string());
     const std::string text(bytes->begin(), bytes->end());

@@ -139,9 +139,11 @@ void PrintVerbose(const editor::VqSaveSlot &slot)
 
 void print_slot_summary(const editor::VqSaveSlot &slot, bool verbose)
 {
-    const std::string crc = slot.stored_crc == slot.calculated_crc
+    // A stored word with a high half shows whole, as the game compares it.
+    const uint32_t word = slot.stored_crc_word();
+    const std::string crc = slot.crc_valid()
                                 ? "VALID (0x" + hex(slot.stored_crc, 4) + ")"
-                                : "MISMATCH (stored 0x" + hex(slot.stored_crc, 4) +
+                                : "MISMATCH (stored 0x" + hex(word, word > 0xFFFF ? 8 : 4) +
                                       " != expected 0x" + hex(slot.calculated_crc, 4) + ")";
     out("Slot " + pad_left(std::to_string(slot.slot_index + 1), 2) + " (" +
         std::string(1, static_cast<char>('A' + slot.slot_index)) + ") | File: " + slot.filename +

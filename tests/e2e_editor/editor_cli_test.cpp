@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "temp_dir.h"
 
 namespace
@@ -44,9 +46,10 @@ class EditorCli : public ::testing::Test
     {
         Outcome r;
         const fs::path err = dir / "stderr.txt";
+        // A run that never ends (blocked on a read) fails instead of hanging.
         const std::string cmd = "cd '" + dir.string() + "' && env VQ_CONFIG_HOME='" +
-                                (dir / "home").string() + "' '" + kEditor + "' " + args + " 2>'" +
-                                err.string() + "'";
+                                (dir / "home").string() + "' timeout 60 '" + kEditor + "' " + args +
+                                " 2>'" + err.string() + "'";
         FILE *p = popen(cmd.c_str(), "r");
         char buf[4096];
         size_t n;
@@ -385,6 +388,58 @@ TEST_F(EditorCli, ClearFlagFilesAreNeverLostUnseen)
     r = Editor("import-lumo card.srm bu00");
     EXPECT_EQ(r.rc, 1);
     EXPECT_FALSE(fs::exists(zero));
+}
+
+TEST_F(EditorCli, OnlyRegularFilesAreReadAndTheRestIsOneLine)
+{
+    Build("golden '" + (dir / "bu00/VEDEZO-049130000000A").string() + "'");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::string deep = "d";
+    while (deep.size() < 5000)
+        deep += "/folder";
+    struct Case {
+        std::string args, err;
+    } cases[] = {
+        {"import-json fifo bu00", "Error: Not a regular file: fifo\n"},
+        {"import-json /dev/zero bu00", "Error: Not a regular file: /dev/zero\n"},
+        {"inspect fifo", "Error: Not a regular file: fifo\n"},
+        {"export-json /dev/zero out.json", "Error: Not a regular file: /dev/zero\n"},
+        {"--definitions fifo inspect bu00", "Error: Not a regular file: fifo\n"},
+        {"inspect " + deep, "Error: Path is too long: " + deep + "\n"},
+    };
+    const std::vector<uint8_t> save = Bytes(dir / "bu00/VEDEZO-049130000000A");
+    for (const Case &c : cases) {
+        Outcome r = Editor(c.args);
+        EXPECT_EQ(r.rc, 1) << c.args.substr(0, 40);
+        EXPECT_EQ(r.err, c.err) << c.args.substr(0, 40);
+    }
+    EXPECT_EQ(Bytes(dir / "bu00/VEDEZO-049130000000A"), save);
+}
+
+TEST_F(EditorCli, CrcWordIsJudgedWholeAsTheGameDoes)
+{
+    const fs::path save = dir / "bu00/VEDEZO-049130000000A";
+    Build("golden '" + save.string() + "'");
+    const std::string crc = CrcOf(save);
+    std::vector<uint8_t> bytes = Bytes(save);
+    bytes[0x1C8E] = 0x01; // the high half the game's check includes
+    {
+        std::ofstream f(save, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char *>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    }
+    Outcome r = Editor("inspect bu00");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_NE(
+        r.out.find("| CRC-16: MISMATCH (stored 0x0001" + crc + " != expected 0x" + crc + ")\n"),
+        std::string::npos)
+        << r.out;
+    // Rewritten, the word holds the CRC alone, as the game writes it.
+    ASSERT_EQ(Editor("edit bu00 --level 7").rc, 0);
+    bytes = Bytes(save);
+    EXPECT_EQ(bytes[0x1C8E], 0);
+    EXPECT_EQ(bytes[0x1C8F], 0);
+    EXPECT_NE(Editor("inspect bu00").out.find("| CRC-16: VALID (0x"), std::string::npos);
 }
 
 } // namespace

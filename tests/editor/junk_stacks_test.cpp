@@ -38,13 +38,7 @@ std::string StackHex(std::vector<uint8_t> counts, std::vector<std::pair<uint8_t,
         p[4 + 2 * i] = pairs[i].first;
         p[5 + 2 * i] = pairs[i].second;
     }
-    std::string hex;
-    char b[3];
-    for (uint8_t v : p) {
-        std::snprintf(b, sizeof b, "%02x", v);
-        hex += b;
-    }
-    return hex;
+    return HexText(p);
 }
 
 } // namespace

@@ -120,6 +120,21 @@ TEST(ModTail, RecordCrossingTheWindowAndUnknownNames)
     EXPECT_EQ(Record::name({{}, vq::Fnv1a32("vq_qol.keys"), 1}), "vq_qol.keys");
 }
 
+TEST(ModTail, RecordsTheEditorReadsShowTheirNames)
+{
+    struct Case {
+        uint32_t id;
+        std::string shown;
+    } cases[] = {
+        {0x396EBA15u, "vq_economy.loot"},
+        {0x839AA1F6u, "vq_host.extlink"},
+        {0x9318811Au, "vq_stacks.counts"},
+        {0x12345678u, "Unknown record 12345678"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Record::name({{}, c.id, 1}), c.shown) << c.shown;
+}
+
 TEST(ModTail, ChangedWindowTakesPrecedence)
 {
     vqtest::TempDir tmp("editor");

@@ -108,6 +108,32 @@ TEST(SaveSlot, RandomSavesRoundTripByteForByte)
     EXPECT_EQ(count, 50);
 }
 
+TEST(SaveSlot, CrcWordIsJudgedWholeAndWrittenWhole)
+{
+    const uint16_t crc = Load(BlankSave()).calculated_crc;
+    struct Case {
+        const char *name;
+        uint32_t word;
+        bool valid;
+    } cases[] = {
+        {"the CRC, high half zero", crc, true},
+        {"the CRC with a high half", 0x00010000u | crc, false},
+        {"high half only", 0xFFFF0000u | crc, false},
+        {"another low half", crc ^ 1u, false},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> block = BlankSave();
+        vq::WriteU32(block.data() + 0x1C8C, c.word);
+        VqSaveSlot s = Load(block);
+        EXPECT_EQ(s.stored_crc_word(), c.word) << c.name;
+        EXPECT_EQ(s.crc_valid(), c.valid) << c.name;
+        // Written back, the word holds the CRC and nothing above it, as the game writes it.
+        const std::vector<uint8_t> out = s.to_bytes();
+        EXPECT_EQ(vq::ReadU32(out.data() + 0x1C8C), crc) << c.name;
+        EXPECT_TRUE(s.crc_valid()) << c.name;
+    }
+}
+
 TEST(SaveSlot, DamagedCrcLoadsAndIsRecomputed)
 {
     vqtest::TempDir tmp("editor");

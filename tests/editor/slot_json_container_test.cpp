@@ -139,6 +139,35 @@ TEST(CardImage, NamesPlacementAndClone)
     EXPECT_FALSE(std::filesystem::exists(dir / "out.srm"));
 }
 
+TEST(CardImage, ASaveWrittenToItsSlotLeavesItsOldEntryFree)
+{
+    // Frame 3 holds the save of slot A: it is shown in slot A and written to frame 1.
+    std::vector<uint8_t> card = card_image::create_blank_console_card();
+    card_image::write_save_frame(card.data() + 128 * 3, "VEDEZO-049130000000A");
+    std::vector<uint8_t> save = BlankSave();
+    save[0x140] = save[0x142] = 0xFF; // nothing equipped
+    std::copy(save.begin(), save.end(), card.begin() + 8192 * 3);
+    vqtest::TempDir tmp("editor");
+    const fs::path path = fs::path(tmp.path()) / "card.mcr";
+    WriteFile(path, card);
+
+    Result<MemoryCardContainer> c = MemoryCardContainer::open(path);
+    ASSERT_TRUE(c.ok()) << c.error().full();
+    ASSERT_TRUE(c->save().ok());
+    const std::vector<uint8_t> written = ReadFile(path);
+    EXPECT_EQ(written[128], 0x51);
+    EXPECT_EQ(std::string(written.begin() + 138, written.begin() + 158), "VEDEZO-049130000000A");
+    // Frame 3 as a formatted card has it: free, no next block, its XOR.
+    std::vector<uint8_t> free(128, 0);
+    free[0] = 0xA0;
+    free[8] = free[9] = 0xFF;
+    free[127] = 0xA0;
+    EXPECT_EQ(std::vector<uint8_t>(written.begin() + 128 * 3, written.begin() + 128 * 4), free);
+    Result<MemoryCardContainer> again = MemoryCardContainer::open(path);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->active_slot_indices(), std::vector<size_t>{0}) << "the save is listed once";
+}
+
 TEST(CommandLine, ItemIdsSlotsAndErrorReport)
 {
     struct Case {

@@ -1,5 +1,6 @@
 #include "editor_fixtures.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -27,6 +28,17 @@ void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string HexText(const std::vector<uint8_t> &bytes)
+{
+    std::string hex;
+    char b[3];
+    for (uint8_t v : bytes) {
+        std::snprintf(b, sizeof b, "%02x", v);
+        hex += b;
+    }
+    return hex;
 }
 
 std::vector<uint8_t> BlankSave()

@@ -19,6 +19,9 @@ void RunTool(const std::string &script, const std::string &args);
 std::vector<uint8_t> ReadFile(const fs::path &path);
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
 
+/// Bytes as lower-case hexadecimal text (the builders' "hex" fields).
+std::string HexText(const std::vector<uint8_t> &bytes);
+
 /// An 8192-byte block with the "SC" header, zero elsewhere.
 std::vector<uint8_t> BlankSave();
 
