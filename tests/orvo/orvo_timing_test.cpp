@@ -21,9 +21,11 @@ namespace
 // Blocks stay alive for the whole test: the driver reads them in place.
 std::list<std::vector<uint8_t>> s_blocks;
 
+// A music block in a sequence buffer of its own (5120 bytes, end bytes after the block).
 const uint8_t *Music(int id, const std::string &tracks = "0=00")
 {
     s_blocks.push_back(OrvoFixture("music", std::to_string(id) + " 4 0 0 " + tracks));
+    s_blocks.back().resize(5120, 0xA0);
     return s_blocks.back().data();
 }
 
