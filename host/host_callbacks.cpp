@@ -142,10 +142,15 @@ void describe_settings(char *buffer, size_t size)
                gamepad_name(gamepad_binding(i)));
 }
 
-// Writes the card file through the replace road, so a failure never loses the old save.
+// Writes the card file through the replace road, so a failure never loses
+// the old save. The temporary file gets a fresh name: one that a crash left
+// behind must not stop every later test save.
 bool write_save(const char *path)
 {
-    return lumo_replace_file(path, g_MemCardFileBuffer, kSaveBytes) == 0;
+    LumoReplace r;
+    return lumo_replace_open_unique(&r, path, "vq-save-0") == 0 &&
+           lumo_replace_write(&r, g_MemCardFileBuffer, kSaveBytes) == 0 &&
+           lumo_replace_commit(&r) == 0;
 }
 
 } // namespace
@@ -153,8 +158,9 @@ bool write_save(const char *path)
 int Host_TokenRoom(uint32_t token)
 {
     int room = 0;
-    // The three letters after the leading one: M5000I is room 500.
-    for (int letter = 1; letter <= 3; ++letter) {
+    // Letters 3 to 5 hold the map number: M0431I is room 431, the title
+    // M5000I reads 0.
+    for (int letter = 2; letter <= 4; ++letter) {
         const unsigned index = (token >> (27 - 5 * letter)) & 31u;
         const char c = g_Base32CharTable[index];
         if (c < '0' || c > '9') return -1;
@@ -295,11 +301,18 @@ int Host_TestSave(void)
 
 void Host_ControlGraphics(int geometry, int antialiasing, int filtering)
 {
+    // The graphics page's rows "Geometry correction", "Antialiasing" and
+    // "Model textures" step forward by flipping their setting and applying
+    // every option again. The control runs headless, where no settings
+    // overlay is installed, so it does the same here.
+    int32_t *const settings[3] = {&host_options.geometry_correction, &host_options.antialiasing,
+                                  &host_options.model_filtering};
     const int wanted[3] = {geometry, antialiasing, filtering};
-    const int current[3] = {host_options.geometry_correction != 0, host_options.antialiasing != 0,
-                            host_options.model_filtering != 0};
-    for (int i = 0; i < 3; ++i)
-        if ((wanted[i] != 0) != (current[i] != 0)) Host_ApplySettingsAction(0, 4 + i, 1);
+    for (int i = 0; i < 3; ++i) {
+        if ((wanted[i] != 0) == (*settings[i] != 0)) continue;
+        *settings[i] = *settings[i] ? 0 : 1;
+        Host_ApplyOptions(Lumo_GetWindow_SDL3());
+    }
 }
 
 void Host_ControlHd(int enabled, const char *folder)

@@ -112,11 +112,9 @@ int Host_ParsePadEventArg(const char *text, uint32_t capacity)
         return 0;
     }
     ++p;
-    errno = 0;
-    char *end = nullptr;
-    const unsigned long mask =
-        (*p == '-' || *p == '+' || *p == ' ') ? 0x10000 : std::strtoul(p, &end, 0);
-    if (!end || end == p || *end != '\0' || errno == ERANGE || mask >= 0x10000 ||
+    uint64_t mask = 0;
+    bool overflow = false;
+    if (!Boot_ReadButtonMask(&p, &mask, &overflow) || *p != '\0' || overflow || mask >= 0x10000 ||
         (g_BootHostPadEventCount > 0 &&
          vblank < g_BootHostPadEvents[g_BootHostPadEventCount - 1].vblank)) {
         std::fputs("Invalid input buttons/order\n", stderr);

@@ -3,6 +3,7 @@
 #include "host/host_options.h"
 
 #include "game/runtime/pad.h"
+#include "host/disc/regular_file.h"
 #include "host/host_cards.h"
 #include "mods/host/vq_menu.h"
 #include "platform/lumo_frame_interp.h"
@@ -240,7 +241,7 @@ int Host_String(const char *text, char *out)
                 return 0;
             }
         }
-        if (n >= HOST_PATH_MAX - 1) return 0;
+        if (n + 1 >= HOST_PATH_MAX - 1) return 0; // 4095 characters or more fail
         out[n++] = c;
     }
     ++p;
@@ -281,7 +282,14 @@ void Host_WriteString(FILE *file, const char *text)
 
 void Host_LoadOptions(const char *path)
 {
-    FILE *file = std::fopen(path, "r");
+    // A missing file is no error; a folder, FIFO or device of that name is
+    // skipped with one line, since reading it could block or never end.
+    DiscOpenFailure why = DISC_OPEN_OK;
+    FILE *file = Disc_OpenRegular(path, &why);
+    if (why == DISC_OPEN_NOT_REGULAR)
+        std::fprintf(stderr, "%s: not a regular file, preferences skipped\n", path);
+    else if (why == DISC_OPEN_TOO_LONG)
+        std::fprintf(stderr, "%s: path too long, preferences skipped\n", path);
     if (!file) return;
     static char s_line[kLineBuffer];
     char section[kSectionMax] = "";

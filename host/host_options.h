@@ -56,7 +56,7 @@ enum HostPreferenceKind {
     HOST_PREF_BOOL,    // 0..1, written as true/false
     HOST_PREF_NUMBER,  // min..max
     HOST_PREF_SCALE,   // 1..8, odd values above 1 rounded up to the next even one
-    HOST_PREF_TEXT,    // a quoted string of at most HOST_PATH_MAX - 1 bytes
+    HOST_PREF_TEXT,    // a quoted string of at most HOST_PATH_MAX - 2 bytes
     HOST_PREF_KEYS,    // one line per action name: keyboard bindings
     HOST_PREF_BUTTONS, // one line per action name: controller bindings
 };
@@ -99,11 +99,13 @@ extern const char *const host_button_names[HOST_BUTTON_COUNT];
 
 /// Defaults, then (interactive) the preference files, the preferences path and the card folders.
 void Host_InitOptions(int interactive);
-/// Reads one file into the record; a file that cannot be opened is skipped.
+/// Reads one file into the record; a missing file is skipped silently, one
+/// that is not a regular file (or whose path is too long) with one line on stderr.
 void Host_LoadOptions(const char *path);
 /// Replaces the preferences file through a ".tmp" sibling. 1 replaced, 0 otherwise.
 int Host_SaveOptions(void);
-/// Parses a quoted value into `out` (4096 bytes). 1 parsed, 0 refused.
+/// Parses a quoted value into `out` (4096 bytes). 1 parsed, 0 refused (a
+/// string of 4095 or more characters is refused).
 int Host_String(const char *text, char *out);
 /// Writes `text` as a double-quoted string with escapes.
 void Host_WriteString(FILE *file, const char *text);

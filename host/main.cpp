@@ -80,6 +80,16 @@ int Fail(const char *format, int value)
     return 1;
 }
 
+// A run whose renderer cannot start ends here rather than spinning without
+// a picture (or, headless, reporting frames nobody drew).
+bool RendererStarted(void)
+{
+    if (Lumo_PlatformStart()) return true;
+    std::fprintf(stderr, "Cannot start the renderer: %s\n", Lumo_PlatformStartError());
+    CleanUp();
+    return false;
+}
+
 bool IsDir(const char *path)
 {
     struct stat st;
@@ -227,6 +237,10 @@ int main(int argc, char **argv)
     }
     // A normal quit ends the process from the event poll; run the same clean-up then.
     std::atexit(CleanUp);
+    // Without a window nothing else hears Ctrl+C or SIGTERM: they request a
+    // quit that the next vblank carries out through that normal exit.
+    if (!interactive && Lumo_CatchQuitSignals() != 0)
+        std::fprintf(stderr, "Cannot catch quit signals: %s\n", std::strerror(errno));
 
     // Disc paths from the preferences.
     const char *disc1 = cmd.disc1, *disc2 = cmd.disc2;
@@ -343,11 +357,13 @@ int main(int argc, char **argv)
         Lumo_VideoSetDynamicLighting(o.dynamic_lighting ? 1 : 0);
         Lumo_VideoSetEffectGeometryCorrection(o.effect_geometry_correction ? 1 : 0);
         Lumo_GpuSetVramCopy(1);
+        if (!RendererStarted()) return 1;
         Boot_InitSystem();
         if (Lumo_VideoGetInternalResolution() != resolution)
             return Fail("Requested internal resolution unavailable\n", 0);
     } else {
         Lumo_GpuSetVramCopy(1);
+        if (!RendererStarted()) return 1;
         Boot_InitSystem();
         if (cmd.internal_resolution && Lumo_VideoGetInternalResolution() != resolution)
             return Fail("Requested internal resolution unavailable\n", 0);

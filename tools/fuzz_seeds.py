@@ -21,10 +21,212 @@ def run(*args):
 
 def disc_image(out):
     with tempfile.TemporaryDirectory() as tmp:
-        iso = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'iso')
-        shutil.copy(iso, os.path.join(out, 'plain.iso'))
+        for name, args in [('plain.iso', ['--format', 'iso']),
+                           ('boot.iso', ['--boot', '--format', 'iso']),
+                           ('raw.bin', ['--format', 'bin'])]:
+            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), *args)
+            shutil.copy(image, os.path.join(out, name))
 
 
+def cue_sheet(out):
+    # The target puts every sheet beside its own "d.bin".
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in [('plain.cue', []), ('pregap.cue', ['--pregap']),
+                           ('two-track.cue', ['--two-track'])]:
+            sheet = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'cue',
+                        *args)
+            shutil.copy(sheet, os.path.join(out, name))
+
+
+def chd(out):
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in [('default.chd', []), ('cdzl.chd', ['--codec', 'cdzl']),
+                           ('cdfl.chd', ['--codec', 'cdfl']), ('lzma.chd', ['--codec', 'lzma']),
+                           ('huff.chd', ['--codec', 'huff']), ('mode1.chd', ['--mode1'])]:
+            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), '--format', 'chd',
+                        *args)
+            shutil.copy(image, os.path.join(out, name))
+
+
+def preferences(out):
+    # The layout the game writes, and the reader's odd corners.
+    keys = '\n'.join('%s = %d' % (n, i) for i, n in enumerate(
+        ['L2', 'R2', 'L1', 'R1', 'Triangle', 'Circle', 'Cross', 'Square', 'Select', 'L3', 'R3',
+         'Start', 'Up', 'Right', 'Down', 'Left', 'Speed', 'Screenshot', 'Settings', 'Settings2',
+         'Mods']))
+    written = ('# Vantor Qel desktop preferences\n[graphics]\ninternal_resolution = 4\n'
+               'fullscreen = true\nwidescreen = false\n\n[audio]\nvolume = 80\n\n[game]\n'
+               'speed = 3\nspeed_toggle = false\n\n[controls]\nfield_run_threshold = 85\n\n'
+               '[discs]\ndisc1 = "C:\\\\games\\\\\\"disc\\"\\t1.cue"\ndisc2 = \'x:\\y.chd\'\n\n'
+               '[mods]\nhd_backgrounds = true\n\n[screenshots]\nauto_upload = true\n'
+               'upload_url = "https://example.invalid/up"\n\n[keyboard]\n' + keys +
+               '\n\n[controller]\n' + keys + '\nSpeed = -1\n')
+    odd = ('[graphics\ninternal_resolution = 3 # comment\n[ controller ]\nL2 = -1\n'
+           '[keyboard]\nStart = 41\n[audio]\nvolume = 2147483648\n[discs]\ndisc1 = "x:\\g"\n'
+           'other = whatever\n')
+    for name, text in [('written.toml', written), ('odd.toml', odd)]:
+        with open(os.path.join(out, name), 'w') as f:
+            f.write(text)
+
+
+def write(out, name, data):
+    with open(os.path.join(out, name), 'wb') as f:
+        f.write(data)
+
+
+def boot_disc():
+    sys.path.insert(0, HERE)
+    import boot_disc as module
+    return module
+
+
+def resident(out):
+    write(out, 'resident.bin', boot_disc().resident_pack())
+
+
+def asset(out):
+    b = boot_disc()
+    write(out, 'texture_pack.bin', b.texture_pack(640, 64, 9, image_list=True))
+    write(out, 'keyed_pack.bin', b.pack({2: [b.keyed(0xC4B5BA04, 0, 16), b.keyed(0x5EAF6804, 1, 16)]},
+                                        [bytes(16), bytes(range(16))]))
+    write(out, 'tim.bin', b.tim(704, 0, 16, 16, 10))
+    write(out, 'tim_clut.bin', b.tim(704, 64, 8, 16, 11, clut=(704, 128)))
+
+
+def orvo_fixture(*args):
+    """Runs the sound fixture builder (its path in VQ_ORVO_FIXTURE) and returns the bytes it wrote."""
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, 'out.bin')
+        subprocess.run([os.environ['VQ_ORVO_FIXTURE'], args[0], path] + [str(a) for a in args[1:]],
+                       check=True)
+        with open(path, 'rb') as f:
+            return f.read()
+
+
+def sample_bank(out):
+    write(out, 'two_records.bin', orvo_fixture('bank', 0, 2, 0x20000, 0x1000))
+    write(out, 'music_half.bin', orvo_fixture('bank', 32, 40, 0, 0x1000))
+    write(out, 'all_records.bin', orvo_fixture('bank', 0, 0, 0x1010, 0x800))
+    write(out, 'resident_block.bin', boot_disc().sample_block())
+
+
+def stream(*items):
+    """Hex of a track stream: ints and byte strings as they stand, ('at', name)
+    marks a place, ('to', name) a signed 16-bit offset from just after itself."""
+    out, marks, jumps = bytearray(), {}, []
+    for item in items:
+        if isinstance(item, int):
+            out.append(item)
+        elif isinstance(item, (bytes, bytearray)):
+            out += item
+        elif item[0] == 'at':
+            marks[item[1]] = len(out)
+        else:
+            jumps.append((len(out), item[1]))
+            out += b'\0\0'
+    for at, name in jumps:
+        out[at:at + 2] = ((marks[name] - (at + 2)) & 0xFFFF).to_bytes(2, 'little')
+    return out.hex()
+
+
+def sequence(out):
+    """Music blocks that between them use every opcode, loops, jumps, drums, key
+    splits, LFOs and slides, and effects started from the music."""
+    tour = stream(0xA1, 0, 0xA5, 5, 0xA8, 0x70, 0xAA, 0x10, 0xA3, 0x60, 0xAD, 0x20, 0xAE, 5, 0xAF, 8,
+                  0xB0, 4, 6, 0xB1, 0x30, 0xB2, 0x10, 0xB3, 0xB7, 4, 0xBB, 2, 0xBF, 4, 0xC0, 2, 0xC1, 0xFE,
+                  0xD8, 0x10, 0xD9, 0xF0, 0xC2, 0xC4, 0xAC, 0x30, 0xAC, 0x50, 0xCE, 4, 0xCF, 3, 0xC5, 0xC6,
+                  0xD2, 2, 0xD3, 2, 0xC7, 0xC3, 0xD4, 0xD5, 0xD6, 0xD7, 0xCC, 0x03, 0x0E, 0xDA, 4, 0x03,
+                  0x0E, 0xDB, 0xDC, 5, 0x03, 0xDC, 0, 0xCB, 0x03, 0xA4, 4, 2, 0x84, 0xA9, 8, 0x40, 0xAB, 8,
+                  0x20, 0xFC, 0x00, 0x00, 0x80, 0xFC, 0x01, 0x10, 0x00, 0x40, 0xFC, 0x02, 0x00, 0x40,
+                  0xFC, 0x03, 8, 0x00, 0x20, 0xFC, 0x15, 4, 4, 0xFC, 0x16, 0x00, 0x01, 0xFC, 0x0E, 0x60,
+                  0xFC, 0x0F, 4, 0x20, 0xFC, 0x10, 8, 0xFC, 0x11, 0xFC, 0x12, 4, 0x40, 0xFC, 0x17, 0x40,
+                  0xFC, 0x18, 4, 0x20, 0xFC, 0x0C, 0, 0, 0xFC, 0x0D, 0xFC, 0x0A, 1, 0x19, 0xCD, 0xD0,
+                  0xD1, 0xE0, 0x8F, 0xA0)
+    lfo = stream(0xA5, 6, 0xB4, 2, 3, 7, 0xB5, 0x90, 0xB8, 1, 2, 9, 0xB9, 0x40, 0xBC, 2, 11, 0xBD, 0x20,
+                 0x03, 0xDD, 8, 0x60, 0xDE, 8, 0x20, 0xDF, 8, 0x10, 0x03, 0xB6, 0xBA, 0xBE, 0x03, 0xA0)
+    loops = stream(0xC8, 0x03, 0xC8, 0x05, 0xC9, 2, 0x14, 0xC9, 3, ('at', 'again'), 0xC8, 0x0A,
+                   0xFC, 0x08, 2, ('to', 'out'), 0xC9, 4, ('at', 'out'), 0xFC, 0x07, 1, ('to', 'end'),
+                   0xFC, 0x09, 3, ('to', 'end'), 0xFC, 0x06, ('to', 'end'), 0x03, ('at', 'end'), 0xE5,
+                   0x03, 0xC8, 0x0E, 0xCA)
+    drums = stream(0xA8, 0x40, 0xFC, 0x04, ('to', 'kit'), 0x03, 0x0E, 0x19, 0xA8, 0x20, 0x8F, 0xFC, 0x05,
+                   0xFC, 0x14, ('to', 'split'), 0xA5, 3, 0x03, 0xA5, 6, 0x03, 0xA5, 2, 0x03, 0xA0,
+                   ('at', 'kit'), bytes([1, 60, 0, 1, 64, 1, 2, 72, 0, 2, 32, 0, 3, 48, 0x80, 0, 96, 1]),
+                   ('at', 'split'), bytes([1, 0, 40, 21, 31, 0, 5, 0, 2, 41, 59, 22, 32, 0, 6, 0,
+                                           0x83, 60, 127, 23, 33, 0, 7, 0]))
+    effects = stream(0xAA, 0x20, 0xFC, 0x0B, ('to', 'a'), ('to', 'b'), 0x03, 0xFC, 0x0B, ('to', 'a'),
+                     0, 0, 0x8F, 0xA0, ('at', 'a'), 0xE0, 0xC8, 0x05, 0xCA, ('at', 'b'), 0xC6, 0x0E,
+                     0xA0)
+    blocks = {
+        'tour.bin': ['5', '4', '0', '0', '0=' + tour],
+        'lfo.bin': ['6', '2', '1', '2', '1=' + lfo, '3=' + lfo],
+        'loops.bin': ['7', '4', '0', '0', '0=' + loops],
+        'drums.bin': ['8', '4', '0', '0', '0=' + drums],
+        'effects.bin': ['9', '4', '0', '0', '0=' + effects],
+        'two_tracks.bin': ['42', '4', '0', '0', '0=A120A506C80392CA', '1=A120A50692C85092CA'],
+    }
+    for name, args in blocks.items():
+        write(out, name, orvo_fixture('music', *args))
+
+
+# The movie decoder's default quantisation table (zig-zag order) and the zig-zag scan.
+MDEC_QUANT = [2, 16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27, 27, 27, 26, 26, 26, 26,
+              27, 27, 27, 29, 29, 29, 34, 34, 34, 29, 29, 29, 27, 27, 29, 29, 32, 32, 34, 34, 37, 38,
+              37, 35, 35, 34, 35, 38, 38, 40, 40, 40, 48, 48, 46, 46, 56, 56, 58, 69, 69, 83]
+
+
+def zigzag():
+    order = []
+    for s in range(15):
+        rows = range(max(0, s - 7), min(s, 7) + 1)
+        for row in (rows if s % 2 else reversed(rows)):
+            order.append(row * 8 + (s - row))
+    return order
+
+
+def mdec_block(pixels, q=1):
+    """Run-length halves of one 8x8 block: forward DCT, quantised as the decoder expects."""
+    import math
+    coef = []
+    for v in range(8):
+        for u in range(8):
+            total = sum(pixels[y * 8 + x] * math.cos((2 * y + 1) * v * math.pi / 16) *
+                        math.cos((2 * x + 1) * u * math.pi / 16) for y in range(8) for x in range(8))
+            cu, cv = (1 if u else 1 / math.sqrt(2)), (1 if v else 1 / math.sqrt(2))
+            coef.append(0.25 * cu * cv * total)
+    scan = zigzag()
+    halves = [(q << 10) | (round(coef[0] / MDEC_QUANT[0]) & 0x3FF)]
+    run = 0
+    for k in range(1, 64):
+        c = round(coef[scan[k]] * 8 / (q * MDEC_QUANT[k]))
+        if c == 0:
+            run += 1
+            continue
+        halves.append((run << 10) | (c & 0x3FF))
+        run = 0
+    return halves + [0xFE00]
+
+
+def mdec_input(control, command, halves):
+    if len(halves) % 2:
+        halves = halves + [0xFE00]
+    words = [command | (len(halves) // 2)] + [halves[i] | halves[i + 1] << 16 for i in range(0, len(halves), 2)]
+    return bytes([control]) + b''.join(w.to_bytes(4, 'little') for w in words)
+
+
+def mdec(out):
+    ramp = [x * 8 - 60 for x in range(8)] * 8
+    stripes = [(60 if (x // 2) % 2 else -60) for y in range(8) for x in range(8)]
+    macroblock = []
+    for b in (ramp, stripes, ramp, stripes, ramp, stripes):  # Cr, Cb, Y1-Y4
+        macroblock += mdec_block(b)
+    write(out, 'colour_24bit.bin', mdec_input(0x01 | 0x40, 0x38000000, macroblock))
+    write(out, 'colour_15bit_mask.bin', mdec_input(0x02 | 0x20, 0x38000000, macroblock * 2))
+    write(out, 'mono_8bit.bin', mdec_input(0x80 | 0x04, 0x28000000, mdec_block(ramp) + mdec_block(stripes)))
+    write(out, 'mono_4bit_q0.bin', mdec_input(0x08, 0x20000000, [0x0005, 0x0403, 0xFE00]))
+    quant = bytes(MDEC_QUANT) * 2
+    write(out, 'quant_tables.bin', bytes([0x80]) + (0x40000001 | 32).to_bytes(4, 'little') + quant)
+    idct = b''.join(int(v).to_bytes(2, 'little', signed=True) for v in range(-32, 32))
+    write(out, 'idct_table.bin', bytes([0x80]) + (0x60000000 | 32).to_bytes(4, 'little') + idct)
 # [editor] The save editor's readers. Each function takes the folder, then the
 # built fixture writer modsave_fixtures and the editor itself.
 
@@ -161,8 +363,25 @@ def editor_disc(out, fixtures, editor):
         copy_into(out, "iso.in", read(os.path.join(tmp, "game.iso")), b"\1")
 
 
+def mods_ini(out):
+    header = '# Mods panel settings (page/label=value)\n'
+    texts = {
+        'written.ini': header + 'Manage mods/All mods=1\nManage mods/VI Zevovudadiri: economy=0\n',
+        'values.ini': header + 'VI Zevovudadiri/T/Int=-40\nVI Zevovudadiri/T/a=b=7\nVI Zevovudadiri/T/Int=41\n',
+        'hand_edited.ini': '# kept\r\nVI Zevovudadiri/Shops/Markup= 12 \r\nno equals sign\n=5\n',
+    }
+    for name, text in texts.items():
+        with open(os.path.join(out, name), 'w', newline='') as f:
+            f.write(text)
+
+
 SEEDS = {
     'disc_image': disc_image,
+    'resident': resident,
+    'asset': asset,
+    'sample_bank': sample_bank,
+    'sequence': sequence,
+    'mdec': mdec,
     'editor_save': editor_save,
     'editor_card_image': editor_card_image,
     'editor_slot_json': editor_slot_json,
@@ -170,6 +389,10 @@ SEEDS = {
     'editor_mod_tail': editor_mod_tail,
     'editor_companion': editor_companion,
     'editor_disc': editor_disc,
+    'cue_sheet': cue_sheet,
+    'chd': chd,
+    'preferences': preferences,
+    'mods_ini': mods_ini,
 }
 
 

@@ -1,6 +1,6 @@
 // STAND-IN for the memory-card manager: no card list, dialog or port state
-// exists yet. A card write goes to a temporary file in the card folder in
-// one go and is committed through the mod host's save road.
+// exists yet. A card write goes to a fresh hidden temporary file in the card
+// folder in one go and is committed through the mod host's save road.
 #include "game/gameplay/memcard.h"
 
 #include <stdio.h>
@@ -17,17 +17,19 @@ void MemCard_InitManager(void) {}
 
 int MemCard_WriteTemp(const char *card_name, char *temp)
 {
+    temp[0] = '\0';
     char path[4096];
     Lumo_AdjustPath(path, card_name, sizeof path);
-    const char *slash = strrchr(path, '/');
-    const int dir = slash ? (int)(slash - path) + 1 : 0;
-    const int n_temp = snprintf(temp, 4096, "%.*s.%.24s.tmp", dir, path, path + dir);
-    if (n_temp < 0 || n_temp >= 4096) return -1;
-    // A temporary file left by an earlier failed write is not ours to keep.
-    remove(temp);
+    // A fresh name for every write: a temporary file that a crash left (or
+    // that another writer holds) is never reused, removed or in the way.
+    char tag[16];
+    snprintf(tag, sizeof tag, "vq-save-%u",
+             card_name[0] && card_name[1] && card_name[2] == '1' ? 1u : 0u);
     LumoReplace r;
-    if (lumo_replace_open(&r, path, temp) != 0) return -1;
-    if (lumo_replace_write(&r, g_MemCardFileBuffer, SAVE_CARD_BYTES) != 0 ||
+    if (lumo_replace_open_unique(&r, path, tag) != 0) return -1;
+    const int n_temp = snprintf(temp, 4096, "%s", r.temp);
+    if (n_temp < 0 || n_temp >= 4096 ||
+        lumo_replace_write(&r, g_MemCardFileBuffer, SAVE_CARD_BYTES) != 0 ||
         lumo_replace_finish_temp(&r) != 0) {
         lumo_replace_cancel(&r);
         return -1;

@@ -4,6 +4,7 @@
 
 #include "game/runtime/diagnostics.h"
 #include "game/runtime/actors.h"
+#include "platform/lumo_platform.h"
 
 #include <unistd.h>
 
@@ -79,22 +80,6 @@ bool ReadNumber(const char **p, int base, uint64_t limit, uint64_t *out, bool *o
     return any;
 }
 
-// Decimal, 0x hexadecimal or leading-0 octal.
-bool ReadButtons(const char **p, uint64_t *out, bool *overflow)
-{
-    const char *s = *p;
-    if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-        const char *h = s + 2;
-        if (ReadNumber(&h, 16, UINT32_MAX, out, overflow)) {
-            *p = h;
-            return true;
-        }
-        // "0x" without digits reads as the number 0 followed by the letter.
-    }
-    if (s[0] == '0') return ReadNumber(p, 8, UINT32_MAX, out, overflow);
-    return ReadNumber(p, 10, UINT32_MAX, out, overflow);
-}
-
 void SkipSpace(const char **p)
 {
     while (IsSpace(**p))
@@ -114,8 +99,7 @@ int ParseAdvance(const char *s, uint32_t left, ControlCommand *out, const char *
         *error = "Invalid control duration\n";
         return -1;
     }
-    SkipSpace(&s);
-    if (!ReadButtons(&s, &buttons, &overflow)) {
+    if (!Boot_ReadButtonMask(&s, &buttons, &overflow)) {
         *error = "Missing control buttons\n";
         return -1;
     }
@@ -183,6 +167,7 @@ void ReadAndRunCommand(void)
     char line[CONTROL_LINE_BYTES];
     const char *error = nullptr;
     const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
+    if (got == CONTROL_READ_QUIT) std::exit(0);
     if (got < 0) Boot_HostFail(error);
     if (got == 0) std::_Exit(0);
     const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
@@ -239,6 +224,18 @@ void RunHealthSchedule(void)
 
 } // namespace
 
+bool Boot_ReadButtonMask(const char **p, uint64_t *out, bool *overflow)
+{
+    errno = 0;
+    char *end = nullptr;
+    const unsigned long long value = std::strtoull(*p, &end, 0);
+    if (end == *p) return false;
+    if (errno == ERANGE) *overflow = true;
+    *p = end;
+    *out = value;
+    return true;
+}
+
 void Boot_HostFail(const char *message)
 {
     std::fputs(message, stderr);
@@ -257,7 +254,11 @@ int Boot_ReadControlLine(int fd, char *line, const char **error)
         }
         char c;
         const ssize_t got = read(fd, &c, 1);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            // A quit signal interrupts the wait; any other signal does not.
+            if (Lumo_QuitRequested()) return CONTROL_READ_QUIT;
+            continue;
+        }
         if (got < 0) {
             std::snprintf(s_error, sizeof s_error, "Cannot read control command: %s\n",
                           std::strerror(errno ? errno : EIO));
@@ -312,6 +313,9 @@ void Boot_PollHost(void)
            g_BootHostPadEvents[s_next_pad_event].vblank <= count)
         g_BootHostScheduledButtons = g_BootHostPadEvents[s_next_pad_event++].buttons;
     RunHealthSchedule();
+    // A quit request (Ctrl+C, SIGTERM) ends the run through the normal exit,
+    // whose clean-up leaves no capture or temporary file half-written.
+    if (Lumo_QuitRequested()) std::exit(0);
     if (g_BootHostVBlankLimit != 0 && count >= g_BootHostVBlankLimit) {
         Boot_WriteHostCaptures();
         Boot_PrintHostDiagnosticJson(1);

@@ -66,15 +66,24 @@ struct ControlCommand {
     const char *text; // backgrounds: folder; lighting-export: path (inside the line)
 };
 
+enum { CONTROL_READ_QUIT = -2 };
 /// Reads one command line from `fd` into `line` (CONTROL_LINE_BYTES), cut at
-/// its first CR or LF. 1 read, 0 end of input with nothing read, or -1 with
+/// its first CR or LF. 1 read, 0 end of input with nothing read,
+/// CONTROL_READ_QUIT when a quit was requested while it waited, or -1 with
 /// the message to print in *error.
 int Boot_ReadControlLine(int fd, char *line, const char **error);
 /// Parses a line with `left` vblanks before the frame limit. 0, or -1 with the
 /// message to print in *error.
 int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *out,
                              const char **error);
-/// VSync callback slot 0: counts, schedules, frame limit and control points.
+/// Reads a button mask as the command line and the control commands take it:
+/// a number in automatic base (optional white space and sign, 0x hexadecimal,
+/// a leading 0 octal, else decimal), as strtoull with base 0 reads it. Moves
+/// *p past it and returns true; false when no number starts there. Sets
+/// *overflow when it does not fit 64 bits. The caller bounds the value.
+bool Boot_ReadButtonMask(const char **p, uint64_t *out, bool *overflow);
+/// VSync callback slot 0: counts, schedules, a quit request, the frame limit
+/// and control points.
 void Boot_PollHost(void);
 /// Prints `message` on standard error, flushes it and ends with status 2.
 [[noreturn]] void Boot_HostFail(const char *message);

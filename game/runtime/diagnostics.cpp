@@ -1,7 +1,9 @@
 // The JSON state line and the capture files of the automation harness.
 #include "game/runtime/diagnostics.h"
 
+#include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
@@ -11,6 +13,9 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include <vq/bytes_le.h>
+#include <vq/save_file.h>
 
 namespace
 {
@@ -23,25 +28,25 @@ uint16_t s_vram[1024 * 512];
     Boot_HostFail(message);
 }
 
-void List(FILE *o, const char *format, int count, uint32_t value)
+namespace sf = vq::save;
+
+// A field of the runtime state record, by its offset in the save file.
+const uint8_t *RuntimeField(size_t file_offset)
 {
-    for (int i = 0; i < count; ++i)
-        std::fprintf(o, format, i ? "," : "", value);
+    static_assert(sizeof(SaveRuntimeStateImage) == sf::kRuntimeStateSize);
+    return *g_GameAreas.g_SaveRuntimeState + (file_offset - sf::kRuntimeState);
 }
 
-void Zeros(FILE *o, int count)
+void U16List(FILE *o, size_t file_offset, size_t count)
 {
-    List(o, "%s%u", count, 0);
+    const uint8_t *p = RuntimeField(file_offset);
+    for (size_t i = 0; i < count; ++i)
+        std::fprintf(o, "%s%u", i ? "," : "", unsigned(vq::ReadU16(p + 2 * i)));
 }
 
-void HexZeros(FILE *o, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        std::fputs("00", o);
-}
-
-// The areas below belong to the field, battle, menu and inventory code, which
-// is not part of the build yet: they print their empty states.
+// Areas that are not part of the build yet (dialogue boxes, field actors,
+// menus, battle) print the states the format gives them outside a scene
+// that uses them.
 void PrintFieldState(FILE *o)
 {
     std::fputs(",\"dialogue\":[", o);
@@ -51,7 +56,11 @@ void PrintFieldState(FILE *o)
     const char *layout = std::getenv("VQ_TEST_TEXTBOX_LAYOUT");
     if (layout && std::strcmp(layout, "1") == 0)
         std::fputs(",\"dialogue_layout\":[null,null,null,null]", o);
-    std::fputs(",\"actors\":[],\"menu\":null,\"combat\":{\"mode\":0,\"live_enemies\":0}", o);
+    std::fputs(",\"actors\":[],\"menu\":null,\"combat\":{\"mode\":0,\"live_enemies\":0", o);
+    int hp = 0, max_hp = 0;
+    if (Entity_PlayerCombatHp(&hp, &max_hp) == 0)
+        std::fprintf(o, ",\"player_hp\":%u,\"player_max_hp\":%u", unsigned(hp), unsigned(max_hp));
+    std::fputs("}", o);
     std::fputs(",\"battle_rewards\":{\"result_phase\":false,\"exp\":0,\"vq_bonus\":0,\"rolled\":[",
                o);
     for (int i = 0; i < 10; ++i)
@@ -61,25 +70,50 @@ void PrintFieldState(FILE *o)
         o, ",\"graphics\":{\"resolution\":%u,\"geometry\":%d,\"antialiasing\":%d,\"filtering\":%d}",
         unsigned(Lumo_VideoGetInternalResolution()), Lumo_VideoGetGeometryCorrection(),
         Lumo_VideoGetAntialiasing(), Lumo_VideoGetModelFiltering());
-    std::fputs(",\"inventory\":{\"capacity\":0,\"slots\":[", o);
-    Zeros(o, 50);
+}
+
+// The bag, the equipment records, the storages and the equipped slots as the
+// runtime state record holds them. The bag's bonus slots come from the
+// equipped armour's modifications, which nothing computes yet: the capacity
+// is the base slot count (at most 50). The category item records live in the
+// inventory workspace, which does not exist yet: null.
+void PrintInventory(FILE *o)
+{
+    const unsigned base = *RuntimeField(sf::kBagSize);
+    std::fprintf(o, ",\"inventory\":{\"capacity\":%u,\"slots\":[", base < 50 ? base : 50);
+    U16List(o, sf::kBag, sf::kBagEntries);
     std::fputs("],\"equipment_records\":\"", o);
-    HexZeros(o, 4096);
-    std::fputs("\",\"special_records\":\"", o);
-    HexZeros(o, 288);
-    std::fputs("\",\"category_counts\":[", o);
-    Zeros(o, 6);
+    const uint8_t *records = RuntimeField(sf::kEquipment);
+    for (size_t i = 0; i < sf::kEquipmentRecords * sf::kEquipmentRecordSize; ++i)
+        std::fprintf(o, "%02x", records[i]);
+    std::fputs("\",\"special_records\":null,\"category_counts\":[", o);
+    U16List(o, sf::kCategoryCounts, sf::kCategoryCountEntries);
     std::fputs("],\"storage\":[", o);
-    Zeros(o, 100);
+    U16List(o, sf::kStorage, sf::kStorageEntries);
     std::fputs("],\"special_storage\":[", o);
-    Zeros(o, 82);
-    std::fputs("],\"weapon_slot\":0,\"armor_slot\":0}", o);
-    std::fputs(",\"character\":{\"level_index\":0,\"level\":1,\"total_exp\":0,\"saved_hp\":0,"
-               "\"saved_max_hp\":0,"
-               "\"bonus_points\":0,\"new_game_count\":0,\"spell_flags\":0,\"vq_bonus_pool\":0,"
-               "\"stat_allocation\":[",
-               o);
-    Zeros(o, 7);
+    U16List(o, sf::kVault, sf::kVaultEntries);
+    std::fprintf(o, "],\"weapon_slot\":%d,\"armor_slot\":%d}",
+                 int(int8_t(*RuntimeField(sf::kEquippedWeapon))),
+                 int(int8_t(*RuntimeField(sf::kEquippedArmor))));
+}
+
+// The protagonist as the runtime state record holds him; the level byte is
+// the level index.
+void PrintCharacter(FILE *o)
+{
+    const unsigned level_index = *RuntimeField(sf::kLevel);
+    std::fprintf(o,
+                 ",\"character\":{\"level_index\":%u,\"level\":%u,\"total_exp\":%u,\"saved_hp\":%u,"
+                 "\"saved_max_hp\":%u,\"bonus_points\":%u,\"new_game_count\":%u,\"spell_flags\":%u,"
+                 "\"vq_bonus_pool\":%u,\"stat_allocation\":[",
+                 level_index, level_index + 1, vq::ReadU32(RuntimeField(sf::kTotalExp)),
+                 unsigned(vq::ReadU16(RuntimeField(sf::kCurrentHp))),
+                 unsigned(vq::ReadU16(RuntimeField(sf::kMaxHp))),
+                 vq::ReadU32(RuntimeField(sf::kBonusPoints)),
+                 unsigned(*RuntimeField(sf::kNewGameCount)),
+                 vq::ReadU32(RuntimeField(sf::kSpellFlags)),
+                 unsigned(vq::ReadU16(RuntimeField(sf::kEnergyBonusPool))));
+    U16List(o, sf::kStatLevels, sf::kStatCount);
     std::fputs("]}", o);
 }
 
@@ -103,17 +137,15 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
                  int(g.movie_frame), int(g_FieldMoveLock), disp.disp.x, disp.disp.y, disp.disp.w,
                  disp.disp.h, int(disp.isrgb24));
     PrintFieldState(o);
-    std::fprintf(o, ",\"story_stage\":%u,\"timers\":[",
+    PrintInventory(o);
+    PrintCharacter(o);
+    // The game timers and the randomised map order are kept by modules that
+    // do not exist yet: null, so no reader takes a made-up value for a real one.
+    std::fprintf(o, ",\"story_stage\":%u,\"timers\":null,\"script_variables\":[",
                  g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
-    for (int i = 0; i < 4; ++i)
-        std::fprintf(o, "%s{\"flags\":0,\"current\":0,\"limit\":0}", i ? "," : "");
-    std::fputs("],\"script_variables\":[", o);
     for (int i = 0; i < 512; ++i)
         std::fprintf(o, "%s%u", i ? "," : "", g_ScriptVariableBank[i]);
-    std::fputs("],\"glyph_selection\":{\"active\":0,\"code_index\":0,\"code\":0,\"selected\":255,"
-               "\"load_failed\":0,"
-               "\"seed\":0,\"table\":null}",
-               o);
+    std::fputs("],\"glyph_selection\":null", o);
     std::fprintf(o,
                  ",\"battle_detail\":{\"frame\":0,\"rng_frame\":%u,\"player\":null,\"enemies\":[]}",
                  g_FrameRngCounter);

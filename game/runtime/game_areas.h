@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct GeomScrollState;
+/// The runtime state record (the save file's bytes 0x0100..0x13E3).
+using SaveRuntimeStateImage = uint8_t[4836];
 
 /// One field per entry point or global of game_areas.def, named after it.
 struct GameAreas {

@@ -20,8 +20,11 @@ static_assert(sizeof(GlyphDescriptor) == 8);
 /// The pack as loaded. Game thread.
 extern uint8_t g_ResidentDataPack[RESIDENT_PACK_BYTES];
 
-/// Checks the section offsets of a freshly loaded pack of `size` bytes:
-/// 0, or -1 when a section lies outside it or before the offset words.
+/// Checks a freshly loaded pack of `size` bytes: the section offsets (in
+/// order, after the offset words, inside the pack; sections 1-8 aligned to 4)
+/// and the four text tables (inside section 1, every entry ending there with
+/// 0xFF). 0, or -1 with one log line; after -1 every lookup finds nothing.
+/// Game thread.
 int Resident_Validate(size_t size);
 
 const uint8_t *Text_LookupTable4(int n);

@@ -67,6 +67,9 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
     bank->flags =
         (bank->flags & ~ORVO_BANK_ALT_HALF) | (g_OrvoVoiceKeyOnState & ORVO_BANK_ALT_HALF);
     const uint8_t *offset = sequence + 16;
+    // The sequence buffer holding the block: the 16 header bytes before it.
+    const uint8_t *block =
+        reinterpret_cast<const uint8_t *>(uintptr_t(sequence) - ORVO_MUSIC_HEADER_BYTES);
     for (int i = 0; i < ORVO_TRACKS_PER_BANK; i++) {
         OrvoTrack *track = &tracks[i];
         if (!(mask & (1u << i))) {
@@ -75,6 +78,9 @@ void Orvo_StepSequencerVoice(const uint8_t *sequence)
         }
         std::memset(track, 0, sizeof *track);
         track->pos = Orvo_JumpTarget(offset);
+        track->stream_begin = block;
+        track->stream_end =
+            reinterpret_cast<const uint8_t *>(uintptr_t(block) + ORVO_MUSIC_BLOCK_BYTES);
         offset += 2;
         track->drum_table = sequence;
         track->duration = 4;
@@ -207,6 +213,8 @@ void Seq_StartNestedTrack(OrvoTrack *track, const OrvoEffectRequest *request, ui
     track->duration = 2;
     track->age = 0xFFFFFFFEu;
     track->pos = stream;
+    track->stream_begin = request->stream_begin;
+    track->stream_end = request->stream_end;
     track->transpose = track->detune = 0;
     track->portamento = track->legato = 0;
     track->bend = 0;
@@ -359,7 +367,8 @@ static void StartEffect(const OrvoEffectRequest &request, const uint8_t *offsets
 void Seq_StartRelativeNestedStream(const OrvoMessage *message)
 {
     const uint8_t *offsets = Pointer(message->p0); // entry + 4
-    const OrvoEffectRequest request = {0, message->handle, message->p1, message->p2, message->p3};
+    const OrvoEffectRequest request = {0,           message->handle, message->p1, message->p2,
+                                       message->p3, nullptr,         nullptr};
     StartEffect(request, offsets, offsets + 4);
 }
 
@@ -372,19 +381,20 @@ static void StartIndexed(uint32_t index, const OrvoEffectRequest &request)
 void Seq_StartIndexedNestedStream(const OrvoMessage *message)
 {
     const uint32_t index = uint32_t(message->p0);
-    StartIndexed(index, {0, index, message->p1, message->p2, message->p3});
+    StartIndexed(index, {0, index, message->p1, message->p2, message->p3, nullptr, nullptr});
 }
 
 void Seq_StartIndexedNestedStreamWithDefaults(const OrvoMessage *message)
 {
     const uint32_t index = uint32_t(message->p0);
-    StartIndexed(index, {0, index, ORVO_EFFECT_UNPAUSABLE, 128, 127});
+    StartIndexed(index, {0, index, ORVO_EFFECT_UNPAUSABLE, 128, 127, nullptr, nullptr});
 }
 
 void Seq_StartDefaultNestedStream(const OrvoMessage *message)
 {
     const uint64_t second = uint64_t(message->p1) | uint64_t(message->p2) << 32;
-    const OrvoEffectRequest request = {0, 0x400, ORVO_EFFECT_RAW_STREAM, 128, 127};
+    const OrvoEffectRequest request = {0,       0x400,  ORVO_EFFECT_RAW_STREAM, 128, 127,
+                                       nullptr, nullptr};
     Seq_StartNestedStreams(&request, Pointer(message->p0), Pointer(second));
 }
 

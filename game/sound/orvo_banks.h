@@ -24,6 +24,9 @@ struct OrvoEffectRequest {
     uint32_t voice_flags;
     uint32_t pan;    // 0-255, 128 centre
     uint32_t volume; // 0-127
+    // The block the streams must stay inside (see OrvoTrack); null: not bounded.
+    const uint8_t *stream_begin;
+    const uint8_t *stream_end;
 };
 
 /// Voice masks (bits 12-23; key-off any voice 0-23). Kernel lock (the tick).

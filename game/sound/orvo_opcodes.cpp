@@ -436,6 +436,17 @@ static void SeqOp_PushLoopPoint(OrvoTrack *track, uint32_t)
     track->loop_count[track->loop_index] = 0;
 }
 
+// Continues at loop stack entry i's return position; a track that ends a
+// loop it never started has nowhere to go and is stopped.
+static void LoopBack(OrvoTrack *track, uint16_t i)
+{
+    if (!track->loop_return[i]) {
+        Orvo_AbortTrack(track, "loop end without a loop start");
+        return;
+    }
+    track->pos = track->loop_return[i];
+}
+
 static void SeqOp_LoopCounter(OrvoTrack *track, uint32_t)
 {
     const uint16_t count = Count(Arg(track));
@@ -443,14 +454,14 @@ static void SeqOp_LoopCounter(OrvoTrack *track, uint32_t)
     if (++track->loop_count[i] == count)
         track->loop_index = (i - 1) & 3;
     else
-        track->pos = track->loop_return[i];
+        LoopBack(track, i);
 }
 
 static void SeqOp_Return(OrvoTrack *track, uint32_t)
 {
     const uint16_t i = track->loop_index & 3;
     track->loop_count[i]++;
-    track->pos = track->loop_return[i];
+    LoopBack(track, i);
 }
 
 static void SeqOp_StopAndClearTrack(OrvoTrack *track, uint32_t bit)
@@ -663,7 +674,13 @@ static void SeqOp_LoadNestedStreams(OrvoTrack *track, uint32_t)
     const uint8_t *at = track->pos;
     const uint16_t a = vq::ReadU16(at), b = vq::ReadU16(at + 2);
     track->pos += 4;
-    g_OrvoNestedSource = {0, 0, 0, uint32_t(track->pan >> 8), track->volume >> 23};
+    g_OrvoNestedSource = {0,
+                          0,
+                          0,
+                          uint32_t(track->pan >> 8),
+                          track->volume >> 23,
+                          track->stream_begin,
+                          track->stream_end};
     Seq_StartNestedStreams(&g_OrvoNestedSource, a ? at + 2 + a : nullptr, b ? at + 4 + b : nullptr);
 }
 
@@ -757,8 +774,8 @@ static std::array<OrvoOpcodeHandler, 256> BuildOpcodeHandlers()
     table.fill(UnknownOpcode);
     for (int op = 0xE1; op <= 0xFF; op++)
         if (op != ORVO_OPCODE_ESCAPE) table[op] = SeqOp_Noop;
-#define ORVO_OP(op, length, handler) table[op] = handler;
-#define ORVO_EXT(op, length, handler)
+#define ORVO_OP(op, length, bytes, handler) table[op] = handler;
+#define ORVO_EXT(op, length, bytes, handler)
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
@@ -769,46 +786,66 @@ static std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> BuildExtHandlers()
 {
     std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> table{};
     table.fill(UnknownOpcode);
-#define ORVO_OP(op, length, handler)
-#define ORVO_EXT(op, length, handler) table[op] = handler;
+#define ORVO_OP(op, length, bytes, handler)
+#define ORVO_EXT(op, length, bytes, handler) table[op] = handler;
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
     return table;
 }
 
-static constexpr std::array<uint8_t, 96> BuildOpcodeLengths()
+// The look-ahead lengths and the stream sizes of one opcode table.
+template <size_t N> struct OpcodeSizes {
+    std::array<uint8_t, N> length{}, bytes{};
+};
+
+static constexpr OpcodeSizes<96> BuildOpcodeSizes()
 {
-    std::array<uint8_t, 96> table{};
-#define ORVO_OP(op, length, handler) table[op - ORVO_OPCODE_FIRST] = length;
-#define ORVO_EXT(op, length, handler)
+    OpcodeSizes<96> t;
+    for (int op = 0xE1; op <= 0xFF; op++)
+        t.bytes[op - ORVO_OPCODE_FIRST] = 1; // act as 0xA0 and read on
+#define ORVO_OP(op, length_, bytes_, handler)                                                      \
+    t.length[op - ORVO_OPCODE_FIRST] = length_;                                                    \
+    t.bytes[op - ORVO_OPCODE_FIRST] = bytes_;
+#define ORVO_EXT(op, length_, bytes_, handler)
 #include "game/sound/orvo_opcodes.def"
 #undef ORVO_OP
 #undef ORVO_EXT
-    return table;
+    return t;
 }
 
-static constexpr std::array<uint8_t, ORVO_EXT_OPCODES> BuildExtLengths()
+static constexpr OpcodeSizes<ORVO_EXT_OPCODES> BuildExtSizes()
 {
-    std::array<uint8_t, ORVO_EXT_OPCODES> table{};
+    OpcodeSizes<ORVO_EXT_OPCODES> t;
     int listed = 0;
-#define ORVO_OP(op, length, handler)
-#define ORVO_EXT(op, length, handler)                                                              \
-    table[op] = length;                                                                            \
+#define ORVO_OP(op, length_, bytes_, handler)
+#define ORVO_EXT(op, length_, bytes_, handler)                                                     \
+    t.length[op] = length_;                                                                        \
+    t.bytes[op] = bytes_;                                                                          \
     listed++;
 #include "game/sound/orvo_opcodes.def"
-#include <vq/bytes_le.h>
 #undef ORVO_OP
 #undef ORVO_EXT
-    return listed == ORVO_EXT_OPCODES ? table : std::array<uint8_t, ORVO_EXT_OPCODES>{};
+    return listed == ORVO_EXT_OPCODES ? t : OpcodeSizes<ORVO_EXT_OPCODES>{};
 }
+
+// Every opcode has a size, and a listed look-ahead length is that size.
+template <size_t N> static constexpr bool SizesAgree(const OpcodeSizes<N> &t)
+{
+    for (size_t i = 0; i < N; i++)
+        if (t.bytes[i] == 0 || (t.length[i] && t.length[i] != t.bytes[i])) return false;
+    return true;
+}
+static_assert(SizesAgree(BuildOpcodeSizes()) && SizesAgree(BuildExtSizes()));
+static_assert(BuildExtSizes().length[0x0B] == 5, "every extended opcode is listed once");
+static_assert(BuildOpcodeSizes().length[0xB4 - ORVO_OPCODE_FIRST] == 4);
 
 const std::array<OrvoOpcodeHandler, 256> g_OrvoOpcodeHandlers = BuildOpcodeHandlers();
 const std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> g_OrvoExtOpcodeHandlers = BuildExtHandlers();
-const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths = BuildOpcodeLengths();
-const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths = BuildExtLengths();
-static_assert(BuildExtLengths()[0x0B] == 5, "every extended opcode is listed once");
-static_assert(BuildOpcodeLengths()[0xB4 - ORVO_OPCODE_FIRST] == 4);
+const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths = BuildOpcodeSizes().length;
+const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths = BuildExtSizes().length;
+const std::array<uint8_t, 96> g_OrvoOpcodeBytes = BuildOpcodeSizes().bytes;
+const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeBytes = BuildExtSizes().bytes;
 
 void Orvo_RunExtOpcode(OrvoTrack *track, uint32_t bit, uint8_t x)
 {

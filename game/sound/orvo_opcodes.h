@@ -23,6 +23,10 @@ extern const std::array<OrvoOpcodeHandler, ORVO_EXT_OPCODES> g_OrvoExtOpcodeHand
 /// Lengths of opcodes 0xA0-0xFF (opcode included) and of extended opcodes (after 0xFC).
 extern const std::array<uint8_t, 96> g_OrvoOpcodeArgLengths;
 extern const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeArgLengths;
+/// Bytes each opcode 0xA0-0xFF occupies in a stream (opcode included), and each
+/// extended opcode after the 0xFC (extended opcode byte included).
+extern const std::array<uint8_t, 96> g_OrvoOpcodeBytes;
+extern const std::array<uint8_t, ORVO_EXT_OPCODES> g_OrvoExtOpcodeBytes;
 
 /// The noise, reverb and FM mask a track's bit lives in (its bank's, or the effect-wide one).
 uint32_t *Orvo_TrackNoiseMask(const OrvoTrack *track);

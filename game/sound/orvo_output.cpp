@@ -167,16 +167,31 @@ static void StepTimers(OrvoTrack *track, uint32_t bit)
     }
 }
 
+// The LFO's current sample for a depth slide; false when the LFO was never
+// started, so it has no waveform to read (the track is then stopped).
+static bool DepthSlideSample(OrvoTrack *track, const int16_t *position, const char *lfo,
+                             int16_t *sample)
+{
+    if (!position) {
+        Orvo_AbortTrack(track, "%s depth slide before the %s was ever started", lfo, lfo);
+        return false;
+    }
+    *sample = PeekWave(position);
+    return true;
+}
+
 // Steps 8-11: LFO depth slides and the pitch slide.
 static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
 {
+    int16_t s;
     if (track->vib_depth_counter) {
         track->vib_depth_counter--;
         track->vib_depth = int16_t(track->vib_depth + track->vib_depth_step);
         Orvo_RecomputeVibratoDepth(track);
         if ((!vibrato_delay_applies || track->vib_delay_counter == 0) &&
             track->vib_rate_counter != 1) {
-            const int16_t o = VibratoOffset(track, PeekWave(track->vib_wave_pos));
+            if (!DepthSlideSample(track, track->vib_wave_pos, "vibrato", &s)) return;
+            const int16_t o = VibratoOffset(track, s);
             if (o != track->vib_offset) {
                 track->vib_offset = o;
                 track->update |= ORVO_UPD_PITCH;
@@ -187,7 +202,8 @@ static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
         track->trem_depth_counter--;
         track->trem_depth = uint16_t(track->trem_depth + track->trem_depth_step);
         if (track->trem_delay_counter == 0 && track->trem_rate_counter != 1) {
-            const int16_t t = TremoloOffset(track, PeekWave(track->trem_wave_pos));
+            if (!DepthSlideSample(track, track->trem_wave_pos, "tremolo", &s)) return;
+            const int16_t t = TremoloOffset(track, s);
             if (t != track->trem_offset) {
                 track->trem_offset = t;
                 track->update |= ORVO_UPD_VOLUME;
@@ -198,7 +214,8 @@ static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
         track->pan_lfo_depth_counter--;
         track->pan_lfo_depth = uint16_t(track->pan_lfo_depth + track->pan_lfo_depth_step);
         if (track->pan_lfo_rate_counter != 1) {
-            const int16_t o = PanLfoOffset(track, PeekWave(track->pan_wave_pos));
+            if (!DepthSlideSample(track, track->pan_wave_pos, "pan LFO", &s)) return;
+            const int16_t o = PanLfoOffset(track, s);
             if (o != track->pan_offset) {
                 track->pan_offset = o;
                 track->update |= ORVO_UPD_VOLUME;

@@ -10,6 +10,9 @@
 #include "game/sound/orvo_voice.h"
 
 #include "lumo/lumo_log.h"
+
+#include <cstdarg>
+#include <cstdio>
 #include <vq/bytes_le.h>
 
 const uint16_t g_OrvoNoteLengthTable[ORVO_NOTE_LENGTHS] = {192, 96, 48, 24, 12, 6, 3, 32, 16, 8, 4};
@@ -86,6 +89,59 @@ void Orvo_RecomputeVibratoDepth(OrvoTrack *track)
     track->vib_depth_pitch = uint16_t((scale * ((depth >> 8) & 0x7F)) >> 7);
 }
 
+// --- Bounds ---
+
+bool Orvo_TrackCanRead(const OrvoTrack *track, const uint8_t *at, size_t bytes)
+{
+    const uintptr_t p = uintptr_t(at), end_bytes = uintptr_t(g_OrvoEndBytes);
+    if (p >= end_bytes && p - end_bytes <= sizeof g_OrvoEndBytes &&
+        bytes <= sizeof g_OrvoEndBytes - (p - end_bytes))
+        return true;
+    if (!at) return false;
+    if (!track->stream_begin) return true;
+    const uintptr_t lo = uintptr_t(track->stream_begin), hi = uintptr_t(track->stream_end);
+    return p >= lo && p <= hi && bytes <= hi - p;
+}
+
+static void EndTrack(OrvoTrack *track, uint32_t bit);
+
+void Orvo_AbortTrack(OrvoTrack *track, const char *format, ...)
+{
+    char why[160];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(why, sizeof why, format, args);
+    va_end(args);
+    track->pos = g_OrvoEndBytes;
+    const ptrdiff_t index = track - g_OrvoSequencerTracks;
+    if (index < 0 || index >= ORVO_TRACK_COUNT) {
+        LUMO_LOGW("Orvo: a track stopped: %s", why);
+        return;
+    }
+    if (track->is_effect) {
+        const uint32_t voice = uint32_t(index - 2 * ORVO_TRACKS_PER_BANK) + ORVO_FIRST_EFFECT_VOICE;
+        LUMO_LOGW("Orvo: effect on voice %u stopped: %s", voice, why);
+        EndTrack(track, 1u << voice);
+        g_SpuPendingKeyOffMask |= 1u << voice;
+        return;
+    }
+    const int bank = int(index / ORVO_TRACKS_PER_BANK), number = int(index % ORVO_TRACKS_PER_BANK);
+    LUMO_LOGW("Orvo: %s music track %d stopped: %s", bank ? "parked" : "playing", number, why);
+    OrvoBankState *saved = g_OrvoCurrentBankPointer;
+    g_OrvoCurrentBankPointer = &g_OrvoSequencerState[bank];
+    EndTrack(track, 1u << number);
+    g_OrvoCurrentBankPointer = saved;
+}
+
+// Bytes the opcode at `at` (0xA0-0xFF, readable) occupies in the stream,
+// opcode included; an escape whose next byte cannot be read counts 2.
+static uint32_t OpcodeBytes(const OrvoTrack *track, const uint8_t *at)
+{
+    if (at[0] != ORVO_OPCODE_ESCAPE) return g_OrvoOpcodeBytes[at[0] - ORVO_OPCODE_FIRST];
+    if (!Orvo_TrackCanRead(track, at + 1, 1)) return 2;
+    return 1 + (at[1] < ORVO_EXT_OPCODES ? g_OrvoExtOpcodeBytes[at[1]] : 1u);
+}
+
 // --- Look-ahead ---
 
 static uint8_t EndOfPhrase(OrvoTrack *track)
@@ -100,7 +156,11 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
     const uint8_t *p = track->pos;
     uint16_t index = track->loop_index & 3;
     for (int budget = ORVO_OPCODES_PER_EVENT; budget > 0; budget--) {
+        // What lies outside the track's block is no event: the reader will
+        // stop the track when it gets there.
+        if (!Orvo_TrackCanRead(track, p, 1)) return EVENT_END;
         const uint8_t b = p[0];
+        if (b >= EVENT_END && !Orvo_TrackCanRead(track, p, OpcodeBytes(track, p))) return EVENT_END;
         if (b < EVENT_LOOKAHEAD_LIMIT) {
             if (b >= EVENT_REST_FIRST) EndOfPhrase(track);
             return b;
@@ -167,13 +227,18 @@ uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track)
 
 // --- Key split ---
 
-void Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
+bool Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
 {
     const uint8_t *table = track->key_split_table;
-    if (!table || note == track->note) return;
+    if (!table || note == track->note) return true;
     int last = 0;
-    while (last < 127 && !(table[last * 8] & 0x80))
-        last++;
+    for (;; last++) {
+        if (!Orvo_TrackCanRead(track, table + last * 8, 8)) {
+            Orvo_AbortTrack(track, "key-split table runs out of its block");
+            return false;
+        }
+        if (last == 127 || (table[last * 8] & 0x80)) break;
+    }
     int chosen = -1, neighbour = -1;
     if (note > track->note) {
         chosen = last;
@@ -191,7 +256,7 @@ void Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
                 break;
             }
         }
-        if (chosen < 0) return;
+        if (chosen < 0) return true;
         neighbour = chosen - 1;
     }
     const uint8_t *entry = table + chosen * 8;
@@ -205,6 +270,7 @@ void Orvo_SetNotePitchBounded(OrvoTrack *track, int note)
     track->release_rate = entry[6];
     track->update |= ORVO_UPD_ATTACK_RATE | ORVO_UPD_SUSTAIN_RATE | ORVO_UPD_SUSTAIN_MODE |
                      ORVO_UPD_RELEASE_RATE;
+    return true;
 }
 
 // --- Events ---
@@ -252,9 +318,14 @@ static void MarkSounding(OrvoTrack *track, uint32_t bit)
         g_OrvoCurrentBankPointer->sounding |= bit;
 }
 
-static void PlayDrum(OrvoTrack *track, uint32_t bit, uint8_t e)
+// False when the drum entry lies outside the track's block (the track is stopped).
+static bool PlayDrum(OrvoTrack *track, uint32_t bit, uint8_t e)
 {
     const uint8_t *entry = track->drum_table + (e / 11) * 6;
+    if (!Orvo_TrackCanRead(track, entry, 6)) {
+        Orvo_AbortTrack(track, "drum entry %d outside its block", e / 11);
+        return false;
+    }
     RequestKeyOn(track, bit);
     const uint32_t instrument = Orvo_BankInstrument(track, entry[0]);
     if (instrument != track->instrument) Orvo_SetNotePitch(track, instrument);
@@ -268,14 +339,17 @@ static void PlayDrum(OrvoTrack *track, uint32_t bit, uint8_t e)
     *reverb = entry[5] ? *reverb | bit : *reverb & ~bit;
     g_OrvoVoiceUpdateFlags |= ORVO_DRIVER_MASKS;
     MarkSounding(track, bit);
+    return true;
 }
 
-static void PlayNote(OrvoTrack *track, uint32_t bit, uint8_t e)
+// False when the track was stopped on the way.
+static bool PlayNote(OrvoTrack *track, uint32_t bit, uint8_t e)
 {
     const int note = e / 11 + track->octave * 12;
     if (!(track->legato & 2)) {
-        if (!track->is_effect && (track->flags & ORVO_TRACK_KEY_SPLIT))
-            Orvo_SetNotePitchBounded(track, note);
+        if (!track->is_effect && (track->flags & ORVO_TRACK_KEY_SPLIT) &&
+            !Orvo_SetNotePitchBounded(track, note))
+            return false;
         RequestKeyOn(track, bit);
     }
     int pitch_note;
@@ -290,6 +364,7 @@ static void PlayNote(OrvoTrack *track, uint32_t bit, uint8_t e)
     }
     track->base_pitch = Orvo_NotePitch(track, pitch_note);
     MarkSounding(track, bit);
+    return true;
 }
 
 static void AfterNote(OrvoTrack *track)
@@ -344,10 +419,9 @@ static void RunEvent(OrvoTrack *track, uint32_t bit, uint8_t e)
         return;
     }
     if (IsNote(e)) {
-        if (track->flags & ORVO_TRACK_DRUM)
-            PlayDrum(track, bit, e);
-        else
-            PlayNote(track, bit, e);
+        const bool played =
+            (track->flags & ORVO_TRACK_DRUM) ? PlayDrum(track, bit, e) : PlayNote(track, bit, e);
+        if (!played) return;
         AfterNote(track);
     }
     AfterNoteOrTie(track);
@@ -370,6 +444,10 @@ void Orvo_StepSampleLoader(OrvoTrack *track, uint32_t bit)
             return;
         }
         g_OrvoTickOpcodeBudget--;
+        if (!Orvo_TrackCanRead(track, track->pos, 1)) {
+            Orvo_AbortTrack(track, "its stream left its block");
+            continue; // to the end bytes
+        }
         uint8_t b = *track->pos++;
         if (b < EVENT_END) {
             RunEvent(track, bit, b);
@@ -382,6 +460,10 @@ void Orvo_StepSampleLoader(OrvoTrack *track, uint32_t bit)
         if (b == EVENT_END) {
             EndTrack(track, bit);
             return;
+        }
+        if (!Orvo_TrackCanRead(track, track->pos - 1, OpcodeBytes(track, track->pos - 1))) {
+            Orvo_AbortTrack(track, "opcode 0x%02X runs out of its block", b);
+            continue;
         }
         if (b == ORVO_OPCODE_ESCAPE) {
             const uint8_t x = *track->pos++;

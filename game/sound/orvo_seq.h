@@ -3,8 +3,10 @@
 // look-ahead that shapes note lengths, and pitch from instruments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "lumo/lumo_log.h"
 #include <vq/bytes_le.h>
 
 enum {
@@ -17,6 +19,10 @@ enum {
     // Opcodes one reader call may run before it must meet an event: a stream
     // that jumps to itself would otherwise hold the tick (and the kernel lock).
     ORVO_OPCODES_PER_EVENT = 1024,
+    // A music block is read in place from its sequence buffer; its tracks
+    // never read outside those bytes.
+    ORVO_MUSIC_BLOCK_BYTES = 5120,
+    ORVO_MUSIC_HEADER_BYTES = 16,
 };
 
 // Track flags.
@@ -135,6 +141,10 @@ struct OrvoTrack {
     uint16_t final_pitch;
     uint16_t attack_rate, decay_rate, sustain_level, sustain_rate, release_rate;
     uint16_t out_left, out_right;
+    // The bytes the stream may be read from, [stream_begin, stream_end): the
+    // music block of a music track and of the effects it starts; null for an
+    // effect started by a command, whose entry the game vouches for.
+    const uint8_t *stream_begin, *stream_end;
 };
 
 /// Note lengths in steps by length index (event byte % 11).
@@ -152,8 +162,9 @@ static inline const uint8_t *Orvo_JumpTarget(const uint8_t *at)
 void Orvo_StepSampleLoader(OrvoTrack *track, uint32_t bit);
 /// The next event byte after the current one (0-153), or 0xA0 for the end.
 uint8_t Orvo_LookupSampleBankByte(OrvoTrack *track);
-/// Key-split choice of instrument for `note` (flag 0x1000).
-void Orvo_SetNotePitchBounded(OrvoTrack *track, int note);
+/// Key-split choice of instrument for `note` (flag 0x1000); false when the
+/// table runs out of the track's block (the track is then stopped).
+bool Orvo_SetNotePitchBounded(OrvoTrack *track, int note);
 /// Loads instrument `instrument` (addresses and envelope) into the track.
 void Orvo_SetNotePitch(OrvoTrack *track, uint32_t instrument);
 /// Loads an instrument's envelope rates, levels and modes (release too when asked).
@@ -164,3 +175,10 @@ uint16_t Orvo_NotePitch(const OrvoTrack *track, int k);
 void Orvo_RecomputeVibratoDepth(OrvoTrack *track);
 /// `instrument` plus 48 when it is above 31 on a music track of a bank using the alternate half.
 uint32_t Orvo_BankInstrument(const OrvoTrack *track, uint32_t instrument);
+/// True when the track may read `bytes` bytes at `at`: inside its block (for a
+/// track without one: anywhere but null), or inside the end bytes.
+bool Orvo_TrackCanRead(const OrvoTrack *track, const uint8_t *at, size_t bytes);
+/// Stops a track whose data is broken, as its end opcode would, and keys its
+/// voice off: one log line naming the track and `format`. The track reads
+/// only its end bytes from then on. Tick only.
+void Orvo_AbortTrack(OrvoTrack *track, const char *format, ...) LUMO_PRINTF(2, 3);

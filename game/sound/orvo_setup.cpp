@@ -113,20 +113,38 @@ struct BankLayout {
     uint32_t data_bytes;
 };
 
+// The header's instrument range and sample byte count; false for a range
+// outside the table (the magic is checked by the caller).
+static bool ParseLayout(const uint8_t *block, BankLayout *layout)
+{
+    const uint32_t first = vq::ReadU32(block + 24), end_raw = vq::ReadU32(block + 28);
+    const uint32_t end = end_raw == 0 ? ORVO_INSTRUMENTS : end_raw;
+    if (first > end || end > ORVO_INSTRUMENTS) return false;
+    layout->first = first;
+    layout->count = end - first;
+    layout->data_bytes = vq::ReadU32(block + 20);
+    return true;
+}
+
 static int ReadBankLayout(const uint8_t *block, BankLayout *layout)
 {
     if (Spu_ValidateSampleHeader(block) != 0)
         return lumo_fail("Orvo: sample bank without the ORVO magic");
-    const uint32_t first = vq::ReadU32(block + 24);
-    const uint32_t end_raw = vq::ReadU32(block + 28);
-    const uint32_t end = end_raw == 0 ? ORVO_INSTRUMENTS : end_raw;
-    if (first > end || end > ORVO_INSTRUMENTS)
-        return lumo_fail("Orvo: sample bank instrument range %u..%u outside the table", first,
-                         end_raw);
-    layout->first = first;
-    layout->count = end - first;
-    layout->data_bytes = vq::ReadU32(block + 20);
+    if (!ParseLayout(block, layout))
+        return lumo_fail("Orvo: sample bank instrument range %u..%u outside the table",
+                         vq::ReadU32(block + 24), vq::ReadU32(block + 28));
     return 0;
+}
+
+bool Spu_SampleBlockFits(const uint8_t *block, size_t size)
+{
+    BankLayout layout;
+    if (!block || size < ORVO_BANK_HEADER_SIZE || Spu_ValidateSampleHeader(block) != 0 ||
+        !ParseLayout(block, &layout))
+        return false;
+    return ORVO_BANK_HEADER_SIZE + uint64_t(layout.count) * ORVO_INSTRUMENT_SIZE +
+               layout.data_bytes <=
+           size;
 }
 
 static int CheckBankFits(const BankLayout &layout, uint32_t index, uint32_t destination)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 enum : uint32_t {
@@ -65,6 +66,11 @@ void Spu_Shutdown(void);
 void Spu_InitVoiceState(void);
 /// 0 for a block that starts with "ORVO", -1 otherwise (also for null).
 int Spu_ValidateSampleHeader(const uint8_t *block);
+/// True when a sample block or bank of `size` bytes holds everything its
+/// header claims: the 64-byte header, the records of its instrument range and
+/// its sample bytes. Spu_UploadSampleBlock and Spu_UploadStreamBlockB read
+/// that much; their callers check it first. Any thread.
+bool Spu_SampleBlockFits(const uint8_t *block, size_t size);
 /// Uploads a sample block to its own address and instrument range. Returns 0,
 /// 1 while a transfer runs, -1 for a bad magic or records/data that do not fit
 /// (status -1, table unchanged). Game thread.

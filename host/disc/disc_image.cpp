@@ -2,6 +2,7 @@
 #include "host/disc/disc_image.h"
 
 #include "host/disc/chd/chd.h"
+#include "host/disc/regular_file.h"
 
 #include <vq/bytes_le.h>
 
@@ -56,6 +57,25 @@ const char *skip_space(const char *s)
     return s;
 }
 
+// Opens the CUE sheet or the data file the user named; only a regular file
+// will do (a FIFO or a device would hang the read).
+FILE *open_input(DiscImage *image, const char *path, bool cue)
+{
+    DiscOpenFailure why = DISC_OPEN_OK;
+    FILE *file = Disc_OpenRegular(path, &why);
+    if (file) return file;
+    const char *what = cue ? "CUE" : "Disc image";
+    if (why == DISC_OPEN_TOO_LONG)
+        fail(image, "%s path is too long", what);
+    else if (why == DISC_OPEN_NOT_REGULAR)
+        fail(image, "%s is not a regular file: %s", what, path);
+    else if (cue)
+        fail(image, "Cannot open CUE: %s", path);
+    else
+        fail(image, "Cannot open disc image: %s", path);
+    return nullptr;
+}
+
 bool ends_with_cue(const char *path)
 {
     const size_t n = std::strlen(path);
@@ -66,8 +86,8 @@ bool ends_with_cue(const char *path)
 // Reads a single-track MODE2/2352 sheet; fills the data file path and data_start.
 int read_cue(DiscImage *image, const char *cue_path, char *data_path)
 {
-    FILE *cue = std::fopen(cue_path, "rb");
-    if (!cue) return fail(image, "Cannot open CUE: %s", cue_path);
+    FILE *cue = open_input(image, cue_path, true);
+    if (!cue) return 0;
     static const char kShape[] = "Expected single-track BINARY MODE2/2352 CUE with INDEX 01";
     char line[kCueLineMax + 2];
     char name[kCueLineMax + 1] = "";
@@ -234,11 +254,8 @@ int vq_disc_open(DiscImage *image, const char *path)
         if (!read_cue(image, path, s_data_path)) return fail_closed(image);
         data_path = s_data_path;
     }
-    image->file = std::fopen(data_path, "rb");
-    if (!image->file) {
-        fail(image, "Cannot open disc image: %s", data_path);
-        return fail_closed(image);
-    }
+    image->file = open_input(image, data_path, false);
+    if (!image->file) return fail_closed(image);
     if (!from_cue) {
         char magic[8];
         if (std::fread(magic, 1, 8, image->file) == 8 && std::memcmp(magic, "MComprHD", 8) == 0 &&
@@ -325,9 +342,10 @@ int read_image(DiscImage *image, uint64_t position, void *buffer, uint64_t lengt
 
 int decode_record(DiscImage *image, const uint8_t *record, uint64_t available, DiscFile *out)
 {
-    const uint32_t length = record[0];
-    const uint32_t name_length = record[32];
-    if (length < 34 || length > available || length - 33 < name_length)
+    // The length byte comes first: no other byte is looked at before the
+    // record is known to lie inside the `available` bytes.
+    const uint32_t length = available > 0 ? record[0] : 0;
+    if (length < 34 || length > available || length - 33 < record[32])
         return fail(image, "Malformed ISO9660 directory record");
     if (record[25] & 0x80) return fail(image, "Multi-extent ISO9660 files are not supported");
     out->sector = vq::ReadU32(record + 2);

@@ -38,6 +38,11 @@ static void append_saved(const char *key, int value)
     e->value = value;
 }
 
+void vq_menu_forget_saved(void)
+{
+    s_saved_count = 0;
+}
+
 int vq_menu_saved_lookup(const char *key, int *out)
 {
     const VqSavedSetting *e = find_saved(key);

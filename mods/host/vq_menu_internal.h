@@ -9,3 +9,6 @@
 int vq_menu_saved_lookup(const char *key, int *out);
 /// The key of a row in vq_mods.ini: its path, '/', its label (cut to 191).
 void vq_menu_row_key(const VqSettingsRow *row, char *buf, size_t size);
+/// Forgets every saved entry (the host reads the file once a run; tests and
+/// the fuzz target read it again).
+void vq_menu_forget_saved(void);

@@ -7,7 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace
@@ -107,6 +113,75 @@ TEST(Chd, ZstdHunksFromTheTestWriter)
         std::vector<uint8_t> hunk(chd_get_header(c.chd)->hunkbytes);
         EXPECT_EQ(chd_read(c.chd, 0, hunk.data()), CHDERR_DECOMPRESSION_ERROR);
         EXPECT_EQ(chd_read(c.chd, 1, hunk.data()), CHDERR_NONE);
+    }
+}
+
+// The address space a process uses now, in bytes.
+uint64_t AddressSpace()
+{
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    uint64_t kb = 0;
+    while (status >> key)
+        if (key == "VmSize:" && status >> kb) break;
+    return kb * 1024;
+}
+
+// Opens `path` as a CHD with 200 MB of address space to spare, and exits with
+// the reader's result; a disc open of the same file must fail with the CHD text.
+// _exit: the forked child must not run the exit handlers that remove the
+// test's temporary folders.
+[[noreturn]] void OpenWithLittleMemory(const std::string &path)
+{
+    const rlimit cap = {AddressSpace() + (200u << 20), RLIM_INFINITY};
+    setrlimit(RLIMIT_AS, &cap);
+    FILE *file = fopen(path.c_str(), "rb");
+    chd_file *chd = nullptr;
+    const chd_error rc = file ? chd_open_file(file, CHD_OPEN_READ, nullptr, &chd) : -1;
+    chd_close(chd);
+    if (file) fclose(file);
+    DiscImage image{};
+    if (vq_disc_open(&image, path.c_str()) ||
+        std::strcmp(image.error, "Cannot read this CHD image") != 0) {
+        std::fprintf(stderr, "disc image: %s\n", image.error);
+        _exit(100);
+    }
+    _exit(rc);
+}
+
+// Headers that claim far more hunks than the file or its map hold (a 148-byte
+// header and a map of zeros, the file left sparse) are refused from their
+// sizes, before anything their size is allocated.
+TEST(ChdDeathTest, HostileHeadersAreRefusedBeforeAllocating)
+{
+    const uint64_t hunk = 8 * 2448, cap = uint64_t(1) << 19;
+    struct Case {
+        const char *name;
+        const char *kind;
+        uint64_t size, logical;
+        const char *map;
+    } cases[] = {
+        {"8 MB file, 2^40 logical bytes", "chd-huge", 8 << 20, uint64_t(1) << 40, "flat"},
+        {"32 MB file, 2^42 logical bytes", "chd-huge", 32 << 20, uint64_t(1) << 42, "flat"},
+        {"plain map the file cannot hold", "chd-plain-huge", 8 << 20, uint64_t(1) << 40, "flat"},
+        {"one hunk past the reader's limit", "chd-huge", 8 << 20, (cap + 1) * hunk, "flat"},
+        {"limit of hunks, empty code table", "chd-huge", 8 << 20, cap * hunk, "zero"},
+        {"limit of hunks, codes of zero-length hunks", "chd-huge", 8 << 20, cap * hunk, "flat"},
+        {"map ends after 7,900 of 30,000 hunks", "chd-huge", 4096, 30000 * hunk, "flat"},
+    };
+    const std::string dir = vqtest::NewTempDir("chd-hostile");
+    std::string command = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/hostile_disc.py'";
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const Case &c = cases[i];
+        command += std::string(i ? " +" : "") + " " + c.kind + " '" + dir + "/h" +
+                   std::to_string(i) + ".chd' --size " + std::to_string(c.size) + " --logical " +
+                   std::to_string(c.logical) + " --map " + c.map;
+    }
+    ASSERT_EQ(vqtest::Run(command + " >/dev/null"), 0);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EXIT(OpenWithLittleMemory(dir + "/h" + std::to_string(i) + ".chd"),
+                    testing::ExitedWithCode(CHDERR_INVALID_FILE), "");
     }
 }
 

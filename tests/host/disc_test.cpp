@@ -10,8 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -203,6 +209,167 @@ TEST(DiscImage, CueSheetRules)
     Image missing;
     EXPECT_EQ(vq_disc_open(&missing.d, (dir + "/none.cue").c_str()), 0);
     EXPECT_EQ(std::string(missing.d.error), "Cannot open CUE: " + dir + "/none.cue");
+}
+
+std::string Hostile(const std::string &kind, const std::string &out, const std::string &args = "")
+{
+    std::string printed;
+    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/hostile_disc.py' " +
+                            kind + " '" + out + "' " + args;
+    return vqtest::Run(cmd, &printed) == 0 ? out : "";
+}
+
+// A record is looked at only once its length byte says it lies inside the
+// bytes available: each case puts the record at the very end of a page that
+// is followed by an unreadable one.
+TEST(DiscImage, RecordIsCheckedBeforeItIsRead)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    uint8_t *pages = static_cast<uint8_t *>(
+        mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> record; // the last bytes before the guard page
+    } cases[] = {
+        {"length byte alone", {34}},
+        {"8-byte record in the sector's last 8 bytes", {8, 0, 0, 0, 0, 0, 0, 0}},
+        {"record claiming 40 bytes with 33 left", std::vector<uint8_t>(33, 40)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t *at = pages + page - c.record.size();
+        std::memcpy(at, c.record.data(), c.record.size());
+        DiscImage image{};
+        DiscFile out{};
+        EXPECT_EQ(decode_record(&image, at, c.record.size(), &out), 0);
+        EXPECT_STREQ(image.error, "Malformed ISO9660 directory record");
+    }
+    munmap(pages, 2 * page);
+}
+
+// Root folder records that walk up to the sector's last 8 bytes, where a
+// record claims 8 bytes: the lookup reports the record, it never reads past
+// the sector (the sanitizer build catches any such read).
+TEST(DiscImage, DirectoryRecordsStayInsideTheirSector)
+{
+    const std::string dir = vqtest::NewTempDir("overrun");
+    const std::string iso = Hostile("iso-record-overrun", dir + "/o.iso");
+    ASSERT_FALSE(iso.empty());
+    Image img;
+    ASSERT_EQ(vq_disc_open(&img.d, iso.c_str()), 1) << img.d.error;
+    DiscFile file{};
+    EXPECT_EQ(vq_disc_find(&img.d, "A", &file), 1) << "the records before the bad one are read";
+    EXPECT_EQ(vq_disc_find(&img.d, "SYSTEM.CNF;1", &file), 0);
+    EXPECT_STREQ(img.d.error, "Malformed ISO9660 directory record");
+    EXPECT_EQ(Asset_ValidateVqImage(&img.d, nullptr), -2) << img.d.error;
+}
+
+// Only regular files are opened. Each FIFO gets a writer and a few bytes
+// first, so that a reader that opened it anyway would come back rather than
+// wait for ever; what it then reports differs.
+TEST(DiscImage, OnlyRegularFilesAreOpened)
+{
+    const std::string dir = vqtest::NewTempDir("regular");
+    ASSERT_FALSE(vqtest::BuildDisc(dir + "/d", "--format bin").empty());
+    ASSERT_EQ(mkfifo((dir + "/fifo.bin").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir + "/fifo.cue").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir + "/folder.iso").c_str(), 0700), 0);
+    int writers[2];
+    for (int i = 0; i < 2; ++i) {
+        writers[i] = open((dir + (i ? "/fifo.cue" : "/fifo.bin")).c_str(), O_RDWR | O_NONBLOCK);
+        ASSERT_GE(writers[i], 0);
+        const char *text = i ? "BAD\n" : "garbage!";
+        ASSERT_EQ(write(writers[i], text, std::strlen(text)), ssize_t(std::strlen(text)));
+    }
+    vqtest::WriteFile(dir + "/fifo-data.cue",
+                      "FILE \"fifo.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+    vqtest::WriteFile(dir + "/zero-data.cue",
+                      "FILE \"/dev/zero\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+    const std::string long_name = dir + "/" + std::string(5000 - dir.size() - 5, 'a');
+    // Fits a CUE line, but joined to the CUE's folder it passes what the system takes.
+    std::string long_data;
+    for (int i = 0; i < 20; ++i)
+        long_data += std::string(200, 'c') + "/";
+    long_data += std::string(50, 'd') + ".bin";
+    vqtest::WriteFile(dir + "/long-data.cue",
+                      "FILE \"" + long_data +
+                          "\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+
+    struct Case {
+        std::string name, path, error;
+    } cases[] = {
+        {"FIFO image", dir + "/fifo.bin", "Disc image is not a regular file: " + dir + "/fifo.bin"},
+        {"device image", "/dev/zero", "Disc image is not a regular file: /dev/zero"},
+        {"folder image", dir + "/folder.iso",
+         "Disc image is not a regular file: " + dir + "/folder.iso"},
+        {"FIFO CUE", dir + "/fifo.cue", "CUE is not a regular file: " + dir + "/fifo.cue"},
+        {"CUE naming a FIFO", dir + "/fifo-data.cue",
+         "Disc image is not a regular file: " + dir + "/fifo.bin"},
+        {"CUE naming a device", dir + "/zero-data.cue",
+         "Disc image is not a regular file: /dev/zero"},
+        {"5000-character image path", long_name + ".bin", "Disc image path is too long"},
+        {"5000-character CUE path", long_name + ".cue", "CUE path is too long"},
+        {"CUE naming a 4074-character file", dir + "/long-data.cue", "Disc image path is too long"},
+        {"missing image", dir + "/none.bin", "Cannot open disc image: " + dir + "/none.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Image img;
+        EXPECT_EQ(vq_disc_open(&img.d, c.path.c_str()), 0);
+        EXPECT_EQ(std::string(img.d.error), c.error.substr(0, sizeof img.d.error - 1));
+        EXPECT_EQ(img.d.file, nullptr);
+    }
+    for (int fd : writers)
+        close(fd);
+}
+
+// The game's command line prints the image's error after its fixed prefix.
+// A FIFO would hang the program, so each run has a time limit.
+TEST(DiscImage, GameReportsDiscsItCannotOpen)
+{
+    const std::string dir = vqtest::NewTempDir("cmdline-discs");
+    ASSERT_EQ(mkfifo((dir + "/fifo.cue").c_str(), 0600), 0);
+    const std::string long_path = dir + "/" + std::string(5000, 'l') + ".bin";
+    struct Case {
+        std::string name, disc, error;
+    } cases[] = {
+        {"missing", dir + "/none.bin",
+         "Cannot open image: Cannot open disc image: " + dir + "/none.bin\n"},
+        {"FIFO", dir + "/fifo.cue",
+         "Cannot open image: CUE is not a regular file: " + dir + "/fifo.cue\n"},
+        {"device", "/dev/zero", "Cannot open image: Disc image is not a regular file: /dev/zero\n"},
+        {"5000 characters", long_path, "Cannot open image: Disc image path is too long\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out, err;
+        EXPECT_EQ(vqtest::Run("env LUMO_HEADLESS=1 timeout 60 '" VQ_BINARY_DIR
+                              "/VantorQel' --headless --disc '" +
+                                  c.disc + "' --frame-limit 1",
+                              &out, &err),
+                  1);
+        EXPECT_EQ(err, c.error);
+    }
+}
+
+// A CUE sheet that is a device would be read for ever; the child running the
+// open is ended by its alarm if that happens.
+TEST(DiscImageDeathTest, DeviceAsCueIsRefused)
+{
+    const std::string dir = vqtest::NewTempDir("zero-cue");
+    const std::string cue = dir + "/zero.cue";
+    ASSERT_EQ(symlink("/dev/zero", cue.c_str()), 0);
+    EXPECT_EXIT(
+        {
+            alarm(60);
+            DiscImage image{};
+            const int opened = vq_disc_open(&image, cue.c_str());
+            std::fprintf(stderr, "%d %s\n", opened, image.error);
+            _exit(0);
+        },
+        testing::ExitedWithCode(0), "0 CUE is not a regular file: .*/zero.cue");
 }
 
 class ArchiveReads : public ::testing::Test

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -375,6 +376,80 @@ TEST(Preferences, ReaderLines)
     EXPECT_STREQ(host_options.disc1, "x:\\games\\disc 1.cue");
     EXPECT_STREQ(host_options.disc2, "");
     EXPECT_EQ(host_options.speed, 2);
+}
+
+// "a string of 4095 or more characters fails", whichever quotes hold it.
+TEST(Preferences, StringLengthLimit)
+{
+    struct Case {
+        const char *name;
+        std::string text;
+        int parsed;
+    } cases[] = {
+        {"4094 characters", "\"" + std::string(4094, 'x') + "\"", 1},
+        {"4094 characters, single quotes", "'" + std::string(4094, 'x') + "'", 1},
+        {"4093 characters and an escape", "\"" + std::string(4093, 'x') + "\\t\"", 1},
+        {"4095 characters", "\"" + std::string(4095, 'x') + "\"", 0},
+        {"4095 characters, single quotes", "'" + std::string(4095, 'x') + "'", 0},
+        {"4094 characters and an escape", "\"" + std::string(4094, 'x') + "\\t\"", 0},
+        {"4096 characters", "\"" + std::string(4096, 'x') + "\"", 0},
+    };
+    static char out[HOST_PATH_MAX];
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(out, '#', sizeof out);
+        EXPECT_EQ(Host_String(c.text.c_str(), out), c.parsed);
+        if (c.parsed) {
+            EXPECT_EQ(std::strlen(out), 4094u);
+        }
+    }
+
+    // Through the reader: the refused line is reported and the value kept.
+    const std::string path = vqtest::NewTempDir("long-string") + "/p.toml";
+    vqtest::WriteFile(path, "[discs]\ndisc1 = \"" + std::string(4095, 'd') + "\"\n");
+    Host_InitOptions(0);
+    testing::internal::CaptureStderr();
+    Host_LoadOptions(path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), path + ":2: invalid preference\n");
+    EXPECT_STREQ(host_options.disc1, "");
+}
+
+// A folder of that name is skipped with one line; a FIFO or a device would
+// block or never end, so each is read in a child that its alarm ends if so.
+TEST(Preferences, FolderIsSkippedWithOneLine)
+{
+    const std::string dir = vqtest::NewTempDir("folder-prefs") + "/vantor-qel.toml";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    Host_InitOptions(0);
+    testing::internal::CaptureStderr();
+    Host_LoadOptions(dir.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              dir + ": not a regular file, preferences skipped\n");
+    testing::internal::CaptureStderr();
+    Host_LoadOptions((dir + "/missing.toml").c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a missing file is no error";
+    const std::string long_path = "/tmp/" + std::string(5000, 'p') + ".toml";
+    testing::internal::CaptureStderr();
+    Host_LoadOptions(long_path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              long_path + ": path too long, preferences skipped\n");
+}
+
+TEST(PreferencesDeathTest, FifoAndDeviceAreSkipped)
+{
+    const std::string fifo = vqtest::NewTempDir("fifo-prefs") + "/vantor-qel.toml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string &path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EXIT(
+            {
+                alarm(60);
+                Host_InitOptions(0);
+                Host_LoadOptions(path.c_str());
+                _exit(host_options.volume == 100 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "not a regular file, preferences skipped");
+    }
 }
 
 TEST(CardFolders, CardPathRules)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +123,7 @@ std::vector<uint32_t> EncodeImage(uint32_t command)
 TEST_F(Mdec, ColourMacroblockRoundTrip24Bit)
 {
     std::vector<uint32_t> data = EncodeImage(0x38000000);
-    DecDCTin(data.data(), 1);
+    DecDCTin(data.data(), 1, data.size());
     EXPECT_EQ(DecDCToutSync(0), 0);
     EXPECT_EQ(g_in_done, 1);
     uint8_t out[768];
@@ -146,7 +147,7 @@ TEST_F(Mdec, ColourMacroblockRoundTrip24Bit)
 TEST_F(Mdec, ColourMacroblockRoundTrip15BitWithMask)
 {
     std::vector<uint32_t> data = EncodeImage(0x38000000);
-    DecDCTin(data.data(), 2); // 15-bit, mask bit
+    DecDCTin(data.data(), 2, data.size()); // 15-bit, mask bit
     EXPECT_EQ(data[0] & 0x1A000000u, 0x1A000000u);
     uint16_t out[256];
     DecDCTout(reinterpret_cast<uint32_t *>(out), 128);
@@ -162,6 +163,45 @@ TEST_F(Mdec, ColourMacroblockRoundTrip15BitWithMask)
         }
     DecDCTout(reinterpret_cast<uint32_t *>(out), 1);
     EXPECT_EQ(DecDCToutSync(0), -1);
+}
+
+TEST_F(Mdec, InputStopsAtTheWordsGiven)
+{
+    // One whole 24-bit macroblock; its command word counts every word after it.
+    const std::vector<uint32_t> encoded = EncodeImage(0x38000000);
+    const uint32_t count = encoded[0] & 0xFFFF;
+    ASSERT_EQ(count, encoded.size() - 1);
+    struct Case {
+        const char *name;
+        uint32_t count; // the command word's count
+        size_t words;   // what the caller says its buffer holds
+        int status, in_done;
+    } cases[] = {
+        {"count matches the buffer", count, encoded.size(), 0, 1},
+        {"buffer larger than the count", count, encoded.size() + 8, 0, 1},
+        {"count one word past the buffer", count + 1, encoded.size(), -1, 0},
+        {"count far past the buffer", 0xFFFF, encoded.size(), -1, 0},
+        {"buffer cut one word short", count, encoded.size() - 1, -1, 0},
+        {"only the command word", count, 1, -1, 0},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint32_t> data = encoded;
+        data.resize(std::max(data.size(), c.words), 0xFE00FE00u);
+        data[0] = (data[0] & 0xFFFF0000u) | c.count;
+        DecDCTReset(1);
+        g_in_done = 0;
+        DecDCTin(data.data(), 1, c.words);
+        EXPECT_EQ(DecDCToutSync(0), c.status) << c.name;
+        EXPECT_EQ(g_in_done, c.in_done) << c.name;
+        std::vector<uint32_t> out(192);
+        DecDCTout(out.data(), 192);
+        EXPECT_EQ(DecDCToutSync(0), c.status) << c.name << ": 192 words decoded or none";
+    }
+    // No words at all: not even the command word is read or rewritten.
+    uint32_t word = 0x38000000;
+    DecDCTin(&word, 1, 0);
+    EXPECT_EQ(DecDCToutSync(0), -1);
+    EXPECT_EQ(word, 0x38000000u);
 }
 
 TEST_F(Mdec, DefaultTables)
@@ -183,7 +223,7 @@ TEST_F(Mdec, DefaultTables)
 TEST_F(Mdec, OnlyEndWordsGiveNoOutput)
 {
     uint32_t data[4] = {0x38000003, 0xFE00FE00, 0xFE00FE00, 0xFE00FE00};
-    DecDCTin(data, 1);
+    DecDCTin(data, 1, 4);
     EXPECT_EQ(g_in_done, 1);
     EXPECT_EQ(DecDCToutSync(0), 0);
     uint32_t out = 0x12345678;
@@ -256,10 +296,10 @@ TEST_F(Mdec, DepthFollowsTheInputMode)
     std::vector<uint32_t> data = EncodeImage(0x38000000);
     std::vector<uint32_t> copy = data;
     std::vector<uint32_t> out(193);
-    DecDCTin(data.data(), 1);
+    DecDCTin(data.data(), 1, data.size());
     DecDCTout(out.data(), 193);
     EXPECT_EQ(DecDCToutSync(0), -1); // 24-bit: 192 words
-    DecDCTin(copy.data(), 0);
+    DecDCTin(copy.data(), 0, copy.size());
     DecDCTout(out.data(), 128);
     EXPECT_EQ(DecDCToutSync(0), 0); // 15-bit: 128 words
     EXPECT_EQ(out[0] & 0x80008000u, 0u);
@@ -275,7 +315,7 @@ TEST_F(Mdec, TruncatedInputAndTableCommands)
     for (int b = 0; b < 5; b++)
         s.Block(flat, 1, env.iq_y);
     std::vector<uint32_t> data = s.Words(0x38000000);
-    DecDCTin(data.data(), 1);
+    DecDCTin(data.data(), 1, data.size());
     EXPECT_EQ(DecDCToutSync(0), -1);
     EXPECT_EQ(g_in_done, 0);
 

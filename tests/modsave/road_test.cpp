@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
 
@@ -193,6 +196,47 @@ TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
 
     ASSERT_EQ(save_game(kCard), 0);
     EXPECT_EQ(disk_state(r.card), 2);
+}
+
+// Names in the card folder that look like temporary files.
+static std::string temporaries(const Road &r)
+{
+    std::string names;
+    for (const auto &entry : std::filesystem::directory_iterator(r.d.path("cards"))) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) names += name + " ";
+    }
+    return names;
+}
+
+// Whatever a crash or another writer left in the card folder under a
+// temporary name stays as it is, and every save takes a name of its own.
+TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
+{
+    Road r;
+    ASSERT_EQ(save_game(kCard), 0);
+    const Bytes left = {'l', 'e', 'f', 't'};
+    const std::string hidden = r.d.path("cards/.BASLUS-00001A.tmp");
+    const std::string plain = r.card + ".tmp";
+    write_file(hidden, left);
+    write_file(plain, left);
+    ASSERT_EQ(save_game(kCard), 0);
+    EXPECT_EQ(disk_state(r.card), 2);
+    EXPECT_EQ(read_file(hidden), left);
+    EXPECT_EQ(read_file(plain), left);
+
+    // A leftover that cannot be removed at all (a folder with a file in it).
+    ASSERT_EQ(remove(hidden.c_str()), 0);
+    ASSERT_EQ(block_path(hidden), 0);
+    write_file(hidden + "/inside", left);
+    char temp[4096];
+    ASSERT_EQ(Save_BuildCardFile(kCard), 0);
+    ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
+    EXPECT_EQ(std::string(temp).rfind(r.d.path("cards/.vq-save-0-"), 0), 0u) << temp;
+    EXPECT_EQ(MemCard_CommitWrite(temp, kCard, 1), 0);
+    EXPECT_EQ(disk_state(r.card), 3);
+    EXPECT_EQ(read_file(hidden + "/inside"), left);
+    EXPECT_EQ(temporaries(r), ".BASLUS-00001A.tmp BASLUS-00001A.tmp ");
 }
 
 TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)

@@ -49,6 +49,36 @@ TEST(OrvoSampleBanks, SampleBlockRangesAndOverflowRefused)
     EXPECT_EQ(Spu_UploadSampleBlock(bad.data(), 1), -1);
 }
 
+TEST(OrvoSampleBanks, ABlockFitsWhenItHoldsWhatItsHeaderClaims)
+{
+    // The fixture bank: 64-byte header, 64 bytes per record, 64 sample bytes.
+    const std::vector<uint8_t> two = OrvoFixture("bank", "0 2 0x20000 0x1000");
+    const std::vector<uint8_t> all = OrvoFixture("bank", "0 0 0x20000 0x1000");
+    const std::vector<uint8_t> backwards = OrvoFixture("bank", "10 5 0x20000 0x1000");
+    ASSERT_EQ(two.size(), 64u + 2 * 64 + 64);
+    ASSERT_EQ(all.size(), 64u + 256 * 64 + 64);
+    std::vector<uint8_t> bad_magic = two;
+    bad_magic[3] = 'X';
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> *block;
+        size_t size;
+        bool fits;
+    } cases[] = {
+        {"two records, whole", &two, two.size(), true},
+        {"two records, one sample byte short", &two, two.size() - 1, false},
+        {"two records, header only", &two, 64, false},
+        {"end 0 means 256 records", &all, all.size(), true},
+        {"256 records cut after 255", &all, 64 + 255 * 64, false},
+        {"first after end", &backwards, backwards.size(), false},
+        {"bad magic", &bad_magic, bad_magic.size(), false},
+        {"shorter than a header", &two, 63, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Spu_SampleBlockFits(c.block->data(), c.size), c.fits) << c.name;
+    EXPECT_FALSE(Spu_SampleBlockFits(nullptr, 4096));
+}
+
 TEST(OrvoSampleBanks, MusicBankHalvesRebaseAndLimits)
 {
     OrvoTest_Reset();

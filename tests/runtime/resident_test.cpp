@@ -1,12 +1,14 @@
 // Resident data lookups over a hand-built pack, and whole-entry archive reads
 // from a boot disc made by the builder.
 #include "game/runtime/archive.h"
+#include "game/runtime/boot.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
+#include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +38,7 @@ std::vector<uint8_t> BuildPack()
 {
     std::vector<uint8_t> b(48, 0);
     auto section = [&](int k, const std::vector<uint8_t> &bytes) {
+        if (k <= 8) b.resize((b.size() + 3) & ~size_t(3)); // record sections start on 4
         Put32(b, 4 * k, uint32_t(b.size()));
         b.insert(b.end(), bytes.begin(), bytes.end());
     };
@@ -52,6 +56,7 @@ std::vector<uint8_t> BuildPack()
             text[start + 3 + 2 * i] = uint8_t(at >> 8);
             text.push_back(uint8_t(0x40 + t));
             text.push_back(uint8_t(i));
+            text.push_back(0xFF); // the end byte of game text
         }
     };
     table(1, 2);
@@ -126,10 +131,76 @@ TEST(Resident, Lookups)
     EXPECT_EQ(Ezu_GetStatGrowthTable(0)[0], 4);
     EXPECT_EQ(Ezu_GetStatGrowthTable(100), nullptr) << "past the pack";
 
-    std::vector<uint8_t> bad = pack;
-    Put32(bad, 8, 40000);
-    std::memcpy(g_ResidentDataPack, bad.data(), bad.size());
-    EXPECT_EQ(Resident_Validate(bad.size()), -1) << "a section outside the pack";
+    // The last name loses its NUL: the lookup must not run past the pack.
+    std::vector<uint8_t> open_name = pack;
+    open_name.back() = 'x';
+    std::memcpy(g_ResidentDataPack, open_name.data(), open_name.size());
+    ASSERT_EQ(Resident_Validate(open_name.size()), 0);
+    EXPECT_EQ(Text_GetMapLocationName(-1), nullptr) << "an unterminated last name";
+    EXPECT_STREQ(Text_GetMapLocationName(10), "two");
+}
+
+uint32_t Get32(const std::vector<uint8_t> &b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
+           uint32_t(b[at + 3]) << 24;
+}
+
+TEST(Resident, HostilePacksAreRefusedAndLeaveNothingToLookUp)
+{
+    const std::vector<uint8_t> pack = BuildPack();
+    const uint32_t text = Get32(pack, 4), glyphs = Get32(pack, 8);
+    const uint32_t table4 = text + Get32(pack, text + 16);
+    struct Case {
+        const char *name;
+        std::function<void(std::vector<uint8_t> &)> patch;
+        int expected;
+    } cases[] = {
+        {"as built (byte sections 10 and 11 at odd offsets)", [](std::vector<uint8_t> &) {}, 0},
+        {"text table offset that wraps to just below the pack",
+         [&](std::vector<uint8_t> &b) { Put32(b, text + 4, 0xFFFFFFFFu - text); }, -1},
+        {"text table offset past section 1",
+         [&](std::vector<uint8_t> &b) { Put32(b, text + 8, glyphs - text); }, -1},
+        {"text table count past section 1",
+         [&](std::vector<uint8_t> &b) { b[table4] = 0xD0, b[table4 + 1] = 0x07; }, -1},
+        {"text entry offset past section 1",
+         [&](std::vector<uint8_t> &b) { b[table4 + 2] = 0xFF, b[table4 + 3] = 0xFF; }, -1},
+        {"last text without its end byte",
+         [&](std::vector<uint8_t> &b) {
+             size_t last = glyphs;
+             while (b[--last] != 0xFF) {
+             }
+             b[last] = 0;
+         },
+         -1},
+        {"text directory past section 1", [&](std::vector<uint8_t> &b) { Put32(b, 8, text + 16); },
+         -1},
+        {"glyph section at an odd offset",
+         [&](std::vector<uint8_t> &b) { Put32(b, 8, glyphs + 1); }, -1},
+        {"item section two bytes off",
+         [&](std::vector<uint8_t> &b) { Put32(b, 12, Get32(b, 12) + 2); }, -1},
+        {"a section outside the pack", [](std::vector<uint8_t> &b) { Put32(b, 8, 40000); }, -1},
+        {"sections out of order", [](std::vector<uint8_t> &b) { Put32(b, 20, Get32(b, 16) - 4); },
+         -1},
+        {"a section inside the offset words", [](std::vector<uint8_t> &b) { Put32(b, 4, 40); }, -1},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> bytes = pack;
+        c.patch(bytes);
+        std::memcpy(g_ResidentDataPack, bytes.data(), bytes.size());
+        const int result = Resident_Validate(bytes.size());
+        EXPECT_EQ(result, c.expected) << c.name;
+        if (result != 0) {
+            // Nothing of the refused pack (or the one before it) is handed out.
+            EXPECT_EQ(Text_LookupTable4(0), nullptr) << c.name;
+            EXPECT_EQ(Text_LookupTable10(129), nullptr) << c.name;
+            EXPECT_EQ(Item_LookupBaseData(0), nullptr) << c.name;
+            EXPECT_EQ(Draw_LookupGlyphDescriptor(0), nullptr) << c.name;
+            EXPECT_EQ(Text_GetMapLocationName(-1), nullptr) << c.name;
+        }
+    }
+    EXPECT_EQ(Resident_Validate(RESIDENT_PACK_BYTES + 1), -1) << "larger than the pack buffer";
+    EXPECT_EQ(Resident_Validate(47), -1) << "shorter than the offset words";
 }
 
 class BootDisc : public ::testing::Test
@@ -217,6 +288,40 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
         ASSERT_EQ(buffer[i], 0xA5) << i;
     EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 3 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
+}
+
+TEST_F(BootDisc, CreditsLoadResetsTheMusicThenChecksTheBlock)
+{
+    // The builder's entry 71 is one sector of filler: far short of a credits block.
+    struct Case {
+        const char *name;
+        bool load_area;
+        int expected;
+        bool music_reset;
+    } cases[] = {
+        {"no load area", false, -3, false},
+        {"a one-sector block", true, -4, true},
+    };
+    static const uint8_t kStale = 0;
+    for (const Case &c : cases) {
+        GameState &g = g_GameState;
+        uint8_t *area = g.work_areas.room_background;
+        if (!c.load_area) g.work_areas.room_background = nullptr;
+        g.music_id_1 = g.music_id_2 = 4;
+        g.music_key_1 = g.music_key_2 = 9;
+        g.flags |= 0xF0;
+        g_CreditsLines[0] = g_CreditsImages[0] = &kStale;
+        g_CreditsName = "stale";
+        EXPECT_EQ(CdRom_LoadBootAudio(), c.expected) << c.name;
+        g.work_areas.room_background = area;
+        EXPECT_EQ(g_CreditsLines[0], nullptr) << c.name << ": the tables are cleared first";
+        EXPECT_EQ(g_CreditsImages[0], nullptr) << c.name;
+        EXPECT_EQ(g_CreditsName, nullptr) << c.name;
+        EXPECT_EQ(g.music_id_1, c.music_reset ? -1 : 4) << c.name;
+        EXPECT_EQ(g.music_key_2, c.music_reset ? 255 : 9) << c.name;
+        EXPECT_EQ(g.flags & 0xF0, c.music_reset ? 0u : 0xF0u) << c.name;
+    }
+    Orvo_ResetMessageQueue(); // the stop-all command no tick took
 }
 
 TEST_F(BootDisc, CommonPackReadsGiveUpOnABadDisc)

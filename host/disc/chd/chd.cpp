@@ -24,7 +24,13 @@ enum : uint8_t {
     kMapParent0 = 12,
     kMapParent1 = 13,
 };
-enum { kHeaderBytes = 124, kMapEntryBytes = 12 };
+enum { kHeaderBytes = 124, kMapEntryBytes = 12, kMapHeadBytes = 16 };
+// The most hunks the reader takes: a CD holds at most 100 minutes, 450,000
+// frames, and a hunk holds at least one frame. The cap keeps what a hostile
+// header can make the reader allocate for its map near 6 MB.
+constexpr uint64_t kMaxHunks = uint64_t(1) << 19;
+// Metadata entries a chain may hold: a CD has one per track.
+constexpr uint64_t kMaxMetadataEntries = 4096;
 
 uint32_t be32(const uint8_t *p)
 {
@@ -78,22 +84,58 @@ chd_error decode_plain_map(chd_file *chd)
     return err;
 }
 
+// Pass 1 of the compressed map: the kind of every hunk, with runs of the
+// previous kind. With a null `map` it only checks that the codes cover every
+// hunk before the map's bits run out, so a header that claims more hunks than
+// its map describes is refused before the map is allocated. 0 or -1.
+int decode_map_kinds(const ChdHuffman *huff, ChdBits *bits, uint32_t hunks, uint8_t *map)
+{
+    uint8_t last = 0;
+    uint32_t h = 0;
+    while (h < hunks) {
+        const int v = chd_huff_decode(huff, bits);
+        uint32_t count = 1;
+        if (v == kMapRleSmall) {
+            const int extra = chd_huff_decode(huff, bits);
+            if (extra < 0) return -1;
+            count += 2 + uint32_t(extra);
+        } else if (v == kMapRleLarge) {
+            const int high = chd_huff_decode(huff, bits);
+            const int low = chd_huff_decode(huff, bits);
+            if (high < 0 || low < 0) return -1;
+            count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
+        } else if (v >= 0) {
+            last = uint8_t(v);
+        }
+        if (v < 0 || bits->overflow) return -1;
+        if (count > hunks - h) count = hunks - h;
+        if (map)
+            for (uint32_t i = 0; i < count; ++i)
+                map[size_t(h + i) * kMapEntryBytes] = last;
+        h += count;
+    }
+    return 0;
+}
+
+// Reads the compressed map's header and bits and checks pass 1 before
+// anything the size of the hunk count is allocated; then fills chd->map.
 chd_error decode_compressed_map(chd_file *chd)
 {
-    uint8_t head[16];
+    uint8_t head[kMapHeadBytes];
     if (!read_at(chd->file, chd->header.mapoffset, head, sizeof head)) return CHDERR_READ_ERROR;
     const uint32_t map_bytes = be32(head);
     uint64_t offset = be48(head + 4);
     const uint16_t map_crc = uint16_t(head[10] << 8 | head[11]);
     const int length_bits = head[12], self_bits = head[13], parent_bits = head[14];
-    if (map_bytes > chd->file_size || length_bits > 32 || self_bits > 32 || parent_bits > 32)
+    if (map_bytes > chd->file_size - chd->header.mapoffset - sizeof head || length_bits > 32 ||
+        self_bits > 32 || parent_bits > 32)
         return CHDERR_INVALID_FILE;
     uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
     ChdHuffman *huff = static_cast<ChdHuffman *>(std::malloc(sizeof(ChdHuffman)));
     chd_error err = CHDERR_NONE;
     if (!packed || !huff)
         err = CHDERR_OUT_OF_MEMORY;
-    else if (!read_at(chd->file, chd->header.mapoffset + 16, packed, map_bytes))
+    else if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
         err = CHDERR_READ_ERROR;
 
     ChdBits bits;
@@ -103,31 +145,18 @@ chd_error decode_compressed_map(chd_file *chd)
         chd_huff_init(huff, 16, 8);
         if (chd_huff_import_rle(huff, &bits) != 0) err = CHDERR_INVALID_FILE;
     }
-    // Pass 1: the kind of every hunk, with runs of the previous kind.
-    uint8_t last = 0;
-    uint32_t repeat = 0;
-    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
-        uint8_t *e = chd->map + size_t(h) * kMapEntryBytes;
-        if (repeat > 0) {
-            e[0] = last;
-            --repeat;
-            continue;
-        }
-        const int v = chd_huff_decode(huff, &bits);
-        if (v < 0) {
-            err = CHDERR_INVALID_FILE;
-        } else if (v == kMapRleSmall) {
-            e[0] = last;
-            repeat = 2 + uint32_t(chd_huff_decode(huff, &bits));
-        } else if (v == kMapRleLarge) {
-            e[0] = last;
-            repeat = 2 + 16 + (uint32_t(chd_huff_decode(huff, &bits)) << 4);
-            repeat += uint32_t(chd_huff_decode(huff, &bits));
-        } else {
-            e[0] = last = uint8_t(v);
-        }
+    const ChdBits kinds_start = bits;
+    if (err == CHDERR_NONE && decode_map_kinds(huff, &bits, hunks, nullptr) != 0)
+        err = CHDERR_INVALID_FILE;
+    if (err == CHDERR_NONE) {
+        chd->map = static_cast<uint8_t *>(std::calloc(hunks, kMapEntryBytes));
+        if (!chd->map) err = CHDERR_OUT_OF_MEMORY;
     }
-    // Pass 2: lengths, offsets and checksums.
+    if (err == CHDERR_NONE) {
+        bits = kinds_start;
+        decode_map_kinds(huff, &bits, hunks, chd->map);
+    }
+    // Pass 2: lengths, offsets and checksums; stops where the map's bits end.
     uint64_t last_self = 0, last_parent = 0;
     const uint64_t units_per_hunk = chd->header.hunkbytes / chd->header.unitbytes;
     for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
@@ -176,6 +205,12 @@ chd_error decode_compressed_map(chd_file *chd)
             crc = uint16_t(chd_bits_read(&bits, 16));
             break;
         }
+        // Every stored hunk must lie inside the file; a compressed one holds
+        // at least one byte and never more than the hunk it stands for.
+        const bool stored = kind <= kMapNone;
+        if (bits.overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
+            (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
+            err = CHDERR_INVALID_FILE;
         e[0] = kind;
         e[1] = uint8_t(length >> 16);
         e[2] = uint8_t(length >> 8);
@@ -185,8 +220,7 @@ chd_error decode_compressed_map(chd_file *chd)
         e[10] = uint8_t(crc >> 8);
         e[11] = uint8_t(crc);
     }
-    if (err == CHDERR_NONE &&
-        (bits.overflow || chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc))
+    if (err == CHDERR_NONE && chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc)
         err = CHDERR_INVALID_FILE;
     std::free(packed);
     std::free(huff);
@@ -222,10 +256,16 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     if (h.hunkbytes == 0 || h.unitbytes == 0 || h.hunkbytes % h.unitbytes != 0 ||
         h.hunkbytes > (1u << 24))
         return CHDERR_INVALID_FILE;
-    const uint64_t hunks = (h.logicalbytes + h.hunkbytes - 1) / h.hunkbytes;
-    // Every hunk costs at least one bit of map, so a map cannot list more
-    // hunks than the file holds bits.
-    if (hunks == 0 || hunks > uint64_t(end) * 8 || hunks > 0xFFFFFFFFu) return CHDERR_INVALID_FILE;
+    // Sizes are checked against the file and the reader's limits before
+    // anything their size is allocated: the map must lie inside the file
+    // after the header, and a plain map holds 4 bytes for every hunk.
+    const uint64_t file_size = uint64_t(end);
+    const uint64_t hunks = h.logicalbytes / h.hunkbytes + (h.logicalbytes % h.hunkbytes != 0);
+    const uint64_t map_bytes = h.compression[0] == 0 ? hunks * 4 : uint64_t(kMapHeadBytes);
+    if (hunks == 0 || hunks > kMaxHunks || h.mapoffset < kHeaderBytes || h.mapoffset > file_size ||
+        map_bytes > file_size - h.mapoffset ||
+        (h.metaoffset != 0 && (h.metaoffset < kHeaderBytes || h.metaoffset >= file_size)))
+        return CHDERR_INVALID_FILE;
     h.totalhunks = uint32_t(hunks);
     for (int i = 0; i < 4; ++i)
         if (h.compression[i] != 0 && !chd_codec_known(h.compression[i]))
@@ -234,13 +274,14 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd_file *chd = static_cast<chd_file *>(std::calloc(1, sizeof(chd_file)));
     if (!chd) return CHDERR_OUT_OF_MEMORY;
     chd->file = file;
-    chd->file_size = uint64_t(end);
+    chd->file_size = file_size;
     chd->header = h;
-    chd->map = static_cast<uint8_t *>(std::calloc(size_t(hunks), kMapEntryBytes));
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
-    chd_error err = (!chd->map || !chd->compressed) ? CHDERR_OUT_OF_MEMORY
-                    : h.compression[0] == 0         ? decode_plain_map(chd)
-                                                    : decode_compressed_map(chd);
+    if (h.compression[0] == 0)
+        chd->map = static_cast<uint8_t *>(std::calloc(size_t(hunks), kMapEntryBytes));
+    chd_error err = !chd->compressed || (h.compression[0] == 0 && !chd->map) ? CHDERR_OUT_OF_MEMORY
+                    : h.compression[0] == 0                                  ? decode_plain_map(chd)
+                                            : decode_compressed_map(chd);
     if (err != CHDERR_NONE) {
         chd_close(chd);
         return err;
@@ -268,8 +309,10 @@ chd_error chd_get_metadata(chd_file *chd, uint32_t searchtag, uint32_t searchind
 {
     if (!chd) return CHDERR_INVALID_PARAMETER;
     uint64_t offset = chd->header.metaoffset;
-    // Entries form a chain; a chain longer than the file could hold is a loop.
-    for (uint64_t guard = 0; offset != 0 && guard < chd->file_size / 16 + 1; ++guard) {
+    // Entries form a chain; a chain longer than the file could hold, or than
+    // any disc needs, is a loop.
+    for (uint64_t guard = 0;
+         offset != 0 && guard < chd->file_size / 16 + 1 && guard < kMaxMetadataEntries; ++guard) {
         uint8_t head[16];
         if (offset > chd->file_size || !read_at(chd->file, offset, head, sizeof head))
             return CHDERR_READ_ERROR;

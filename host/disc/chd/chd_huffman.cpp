@@ -13,14 +13,15 @@ void chd_bits_init(ChdBits *bits, const uint8_t *data, size_t length)
 
 uint32_t chd_bits_peek(const ChdBits *bits, int count)
 {
-    uint32_t value = 0;
-    size_t pos = bits->position;
-    for (int i = 0; i < count; ++i, ++pos) {
-        const size_t byte = pos >> 3;
-        const uint32_t bit = byte < bits->length ? (bits->data[byte] >> (7 - (pos & 7))) & 1u : 0u;
-        value = (value << 1) | bit;
-    }
-    return value;
+    if (count <= 0) return 0;
+    // The next `count` bits (at most 32) lie in the 5 bytes from the current
+    // one; bytes past the end read as zero.
+    size_t byte = bits->position >> 3;
+    uint64_t window = 0;
+    for (int i = 0; i < 5; ++i, ++byte)
+        window = window << 8 | (byte < bits->length ? bits->data[byte] : 0u);
+    const int used = int(bits->position & 7);
+    return uint32_t((window >> (40 - used - count)) & ((uint64_t(1) << count) - 1));
 }
 
 void chd_bits_skip(ChdBits *bits, int count)
@@ -152,13 +153,30 @@ int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits)
     return int(entry >> 5);
 }
 
+namespace
+{
+
+struct Crc16Table {
+    uint16_t value[256];
+    Crc16Table()
+    {
+        for (int i = 0; i < 256; ++i) {
+            uint16_t crc = uint16_t(i << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
+            value[i] = crc;
+        }
+    }
+};
+
+} // namespace
+
 uint16_t chd_crc16(const uint8_t *data, size_t length)
 {
+    // A byte at a time: the map of a large image is checked in one go.
+    static const Crc16Table s_table;
     uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= uint16_t(data[i] << 8);
-        for (int b = 0; b < 8; ++b)
-            crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
+    for (size_t i = 0; i < length; ++i)
+        crc = uint16_t(crc << 8) ^ s_table.value[(crc >> 8) ^ data[i]];
     return crc;
 }

@@ -319,15 +319,18 @@ int MDEC_out_sync(void)
     return s_mdec.status;
 }
 
-void DecDCTin(uint32_t *data, int mode)
+void DecDCTin(uint32_t *data, int mode, size_t words)
 {
-    if (!data) return MDEC_in(nullptr, 0);
+    if (!data || words == 0) return MDEC_in(nullptr, 0);
     const uint32_t word = data[0];
     uint32_t rewritten = word & ~((1u << 27) | (1u << 25));
     if (!(mode & 1)) rewritten |= 1u << 27;
     if (mode & 2) rewritten |= 1u << 25;
     data[0] = rewritten;
-    MDEC_in(data, (int)(word & 0xFFFF));
+    // The count comes from the stream; the words after the command word are
+    // what the caller's buffer holds, and MDEC_in refuses a count above them.
+    const size_t count = word & 0xFFFF, given = words - 1;
+    MDEC_in(data, (int)(count < given ? count : given));
 }
 
 void DecDCTout(uint32_t *buffer, int words)

@@ -3,6 +3,7 @@
 // (DMA channel 0 for input, 1 for output). Game thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// Decoder tables: luminance and chrominance quantisation (zig-zag order), IDCT.
@@ -19,7 +20,10 @@ void DecDCTReset(int mode);
 DecDctEnv *DecDCTGetEnv(DecDctEnv *env);
 /// Rewrites the command word of `data` for the output depth (mode bit 0:
 /// 1 = 24-bit, 0 = 15-bit) and mask bit (mode bit 1), then decodes it.
-void DecDCTin(uint32_t *data, int mode);
+/// `words` is how many 32-bit words `data` holds, the command word included:
+/// a command whose count asks for more sets the status to -1 and reads
+/// nothing past them (0 words: nothing is read or rewritten).
+void DecDCTin(uint32_t *data, int mode, size_t words);
 /// Copies `words` decoded 32-bit words to `buffer` and runs the output
 /// callback; a short or failed decode sets the status to -1 and copies nothing.
 void DecDCTout(uint32_t *buffer, int words);

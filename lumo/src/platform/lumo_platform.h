@@ -10,6 +10,27 @@ struct SDL_Window;
 /// needs the platform until it is made. Game thread.
 void Lumo_PlatformBind(void);
 
+/// Starts the platform (window, renderer) unless a start was tried already:
+/// 1 when it runs, 0 when it cannot start. A failed start is not retried.
+/// Game thread.
+int Lumo_PlatformStart(void);
+/// Why the platform could not start, as one sentence; "" when it started or
+/// no start was tried. Game thread.
+const char *Lumo_PlatformStartError(void);
+
+/// 1 once a quit was requested (a quit signal, the window's quit event),
+/// else 0. Any thread.
+int Lumo_QuitRequested(void);
+/// Asks the program to quit: the next event poll or automation vblank ends
+/// it with status 0 through the normal exit. Any thread; safe in a signal
+/// handler.
+void Lumo_RequestQuit(void);
+/// Makes SIGINT and SIGTERM request a quit instead of killing the process,
+/// for runs without a window (a windowed run hears of them through SDL's
+/// quit event). A blocking read then returns EINTR, so a waiter can look at
+/// the request. 0, or -1 when a handler cannot be installed. Game thread.
+int Lumo_CatchQuitSignals(void);
+
 /// The game window; null before the start or without a window.
 SDL_Window *Lumo_GetWindow_SDL3(void);
 /// Without a window: 1 when `on` is 0, else 0. With a window: 1 when the

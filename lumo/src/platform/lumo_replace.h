@@ -30,6 +30,12 @@ struct LumoReplace {
 /// Creates the temporary file `temp` (exclusive create, mode 0644), or
 /// "<target>.tmp" when `temp` is null. 0, or -1 (nothing is left behind).
 int lumo_replace_open(LumoReplace *r, const char *target, const char *temp);
+/// As lumo_replace_open, with a temporary name of its own beside the target:
+/// "<target's folder>/.<tag>-<nanoseconds>.tmp", a fresh number for each try
+/// until the exclusive create succeeds. A temporary file that another writer
+/// or a crash left behind is neither reused nor removed, so it never stops a
+/// save. The name is in r->temp. 0, or -1 (nothing is left behind).
+int lumo_replace_open_unique(LumoReplace *r, const char *target, const char *tag);
 /// As lumo_replace_open, but a temporary file left by an earlier run is
 /// truncated and reused: for files only this program writes (preferences).
 int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp);

@@ -2,6 +2,7 @@
 #include "platform/lumo_replace.h"
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,9 +52,12 @@ int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
         r->temp[0] = '\0';
         return -1;
     }
-    r->fd = injected(LUMO_REPLACE_OPEN)
-                ? -1
-                : open(r->temp, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    if (injected(LUMO_REPLACE_OPEN)) {
+        r->fd = -1;
+        errno = EIO;
+    } else {
+        r->fd = open(r->temp, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0644);
+    }
     if (r->fd < 0) {
         r->temp[0] = '\0'; // not ours: never remove a file we did not create
         return -1;
@@ -66,6 +70,32 @@ int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
 int lumo_replace_open(LumoReplace *r, const char *target, const char *temp)
 {
     return open_temp(r, target, temp, O_EXCL);
+}
+
+int lumo_replace_open_unique(LumoReplace *r, const char *target, const char *tag)
+{
+    r->fd = -1;
+    r->failed = 0;
+    r->temp[0] = '\0';
+    if (!target || !tag) return -1;
+    const char *slash = std::strrchr(target, '/');
+    const int folder = slash ? int(slash - target) + 1 : 0;
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long stamp =
+        (unsigned long long)now.tv_sec * 1000000000ull + (unsigned long long)now.tv_nsec;
+    // A name taken by a leftover (or by a writer of the same nanosecond)
+    // only moves this writer on to the next number.
+    for (int tries = 0; tries < 64; ++tries, ++stamp) {
+        char temp[LUMO_REPLACE_PATH_MAX];
+        const int n =
+            std::snprintf(temp, sizeof temp, "%.*s.%s-%llu.tmp", folder, target, tag, stamp);
+        if (n < 0 || n >= int(sizeof temp)) return -1;
+        errno = 0;
+        if (open_temp(r, target, temp, O_EXCL) == 0) return 0;
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
 }
 
 int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp)

@@ -1,6 +1,7 @@
 // Platform start (software slice), the display state set by GP1 commands,
 // the video end of a vblank with its pacing, and frame captures.
 #include "platform/sdl3_video.h"
+#include "platform/lumo_platform.h"
 #include "platform/sdl3_audio.h"
 #include "platform/sdl3_events.h"
 #include "platform/lumo_video.h"
@@ -9,6 +10,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -61,10 +63,30 @@ int InitPlatform(void)
     g_Platform.backend = Renderer_Find(g_Platform.software_mode ? "software" : "gpu");
     if (g_Platform.software_mode || g_Platform.headless_gpu)
         g_Platform.timing_mode = TIMING_FRAME_COUNTER;
-    if (!g_Platform.backend->Start()) return 0;
+    g_Platform.start_error[0] = '\0';
+    if (!g_Platform.backend->Start()) {
+        if (!g_Platform.start_error[0])
+            Platform_SetStartError("the renderer did not say why it cannot start");
+        return 0;
+    }
     Sdl3Common_TimingInit();
     g_Platform.initialised = true;
     return 1;
+}
+
+void Platform_SetStartError(const char *reason)
+{
+    std::snprintf(g_Platform.start_error, sizeof g_Platform.start_error, "%s", reason);
+}
+
+int Lumo_PlatformStart(void)
+{
+    return InitPlatform();
+}
+
+const char *Lumo_PlatformStartError(void)
+{
+    return g_Platform.start_error;
 }
 
 void Platform_ForgetStart(void)
@@ -75,6 +97,7 @@ void Platform_ForgetStart(void)
     g_Platform.headless_gpu = false;
     g_Platform.timing_mode = TIMING_REAL_TIME;
     g_Platform.backend = nullptr;
+    g_Platform.start_error[0] = '\0';
 }
 
 const RendererBackend *Platform_Backend(void)

@@ -20,7 +20,11 @@ struct PlatformState {
     int timing_mode;
     const RendererBackend *backend; // picked at start; null before
     std::atomic<int> reconfigure_pacing;
+    // Set by a quit signal or the event poll; never cleared while the program runs.
+    std::atomic<int> quit_requested;
+    char start_error[512]; // why the last start failed; empty when it did not
 };
+static_assert(std::atomic<int>::is_always_lock_free, "the quit signal handler stores an int");
 extern PlatformState g_Platform;
 
 /// The console's display as the GP1 commands set it.
@@ -40,6 +44,9 @@ extern DisplayState g_Display;
 int InitPlatform(void);
 /// Forgets the start so the next call starts again (tests and shutdown).
 void Platform_ForgetStart(void);
+/// A backend that cannot start says why (one sentence, no line end); the
+/// host prints it when it gives up.
+void Platform_SetStartError(const char *reason);
 /// The renderer backend picked at start; before any start, the one a run
 /// without LUMO_HEADLESS picks. Never null.
 const RendererBackend *Platform_Backend(void);

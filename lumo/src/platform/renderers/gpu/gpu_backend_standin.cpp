@@ -1,9 +1,11 @@
 // STAND-IN for the GPU renderer, its device start and its present until they
-// land: a windowed run reports that it cannot start, and the table draws into
-// the software VRAM so nothing queued is lost. There is no device, so there
-// is no GPU VRAM to read back.
+// land: a windowed or --headless-gpu run reports that it cannot start (the
+// host then ends the run), and the table draws into the software VRAM so
+// nothing queued is lost. There is no device, so there is no GPU VRAM to
+// read back.
 #include "platform/renderers/gpu/gpu_backend.h"
 #include "platform/renderers/software/software_backend.h"
+#include "platform/sdl3_video.h"
 #include "lumo/lumo_log.h"
 
 namespace
@@ -11,7 +13,10 @@ namespace
 
 int Platform_StartGpu(void)
 {
-    LUMO_LOGE("GPU renderer not built yet; run with LUMO_HEADLESS=1");
+    static const char kReason[] =
+        "the GPU renderer is not part of this build yet; run with --headless";
+    LUMO_LOGE("%s", kReason);
+    Platform_SetStartError(kReason);
     return 0;
 }
 

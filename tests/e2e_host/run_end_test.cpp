@@ -1,0 +1,102 @@
+// How a run ends when nobody sets a frame limit: a renderer that cannot start
+// ends it at once with a message, and Ctrl+C or SIGTERM end a headless run
+// through the normal exit. `timeout` bounds every run, so a hang fails the
+// test instead of blocking it.
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
+
+// Every file under `dir` whose name marks it as a temporary one.
+std::string TemporaryFiles(const std::string &dir)
+{
+    std::string found;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos) found += entry.path().string() + "\n";
+    }
+    return found;
+}
+
+TEST(RunEnd, ARendererThatCannotStartEndsTheRun)
+{
+    const std::string d = vqtest::NewTempDir("noren");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    // A settings file, so the interactive runs skip the first-start setup.
+    std::filesystem::create_directories(d + "/home");
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", "");
+    struct Case {
+        const char *name;
+        const char *env;
+        const char *args;
+    };
+    const Case cases[] = {
+        {"windowed, offscreen video", "SDL_VIDEODRIVER=offscreen", ""},
+        {"windowed, dummy video", "SDL_VIDEODRIVER=dummy", ""},
+        {"hidden GPU window with a frame limit", "", "--headless-gpu --frame-limit 10"},
+        {"hidden GPU window without a limit", "", "--headless-gpu"},
+    };
+    for (const Case &c : cases) {
+        std::string out, err;
+        const int rc =
+            vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                            "/home' SDL_AUDIODRIVER=dummy " + c.env + " timeout -s KILL 60 '" +
+                            kProgram + "' --disc '" + disc + "' " + c.args + " </dev/null",
+                        &out, &err);
+        EXPECT_EQ(rc, 1) << c.name << "\n" << err;
+        EXPECT_NE(err.find("Cannot start the renderer: the GPU renderer is not part of this build "
+                           "yet; run with --headless\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << err;
+        EXPECT_EQ(out.find("frame_limit"), std::string::npos) << c.name << ": no frame was drawn";
+    }
+}
+
+TEST(RunEnd, QuitSignalsEndAHeadlessRun)
+{
+    const std::string d = vqtest::NewTempDir("quitsig");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    struct Case {
+        const char *name;
+        const char *signal;
+        const char *args;
+    };
+    const Case cases[] = {
+        {"Ctrl+C while running", "INT", ""},
+        {"SIGTERM while running", "TERM", ""},
+        {"Ctrl+C while waiting for a control command", "INT",
+         "--control-at 2 --frame-limit 100000"},
+        {"SIGTERM while waiting for a control command", "TERM",
+         "--control-at 2 --frame-limit 100000"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string home = d + "/home" + std::to_string(n);
+        const std::string fifo = d + "/in" + std::to_string(n++);
+        std::filesystem::create_directories(home);
+        // Standard input stays open and silent: a control point waits on it.
+        // The signal comes after 3 s; a run still alive 2 s later is killed.
+        std::string out, err;
+        const int rc = vqtest::Run(
+            "cd '" + home + "' && mkfifo '" + fifo + "' && exec 3<>'" + fifo +
+                "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                "' SDL_AUDIODRIVER=dummy timeout --preserve-status -k 2 -s " + c.signal + " 3 '" +
+                kProgram + "' --headless --disc '" + disc + "' " + c.args + " <'" + fifo + "'",
+            &out, &err);
+        EXPECT_TRUE(rc == 0 || rc == 130) << c.name << ": status " << rc << "\n" << err;
+        EXPECT_EQ(TemporaryFiles(home), "") << c.name;
+    }
+    EXPECT_EQ(TemporaryFiles(d), "");
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The automation harness from the host's side: button masks of the input
+// schedule and of the control command, the JSON state line, and how a quit
+// request ends a run.
+#include "game/gameplay/save.h"
+#include "game/runtime/automation.h"
+#include "game/runtime/diagnostics.h"
+#include "host/game_areas.h"
+#include "host/host_cmdline.h"
+#include "platform/lumo_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Button masks are numbers in automatic base: decimal, 0x hexadecimal or a
+// leading 0 for octal, with what the C library's reader takes before them.
+struct MaskCase {
+    const char *name;
+    const char *text;
+    int pad;     // the --pad-at schedule; -1: refused
+    int advance; // the "advance" control command; -1: refused
+};
+const MaskCase kMasks[] = {
+    {"decimal", "5", 5, 5},
+    {"plus sign", "+5", 5, 5},
+    {"hexadecimal", "0x10", 16, 16},
+    {"upper-case hexadecimal", "0XfF", 255, 255},
+    {"octal", "010", 8, 8},
+    {"zero", "0", 0, 0},
+    {"leading space", " 5", 5, 5},
+    {"largest", "0xFFFF", 0xFFFF, 0xFFFF},
+    {"one too large", "65536", -1, -1},
+    {"negative wraps past the limit", "-5", -1, -1},
+    {"no digits after 0x", "0x", -1, -1},
+    {"not octal", "08", -1, -1},
+    {"trailing space (a command may end in white space)", "5 ", -1, 5},
+    {"trailing letter", "5a", -1, -1},
+    {"empty", "", -1, -1},
+    {"sign alone", "+", -1, -1},
+    {"past 64 bits", "0x10000000000000000", -1, -1},
+};
+
+TEST(InputSchedule, ButtonMasks)
+{
+    for (const MaskCase &c : kMasks) {
+        Host_FreeSchedules();
+        const std::string arg = std::string("100:") + c.text;
+        testing::internal::CaptureStderr();
+        const int rc = Host_ParsePadEventArg(arg.c_str(), 4);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.pad < 0) {
+            EXPECT_EQ(rc, 0) << c.name;
+            EXPECT_EQ(err, "Invalid input buttons/order\n") << c.name;
+            EXPECT_EQ(g_BootHostPadEventCount, 0u) << c.name;
+            continue;
+        }
+        ASSERT_EQ(rc, 1) << c.name << ": " << err;
+        ASSERT_EQ(g_BootHostPadEventCount, 1u) << c.name;
+        EXPECT_EQ(g_BootHostPadEvents[0].vblank, 100u) << c.name;
+        EXPECT_EQ(g_BootHostPadEvents[0].buttons, c.pad) << c.name;
+        EXPECT_EQ(g_BootHostPadEvents[0].reserved, 0) << c.name;
+    }
+    Host_FreeSchedules();
+}
+
+TEST(ControlCommand, AdvanceTakesButtonMasksAsTheCommandLineDoes)
+{
+    for (const MaskCase &c : kMasks) {
+        const std::string line = std::string("advance 4 ") + c.text;
+        ControlCommand out{};
+        const char *error = nullptr;
+        const int rc = Boot_ParseControlCommand(line.c_str(), 100, &out, &error);
+        if (c.advance < 0) {
+            EXPECT_EQ(rc, -1) << c.name;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.name << ": " << (error ? error : "");
+        EXPECT_EQ(out.kind, CONTROL_ADVANCE) << c.name;
+        EXPECT_EQ(out.frames, 4u) << c.name;
+        EXPECT_EQ(out.buttons, uint32_t(c.advance)) << c.name;
+    }
+}
+
+TEST(ControlCommand, RefusedMasksKeepTheirMessages)
+{
+    struct Case {
+        const char *name;
+        const char *line;
+        const char *error;
+    } cases[] = {
+        {"no mask", "advance 4 ", "Missing control buttons\n"},
+        {"sign alone", "advance 4 +", "Missing control buttons\n"},
+        {"too large", "advance 4 0x10000", "Invalid control advance/buttons\n"},
+        {"negative", "advance 4 -1", "Invalid control advance/buttons\n"},
+        {"overflow", "advance 4 99999999999999999999", "Invalid control advance/buttons\n"},
+    };
+    for (const Case &c : cases) {
+        ControlCommand out{};
+        const char *error = nullptr;
+        EXPECT_EQ(Boot_ParseControlCommand(c.line, 100, &out, &error), -1) << c.name;
+        EXPECT_STREQ(error, c.error) << c.name;
+    }
+}
+
+// The value text of a key of the outermost object ("" when absent).
+std::string Value(const std::string &json, const std::string &key)
+{
+    int depth = 0;
+    bool in_string = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (in_string) {
+            in_string = c != '"';
+            continue;
+        }
+        if (c == '{' || c == '[') ++depth;
+        if (c == '}' || c == ']') --depth;
+        if (c != '"') continue;
+        in_string = true;
+        if (depth != 1 || json.compare(i, key.size() + 3, "\"" + key + "\":") != 0) continue;
+        const size_t from = i + key.size() + 3;
+        int inner = 0;
+        for (size_t k = from; k < json.size(); ++k) {
+            const char v = json[k];
+            if (v == '{' || v == '[') ++inner;
+            if ((v == '}' || v == ']') && inner-- == 0) return json.substr(from, k - from);
+            if (v == ',' && inner == 0) return json.substr(from, k - from);
+        }
+    }
+    return "";
+}
+
+void Put16(size_t offset, uint16_t v)
+{
+    g_SaveRuntimeState[offset] = uint8_t(v);
+    g_SaveRuntimeState[offset + 1] = uint8_t(v >> 8);
+}
+
+void Put32(size_t offset, uint32_t v)
+{
+    Put16(offset, uint16_t(v));
+    Put16(offset + 2, uint16_t(v >> 16));
+}
+
+std::string Numbers(const std::vector<unsigned> &values)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < values.size(); ++i)
+        text += (i ? "," : "") + std::to_string(values[i]);
+    return text + "]";
+}
+
+// The protagonist and the inventory come from the runtime state record (its
+// offsets as the save file lays them out, counted from 0x100); the timers and
+// the randomised map order have no keeper yet and read null.
+TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
+{
+    ASSERT_EQ(Host_BindGameAreas(), 0);
+    std::memset(g_SaveRuntimeState, 0, SAVE_RUNTIME_STATE_BYTES);
+    Put32(32, 74565);              // total EXP
+    Put16(38, 456);                // maximum HP
+    Put16(40, 321);                // current HP
+    g_SaveRuntimeState[42] = 4;    // level index
+    g_SaveRuntimeState[43] = 2;    // new-game count
+    g_SaveRuntimeState[44] = 60;   // bag base capacity, above the bag's 50 slots
+    Put32(48, 7);                  // bonus points
+    Put16(62, 9);                  // energy bonus pool
+    g_SaveRuntimeState[64] = 0xFF; // no weapon
+    g_SaveRuntimeState[66] = 3;    // armour in bag slot 3
+    Put32(68, 0x80001);            // spell flags
+    for (int i = 0; i < 7; ++i)
+        Put16(72 + 2 * i, uint16_t(11 + i));
+    Put16(104, 0x36);               // bag slot 0
+    Put16(104 + 2 * 49, 0x101);     // bag slot 49
+    g_SaveRuntimeState[204] = 0xAB; // equipment record 0, byte 0
+    g_SaveRuntimeState[204 + 4095] = 0x5C;
+    for (int i = 0; i < 6; ++i)
+        Put16(4300 + 2 * i, uint16_t(100 + i));
+    Put16(4312, 0x22);          // storage entry 0
+    Put16(4512 + 2 * 81, 0x33); // special storage entry 81
+
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(1);
+    const std::string line = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(Value(line, "character"),
+              "{\"level_index\":4,\"level\":5,\"total_exp\":74565,\"saved_hp\":321,"
+              "\"saved_max_hp\":456,\"bonus_points\":7,\"new_game_count\":2,\"spell_flags\":"
+              "524289,\"vq_bonus_pool\":9,\"stat_allocation\":[11,12,13,14,15,16,17]}");
+    std::vector<unsigned> bag(50, 0), storage(100, 0), special(82, 0);
+    bag[0] = 0x36;
+    bag[49] = 0x101;
+    storage[0] = 0x22;
+    special[81] = 0x33;
+    const std::string records = "ab" + std::string(2 * 4094, '0') + "5c";
+    EXPECT_EQ(Value(line, "inventory"),
+              "{\"capacity\":50,\"slots\":" + Numbers(bag) + ",\"equipment_records\":\"" + records +
+                  "\",\"special_records\":null,\"category_counts\":" +
+                  Numbers({100, 101, 102, 103, 104, 105}) + ",\"storage\":" + Numbers(storage) +
+                  ",\"special_storage\":" + Numbers(special) +
+                  ",\"weapon_slot\":-1,\"armor_slot\":3}");
+    EXPECT_EQ(Value(line, "timers"), "null");
+    EXPECT_EQ(Value(line, "glyph_selection"), "null");
+    EXPECT_EQ(Value(line, "event"), "\"frame_limit\"");
+}
+
+// A quit request ends the run at the next vblank through exit, so the
+// program's clean-up runs; nothing else in the vblank happens first.
+TEST(QuitRequestDeathTest, TheNextVBlankExitsWithStatus0)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            g_BootHostVBlankLimit = 0;
+            g_BootHostControlAt = 0;
+            Boot_PollHost(); // no request: the vblank only counts
+            Lumo_RequestQuit();
+            Boot_PollHost();
+            std::fputs("still running\n", stderr);
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Lumo_QuitRequested(), 0) << "the request stayed in the child";
+}
+
+} // namespace
