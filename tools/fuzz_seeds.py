@@ -280,10 +280,10 @@ def mod_saves(tmp):
     made = {}
     for name, layout in layouts.items():
         layout = dict(layout, save=os.path.join(tmp, "VEDEZO-049130000000A" if name == "companion" else name))
-        spec = os.path.join(tmp, name + ".json")
-        with open(spec, "w") as f:
+        layout_path = os.path.join(tmp, name + ".json")
+        with open(layout_path, "w") as f:
             json.dump(layout, f)
-        run(os.path.join(HERE, "save_modtail.py"), spec)
+        run(os.path.join(HERE, "save_modtail.py"), layout_path)
         made[name] = layout["save"]
     return made
 
