@@ -30,16 +30,6 @@ bool copy_path(char *out, const char *in)
     return true;
 }
 
-} // namespace
-
-void lumo_replace_fail_at(int step)
-{
-    s_fail_step.store(step);
-}
-
-namespace
-{
-
 int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
 {
     r->fd = -1;
@@ -66,6 +56,11 @@ int open_temp(LumoReplace *r, const char *target, const char *temp, int flags)
 }
 
 } // namespace
+
+void lumo_replace_fail_at(int step)
+{
+    s_fail_step.store(step);
+}
 
 int lumo_replace_open(LumoReplace *r, const char *target, const char *temp)
 {
