@@ -155,22 +155,30 @@ def pack(words, count, blobs_by_word):
     return bytes(out)
 
 
-def pointer_entry(blob, index=0, size=None, key=0, flags=0):
-    """A 12-byte directory entry: size word, pointer word (index in the top byte), key."""
-    def make(place):
+def fixed(data):
+    """A directory entry of fixed bytes."""
+    return lambda place: data
+
+
+def with_blob(blob, make):
+    """A directory entry naming a data blob: make(offset of the blob) gives its bytes."""
+    def entry(place):
         i = place(blob)
-        length = len(blob) if size is None else size
-        return lambda offs: u32(length | (flags << 24)) + u32(offs[i] | (index << 24)) + u32(key)
-    return make
+        return lambda offs: make(offs[i])
+    return entry
+
+
+def pointer_entry(blob, index=0, size=None, key=0, flags=0):
+    """A 12-byte entry: size word, pointer word (index in the top byte), key."""
+    length = len(blob) if size is None else size
+    return with_blob(blob, lambda at: u32(length | (flags << 24)) + u32(at | (index << 24)) + u32(key))
 
 
 def texture_pack(x, y, seed):
     texels = b''.join(struct.pack('<H', (seed * 131 + i * 7) & 0x7FFF) for i in range(16 * 8))
 
-    def descriptor(place):
-        i = place(texels)
-        rect = 16 | (x << 10) | (y << 21)
-        return lambda offs: u32(0) + u32((8 << 24) | offs[i]) + u32(rect) + u32(0) + u32(0)
+    rect = 16 | (x << 10) | (y << 21)
+    descriptor = with_blob(texels, lambda at: u32(0) + u32((8 << 24) | at) + u32(rect) + u32(0) + u32(0))
     return pack({}, 12, {10: (20, [descriptor])})
 
 
@@ -228,28 +236,32 @@ def geometry(entries=0, bad_array=False):
 
 
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
-               geometry_block=None, room_type=2, bank=11, seed=1):
+               geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
+               step_sounds=(), sound_set=None):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
     modules: [(slot, console address)]; task: raw task block bytes (else the
-    script block of `scripts` and `spawn`).
+    script block of `scripts` and `spawn`); sound_banks: [(flags, key, kind)];
+    step_sounds: [(slot, value)]; sound_set: (a, b).
     """
     part1 = texture_pack(896, 0, seed)
     part2 = texture_pack(896, 8, seed + 1)
     block = task if task is not None else script_block(scripts or [], list(spawn))
     tables = {
-        1: (12, [(lambda slot, addr: (lambda place: (lambda offs: bytes(7) + bytes([slot]) + u32(addr))))(s, a)
-                 for s, a in modules]),
+        1: (12, [fixed(bytes(7) + bytes([slot]) + u32(addr)) for slot, addr in modules]),
         3: (12, [pointer_entry(m, index=t, key=(t << 24)) for t, m in models]),
         4: (12, [pointer_entry(c, index=a, key=(t << 24)) for t, a, c in clips]),
         5: (12, [pointer_entry(block)]),
         6: (12, [pointer_entry(bytes(40))]),
         7: (12, [pointer_entry(geometry_block if geometry_block is not None else geometry())]),
-        8: (8, [lambda place: (lambda i: (lambda offs: u32(4) + u32(offs[i])))(place(b'\xff\xff\xff\xff'))]),
-        9: (8, []),
-        11: (12, []),
-        12: (12, []),
+        8: (8, [with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
+        9: (8, [fixed(bytes([0, 0, 0, flags]) + struct.pack('<Hh', key, kind))
+                for flags, key, kind in sound_banks]),
+        11: (12, [fixed(bytes([0, 0, 0, 0x20, 0, 0, 0, slot]) + struct.pack('<hh', 0, value))
+                  for slot, value in step_sounds]),
+        12: (12, [with_blob(bytes(16), lambda at: bytes([0, 0, 0, 0x10]) + u32(at) +
+                            bytes([sound_set[1], 0, sound_set[0], 0]))] if sound_set else []),
     }
     tables = {w: t for w, t in tables.items() if t[1]}
     part3 = pack({0: (bank << 8) | (room_type << 24)}, 13, tables)
@@ -336,7 +348,27 @@ def fixture_bad_opcode():
              'stderr': ['Unbound original script opcode 6 (scene=a80830c8 actor=1:0 script_byte=8)']})
 
 
+def fixture_room_cases():
+    """Rooms for the room loader's own tests."""
+    def sized(parts, index, sector_count):
+        parts[index] = parts[index] + bytes(sector_count * SECTOR - len(parts[index]))
+        return parts
+    rooms = {
+        10: room_parts(scripts=[], modules=[(9, 0x80010000)], room_type=5, bank=12,
+                       sound_banks=[(0x20, 5, 0), (0x20, 6, 1), (0, 7, 0), (0x10, 99, 0)],
+                       step_sounds=[(1, 0x123)], sound_set=(21, 22)),
+        11: room_parts(scripts=[], sound_banks=[(0x20, 8, 0)]),
+        12: room_parts(scripts=[], modules=[(9, 0x80010000), (3, 0x80123456)]),
+        13: room_parts(scripts=[], geometry_block=geometry(entries=1, bad_array=True)),
+        14: room_parts(task=u32(8) + u32(1000) + bytes(8)),
+        15: sized(room_parts(scripts=[]), 0, 65),
+        16: sized(room_parts(scripts=[]), 2, 257),
+    }
+    return rooms, {'rooms': sorted(rooms)}
+
+
 FIXTURES = {
+    'room-cases': fixture_room_cases,
     'scripts': fixture_scripts,
     'bad-task': fixture_bad_task,
     'bad-geometry': fixture_bad_geometry,
