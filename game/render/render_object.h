@@ -129,7 +129,8 @@ int Render_SetupEntityPrims(RenderObject *ro, uint8_t *model, uint8_t *buffer, i
 /// `all` 0 only the linked ones).
 void Render_UpdateClutTable(RenderObject *ro, int all, int slot);
 /// Bytes of the model data through its UV data, or 0 when `size` bytes do
-/// not hold the header and the sections it counts.
+/// not hold the header and the sections it counts, or its groups ask for
+/// more attachment records than the header counts.
 uint32_t Render_ModelBytes(const uint8_t *model, uint32_t size);
 /// Bytes of the primitive buffer a model needs (both draw slots' copies).
 uint32_t Render_PrimitiveBytes(const uint8_t *model);

@@ -293,6 +293,13 @@ int Scene_LoadRoom(uint32_t token)
     if (part2) Asset_LoadPackTextures(&background);
     if (read3 != 1 || Poll(part3) != 0) return -1;
     g_RoomPackBytes = part3 * 2048;
+    return Scene_InstallRoomPack(map);
+}
+
+int Scene_InstallRoomPack(int map)
+{
+    GameState &g = g_GameState;
+    GameWorkAreas &w = g.work_areas;
     const LoadedPack pack = {w.room_pack, g_RoomPackBytes};
 
     // Every native module must be known before any is installed.

@@ -19,6 +19,10 @@ int Scene_StreamTexturePage(void);
 /// room (map numbers 1 to 450), a part does not fit its area or a read
 /// fails; -2 when a module is unknown; -3 for invalid geometry or task block.
 int Scene_LoadRoom(uint32_t token);
+/// Steps of Scene_LoadRoom after the reads: checks the room pack of
+/// g_RoomPackBytes bytes in the room pack area (modules, geometry, task
+/// block) and publishes it; 0, -2 or -3 as Scene_LoadRoom.
+int Scene_InstallRoomPack(int map);
 /// Checks a native background geometry block of `size` bytes and returns
 /// its owned copy (heap, *copy_size bytes, the 64-byte entry slots at
 /// *slots_offset), or null when the block is invalid or memory runs out.
