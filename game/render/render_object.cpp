@@ -69,7 +69,18 @@ uint32_t Render_ModelBytes(const uint8_t *model, uint32_t size)
                            MODEL_DESCRIPTOR_BYTES * prims + MODEL_BOUNDS_BYTES +
                            MODEL_SPHERE_BYTES * groups + MODEL_SHADOW_BYTES + program + 16 * quads +
                            12 * tris;
-    return total <= size ? uint32_t(total) : 0;
+    if (total > size) return 0;
+    // The actor's block holds as many attachment records as the header
+    // counts; its groups must not ask for more.
+    const uint8_t *spheres = model + MODEL_HEADER_BYTES + MODEL_GROUP_BYTES * groups +
+                             (MODEL_VERTEX_BYTES + MODEL_COLOUR_BYTES) * vertices +
+                             MODEL_DESCRIPTOR_BYTES * prims + MODEL_BOUNDS_BYTES;
+    uint32_t records = 0;
+    for (uint32_t g = 0; g < groups; ++g)
+        if (model[MODEL_HEADER_BYTES + MODEL_GROUP_BYTES * g + 4] == 1 &&
+            vq::ReadS16(spheres + MODEL_SPHERE_BYTES * g + 14) >= 0)
+            ++records;
+    return records <= model[MODEL_ATTACHMENTS] ? uint32_t(total) : 0;
 }
 
 uint32_t Render_PrimitiveBytes(const uint8_t *model)
