@@ -138,14 +138,41 @@ int32_t Entity_SetCurrentFlags(uint32_t **op, int)
 {
     return SetFlags(*op[0]);
 }
-int32_t Entity_SetCurrentFlag80(uint32_t **, int)
-{
-    return SetFlags(ACTOR_NO_FLOOR);
-}
-int32_t Entity_ClearCurrentFlag80(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_NO_FLOOR);
-}
+
+// Opcodes that only set or clear bits: the handler, what it does, the bits.
+#define BIT_OPCODE(handler, action, bits)                                                          \
+    int32_t handler(uint32_t **, int)                                                              \
+    {                                                                                              \
+        return action(bits);                                                                       \
+    }
+BIT_OPCODE(Entity_SetCurrentFlag80, SetFlags, ACTOR_NO_FLOOR)
+BIT_OPCODE(Entity_ClearCurrentFlag80, ClearFlags, ACTOR_NO_FLOOR)
+BIT_OPCODE(Entity_SetCurrentFlag4000, SetFlags, 0x4000)
+BIT_OPCODE(Entity_ClearCurrentFlag4000, ClearFlags, 0x4000)
+BIT_OPCODE(Entity_ClearGlobalFlag1, ClearLock, 0x1)
+BIT_OPCODE(Entity_SetGlobalFlag1, SetLock, 0x1)
+BIT_OPCODE(Entity_SetCurrentFlag40, SetFlags, ACTOR_NOT_DRAWN)
+BIT_OPCODE(Entity_ClearCurrentFlag40, ClearFlags, ACTOR_NOT_DRAWN)
+BIT_OPCODE(Entity_SetCurrentFlag100, SetFlags, ACTOR_ANIM_FROZEN)
+BIT_OPCODE(Entity_ClearCurrentFlag100, ClearFlags, ACTOR_ANIM_FROZEN)
+BIT_OPCODE(Entity_ClearCurrentFlag20, ClearFlags, ACTOR_NO_CONTACT)
+BIT_OPCODE(Entity_SetCurrentFlag20, SetFlags, ACTOR_NO_CONTACT)
+BIT_OPCODE(Script_SetSceneFlag2000, SetGameFlags, GAME_FLAG_SCRIPT_SCENE)
+BIT_OPCODE(Script_ClearSceneFlag2000, ClearGameFlags, GAME_FLAG_SCRIPT_SCENE)
+BIT_OPCODE(Script_ClearInputFlagBit2, ClearLock, 0x4)
+BIT_OPCODE(Script_SetInputFlagBit2, SetLock, 0x4)
+BIT_OPCODE(Script_ClearEntityFlag1, ClearFlags, 0x1)
+BIT_OPCODE(Script_SetEntityFlag1, SetFlags, 0x1)
+BIT_OPCODE(Script_ClearRenderFlag8, ClearRenderFlags, RENDER_FLAG_TINT_BELOW)
+BIT_OPCODE(Script_ClearRenderFlag10, ClearRenderFlags, RENDER_FLAG_COLLAPSE_BELOW)
+BIT_OPCODE(Script_SetEntityFlag400, SetFlags, ACTOR_NO_SHADOW)
+BIT_OPCODE(Script_ClearEntityFlag400, ClearFlags, ACTOR_NO_SHADOW)
+BIT_OPCODE(Script_ClearEntityRoamFlag, ClearFlags, 0x20000)
+BIT_OPCODE(Script_SetEntityRoamFlag, SetFlags, 0x20000)
+BIT_OPCODE(Script_SetEntityFlag1000000, SetFlags, 0x1000000)
+BIT_OPCODE(Script_SetEntityShadowFlag, SetFlags, ACTOR_POSED_NOT_DRAWN)
+BIT_OPCODE(Script_ClearEntityShadowFlag, ClearFlags, ACTOR_POSED_NOT_DRAWN)
+#undef BIT_OPCODE
 
 int32_t Script_GetCurrentEntityField24(uint32_t **op, int)
 {
@@ -201,36 +228,10 @@ int32_t Script_WaitAnimFrameMatch(uint32_t **, int count)
     return 0;
 }
 
-int32_t Entity_SetCurrentFlag4000(uint32_t **, int)
-{
-    return SetFlags(0x4000);
-}
-int32_t Entity_ClearCurrentFlag4000(uint32_t **, int)
-{
-    return ClearFlags(0x4000);
-}
-
 int32_t Script_SetEntityField224(uint32_t **op, int)
 {
     Self()->render.radius = int16_t(*op[0] >> 16);
     return 1;
-}
-
-int32_t Entity_ClearGlobalFlag1(uint32_t **, int)
-{
-    return ClearLock(0x1);
-}
-int32_t Entity_SetGlobalFlag1(uint32_t **, int)
-{
-    return SetLock(0x1);
-}
-int32_t Entity_SetCurrentFlag40(uint32_t **, int)
-{
-    return SetFlags(ACTOR_NOT_DRAWN);
-}
-int32_t Entity_ClearCurrentFlag40(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_NOT_DRAWN);
 }
 
 int32_t Entity_TestCurrentFlags(uint32_t **op, int)
@@ -251,15 +252,6 @@ int32_t Script_SetEntityAnimSpeed(uint32_t **op, int)
     const uint16_t frame = uint16_t(*op[0]);
     self->frame = int32_t(uint32_t(frame < self->last_frame ? frame : self->last_frame) << 16);
     return 1;
-}
-
-int32_t Entity_SetCurrentFlag100(uint32_t **, int)
-{
-    return SetFlags(ACTOR_ANIM_FROZEN);
-}
-int32_t Entity_ClearCurrentFlag100(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_ANIM_FROZEN);
 }
 
 int32_t Scene_TestGlobalFlags(uint32_t **op, int)
@@ -295,15 +287,6 @@ int32_t Entity_SetField(uint32_t **op, int)
     else
         g_GameAreas.Battle_SetContextField(S(op[0]), S(op[1]));
     return 1;
-}
-
-int32_t Entity_ClearCurrentFlag20(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_NO_CONTACT);
-}
-int32_t Entity_SetCurrentFlag20(uint32_t **, int)
-{
-    return SetFlags(ACTOR_NO_CONTACT);
 }
 
 int32_t Script_WaitAnimRange(uint32_t **, int count)
@@ -425,31 +408,6 @@ int32_t Script_CopyEntityRenderObject(uint32_t **op, int)
     return SetFlags(ACTOR_POSITION_FROM_RENDER);
 }
 
-int32_t Script_SetSceneFlag2000(uint32_t **, int)
-{
-    return SetGameFlags(GAME_FLAG_SCRIPT_SCENE);
-}
-int32_t Script_ClearSceneFlag2000(uint32_t **, int)
-{
-    return ClearGameFlags(GAME_FLAG_SCRIPT_SCENE);
-}
-int32_t Script_ClearInputFlagBit2(uint32_t **, int)
-{
-    return ClearLock(0x4);
-}
-int32_t Script_SetInputFlagBit2(uint32_t **, int)
-{
-    return SetLock(0x4);
-}
-int32_t Script_ClearEntityFlag1(uint32_t **, int)
-{
-    return ClearFlags(0x1);
-}
-int32_t Script_SetEntityFlag1(uint32_t **, int)
-{
-    return SetFlags(0x1);
-}
-
 int32_t Script_SetRenderFlag8Params(uint32_t **op, int)
 {
     RenderObject *ro = &Self()->render;
@@ -459,26 +417,10 @@ int32_t Script_SetRenderFlag8Params(uint32_t **op, int)
     ro->tint[2] = uint8_t(*op[3]);
     return SetRenderFlags(RENDER_FLAG_TINT_BELOW);
 }
-int32_t Script_ClearRenderFlag8(uint32_t **, int)
-{
-    return ClearRenderFlags(RENDER_FLAG_TINT_BELOW);
-}
 int32_t Script_SetRenderFlag10Value(uint32_t **op, int)
 {
     Self()->render.plane = int16_t(*op[0]);
     return SetRenderFlags(RENDER_FLAG_COLLAPSE_BELOW);
-}
-int32_t Script_ClearRenderFlag10(uint32_t **, int)
-{
-    return ClearRenderFlags(RENDER_FLAG_COLLAPSE_BELOW);
-}
-int32_t Script_SetEntityFlag400(uint32_t **, int)
-{
-    return SetFlags(ACTOR_NO_SHADOW);
-}
-int32_t Script_ClearEntityFlag400(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_NO_SHADOW);
 }
 
 int32_t Script_WaitEntityFlags8(uint32_t **, int count)
@@ -510,15 +452,6 @@ int32_t Script_SetEntityActionAndWait(uint32_t **op, int count)
                                               : self->frame < self->previous_frame;
     if (self->last_frame == 0 || wrapped) return Finish();
     return Script_Retry(count);
-}
-
-int32_t Script_ClearEntityRoamFlag(uint32_t **, int)
-{
-    return ClearFlags(0x20000);
-}
-int32_t Script_SetEntityRoamFlag(uint32_t **, int)
-{
-    return SetFlags(0x20000);
 }
 
 int32_t Script_SetEntityField1E6(uint32_t **op, int)
@@ -571,19 +504,6 @@ int32_t Entity_ClearParentLink(uint32_t **, int)
             a->flags &= ~(ACTOR_FOLLOWS_PARENT_ANIM | ACTOR_COPIES_PARENT);
         }
     return 1;
-}
-
-int32_t Script_SetEntityFlag1000000(uint32_t **, int)
-{
-    return SetFlags(0x1000000);
-}
-int32_t Script_SetEntityShadowFlag(uint32_t **, int)
-{
-    return SetFlags(ACTOR_POSED_NOT_DRAWN);
-}
-int32_t Script_ClearEntityShadowFlag(uint32_t **, int)
-{
-    return ClearFlags(ACTOR_POSED_NOT_DRAWN);
 }
 
 int32_t Script_GetPlayerInputFlag(uint32_t **op, int)

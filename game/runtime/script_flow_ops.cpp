@@ -200,18 +200,12 @@ int32_t Script_AssignValue(uint32_t **op, int)
 
 int32_t Script_DispatchCmd(uint32_t **op, int)
 {
-    const uint32_t mask = *op[1];
-    switch (*op[0]) {
-    case 0:
-        *op[2] = (g_FieldPadBits & mask) == mask;
-        break;
-    case 1:
-        *op[2] = (g_FieldPadPressed & mask) == mask;
-        break;
-    case 2:
-        *op[2] = (g_FieldPadReleased & mask) == mask;
-        break;
-    case 3:
+    // Held, newly pressed, released: every bit of the mask.
+    const uint32_t *const kWords[3] = {&g_FieldPadBits, &g_FieldPadPressed, &g_FieldPadReleased};
+    const uint32_t which = *op[0], mask = *op[1];
+    if (which < 3) {
+        *op[2] = (*kWords[which] & mask) == mask;
+    } else if (which == 3) {
         if ((g_FieldPadBits & mask) != mask) {
             *op[2] = 0;
         } else if (mask == 0x80000000u) {
@@ -223,9 +217,6 @@ int32_t Script_DispatchCmd(uint32_t **op, int)
             *op[1] = zeros;
             *op[2] = g_FieldPadHeldFrameCounts[(31 - zeros) & 31];
         }
-        break;
-    default:
-        break;
     }
     return 1;
 }
@@ -335,26 +326,18 @@ int32_t Script_SetBit(uint32_t **op, int)
     return 1;
 }
 
-int32_t Script_Noop(uint32_t **, int)
-{
-    return 1;
-}
-int32_t Script_Noop1(uint32_t **, int)
-{
-    return 1;
-}
-int32_t Script_Noop2(uint32_t **, int)
-{
-    return 1;
-}
-int32_t Script_Noop3(uint32_t **, int)
-{
-    return 1;
-}
-int32_t Script_Noop4(uint32_t **, int)
-{
-    return 1;
-}
+// The opcodes that do nothing.
+#define NOOP_OPCODE(handler)                                                                       \
+    int32_t handler(uint32_t **, int)                                                              \
+    {                                                                                              \
+        return 1;                                                                                  \
+    }
+NOOP_OPCODE(Script_Noop)
+NOOP_OPCODE(Script_Noop1)
+NOOP_OPCODE(Script_Noop2)
+NOOP_OPCODE(Script_Noop3)
+NOOP_OPCODE(Script_Noop4)
+#undef NOOP_OPCODE
 
 int32_t Entity_MarkAnimPending(uint32_t **, int)
 {

@@ -16,17 +16,6 @@ using rt::Var;
 
 class ActorOps : public rt::ScriptScene
 {
-  protected:
-    // A script of one instruction and a wait 0 for type 1; the actor made.
-    FieldActor *Prepare(uint32_t opcode, std::initializer_list<rt::Operand> operands)
-    {
-        Script s;
-        s.Op(opcode, operands);
-        s.Op(2, {Imm(0)});
-        StartScene();
-        Load({s, s, s});
-        return Spawn(1);
-    }
 };
 
 TEST_F(ActorOps, StopFrameIsTheSmallerOfTheLastFrameAndTheOperand)

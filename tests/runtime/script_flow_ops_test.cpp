@@ -22,12 +22,7 @@ class FlowOps : public rt::ScriptScene
     // Runs one instruction (then a wait 0) on a fresh actor of type 1.
     FieldActor *RunOne(uint32_t opcode, std::initializer_list<rt::Operand> operands)
     {
-        Script s;
-        s.Op(opcode, operands);
-        s.Op(2, {Imm(0)});
-        StartScene();
-        Load({s, s});
-        FieldActor *actor = Spawn(1);
+        FieldActor *actor = Prepare(opcode, operands);
         RunQueue(actor);
         return actor;
     }

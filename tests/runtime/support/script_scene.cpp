@@ -71,6 +71,16 @@ void ScriptScene::Load(const std::vector<Script> &scripts, std::vector<uint8_t> 
     g_GameState.room_script_block = g_SceneDataTable1;
 }
 
+FieldActor *ScriptScene::Prepare(uint32_t opcode, std::initializer_list<Operand> operands)
+{
+    Script s;
+    s.Op(opcode, operands);
+    s.Op(2, {Imm(0)});
+    StartScene();
+    Load({s, s, s});
+    return Spawn(1);
+}
+
 FieldActor *ScriptScene::Spawn(int type, int sub, FieldActor *after)
 {
     const uint8_t descriptor[2] = {uint8_t(type), uint8_t(sub)};

@@ -73,6 +73,9 @@ class ScriptScene : public ::testing::Test
     void StartScene();
     /// Creates an actor (no model unless the type's model slot is set).
     FieldActor *Spawn(int type, int sub = 0, FieldActor *after = nullptr);
+    /// One instruction and a wait 0 as the script of types 0 to 2, in a new
+    /// scene; the actor of type 1 made on it.
+    FieldActor *Prepare(uint32_t opcode, std::initializer_list<Operand> operands);
     /// Runs one queue of an actor, as its type callback does.
     void RunQueue(FieldActor *actor, int queue = 2);
     /// The word at a byte offset of a type's script.
