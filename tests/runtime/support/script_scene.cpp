@@ -65,7 +65,7 @@ void ScriptScene::Load(const std::vector<Script> &scripts, std::vector<uint8_t> 
     block_ = g_GameState.work_areas.room_pack;
     std::memcpy(block_, words.data(), 4 * words.size());
     block_[at] = uint8_t(spawn.size() / 2);
-    std::memcpy(block_ + at + 1, spawn.data(), spawn.size());
+    if (!spawn.empty()) std::memcpy(block_ + at + 1, spawn.data(), spawn.size());
     block_bytes_ = (at + 1 + uint32_t(spawn.size()) + 3) & ~3u;
     ASSERT_NE(Script_RelocBlock(block_, block_bytes_), nullptr);
     g_GameState.room_script_block = g_SceneDataTable1;
