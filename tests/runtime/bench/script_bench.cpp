@@ -79,9 +79,10 @@ void BM_Script14ActorsArithmetic(benchmark::State &state)
             a->type_callback(a);
     }
     benchmark::DoNotOptimize(g_FieldActorListHead->locals[1]);
-    state.counters["Minstr/s"] = benchmark::Counter(
-        double(state.iterations()) * double(ENTITY_POOL_SIZE) * kPerActorFrame / 1e6,
-        benchmark::Counter::kIsRate);
+    // Instructions per second (the report shows them in millions).
+    state.counters["Minstr/s"] =
+        benchmark::Counter(double(state.iterations()) * double(ENTITY_POOL_SIZE) * kPerActorFrame,
+                           benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Script14ActorsArithmetic);
 
