@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -134,7 +135,11 @@ struct MixResult {
     std::vector<int16_t> out;
 };
 
-MixResult MixScene()
+// `pieces` splits each 500-frame stretch between register changes into
+// several pulls; `written_areas` moves voices 21 to 23 into sound RAM that
+// the mixer itself writes while they play (two capture areas and the reverb
+// work area).
+MixResult MixScene(std::initializer_list<int> pieces, bool written_areas)
 {
     FakeKernel_Reset();
     SoundTest_ResetSpu();
@@ -162,6 +167,12 @@ MixResult MixScene()
     SpuSetReverbModeDepth(0x3000, 0x2800);
     Lumo_SpuWrite(SPU_REVERB_ON_LO, 0xEFBF);
     Lumo_SpuWrite(SPU_REVERB_ON_LO + 2, 0x7D);
+    if (written_areas) {
+        const uint16_t starts[3] = {0x0800 / 8, 0x0C00 / 8,
+                                    static_cast<uint16_t>(Spu_Reg(SPU_REV_BASE) + 0x1000 / 8)};
+        for (int i = 0; i < 3; i++)
+            spu_RXX[(21 + i) * 8 + 3] = spu_RXX[(21 + i) * 8 + 7] = starts[i];
+    }
     Lumo_SpuWrite(SPU_KEY_ON_LO, 0xFFFF);
     Lumo_SpuWrite(SPU_KEY_ON_HI, 0xFF);
 
@@ -191,7 +202,11 @@ MixResult MixScene()
         default:
             break;
         }
-        Lumo_SpuPullSamples(result.out.data() + 2 * c * kChunk, kChunk);
+        int16_t *at = result.out.data() + 2 * c * kChunk;
+        for (int n : pieces) {
+            Lumo_SpuPullSamples(at, n);
+            at += 2 * n;
+        }
     }
     result.out_hash = Fnv1a(kFnvBasis, result.out.data(), result.out.size() * sizeof(int16_t));
     result.ram_hash = Fnv1a(kFnvBasis, g_Spu.ram, SPU_RAM_SIZE);
@@ -204,7 +219,7 @@ MixResult MixScene()
 
 TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
 {
-    const MixResult r = MixScene();
+    const MixResult r = MixScene({500}, false);
     // Interleaved left/right, so odd indices are right-channel samples.
     struct Pick {
         size_t index;
@@ -219,6 +234,22 @@ TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
     EXPECT_EQ(r.out_hash, 0x7C2D16487F1190D7ull) << "mixed output";
     EXPECT_EQ(r.ram_hash, 0x9AD9D12F298D1BC8ull) << "reverb work area and capture areas";
     EXPECT_EQ(r.envx_hash, 0x0CCFD28176FE12C6ull) << "final envelope registers";
+}
+
+TEST(SpuMixGolden, PullSizesDoNotChangeTheOutput)
+{
+    const MixResult r = MixScene({1, 7, 64, 65, 300, 63}, false);
+    EXPECT_EQ(r.out_hash, 0x7C2D16487F1190D7ull) << "mixed output";
+    EXPECT_EQ(r.ram_hash, 0x9AD9D12F298D1BC8ull) << "reverb work area and capture areas";
+    EXPECT_EQ(r.envx_hash, 0x0CCFD28176FE12C6ull) << "final envelope registers";
+}
+
+TEST(SpuMixGolden, VoicesPlayingWhatTheMixerWrites)
+{
+    const MixResult r = MixScene({200, 300}, true);
+    EXPECT_EQ(r.out_hash, 0x084C0F6E5D5635B8ull) << "mixed output";
+    EXPECT_EQ(r.ram_hash, 0x9FEC250C3CEF4FDCull) << "reverb work area and capture areas";
+    EXPECT_EQ(r.envx_hash, 0x1C631FABAA35BC28ull) << "final envelope registers";
 }
 
 } // namespace
