@@ -136,10 +136,10 @@ struct MixResult {
 };
 
 // `pieces` splits each 500-frame stretch between register changes into
-// several pulls; `written_areas` moves voices 21 to 23 into sound RAM that
-// the mixer itself writes while they play (two capture areas and the reverb
-// work area).
-MixResult MixScene(std::initializer_list<int> pieces, bool written_areas)
+// several pulls; `written` moves voices into sound RAM that the mixer itself
+// writes while they play: bit 0 voices 21 and 22 into two capture areas, bit
+// 1 voice 23 into the reverb work area.
+MixResult MixScene(std::initializer_list<int> pieces, int written)
 {
     FakeKernel_Reset();
     SoundTest_ResetSpu();
@@ -167,12 +167,11 @@ MixResult MixScene(std::initializer_list<int> pieces, bool written_areas)
     SpuSetReverbModeDepth(0x3000, 0x2800);
     Lumo_SpuWrite(SPU_REVERB_ON_LO, 0xEFBF);
     Lumo_SpuWrite(SPU_REVERB_ON_LO + 2, 0x7D);
-    if (written_areas) {
-        const uint16_t starts[3] = {0x0800 / 8, 0x0C00 / 8,
-                                    static_cast<uint16_t>(Spu_Reg(SPU_REV_BASE) + 0x1000 / 8)};
-        for (int i = 0; i < 3; i++)
+    const uint16_t starts[3] = {0x0800 / 8, 0x0C00 / 8,
+                                static_cast<uint16_t>(Spu_Reg(SPU_REV_BASE) + 0x1000 / 8)};
+    for (int i = 0; i < 3; i++)
+        if (written & (i < 2 ? 1 : 2))
             spu_RXX[(21 + i) * 8 + 3] = spu_RXX[(21 + i) * 8 + 7] = starts[i];
-    }
     Lumo_SpuWrite(SPU_KEY_ON_LO, 0xFFFF);
     Lumo_SpuWrite(SPU_KEY_ON_HI, 0xFF);
 
@@ -219,7 +218,7 @@ MixResult MixScene(std::initializer_list<int> pieces, bool written_areas)
 
 TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
 {
-    const MixResult r = MixScene({500}, false);
+    const MixResult r = MixScene({500}, 0);
     // Interleaved left/right, so odd indices are right-channel samples.
     struct Pick {
         size_t index;
@@ -238,7 +237,7 @@ TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
 
 TEST(SpuMixGolden, PullSizesDoNotChangeTheOutput)
 {
-    const MixResult r = MixScene({1, 7, 64, 65, 300, 63}, false);
+    const MixResult r = MixScene({1, 7, 64, 65, 300, 63}, 0);
     EXPECT_EQ(r.out_hash, 0x7C2D16487F1190D7ull) << "mixed output";
     EXPECT_EQ(r.ram_hash, 0x9AD9D12F298D1BC8ull) << "reverb work area and capture areas";
     EXPECT_EQ(r.envx_hash, 0x0CCFD28176FE12C6ull) << "final envelope registers";
@@ -246,10 +245,24 @@ TEST(SpuMixGolden, PullSizesDoNotChangeTheOutput)
 
 TEST(SpuMixGolden, VoicesPlayingWhatTheMixerWrites)
 {
-    const MixResult r = MixScene({200, 300}, true);
-    EXPECT_EQ(r.out_hash, 0x084C0F6E5D5635B8ull) << "mixed output";
-    EXPECT_EQ(r.ram_hash, 0x9FEC250C3CEF4FDCull) << "reverb work area and capture areas";
-    EXPECT_EQ(r.envx_hash, 0x1C631FABAA35BC28ull) << "final envelope registers";
+    struct Case {
+        const char *name;
+        int written;
+        uint64_t out, ram, envx;
+    };
+    const Case cases[] = {
+        {"capture and reverb areas", 3, 0x084C0F6E5D5635B8ull, 0x9FEC250C3CEF4FDCull,
+         0x1C631FABAA35BC28ull},
+        {"capture areas", 1, 0xEA7A7E6DFC2A8C7Aull, 0x9FEC250C3CEF4FDCull, 0x1C631FABAA35BC28ull},
+        {"reverb work area", 2, 0x805F9DFFD007A183ull, 0x9AD9D12F298D1BC8ull,
+         0x0CFC3D8177240382ull},
+    };
+    for (const Case &c : cases) {
+        const MixResult r = MixScene({200, 300}, c.written);
+        EXPECT_EQ(r.out_hash, c.out) << c.name << ": mixed output";
+        EXPECT_EQ(r.ram_hash, c.ram) << c.name << ": reverb work area and capture areas";
+        EXPECT_EQ(r.envx_hash, c.envx) << c.name << ": final envelope registers";
+    }
 }
 
 } // namespace
