@@ -139,7 +139,7 @@ static inline void Spu_RamWrite16(uint32_t address, int16_t value)
 }
 
 /// Most frames the mixer runs the voices for at once.
-enum { SPU_MIX_RUN = 64 };
+enum { SPU_MIX_RUN = 128 };
 
 /// One run of the 24 voices over consecutive frames. The registers cannot
 /// change during a run (the audio lock is held), so every voice is stepped

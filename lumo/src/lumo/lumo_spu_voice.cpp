@@ -387,8 +387,8 @@ bool Idle(const SpuVoice *voice)
 // modulation, kNoise: the noise source). Returns the frame after the last
 // one done: `end`, or earlier when the voice fell silent.
 template <bool kModulated, bool kNoise>
-int SteadyRun(int v, SpuVoice *voice, int i, int end, const int32_t *prev_out,
-              const int16_t *noise_in, int32_t *out)
+int SteadyRun(int v, SpuVoice *voice, int i, int end, const int16_t *prev_out,
+              const int16_t *noise_in, int16_t *out)
 {
     const EnvSettings settings = ReadEnvSettings(voice->adsr1, voice->adsr2);
     const uint32_t pitch = *VoiceReg(v, VREG_PITCH);
@@ -459,7 +459,7 @@ int SteadyRun(int v, SpuVoice *voice, int i, int end, const int32_t *prev_out,
                 out[i] = 0;
                 return false;
             }
-            out[i] = (env.level * sample) >> 15;
+            out[i] = static_cast<int16_t>((env.level * sample) >> 15);
             if (kPhase != SPU_ENV_SUSTAIN && kPhase != SPU_ENV_RELEASE && env.phase != kPhase) {
                 i++;
                 break;
@@ -508,8 +508,8 @@ int SteadyRun(int v, SpuVoice *voice, int i, int end, const int32_t *prev_out,
     return i;
 }
 
-typedef int (*SteadyRunFn)(int v, SpuVoice *voice, int i, int end, const int32_t *prev_out,
-                           const int16_t *noise_in, int32_t *out);
+typedef int (*SteadyRunFn)(int v, SpuVoice *voice, int i, int end, const int16_t *prev_out,
+                           const int16_t *noise_in, int16_t *out);
 // SteadyRun by [pitch modulated][noise].
 constexpr SteadyRunFn kSteadyRuns[2][2] = {
     {SteadyRun<false, false>, SteadyRun<false, true>},
@@ -518,8 +518,8 @@ constexpr SteadyRunFn kSteadyRuns[2][2] = {
 
 // Starts a steady stretch: the registers VoiceStep reads every sample are
 // read once, and SteadyRun takes over.
-int StartSteadyRun(int v, SpuVoice *voice, int i, int end, const int32_t *prev_out,
-                   const int16_t *noise_in, int32_t *out)
+int StartSteadyRun(int v, SpuVoice *voice, int i, int end, const int16_t *prev_out,
+                   const int16_t *noise_in, int16_t *out)
 {
     voice->adsr1 = *VoiceReg(v, VREG_ADSR1);
     voice->adsr2 = *VoiceReg(v, VREG_ADSR2);
@@ -528,7 +528,7 @@ int StartSteadyRun(int v, SpuVoice *voice, int i, int end, const int32_t *prev_o
 }
 
 // One voice through `frames` frames into out[]; false when it gave only silence.
-bool RunVoice(int v, int frames, const int32_t *prev_out, const int16_t *noise, int32_t *out)
+bool RunVoice(int v, int frames, const int16_t *prev_out, const int16_t *noise, int16_t *out)
 {
     SpuVoice *voice = &g_Spu.voices[v];
     if (Idle(voice)) return false;
@@ -540,7 +540,7 @@ bool RunVoice(int v, int frames, const int32_t *prev_out, const int16_t *noise, 
             std::fill(out + i, out + frames, 0);
             break;
         } else {
-            out[i] = VoiceStep(v, voice, prev_out[i], noise[i]);
+            out[i] = static_cast<int16_t>(VoiceStep(v, voice, prev_out[i], noise[i]));
             i++;
         }
     }
@@ -549,7 +549,7 @@ bool RunVoice(int v, int frames, const int32_t *prev_out, const int16_t *noise, 
 
 // Adds one voice's output at volumes (vl, vr) to sums (l, r), over the
 // whole run buffer (a fixed count, so the compiler can vectorise it).
-void AddVoice(int32_t *l, int32_t *r, const int32_t *o, int16_t vl, int16_t vr)
+void AddVoice(int32_t *l, int32_t *r, const int16_t *o, int16_t vl, int16_t vr)
 {
     for (int i = 0; i < SPU_MIX_RUN; i++) {
         l[i] += (vl * o[i]) >> 15;
@@ -565,15 +565,15 @@ void Spu_RunVoices(SpuVoiceRun *run)
     for (int32_t *sum : {run->dry_l, run->dry_r, run->wet_l, run->wet_r})
         std::fill(sum, sum + SPU_MIX_RUN, 0);
     // Frames past n stay silent, so the sums can run over the whole buffer.
-    int32_t outs[2][SPU_MIX_RUN] = {};
-    const int32_t *prev = outs[1]; // voice 0 has no previous voice
+    int16_t outs[2][SPU_MIX_RUN] = {};
+    const int16_t *prev = outs[1]; // voice 0 has no previous voice
     for (int v = 0; v < SPU_VOICE_COUNT; v++) {
         SpuVoice *voice = &g_Spu.voices[v];
         const int16_t vl = voice->vol_l;
         const int16_t vr = voice->vol_r;
         voice->vol_l = Spu_LatchVolume(*VoiceReg(v, VREG_VOL_L));
         voice->vol_r = Spu_LatchVolume(*VoiceReg(v, VREG_VOL_R));
-        int32_t *o = outs[v & 1];
+        int16_t *o = outs[v & 1];
         if (RunVoice(v, n, prev, run->noise, o)) {
             // Frames 1.. sound at the volumes of the registers; frame 0 at
             // those latched in the frame before the run.
