@@ -100,8 +100,18 @@ EnvSettings ReadEnvSettings(uint16_t adsr1, uint16_t adsr2)
     return true;
 }
 
-// One envelope sample in phase kPhase; returns false when the release
-// ended the voice.
+// The sustain phase split by what its settings do, for runs of it (the
+// settings cannot change during a run): held, rising or falling.
+enum { ENV_SUSTAIN_HELD = 8, ENV_SUSTAIN_UP = 9, ENV_SUSTAIN_DOWN = 10 };
+
+int SustainMode(const EnvSettings &s)
+{
+    if (s.sustain_rate == 0x7F) return ENV_SUSTAIN_HELD;
+    return s.sustain_down ? ENV_SUSTAIN_DOWN : ENV_SUSTAIN_UP;
+}
+
+// One envelope sample in phase kPhase (or one of the sustain modes);
+// returns false when the release ended the voice.
 template <int kPhase>
 [[gnu::always_inline]] inline bool StepPhase(Envelope &e, const EnvSettings &s)
 {
@@ -118,11 +128,19 @@ template <int kPhase>
             e.level = std::max(0, e.level + ((kEnvRate[s.decay_rate].fall * e.level) >> 15));
         if (((e.level >> 11) & 15) <= s.sustain_level) e.phase = SPU_ENV_SUSTAIN;
     } else if constexpr (kPhase == SPU_ENV_SUSTAIN) {
-        if (s.sustain_rate == 0x7F) return true;
-        if (!s.sustain_down) {
-            const int rate = s.sustain_rate + (s.sustain_exp && e.level > 0x5FFF ? 8 : 0);
-            if (EnvelopeTick(e, rate)) e.level = std::min(0x7FFF, e.level + kEnvRate[rate].rise);
-        } else if (EnvelopeTick(e, s.sustain_rate)) {
+        switch (SustainMode(s)) {
+        case ENV_SUSTAIN_UP:
+            return StepPhase<ENV_SUSTAIN_UP>(e, s);
+        case ENV_SUSTAIN_DOWN:
+            return StepPhase<ENV_SUSTAIN_DOWN>(e, s);
+        default:
+            return true;
+        }
+    } else if constexpr (kPhase == ENV_SUSTAIN_UP) {
+        const int rate = s.sustain_rate + (s.sustain_exp && e.level > 0x5FFF ? 8 : 0);
+        if (EnvelopeTick(e, rate)) e.level = std::min(0x7FFF, e.level + kEnvRate[rate].rise);
+    } else if constexpr (kPhase == ENV_SUSTAIN_DOWN) {
+        if (EnvelopeTick(e, s.sustain_rate)) {
             const int32_t d = kEnvRate[s.sustain_rate].fall;
             e.level = std::max(0, e.level + (s.sustain_exp ? (d * e.level) >> 15 : d));
         }
@@ -460,7 +478,8 @@ int SteadyRun(int v, SpuVoice *voice, int i, int end, const int16_t *prev_out,
                 return false;
             }
             out[i] = static_cast<int16_t>((env.level * sample) >> 15);
-            if (kPhase != SPU_ENV_SUSTAIN && kPhase != SPU_ENV_RELEASE && env.phase != kPhase) {
+            // Only attack and decay end by themselves within a run.
+            if ((kPhase == SPU_ENV_ATTACK || kPhase == SPU_ENV_DECAY) && env.phase != kPhase) {
                 i++;
                 break;
             }
@@ -477,7 +496,17 @@ int SteadyRun(int v, SpuVoice *voice, int i, int end, const int16_t *prev_out,
             stopped = !frames.template operator()<SPU_ENV_DECAY>();
             break;
         case SPU_ENV_SUSTAIN:
-            stopped = !frames.template operator()<SPU_ENV_SUSTAIN>();
+            switch (SustainMode(settings)) {
+            case ENV_SUSTAIN_UP:
+                stopped = !frames.template operator()<ENV_SUSTAIN_UP>();
+                break;
+            case ENV_SUSTAIN_DOWN:
+                stopped = !frames.template operator()<ENV_SUSTAIN_DOWN>();
+                break;
+            default:
+                stopped = !frames.template operator()<ENV_SUSTAIN_HELD>();
+                break;
+            }
             break;
         default:
             stopped = !frames.template operator()<SPU_ENV_RELEASE>();
