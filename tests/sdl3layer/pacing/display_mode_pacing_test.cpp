@@ -2,36 +2,18 @@
 // the refresh rate reconfigures the pacing (and logs it).
 #include "lumo/lumo_gpu.h"
 #include "platform/sdl3_video.h"
-
-#include <SDL3/SDL.h>
+#include "support/lumo_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 namespace
 {
-
-std::vector<std::string> s_lines;
-void CaptureLog(void *, int, SDL_LogPriority, const char *message)
-{
-    s_lines.emplace_back(message);
-}
-
-int PacingLines()
-{
-    int n = 0;
-    for (const std::string &line : s_lines)
-        n += line.find("vsync forced OFF") != std::string::npos;
-    return n;
-}
 
 TEST(DisplayModePacing, OnlyARateChangeReconfiguresThePacing)
 {
     ASSERT_EQ(InitPlatform(), 1);
     ASSERT_TRUE(g_Platform.software_mode);
-    SDL_SetLogOutputFunction(CaptureLog, nullptr);
+    const LogCapture log;
     struct Step {
         const char *name;
         uint32_t word; // GP1 08 display mode
@@ -51,9 +33,8 @@ TEST(DisplayModePacing, OnlyARateChangeReconfiguresThePacing)
             Lumo_GpuDisplayCommand(s.word);
         EXPECT_DOUBLE_EQ(g_Display.rate, s.rate) << s.name;
         EXPECT_DOUBLE_EQ(g_Display.period, 1e6 / s.rate) << s.name;
-        EXPECT_EQ(PacingLines(), s.lines) << s.name;
+        EXPECT_EQ(log.Count("vsync forced OFF"), s.lines) << s.name;
     }
-    SDL_SetLogOutputFunction(nullptr, nullptr);
 }
 
 } // namespace
