@@ -147,21 +147,6 @@ static inline void StoreMacIr(GteRegisters &g, const Projected &p)
     }
 }
 
-uint32_t Gte_Project(const int16_t v[3], int sf, int lm, uint16_t *sz, GteSxy *sxy)
-{
-    uint32_t flag = g_gte.flag;
-    Projected p;
-    if (sf)
-        p = lm ? Project<1, 1>(g_gte, v, flag) : Project<1, 0>(g_gte, v, flag);
-    else
-        p = lm ? Project<0, 1>(g_gte, v, flag) : Project<0, 0>(g_gte, v, flag);
-    g_gte.flag = flag;
-    StoreMacIr(g_gte, p);
-    *sz = p.sz;
-    *sxy = p.sxy;
-    return p.q;
-}
-
 // MAC0/IR0 of the depth cue from the divide result, bits into `flag`.
 [[gnu::always_inline]] static inline void DepthCue(GteRegisters &g, uint32_t q, uint32_t &flag)
 {
@@ -174,13 +159,6 @@ uint32_t Gte_Project(const int16_t v[3], int sf, int lm, uint16_t *sz, GteSxy *s
     if (d < 0 || d > 0x1000000) flag |= GTE_FLAG_IR0;
     const int32_t ir0 = (int32_t)(d >> 12);
     g.ir[0] = (int16_t)(ir0 < 0 ? 0 : ir0 > 4096 ? 4096 : ir0);
-}
-
-void Gte_DepthCue(uint32_t q)
-{
-    uint32_t flag = g_gte.flag;
-    DepthCue(g_gte, q, flag);
-    g_gte.flag = flag;
 }
 
 // Bit 31 when any summarised bit is set.
