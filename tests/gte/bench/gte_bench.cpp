@@ -29,9 +29,9 @@ static void BM_RtptNclipAvsz3(benchmark::State &state)
         benchmark::DoNotOptimize(Lumo_GteDataRead(7));
         x++;
     }
-    // Millions of projected triangles (one sequence each) per second.
-    state.counters["Mseq/s"] = benchmark::Counter(static_cast<double>(state.iterations()) / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    // Projected triangles (one sequence each) per second, shown in millions.
+    state.counters["Mseq/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RtptNclipAvsz3);
 
