@@ -113,15 +113,26 @@ template <int kSf, int kLm>
     const int64_t s0 = Row(g, 0, vx, vy, vz);
     const int64_t s1 = Row(g, 1, vx, vy, vz);
     const int64_t s2 = Row(g, 2, vx, vy, vz);
-    MacRange(1, s0, flag);
-    MacRange(2, s1, flag);
-    MacRange(3, s2, flag);
+    // One test for the usual case of all three sums inside 44 bits.
+    constexpr uint64_t bias = uint64_t(1) << 43;
+    if (((uint64_t)(s0 + bias) | (uint64_t)(s1 + bias) | (uint64_t)(s2 + bias)) >= 2 * bias) {
+        MacRange(1, s0, flag);
+        MacRange(2, s1, flag);
+        MacRange(3, s2, flag);
+    }
     Projected p;
     p.mac[0] = (int32_t)(s0 >> shift);
     p.mac[1] = (int32_t)(s1 >> shift);
     p.mac[2] = (int32_t)(s2 >> shift);
-    p.ir[0] = ClampIr<kLm>(1, p.mac[0], flag);
-    p.ir[1] = ClampIr<kLm>(2, p.mac[1], flag);
+    // Likewise for MAC1 and MAC2 both inside IR's range.
+    constexpr uint32_t lo = kLm ? 0 : 32768;
+    if ((((uint32_t)p.mac[0] + lo) | ((uint32_t)p.mac[1] + lo)) <= 32767 + lo) {
+        p.ir[0] = (int16_t)p.mac[0];
+        p.ir[1] = (int16_t)p.mac[1];
+    } else {
+        p.ir[0] = ClampIr<kLm>(1, p.mac[0], flag);
+        p.ir[1] = ClampIr<kLm>(2, p.mac[1], flag);
+    }
     //! IR3's flag follows the always-shifted depth, not the value stored.
     constexpr int32_t lo3 = kLm ? 0 : -32768;
     p.ir[2] = (int16_t)(p.mac[2] < lo3 ? lo3 : p.mac[2] > 32767 ? 32767 : p.mac[2]);
