@@ -1,7 +1,16 @@
-// Software rasteriser: triangles, rectangles and the pixel pipeline. Every
-// pixel variant (texture depth, raw texels, blending, dithering, mask bits)
-// comes from one template; the tables below hold one instance per state-bit
-// combination, so the inner loops carry no per-pixel mode tests.
+// Software rasteriser: triangles, rectangles and the pixel pipeline.
+//
+// A primitive fixes everything but its pixels' positions, texture coordinates
+// and colours, so that state (texture page, window, CLUT, blend mode, mask
+// bits, dither) is resolved once into a PixelState, and every pixel variant
+// (texture depth, raw texels, blend mode, dithering, check mask, shading) comes
+// from one template instantiated into a table indexed by the state bits. The
+// inner span loop then carries no per-pixel mode tests and no calls.
+//
+// Triangles are walked row by row: each edge's first or last covered column
+// is stepped exactly from row to row, and the attributes step by their
+// gradients from pixel to pixel, giving the same values as evaluating the
+// edge functions and attribute planes at every pixel.
 #include "platform/renderers/software/software_pixel.h"
 #include "platform/lumo_video.h"
 
@@ -17,11 +26,21 @@ enum : unsigned {
     PIPE_TEX_MASK = 3, // 0 untextured, 1 4-bit, 2 8-bit, 3 15-bit
     PIPE_RAW = 1u << 2,
     PIPE_SEMI = 1u << 3,
-    PIPE_DITHER = 1u << 4,
-    PIPE_CHECK_MASK = 1u << 5,
-    PIPE_SET_MASK = 1u << 6,
-    PIPE_VARIANTS = 1u << 7,
+    PIPE_MODE_SHIFT = 4, // 2 bits: the blend mode, when PIPE_SEMI
+    PIPE_DITHER = 1u << 6,
+    PIPE_CHECK_MASK = 1u << 7,
+    PIPE_SHADED = 1u << 8, // the colour varies over the primitive
+    PIPE_VARIANTS = 1u << 9,
 };
+
+// Bits that cannot matter are cleared, so equivalent states share one instance.
+constexpr unsigned CanonicalPipe(unsigned bits)
+{
+    if (!(bits & PIPE_TEX_MASK)) bits &= ~PIPE_RAW;
+    if (!(bits & PIPE_SEMI)) bits &= ~(3u << PIPE_MODE_SHIFT);
+    if (bits & PIPE_RAW) bits &= ~(PIPE_DITHER | PIPE_SHADED);
+    return bits;
+}
 
 // The 4x4 ordered dither offsets: the recursive Bayer matrix halved and
 // centred, so a cell adds -4..3 to an 8-bit colour before it is cut to 5 bits.
@@ -42,206 +61,285 @@ constexpr std::array<std::array<int, 4>, 4> MakeDitherMatrix()
 constexpr std::array<std::array<int, 4>, 4> kDitherMatrix = MakeDitherMatrix();
 static_assert(kDitherMatrix[0][0] == -4 && kDitherMatrix[1][2] == 3 && kDitherMatrix[3][3] == -2);
 
-/// What a primitive fixes for all its pixels.
-struct PixelContext {
-    uint32_t texture_page;
-    uint32_t clut_x, clut_y;
-    uint32_t semi_mode;
-};
-
-inline int Clamp31(int v)
+constexpr int Clamp31(int v)
 {
     return v < 0 ? 0 : (v > 31 ? 31 : v);
 }
 
-inline uint16_t Blend(uint16_t dst, uint16_t src, uint32_t mode)
+// Dithered 8-bit to 5-bit per matrix cell: entry m is the cut of min(m, 255)
+// plus the cell's offset. Indices go to 511 so a modulated channel, (texel *
+// colour) >> 4 (at most 494), indexes it without a separate clamp.
+constexpr int kDitherIn = 512;
+typedef std::array<std::array<std::array<uint8_t, kDitherIn>, 4>, 4> DitherLut;
+constexpr DitherLut MakeDitherLut()
 {
-    int out = 0;
-    for (int shift = 0; shift < 15; shift += 5) {
-        const int b = (dst >> shift) & 31;
-        const int f = (src >> shift) & 31;
-        int c;
-        switch (mode) {
-        case 0:
-            c = (b + f) >> 1;
-            break;
-        case 1:
-            c = b + f;
-            break;
-        case 2:
-            c = b - f;
-            break;
-        default:
-            c = b + (f >> 2);
-            break;
+    DitherLut lut{};
+    for (int y = 0; y < 4; y++)
+        for (int x = 0; x < 4; x++)
+            for (int m = 0; m < kDitherIn; m++)
+                lut[y][x][m] = uint8_t(Clamp31((std::min(m, 255) + kDitherMatrix[y][x]) >> 3));
+    return lut;
+}
+constexpr DitherLut kDitherLut = MakeDitherLut();
+static_assert(kDitherLut[0][0][102] == 12 && kDitherLut[1][2][494] == 31 &&
+              kDitherLut[0][0][3] == 0);
+
+/// What a primitive fixes for all its pixels.
+struct PixelState {
+    const uint16_t *texture;  // VRAM at the 4-bit page's x base (row 0)
+    const uint16_t *clut_row; // the CLUT's VRAM row
+    uint32_t texture_x, clut_x;
+    uint32_t and_u, or_u, and_v, or_v; // texture window; or_v holds the page's y
+    uint16_t mask_or;                  // 0x8000 when drawing sets the mask bit
+    int r, g, b;                       // the colour when it does not vary
+};
+
+// 15-bit blending of source f over destination b, all channels at once; the
+// result keeps the source's mask bit.
+template <unsigned Mode> inline uint16_t Blend(uint32_t dst, uint32_t src)
+{
+    const uint32_t b = dst & 0x7FFF, f = src & 0x7FFF;
+    uint32_t out;
+    if constexpr (Mode == 0) {
+        // (b + f) / 2 per channel: the common bits plus half the differing ones.
+        out = (b & f) + (((b ^ f) & 0x7BDE) >> 1);
+    } else if constexpr (Mode == 1 || Mode == 3) {
+        // b + f (or b + f / 4) per channel, saturating at 31: with each
+        // channel's low-bit parity taken out, a carry into a channel can no
+        // longer carry out of it, so the carries flag exactly the channels
+        // that overflowed.
+        const uint32_t g = Mode == 1 ? f : (f >> 2) & 0x1CE7;
+        const uint32_t sum = b + g;
+        const uint32_t carries = (sum - ((b ^ g) & 0x0421)) & 0x8420;
+        out = ((sum - carries) | (carries - (carries >> 5))) & 0x7FFF;
+    } else {
+        out = 0;
+        for (int shift = 0; shift < 15; shift += 5) {
+            const int c = int((b >> shift) & 31) - int((f >> shift) & 31);
+            out |= uint32_t(c < 0 ? 0 : c) << shift;
         }
-        out |= Clamp31(c) << shift;
     }
     return static_cast<uint16_t>(out | (src & 0x8000));
 }
 
-// The one pixel write; with constant flags the template callers fold it.
-inline int DestinationWrite(uint16_t *dst, uint16_t colour, bool semi, uint32_t mode, bool set_mask,
-                            bool check_mask)
-{
-    if (check_mask && (*dst & 0x8000)) return 0;
-    if (semi) colour = Blend(*dst, colour, mode);
-    *dst =
-        static_cast<uint16_t>((colour & 0x7FFF) | ((set_mask || (colour & 0x8000)) ? 0x8000 : 0));
-    return 1;
-}
-
-inline uint16_t Vram(uint32_t x, uint32_t y)
-{
-    return g_SoftVram[(y & 511) * 1024 + (x & 1023)];
-}
-
-/// One pixel of a primitive at VRAM (x, y), already clipped.
+/// One pixel of a primitive at dst, already clipped: r, g, b are 8-bit
+/// colours, u and v texture coordinates (only their low 8 bits count), dither
+/// the dither table of the pixel's matrix cell.
 template <unsigned Bits>
-inline void ShadePixel(const PixelContext &ctx, int x, int y, int r, int g, int b, int u, int v)
+inline void ShadePixel(const PixelState &ps, uint16_t *dst, [[maybe_unused]] const uint8_t *dither,
+                       int r, int g, int b, [[maybe_unused]] uint32_t u,
+                       [[maybe_unused]] uint32_t v)
 {
     constexpr unsigned kTex = Bits & PIPE_TEX_MASK;
     constexpr bool kRaw = Bits & PIPE_RAW;
     constexpr bool kSemi = Bits & PIPE_SEMI;
+    constexpr unsigned kMode = (Bits >> PIPE_MODE_SHIFT) & 3;
     constexpr bool kDither = Bits & PIPE_DITHER;
     constexpr bool kCheck = Bits & PIPE_CHECK_MASK;
-    constexpr bool kSet = Bits & PIPE_SET_MASK;
 
-    int d = 0;
-    if constexpr (kDither) d = kDitherMatrix[y & 3][x & 3];
-    uint16_t *dst = &g_SoftVram[y * 1024 + x];
-
+    uint32_t colour;
     if constexpr (kTex == 0) {
-        const uint16_t colour = static_cast<uint16_t>(
-            Clamp31((r + d) >> 3) | Clamp31((g + d) >> 3) << 5 | Clamp31((b + d) >> 3) << 10);
-        DestinationWrite(dst, colour, kSemi, ctx.semi_mode, kSet, kCheck);
+        if constexpr (kDither)
+            colour = dither[r] | dither[g] << 5 | dither[b] << 10;
+        else
+            colour = uint32_t(r >> 3 | (g >> 3) << 5 | (b >> 3) << 10);
     } else {
-        const uint32_t tp = ctx.texture_page;
-        const uint32_t uu =
-            (static_cast<uint32_t>(u) & g_SoftState.window_and_x & 0xFF) | g_SoftState.window_or_x;
-        const uint32_t vv = ((static_cast<uint32_t>(v) & g_SoftState.window_and_y & 0xFF) |
-                             g_SoftState.window_or_y) |
-                            ((tp & 0x10) ? 256u : 0u);
-        const uint32_t bx = (tp & 15) * 64;
-        uint16_t texel;
+        const uint32_t uu = (u & ps.and_u) | ps.or_u;
+        const uint32_t row = ((v & ps.and_v) | ps.or_v) * SOFT_VRAM_WIDTH;
+        uint32_t texel;
         if constexpr (kTex == 1) {
-            const uint16_t word = Vram(bx + (uu >> 2), vv);
-            texel = Vram(ctx.clut_x + ((word >> (4 * (uu & 3))) & 15), ctx.clut_y);
+            // A 4-bit page and a 16-entry CLUT never cross the VRAM's right edge.
+            const uint32_t word = ps.texture[row + (uu >> 2)];
+            texel = ps.clut_row[ps.clut_x + ((word >> (4 * (uu & 3))) & 15)];
         } else if constexpr (kTex == 2) {
-            const uint16_t word = Vram(bx + (uu >> 1), vv);
-            texel = Vram(ctx.clut_x + ((word >> (8 * (uu & 1))) & 255), ctx.clut_y);
+            const uint32_t word = g_SoftVram[row + ((ps.texture_x + (uu >> 1)) & 1023)];
+            texel = ps.clut_row[(ps.clut_x + ((word >> (8 * (uu & 1))) & 255)) & 1023];
         } else {
-            texel = Vram(bx + uu, vv);
+            texel = g_SoftVram[row + ((ps.texture_x + uu) & 1023)];
         }
         if (texel == 0) return;
-        uint16_t colour = texel;
+        colour = texel;
         if constexpr (!kRaw) {
-            const int c[3] = {r, g, b};
-            int out = 0;
-            for (int i = 0; i < 3; i++) {
-                const int t = (texel >> (5 * i)) & 31;
-                int ch;
-                if constexpr (kDither)
-                    ch = Clamp31((std::min((t * c[i]) >> 4, 255) + d) >> 3);
-                else
-                    ch = Clamp31((t * c[i]) >> 7);
-                out |= ch << (5 * i);
-            }
-            colour = static_cast<uint16_t>(out | (texel & 0x8000));
+            const int tr = int(texel & 31), tg = int((texel >> 5) & 31), tb = int(texel >> 10 & 31);
+            if constexpr (kDither)
+                colour = dither[(tr * r) >> 4] | dither[(tg * g) >> 4] << 5 |
+                         dither[(tb * b) >> 4] << 10;
+            else
+                colour = uint32_t(std::min((tr * r) >> 7, 31) | std::min((tg * g) >> 7, 31) << 5 |
+                                  std::min((tb * b) >> 7, 31) << 10);
+            colour |= texel & 0x8000;
         }
-        DestinationWrite(dst, colour, kSemi && (texel & 0x8000), ctx.semi_mode, kSet, kCheck);
+    }
+    if constexpr (kCheck)
+        if (*dst & 0x8000) return;
+    if constexpr (kSemi) {
+        // Textured pixels blend only where the texel's bit 15 is set.
+        if (kTex == 0 || (colour & 0x8000)) colour = Blend<kMode>(*dst, colour);
+    }
+    *dst = static_cast<uint16_t>(colour | ps.mask_or);
+}
+
+/// Texture coordinates and colours in 20.12 fixed point (only bits 12-19
+/// count), at a pixel or as a step.
+struct Attributes {
+    uint32_t u, v, r, g, b;
+};
+
+/// Draws n pixels of one row from dst (VRAM column x) rightwards, the
+/// attributes starting at a and stepping by d.
+template <unsigned Bits>
+inline void FillSpan(const PixelState &ps, uint16_t *dst, int x, int n, Attributes a,
+                     const Attributes &d,
+                     const std::array<std::array<uint8_t, kDitherIn>, 4> &dither)
+{
+    constexpr bool kTextured = Bits & PIPE_TEX_MASK;
+    constexpr bool kShaded = Bits & PIPE_SHADED;
+    for (uint16_t *end = dst + n; dst != end; dst++, x++) {
+        int r = ps.r, g = ps.g, b = ps.b;
+        if constexpr (kShaded) {
+            r = int((a.r >> 12) & 0xFF), g = int((a.g >> 12) & 0xFF), b = int((a.b >> 12) & 0xFF);
+            a.r += d.r, a.g += d.g, a.b += d.b;
+        }
+        ShadePixel<Bits>(ps, dst, dither[x & 3].data(), r, g, b, a.u >> 12, a.v >> 12);
+        if constexpr (kTextured) a.u += d.u, a.v += d.v;
     }
 }
 
-/// A triangle ready to fill: positions (V1/V2 ordered so the area is
-/// positive), the clipped box and either gradients or line colours.
+/// One edge P->Q of a triangle with positive area. A sample is inside the
+/// edge when (Q.y - P.y) * (2x + o - 2P.x) - (2y + o - 2P.y) * (Q.x - P.x) is
+/// below 0, or 0 on a top or left edge (o is 1 for lines, which sample pixel
+/// centres, else 0). With the row fixed that is a bound on x: the last column
+/// for a downward edge, the first column for an upward one; a level edge lets
+/// a row in or keeps it out whole.
+struct Edge {
+    int64_t a;      // Q.y - P.y
+    int64_t k, dk;  // the edge value at x = 0 on the current row, and its step per row
+    int64_t q, rem; // the bound's floor division: quotient and remainder
+    int64_t den, dq, drem;
+
+    void Set(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t o, int64_t y)
+    {
+        a = qy - py;
+        const int64_t bx = qx - px;
+        k = a * (o - 2 * px) - (2 * y + o - 2 * py) * bx;
+        dk = -2 * bx;
+        if (a == 0) return;
+        // Downward (a > 0): inside while 2a*x + k < 0, so x <= floor((-k - 1) / 2a).
+        // Upward (a < 0): inside while 2a*x + k <= 0, so x >= -floor(-k / -2a).
+        den = 2 * (a > 0 ? a : -a);
+        const int64_t num = a > 0 ? -k - 1 : -k;
+        q = FloorDiv(num, den);
+        rem = num - q * den;
+        dq = FloorDiv(-dk, den);
+        drem = -dk - dq * den;
+    }
+    static int64_t FloorDiv(int64_t n, int64_t d)
+    {
+        const int64_t q = n / d;
+        return (n % d < 0) ? q - 1 : q;
+    }
+    void Step()
+    {
+        k += dk;
+        q += dq;
+        rem += drem;
+        if (rem >= den) rem -= den, q++;
+    }
+};
+
+/// A triangle ready to fill: its edges (opposite vertices 0, 1, 2), the
+/// clipped box, and either the attribute planes or, for lines, the vertex
+/// colours and the doubled area.
 struct TriangleSetup {
-    int64_t x[3], y[3];
-    int64_t area;
+    Edge edge[3];
     bool line;
-    int32_t base[5]; // u, v, r, g, b of the leftmost vertex
-    int32_t xmin, ybase;
-    int32_t dx[5], dy[5];
+    int64_t area2;
     int32_t colour[3][3];
+    Attributes base; // at (xmin, ybase), rounding half included
+    int32_t xmin, ybase;
+    Attributes dx, dy;
     int col0, col1, row0, row1;
 };
 
-// Edge value of the doubled sample (sx2, sy2) against edge P->Q; the sample
-// is inside when the value is below 0, or 0 on a top or left edge.
-inline bool EdgeInside(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t sx2, int64_t sy2,
-                       int64_t *value)
-{
-    const int64_t e = (qy - py) * (sx2 - 2 * px) - (sy2 - 2 * py) * (qx - px);
-    *value = e;
-    if (e < 0) return true;
-    if (e > 0) return false;
-    return qy < py || (qy == py && px < qx);
-}
-
-inline int32_t Wrap32(int64_t v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
-template <unsigned Bits> void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
+template <unsigned Bits> void FillTriangle(TriangleSetup &t, const PixelState &ps)
 {
     for (int y = t.row0; y <= t.row1; y++) {
-        const int64_t sy2 = 2 * int64_t(y) + (t.line ? 1 : 0);
-        for (int x = t.col0; x <= t.col1; x++) {
-            const int64_t sx2 = 2 * int64_t(x) + (t.line ? 1 : 0);
-            int64_t e0, e1, e2;
-            if (!EdgeInside(t.x[1], t.y[1], t.x[2], t.y[2], sx2, sy2, &e0)) continue;
-            if (!EdgeInside(t.x[2], t.y[2], t.x[0], t.y[0], sx2, sy2, &e1)) continue;
-            if (!EdgeInside(t.x[0], t.y[0], t.x[1], t.y[1], sx2, sy2, &e2)) continue;
-            int a[5];
-            if (t.line) {
-                // Exact barycentric colours: the weights sum to twice the area.
-                for (int c = 0; c < 3; c++)
-                    a[2 + c] = static_cast<int>(
-                        (t.colour[0][c] * -e0 + t.colour[1][c] * -e1 + t.colour[2][c] * -e2) /
-                        (2 * t.area));
-                a[0] = a[1] = 0;
-            } else {
-                for (int c = 0; c < 5; c++) {
-                    const int32_t fixed =
-                        Wrap32(int64_t(t.base[c]) * 4096 + 2048 + int64_t(x - t.xmin) * t.dx[c] +
-                               int64_t(y - t.ybase) * t.dy[c]);
-                    a[c] = (fixed >> 12) & 0xFF;
-                }
-            }
-            ShadePixel<Bits>(ctx, x, y, a[2], a[3], a[4], a[0], a[1]);
+        int64_t first = t.col0, last = t.col1;
+        for (const Edge &e : t.edge) {
+            if (e.a > 0) last = std::min(last, e.q);
+            if (e.a < 0) first = std::max(first, -e.q);
         }
+        const auto &dither = kDitherLut[y & 3];
+        uint16_t *row = &g_SoftVram[y * SOFT_VRAM_WIDTH];
+        const int x0 = int(first);
+        if constexpr ((Bits & PIPE_TEX_MASK) == 0) {
+            if (t.line && first <= last) {
+                // Exact barycentric colours: the weights sum to twice the area.
+                int64_t e[3];
+                for (int i = 0; i < 3; i++)
+                    e[i] = 2 * t.edge[i].a * first + t.edge[i].k;
+                for (int x = x0; x <= int(last); x++) {
+                    int c[3];
+                    for (int ch = 0; ch < 3; ch++)
+                        c[ch] = int((t.colour[0][ch] * -e[0] + t.colour[1][ch] * -e[1] +
+                                     t.colour[2][ch] * -e[2]) /
+                                    t.area2);
+                    ShadePixel<Bits>(ps, row + x, dither[x & 3].data(), c[0], c[1], c[2], 0, 0);
+                    for (int i = 0; i < 3; i++)
+                        e[i] += 2 * t.edge[i].a;
+                }
+                first = last + 1;
+            }
+        }
+        if (first <= last) {
+            // Wrapping 32-bit arithmetic gives the plane's low bits exactly.
+            const uint32_t ox = uint32_t(x0 - t.xmin), oy = uint32_t(y - t.ybase);
+            const Attributes a = {
+                t.base.u + ox * t.dx.u + oy * t.dy.u, t.base.v + ox * t.dx.v + oy * t.dy.v,
+                t.base.r + ox * t.dx.r + oy * t.dy.r, t.base.g + ox * t.dx.g + oy * t.dy.g,
+                t.base.b + ox * t.dx.b + oy * t.dy.b};
+            FillSpan<Bits>(ps, row + x0, x0, int(last - first) + 1, a, t.dx, dither);
+        }
+        for (Edge &e : t.edge)
+            e.Step();
     }
 }
 
-template <unsigned Bits>
-void FillRectangle(int x0, int y0, int x1, int y1, int ox, int oy, const PixelContext &ctx, int r,
-                   int g, int b, int u0, int v0)
+/// A clipped rectangle and where its texture starts.
+struct RectangleSetup {
+    int x0, y0, x1, y1; // clipped, inclusive
+    int u0, v0;         // texture coordinates at (x0, y0)
+};
+
+template <unsigned Bits> void FillRectangle(const RectangleSetup &rc, const PixelState &ps)
 {
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            ShadePixel<Bits>(ctx, x, y, r, g, b, u0 + (x - ox), v0 + (y - oy));
+    const Attributes d = {4096, 0, 0, 0, 0};
+    for (int y = rc.y0; y <= rc.y1; y++) {
+        const Attributes a = {uint32_t(rc.u0) << 12, uint32_t(rc.v0 + (y - rc.y0)) << 12, 0, 0, 0};
+        FillSpan<Bits>(ps, &g_SoftVram[y * SOFT_VRAM_WIDTH + rc.x0], rc.x0, rc.x1 - rc.x0 + 1, a, d,
+                       kDitherLut[y & 3]);
+    }
 }
 
-typedef void (*TriangleFn)(const TriangleSetup &, const PixelContext &);
-typedef void (*RectangleFn)(int, int, int, int, int, int, const PixelContext &, int, int, int, int,
-                            int);
+typedef void (*TriangleFn)(TriangleSetup &, const PixelState &);
+typedef void (*RectangleFn)(const RectangleSetup &, const PixelState &);
 
 template <size_t... I>
 constexpr std::array<TriangleFn, sizeof...(I)> TriangleTable(std::index_sequence<I...>)
 {
-    return {FillTriangle<I>...};
+    return {FillTriangle<CanonicalPipe(I)>...};
 }
 template <size_t... I>
 constexpr std::array<RectangleFn, sizeof...(I)> RectangleTable(std::index_sequence<I...>)
 {
-    return {FillRectangle<I>...};
+    return {FillRectangle<CanonicalPipe(I)>...};
 }
 constexpr auto kTriangleFns = TriangleTable(std::make_index_sequence<PIPE_VARIANTS>());
 constexpr auto kRectangleFns = RectangleTable(std::make_index_sequence<PIPE_VARIANTS>());
 static_assert(kTriangleFns.size() == PIPE_VARIANTS && kRectangleFns.size() == PIPE_VARIANTS);
 
-unsigned PipelineIndex(bool textured, bool raw, bool semi, bool dither, uint32_t texture_page)
+unsigned PipelineIndex(bool textured, bool raw, bool semi, bool dither, bool shaded,
+                       uint32_t texture_page)
 {
     unsigned bits = 0;
     if (textured) {
@@ -249,11 +347,11 @@ unsigned PipelineIndex(bool textured, bool raw, bool semi, bool dither, uint32_t
         bits |= depth == 0 ? 1u : (depth == 1 ? 2u : 3u);
         if (raw) bits |= PIPE_RAW;
     }
-    if (semi) bits |= PIPE_SEMI;
+    if (semi) bits |= PIPE_SEMI | ((texture_page >> 5) & 3) << PIPE_MODE_SHIFT;
     if (dither) bits |= PIPE_DITHER;
+    if (shaded) bits |= PIPE_SHADED;
     if (g_SoftState.check_mask) bits |= PIPE_CHECK_MASK;
-    if (g_SoftState.set_mask) bits |= PIPE_SET_MASK;
-    return bits;
+    return CanonicalPipe(bits);
 }
 
 bool DitherInForce(void)
@@ -261,15 +359,41 @@ bool DitherInForce(void)
     return g_SoftState.dither && Lumo_VideoGetDitheringMode() != 1;
 }
 
-PixelContext MakeContext(uint32_t texture_page, uint32_t clut)
+PixelState MakePixelState(uint32_t texture_page, uint32_t clut, int r, int g, int b)
 {
-    return {texture_page, (clut & 0x3F) * 16, (clut >> 6) & 0x1FF, (texture_page >> 5) & 3};
+    const SoftwareRasterizerState &s = g_SoftState;
+    PixelState ps;
+    ps.texture_x = (texture_page & 15) * 64;
+    ps.texture = g_SoftVram + ps.texture_x;
+    ps.clut_x = (clut & 0x3F) * 16;
+    ps.clut_row = g_SoftVram + ((clut >> 6) & 0x1FF) * SOFT_VRAM_WIDTH;
+    ps.and_u = s.window_and_x & 0xFFu;
+    ps.or_u = s.window_or_x;
+    ps.and_v = s.window_and_y & 0xFFu;
+    ps.or_v = s.window_or_y | ((texture_page & 0x10) ? 256u : 0u);
+    ps.mask_or = s.set_mask ? 0x8000 : 0;
+    ps.r = r, ps.g = g, ps.b = b;
+    return ps;
 }
 
 int ClampBox(int64_t v, int32_t lo, int32_t hi, int limit)
 {
     const int64_t c = v < lo ? lo : std::min<int64_t>(v, hi);
     return static_cast<int>(std::min<int64_t>(std::max<int64_t>(c, 0), limit));
+}
+
+int32_t Wrap32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+// The d(attribute)/dx and d(attribute)/dy of the plane through three vertices,
+// 20.12 fixed point, truncated.
+void Gradient(int64_t a0, int64_t a1, int64_t a2, const int64_t x[3], const int64_t y[3],
+              int64_t area, uint32_t *dx, uint32_t *dy)
+{
+    *dx = uint32_t(Wrap32(((y[2] - y[0]) * (a1 - a0) + (a0 - a2) * (y[1] - y[0])) * 4096 / area));
+    *dy = uint32_t(Wrap32(((x[1] - x[0]) * (a2 - a0) + (a0 - a1) * (x[2] - x[0])) * 4096 / area));
 }
 
 } // namespace
@@ -282,56 +406,73 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
         int64_t(v2->y - v0->y) * (v1->x - v0->x) - int64_t(v2->x - v0->x) * (v1->y - v0->y);
     if (area == 0) return;
 
-    TriangleSetup t{};
+    // The planes start from the leftmost vertex (the first of equals as found).
     const RasterVertex *q = (v0->x < v1->x) ? (v2->x < v0->x ? v2 : v0) : (v1->x < v2->x ? v1 : v2);
-    t.base[0] = q->u;
-    t.base[1] = q->v;
-    t.base[2] = q->r;
-    t.base[3] = q->g;
-    t.base[4] = q->b;
-    t.ybase = q->y;
-    t.xmin = std::min({v0->x, v1->x, v2->x});
+    const RasterVertex base = *q;
     if (area < 0) {
         std::swap(*v1, *v2);
         area = -area;
     }
     const RasterVertex *v[3] = {v0, v1, v2};
+    int64_t x[3], y[3];
+    for (int i = 0; i < 3; i++)
+        x[i] = v[i]->x, y[i] = v[i]->y;
+
+    const SoftwareRasterizerState &s = g_SoftState;
+    TriangleSetup t;
+    t.col0 = ClampBox(std::min({x[0], x[1], x[2]}), s.area_x0, s.area_x1, 1023);
+    t.col1 = ClampBox(std::max({x[0], x[1], x[2]}), s.area_x0, s.area_x1, 1023);
+    t.row0 = ClampBox(std::min({y[0], y[1], y[2]}), s.area_y0, s.area_y1, 511);
+    t.row1 = ClampBox(std::max({y[0], y[1], y[2]}), s.area_y0, s.area_y1, 511);
+    const int64_t o = line ? 1 : 0;
     for (int i = 0; i < 3; i++) {
-        t.x[i] = v[i]->x;
-        t.y[i] = v[i]->y;
+        const int p = (i + 1) % 3, n = (i + 2) % 3;
+        // A level edge admits the rows on its inner side only: from its own
+        // row down when it runs rightwards (a top edge), else above it.
+        if (y[p] == y[n]) {
+            if (x[n] > x[p])
+                t.row0 = std::max<int64_t>(t.row0, y[p]);
+            else
+                t.row1 = std::min<int64_t>(t.row1, y[p] - 1);
+        }
+    }
+    if (t.col0 > t.col1 || t.row0 > t.row1) return;
+    for (int i = 0; i < 3; i++) {
+        const int p = (i + 1) % 3, n = (i + 2) % 3;
+        t.edge[i].Set(x[p], y[p], x[n], y[n], o, t.row0);
+    }
+
+    t.line = line;
+    t.area2 = 2 * area;
+    for (int i = 0; i < 3; i++) {
         t.colour[i][0] = v[i]->r;
         t.colour[i][1] = v[i]->g;
         t.colour[i][2] = v[i]->b;
     }
-    t.area = area;
-    t.line = line;
-    if (!line) {
-        for (int c = 0; c < 5; c++) {
-            auto attr = [c](const RasterVertex *p) {
-                const int32_t a[5] = {p->u, p->v, p->r, p->g, p->b};
-                return int64_t(a[c]);
-            };
-            const int64_t a0 = attr(v0), a1 = attr(v1), a2 = attr(v2);
-            t.dx[c] = Wrap32(((t.y[2] - t.y[0]) * (a1 - a0) + (a0 - a2) * (t.y[1] - t.y[0])) *
-                             4096 / area);
-            t.dy[c] = Wrap32(((t.x[1] - t.x[0]) * (a2 - a0) + (a0 - a1) * (t.x[2] - t.x[0])) *
-                             4096 / area);
-        }
+    const bool modulated = textured && !raw;
+    const bool shaded = (!textured || modulated) && !line &&
+                        (v0->r != v1->r || v0->r != v2->r || v0->g != v1->g || v0->g != v2->g ||
+                         v0->b != v1->b || v0->b != v2->b);
+    t.xmin = base.x;
+    t.ybase = base.y;
+    auto fixed = [](int32_t value) { return uint32_t(value) * 4096u + 2048u; };
+    t.base = {fixed(base.u), fixed(base.v), fixed(base.r), fixed(base.g), fixed(base.b)};
+    t.dx = {0, 0, 0, 0, 0};
+    t.dy = {0, 0, 0, 0, 0};
+    if (textured) {
+        Gradient(v0->u, v1->u, v2->u, x, y, area, &t.dx.u, &t.dy.u);
+        Gradient(v0->v, v1->v, v2->v, x, y, area, &t.dx.v, &t.dy.v);
     }
-    const SoftwareRasterizerState &s = g_SoftState;
-    const int64_t minx = std::min({t.x[0], t.x[1], t.x[2]}),
-                  maxx = std::max({t.x[0], t.x[1], t.x[2]});
-    const int64_t miny = std::min({t.y[0], t.y[1], t.y[2]}),
-                  maxy = std::max({t.y[0], t.y[1], t.y[2]});
-    t.col0 = ClampBox(minx, s.area_x0, s.area_x1, 1023);
-    t.col1 = ClampBox(maxx, s.area_x0, s.area_x1, 1023);
-    t.row0 = ClampBox(miny, s.area_y0, s.area_y1, 511);
-    t.row1 = ClampBox(maxy, s.area_y0, s.area_y1, 511);
-    if (t.col0 > t.col1 || t.row0 > t.row1) return;
+    if (shaded) {
+        Gradient(v0->r, v1->r, v2->r, x, y, area, &t.dx.r, &t.dy.r);
+        Gradient(v0->g, v1->g, v2->g, x, y, area, &t.dx.g, &t.dy.g);
+        Gradient(v0->b, v1->b, v2->b, x, y, area, &t.dx.b, &t.dy.b);
+    }
 
     const bool dither = DitherInForce() && (textured ? !raw : gouraud);
-    const PixelContext ctx = MakeContext(texture_page, textured ? (extra & 0xFFFF) : 0);
-    kTriangleFns[PipelineIndex(textured, raw, semi, dither, texture_page)](t, ctx);
+    const PixelState ps =
+        MakePixelState(texture_page, textured ? (extra & 0xFFFF) : 0, base.r, base.g, base.b);
+    kTriangleFns[PipelineIndex(textured, raw, semi, dither, shaded, texture_page)](t, ps);
 }
 
 void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, bool raw, bool semi,
@@ -344,21 +485,8 @@ void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, 
     const int64_t x1 = std::min<int64_t>({int64_t(x) + w - 1, s.area_x1, 1023});
     const int64_t y1 = std::min<int64_t>({int64_t(y) + h - 1, s.area_y1, 511});
     if (x0 > x1 || y0 > y1) return;
-    const PixelContext ctx = MakeContext(s.texture_page, clut);
-    kRectangleFns[PipelineIndex(textured, raw, semi, false, s.texture_page)](
-        int(x0), int(y0), int(x1), int(y1), x, y, ctx, r, g, b, u0, v0);
-}
-
-int NativeDestinationWrite(uint16_t *destination, uint16_t colour, bool semi, uint32_t mode,
-                           bool set_mask, bool check_mask)
-{
-    return DestinationWrite(destination, colour, semi, mode, set_mask, check_mask);
-}
-
-void WritePixelSource(int32_t x, int32_t y, uint16_t colour, bool semi, uint32_t mode)
-{
-    const SoftwareRasterizerState &s = g_SoftState;
-    if (x < s.area_x0 || x > s.area_x1 || y < s.area_y0 || y > s.area_y1) return;
-    if (x < 0 || x > 1023 || y < 0 || y > 511) return;
-    NativeDestinationWrite(&g_SoftVram[y * 1024 + x], colour, semi, mode, s.set_mask, s.check_mask);
+    const RectangleSetup rc = {int(x0), int(y0),          int(x1),
+                               int(y1), u0 + int(x0 - x), v0 + int(y0 - y)};
+    const PixelState ps = MakePixelState(s.texture_page, clut, r, g, b);
+    kRectangleFns[PipelineIndex(textured, raw, semi, false, false, s.texture_page)](rc, ps);
 }
