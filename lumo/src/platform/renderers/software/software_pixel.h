@@ -31,11 +31,12 @@ struct PixelMode {
 /// per-pixel values are kept once for each lane.
 struct PixelState {
     const uint16_t *clut_row; // the CLUT's VRAM row
-    int texture_x, clut_x;
+    int clut_x;
     // Pixels drawn together read all their texels before writing; 1 when the
     // primitive reads texels or CLUT entries from where it draws, so that
     // every pixel sees the ones drawn before it.
     int batch;
+    alignas(16) int16_t page_column[8]; // the page's x, in bytes below 15-bit texels
     alignas(16) int16_t and_u[8], or_u[8], and_v[8], or_v[8]; // texture window, page y in or_v
     alignas(16) int16_t mask_or[8];       // 0x8000 when drawing sets the mask bit
     alignas(16) int16_t r[8], g[8], b[8]; // the colour when it is not shaded

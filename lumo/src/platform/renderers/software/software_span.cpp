@@ -66,12 +66,18 @@ static_assert(kDither.lane[0][0][0] == -4 && kDither.lane[1][0][2] == 3 &&
               kDither.lane[3][3][0] == -2 && kDither.lane[3][1][2] == -2);
 
 typedef int16_t Lanes __attribute__((vector_size(16)));
+typedef uint16_t ULanes __attribute__((vector_size(16)));
 typedef uint32_t Quad __attribute__((vector_size(16)));
 
 inline Lanes Splat(int v)
 {
     const int16_t s = int16_t(v);
     return Lanes{s, s, s, s, s, s, s, s};
+}
+inline ULanes USplat(unsigned v)
+{
+    const uint16_t s = uint16_t(v);
+    return ULanes{s, s, s, s, s, s, s, s};
 }
 inline Lanes Min(Lanes a, Lanes b)
 {
@@ -129,63 +135,83 @@ template <bool Dither> inline Lanes Cut(Lanes c, Lanes dither)
 }
 /// A 5-bit texel channel times an 8-bit colour (128 leaves it as it is), 5
 /// bits out. Dithered, (t * c) >> 4 above 255 cuts to 31 anyway, so it needs
-/// no clamp of its own.
+/// no clamp of its own, and ((m >> 4) + d) >> 3 is (m + 16 d) >> 7.
 template <bool Dither> inline Lanes Modulate(Lanes t, Lanes c, Lanes dither)
 {
     const Lanes m = t * c;
     if constexpr (Dither)
-        return Min(Max(((m >> 4) + dither) >> 3, Splat(0)), Splat(31));
+        return Min(Max((m + (dither << 4)) >> 7, Splat(0)), Splat(31));
     else
         return Min(m >> 7, Splat(31));
 }
 
-/// One 5-bit channel (at bit Shift) of source over destination, in place.
-template <unsigned Mode, int Shift> inline Lanes BlendChannel(Lanes dst, Lanes src)
-{
-    const Lanes b = (dst >> Shift) & Splat(31), f = (src >> Shift) & Splat(31);
-    Lanes c;
-    if constexpr (Mode == 0)
-        c = (b + f) >> 1;
-    else if constexpr (Mode == 1)
-        c = Min(b + f, Splat(31));
-    else if constexpr (Mode == 2)
-        c = Max(b - f, Splat(0));
-    else
-        c = Min(b + (f >> 2), Splat(31));
-    return c << Shift;
-}
 /// Source over destination; the result keeps the source's mask bit.
 template <unsigned Mode> inline Lanes Blend(Lanes dst, Lanes src)
 {
-    return BlendChannel<Mode, 0>(dst, src) | BlendChannel<Mode, 5>(dst, src) |
-           BlendChannel<Mode, 10>(dst, src) | (src & Splat(-0x8000));
+    const ULanes b = (ULanes)dst & USplat(0x7FFF), f = (ULanes)src & USplat(0x7FFF);
+    ULanes out;
+    if constexpr (Mode == 0) {
+        // (b + f) / 2 per channel: the common bits plus half the differing ones.
+        out = (b & f) + (((b ^ f) & USplat(0x7BDE)) >> 1);
+    } else if constexpr (Mode == 1 || Mode == 3) {
+        // b + f (or b + f / 4) per channel, saturating at 31: with each
+        // channel's low-bit parity taken out, a carry into a channel can no
+        // longer carry out of it, so the carries flag exactly the channels
+        // that overflowed.
+        const ULanes g = Mode == 1 ? f : (f >> 2) & USplat(0x1CE7);
+        const ULanes sum = b + g;
+        const ULanes carries = (sum - ((b ^ g) & USplat(0x0421))) & USplat(0x8420);
+        out = ((sum - carries) | (carries - (carries >> 5))) & USplat(0x7FFF);
+    } else {
+        // b - f per channel, not below 0.
+        out = USplat(0);
+        for (int shift = 0; shift < 15; shift += 5) {
+            const Lanes c = ((dst >> shift) & Splat(31)) - ((src >> shift) & Splat(31));
+            out |= (ULanes)(Max(c, Splat(0)) << shift);
+        }
+    }
+    return (Lanes)out | (src & Splat(-0x8000));
 }
 
 // 4- and 8-bit texels are read as the bytes of the VRAM words they sit in.
 static_assert(std::endian::native == std::endian::little);
 
-/// The texel at windowed coordinates (u, v) of the primitive's page.
+/// One texel: column is the VRAM byte column (4- and 8-bit) or word column
+/// (15-bit) of its page's row v, shift where a 4-bit texel sits in its byte.
 template <unsigned Tex>
-[[gnu::always_inline]] inline int16_t Texel(const PixelState &ps, uint32_t u, uint32_t v)
+[[gnu::always_inline]] inline int16_t Texel(const PixelState &ps, uint32_t column, uint32_t v,
+                                            [[maybe_unused]] uint32_t shift)
 {
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(g_SoftVram);
     if constexpr (Tex == 1) {
-        // A 4-bit page and a 16-entry CLUT never cross the VRAM's right edge.
-        const uint32_t pair = bytes[v * 2 * SOFT_VRAM_WIDTH + 2 * ps.texture_x + (u >> 1)];
-        return int16_t(ps.clut_row[ps.clut_x + ((pair >> (4 * (u & 1))) & 15)]);
+        // A 16-entry CLUT never crosses the VRAM's right edge.
+        const uint32_t pair = bytes[v * 2 * SOFT_VRAM_WIDTH + column];
+        return int16_t(ps.clut_row[ps.clut_x + ((pair >> shift) & 15)]);
     } else if constexpr (Tex == 2) {
-        const uint32_t index = bytes[v * 2 * SOFT_VRAM_WIDTH + ((2 * ps.texture_x + u) & 2047)];
+        const uint32_t index = bytes[v * 2 * SOFT_VRAM_WIDTH + column];
         return int16_t(ps.clut_row[(ps.clut_x + index) & 1023]);
     } else {
-        return int16_t(g_SoftVram[v * SOFT_VRAM_WIDTH + ((ps.texture_x + u) & 1023)]);
+        return int16_t(g_SoftVram[v * SOFT_VRAM_WIDTH + column]);
     }
 }
-/// The texels of all lanes, fetched one by one.
+/// The texels of all lanes at windowed coordinates (u, v), fetched one by one;
+/// their columns and shifts are worked out on all lanes at once.
 template <unsigned Tex, size_t... I>
 [[gnu::always_inline]] inline Lanes Texels(const PixelState &ps, Lanes u, Lanes v,
                                            std::index_sequence<I...>)
 {
-    return Lanes{Texel<Tex>(ps, uint16_t(u[I]), uint16_t(v[I]))...};
+    const Lanes page = Load(ps.page_column);
+    Lanes column, shift = {};
+    if constexpr (Tex == 1) {
+        // A 4-bit page never crosses the VRAM's right edge.
+        column = page + (u >> 1);
+        shift = (u & Splat(1)) << 2;
+    } else if constexpr (Tex == 2) {
+        column = (page + u) & Splat(2047);
+    } else {
+        column = (page + u) & Splat(1023);
+    }
+    return Lanes{Texel<Tex>(ps, uint16_t(column[I]), uint16_t(v[I]), uint16_t(shift[I]))...};
 }
 
 /// Up to eight pixels from dst rightwards (n of them, already clipped): r, g,
@@ -315,11 +341,13 @@ SpanFn PreparePixels(const PixelMode &m, int x0, int y0, int x1, int y1, const A
     if (s.check_mask) bits |= PIPE_CHECK_MASK;
     bits = CanonicalPipe(bits);
 
-    ps->texture_x = int(tp & 15) * 64;
     ps->clut_x = int(m.clut & 0x3F) * 16;
     ps->clut_row = g_SoftVram + ((m.clut >> 6) & 0x1FF) * SOFT_VRAM_WIDTH;
     const int16_t page_y = (tp & 0x10) ? 256 : 0;
+    // The page's first VRAM column, in bytes for 4- and 8-bit texels.
+    const int page_column = int(tp & 15) * 64 * ((bits & PIPE_TEX_MASK) == 3 ? 1 : 2);
     for (int i = 0; i < kLanes; i++) {
+        ps->page_column[i] = int16_t(page_column);
         ps->and_u[i] = s.window_and_x, ps->or_u[i] = s.window_or_x;
         ps->and_v[i] = s.window_and_y, ps->or_v[i] = int16_t(s.window_or_y | page_y);
         ps->mask_or[i] = s.set_mask ? int16_t(-0x8000) : int16_t(0);
