@@ -33,6 +33,7 @@ struct Edge {
         const int64_t bx = qx - px;
         k = a * (o - 2 * px) - (2 * y + o - 2 * py) * bx;
         dk = -2 * bx;
+        q = rem = dq = drem = 0, den = 1;
         if (a == 0) return;
         // Downward (a > 0): inside while 2a*x + k < 0, so x <= floor((-k - 1) / 2a).
         // Upward (a < 0): inside while 2a*x + k <= 0, so x >= -floor(-k / -2a).
@@ -185,7 +186,12 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
         t.edge[i].Set(x[p], y[p], x[n], y[n], o, t.row0);
     }
 
-    t.line = line;
+    const bool one_colour = v0->r == v1->r && v0->r == v2->r && v0->g == v1->g && v0->g == v2->g &&
+                            v0->b == v1->b && v0->b == v2->b;
+    // A line's barycentric colour is its vertices' one colour exactly when
+    // they share it (the weights sum to the divisor), so only a shaded line
+    // takes the per-pixel path.
+    t.line = line && !one_colour;
     t.area2 = 2 * area;
     for (int i = 0; i < 3; i++) {
         t.colour[i][0] = v[i]->r;
@@ -202,10 +208,8 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
                       base.r,
                       base.g,
                       base.b};
-    // Lines take their colours per pixel through the attributes.
-    mode.shaded =
-        (!textured || !raw) && (line || v0->r != v1->r || v0->r != v2->r || v0->g != v1->g ||
-                                v0->g != v2->g || v0->b != v1->b || v0->b != v2->b);
+    // Shaded lines take their colours per pixel through the attributes.
+    mode.shaded = (!textured || !raw) && !one_colour;
     t.xmin = base.x;
     t.ybase = base.y;
     auto fixed = [](int32_t value) { return uint32_t(value) * 4096u + 2048u; };
@@ -216,7 +220,7 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
         Gradient(v0->u, v1->u, v2->u, x, y, area, &t.dx.u, &t.dy.u);
         Gradient(v0->v, v1->v, v2->v, x, y, area, &t.dx.v, &t.dy.v);
     }
-    if (mode.shaded && !line) {
+    if (mode.shaded && !t.line) {
         Gradient(v0->r, v1->r, v2->r, x, y, area, &t.dx.r, &t.dy.r);
         Gradient(v0->g, v1->g, v2->g, x, y, area, &t.dx.g, &t.dy.g);
         Gradient(v0->b, v1->b, v2->b, x, y, area, &t.dx.b, &t.dy.b);
