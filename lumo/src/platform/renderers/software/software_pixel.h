@@ -39,6 +39,7 @@ struct PixelState {
     alignas(16) int16_t page_column[8]; // the page's x, in bytes below 15-bit texels
     alignas(16) int16_t and_u[8], or_u[8], and_v[8], or_v[8]; // texture window, page y in or_v
     alignas(16) int16_t mask_or[8];       // 0x8000 when drawing sets the mask bit
+    alignas(16) int16_t check_mask[8];    // all ones when pixels with the mask bit are kept
     alignas(16) int16_t r[8], g[8], b[8]; // the colour when it is not shaded
     // Per attribute (u, v, r, g, b): its offsets at the even and the odd
     // pixels of a batch from the first, and its step from batch to batch.
@@ -51,6 +52,6 @@ typedef void (*SpanFn)(const PixelState &ps, int x, int y, int n, const Attribut
 
 /// Fills *ps for a primitive whose pixels lie within the box (x0, y0) to
 /// (x1, y1), its attributes stepping by d from one pixel to the next, and
-/// returns the span function for its mode and the state's mask check.
+/// returns the span function for its mode.
 SpanFn PreparePixels(const PixelMode &mode, int x0, int y0, int x1, int y1, const Attributes &d,
                      PixelState *ps);

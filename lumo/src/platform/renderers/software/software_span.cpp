@@ -1,9 +1,9 @@
 // Software rasteriser: the pixel pipeline.
 //
-// Every pixel variant (texture depth, raw texels, blend mode, dithering, check
-// mask, shading) comes from one span template instantiated into a table
-// indexed by the state bits, so the inner loop carries no per-pixel mode
-// tests. A span is drawn eight pixels at a time in 16-bit lanes: the texels
+// Every pixel variant (texture depth, raw texels, blend mode, dithering,
+// shading) comes from one span template instantiated into a table indexed by
+// the state bits, so the inner loop carries no per-pixel mode tests; the mask
+// bits are lane masks. A span is drawn eight pixels at a time in 16-bit lanes: the texels
 // are fetched one by one, everything else works on all lanes at once.
 #include "platform/renderers/software/software_pixel.h"
 
@@ -23,9 +23,8 @@ enum : unsigned {
     PIPE_SEMI = 1u << 3,
     PIPE_MODE_SHIFT = 4, // 2 bits: the blend mode, when PIPE_SEMI
     PIPE_DITHER = 1u << 6,
-    PIPE_CHECK_MASK = 1u << 7,
-    PIPE_SHADED = 1u << 8,
-    PIPE_VARIANTS = 1u << 9,
+    PIPE_SHADED = 1u << 7,
+    PIPE_VARIANTS = 1u << 8,
 };
 
 // Bits that cannot matter are cleared, so equivalent states share one instance.
@@ -227,7 +226,6 @@ ShadeLanes(const PixelState &ps, uint16_t *dst, int n, Lanes r, Lanes g, Lanes b
     constexpr bool kSemi = Bits & PIPE_SEMI;
     constexpr unsigned kMode = (Bits >> PIPE_MODE_SHIFT) & 3;
     constexpr bool kDither = Bits & PIPE_DITHER;
-    constexpr bool kCheck = Bits & PIPE_CHECK_MASK;
 
     Lanes colour, write = Splat(-1);
     if constexpr (kTex == 0) {
@@ -265,7 +263,7 @@ ShadeLanes(const PixelState &ps, uint16_t *dst, int n, Lanes r, Lanes g, Lanes b
             colour = (blended & semi) | (colour & ~semi);
         }
     }
-    if constexpr (kCheck) write &= ~(old >> 15);
+    write &= ~(old >> 15 & Load(ps.check_mask)); // keep pixels with bit 15 when checking
     const Lanes result = ((colour | Load(ps.mask_or)) & write) | (old & ~write);
     std::memcpy(whole ? out : part, &result, sizeof result);
     if (!whole) std::copy(part, part + n, out);
@@ -338,7 +336,6 @@ SpanFn PreparePixels(const PixelMode &m, int x0, int y0, int x1, int y1, const A
     if (m.semi) bits |= PIPE_SEMI | ((tp >> 5) & 3) << PIPE_MODE_SHIFT;
     if (m.dither) bits |= PIPE_DITHER;
     if (m.shaded) bits |= PIPE_SHADED;
-    if (s.check_mask) bits |= PIPE_CHECK_MASK;
     bits = CanonicalPipe(bits);
 
     ps->clut_x = int(m.clut & 0x3F) * 16;
@@ -351,6 +348,7 @@ SpanFn PreparePixels(const PixelMode &m, int x0, int y0, int x1, int y1, const A
         ps->and_u[i] = s.window_and_x, ps->or_u[i] = s.window_or_x;
         ps->and_v[i] = s.window_and_y, ps->or_v[i] = int16_t(s.window_or_y | page_y);
         ps->mask_or[i] = s.set_mask ? int16_t(-0x8000) : int16_t(0);
+        ps->check_mask[i] = s.check_mask ? int16_t(-1) : int16_t(0);
         ps->r[i] = int16_t(m.r), ps->g[i] = int16_t(m.g), ps->b[i] = int16_t(m.b);
     }
     const bool ordered = ReadsMeetBox(bits & PIPE_TEX_MASK, tp, m.clut, x0, y0, x1, y1);
