@@ -73,45 +73,63 @@ struct TriangleSetup {
     int col0, col1, row0, row1;
 };
 
-void FillTriangle(TriangleSetup &t, const PixelState &ps, SpanFn span)
+// The columns the edges' current row covers within the clipped box.
+inline void RowBounds(const Edge edge[3], int64_t col0, int64_t col1, int64_t *first, int64_t *last)
 {
+    for (int i = 0; i < 3; i++) {
+        if (edge[i].a > 0) col1 = std::min(col1, edge[i].q);
+        if (edge[i].a < 0) col0 = std::max(col0, -edge[i].q);
+    }
+    *first = col0, *last = col1;
+}
+
+// A shaded line: exact barycentric colours, one pixel at a time (the
+// weights sum to twice the area).
+void FillLine(TriangleSetup &t, const PixelState &ps, SpanFn span)
+{
+    for (int y = t.row0; y <= t.row1; y++) {
+        int64_t first, last;
+        RowBounds(t.edge, t.col0, t.col1, &first, &last);
+        int64_t e[3];
+        for (int i = 0; i < 3; i++)
+            e[i] = 2 * t.edge[i].a * first + t.edge[i].k;
+        for (int x = int(first); x <= int(last); x++) {
+            uint32_t c[3];
+            for (int ch = 0; ch < 3; ch++)
+                c[ch] = uint32_t(
+                    (t.colour[0][ch] * -e[0] + t.colour[1][ch] * -e[1] + t.colour[2][ch] * -e[2]) /
+                    t.area2);
+            const Attributes a = {0, 0, c[0] << 12, c[1] << 12, c[2] << 12};
+            span(ps, x, y, 1, a);
+            for (int i = 0; i < 3; i++)
+                e[i] += 2 * t.edge[i].a;
+        }
+        for (Edge &edge : t.edge)
+            edge.Step();
+    }
+}
+
+void FillTriangle(const TriangleSetup &t, const PixelState &ps, SpanFn span)
+{
+    Edge edge[3] = {t.edge[0], t.edge[1], t.edge[2]};
+    const Attributes dx = t.dx, dy = t.dy;
     // The planes at column xmin of the current row; wrapping 32-bit
     // arithmetic gives their low bits exactly.
     const uint32_t oy = uint32_t(t.row0 - t.ybase);
-    Attributes row = {t.base.u + oy * t.dy.u, t.base.v + oy * t.dy.v, t.base.r + oy * t.dy.r,
-                      t.base.g + oy * t.dy.g, t.base.b + oy * t.dy.b};
+    Attributes row = {t.base.u + oy * dy.u, t.base.v + oy * dy.v, t.base.r + oy * dy.r,
+                      t.base.g + oy * dy.g, t.base.b + oy * dy.b};
     for (int y = t.row0; y <= t.row1; y++) {
-        int64_t first = t.col0, last = t.col1;
-        for (const Edge &e : t.edge) {
-            if (e.a > 0) last = std::min(last, e.q);
-            if (e.a < 0) first = std::max(first, -e.q);
-        }
-        if (first <= last && t.line) {
-            // Exact barycentric colours, one pixel at a time: the weights sum
-            // to twice the area.
-            int64_t e[3];
-            for (int i = 0; i < 3; i++)
-                e[i] = 2 * t.edge[i].a * first + t.edge[i].k;
-            for (int x = int(first); x <= int(last); x++) {
-                uint32_t c[3];
-                for (int ch = 0; ch < 3; ch++)
-                    c[ch] = uint32_t((t.colour[0][ch] * -e[0] + t.colour[1][ch] * -e[1] +
-                                      t.colour[2][ch] * -e[2]) /
-                                     t.area2);
-                const Attributes a = {0, 0, c[0] << 12, c[1] << 12, c[2] << 12};
-                span(ps, x, y, 1, a);
-                for (int i = 0; i < 3; i++)
-                    e[i] += 2 * t.edge[i].a;
-            }
-        } else if (first <= last) {
+        int64_t first, last;
+        RowBounds(edge, t.col0, t.col1, &first, &last);
+        if (first <= last) {
             const uint32_t ox = uint32_t(first - t.xmin);
-            const Attributes a = {row.u + ox * t.dx.u, row.v + ox * t.dx.v, row.r + ox * t.dx.r,
-                                  row.g + ox * t.dx.g, row.b + ox * t.dx.b};
+            const Attributes a = {row.u + ox * dx.u, row.v + ox * dx.v, row.r + ox * dx.r,
+                                  row.g + ox * dx.g, row.b + ox * dx.b};
             span(ps, int(first), y, int(last - first) + 1, a);
         }
-        for (Edge &e : t.edge)
+        for (Edge &e : edge)
             e.Step();
-        row.u += t.dy.u, row.v += t.dy.v, row.r += t.dy.r, row.g += t.dy.g, row.b += t.dy.b;
+        row.u += dy.u, row.v += dy.v, row.r += dy.r, row.g += dy.g, row.b += dy.b;
     }
 }
 
@@ -228,7 +246,10 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
 
     PixelState ps;
     const SpanFn span = PreparePixels(mode, t.col0, t.row0, t.col1, t.row1, t.dx, &ps);
-    FillTriangle(t, ps, span);
+    if (t.line)
+        FillLine(t, ps, span);
+    else
+        FillTriangle(t, ps, span);
 }
 
 void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, bool raw, bool semi,
