@@ -337,15 +337,6 @@ bool CrashOs_FindImage(uint64_t address, CrashImage *out)
     return false;
 }
 
-const char *CrashOs_NearestExport(uint64_t address, uint64_t *symbol_address)
-{
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void *>(address), &info) || !info.dli_sname || !info.dli_saddr)
-        return nullptr;
-    *symbol_address = uint64_t(uintptr_t(info.dli_saddr));
-    return *symbol_address <= address ? info.dli_sname : nullptr;
-}
-
 unsigned CrashOs_AppendLibraries(void)
 {
     unsigned skipped = 0;

@@ -139,8 +139,6 @@ bool CrashOs_SafeRead(uint64_t address, void *out, size_t length);
 /// '-'); false when nothing is mapped there.
 bool CrashOs_Region(uint64_t address, char protection[4]);
 bool CrashOs_FindImage(uint64_t address, CrashImage *out);
-/// The nearest exported symbol at or below `address` in a library.
-const char *CrashOs_NearestExport(uint64_t address, uint64_t *symbol_address);
 /// Lists the loaded images outside the system's folders; the count skipped.
 unsigned CrashOs_AppendLibraries(void);
 /// The return address a stopped function has not yet saved in a frame

@@ -512,15 +512,6 @@ bool CrashOs_FindImage(uint64_t address, CrashImage *out)
     return search.found;
 }
 
-const char *CrashOs_NearestExport(uint64_t address, uint64_t *symbol_address)
-{
-    Dl_info info;
-    if (!dladdr(reinterpret_cast<void *>(address), &info) || !info.dli_sname || !info.dli_saddr)
-        return nullptr;
-    *symbol_address = uint64_t(uintptr_t(info.dli_saddr));
-    return *symbol_address <= address ? info.dli_sname : nullptr;
-}
-
 unsigned CrashOs_AppendLibraries(void)
 {
     LibraryList list = {0, 0};
@@ -533,13 +524,15 @@ uint64_t CrashOs_LinkRegister(const CrashMachine &m)
 #if defined(__x86_64__)
     // A function that has not set up its frame (a leaf, or one stopped at its
     // first instructions) still has its return address on top of the stack.
-    // Taken only when it points into a loaded image just after a call: a
-    // near call (E8 and four bytes) or an indirect one (FF /2, 2 to 7 bytes).
+    // Taken only when it points into code just after a call: a near call (E8
+    // and four bytes) or an indirect one (FF /2, 2 to 7 bytes). Runs while the
+    // thread is stopped, so it asks nothing that takes the loader's lock.
     uint64_t top;
-    CrashImage image;
     uint8_t before[7];
-    if (!CrashOs_SafeRead(m.sp, &top, sizeof top) || !CrashOs_FindImage(top, &image) ||
-        !CrashOs_SafeRead(top - sizeof before, before, sizeof before))
+    char protection[4];
+    if (!CrashOs_SafeRead(m.sp, &top, sizeof top) ||
+        !CrashOs_SafeRead(top - sizeof before, before, sizeof before) ||
+        !CrashOs_Region(top, protection) || protection[2] != 'x')
         return 0;
     if (before[2] == 0xE8) return top;
     for (int length = 2; length <= 7; ++length) {

@@ -5,6 +5,7 @@
 #include "host/crash_internal.h"
 #include "host/host_version.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,16 @@ const char *BaseName(const char *path)
 {
     const char *slash = path ? std::strrchr(path, '/') : nullptr;
     return slash ? slash + 1 : path;
+}
+
+// The nearest exported symbol at or below `address` in a library.
+const char *NearestExport(uint64_t address, uint64_t *symbol_address)
+{
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void *>(address), &info) || !info.dli_sname || !info.dli_saddr)
+        return nullptr;
+    *symbol_address = uint64_t(uintptr_t(info.dli_saddr));
+    return *symbol_address <= address ? info.dli_sname : nullptr;
 }
 
 const char *SignalName(int signal)
@@ -319,7 +330,7 @@ int Crash_AppendAddress(uint64_t address)
         return 1;
     }
     uint64_t at = 0;
-    const char *name = CrashOs_NearestExport(address, &at);
+    const char *name = NearestExport(address, &at);
     if (name && address - at < 0x4000)
         Crash_Append("%s+0x%lX (near export %.160s+0x%lX)", file, offset, name,
                      (unsigned long)(address - at));

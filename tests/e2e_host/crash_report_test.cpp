@@ -23,14 +23,31 @@ std::vector<std::string> LogFiles(const std::string &dir)
     return found;
 }
 
+// A boot disc and a copy of the program in a fresh folder; the program's
+// path ("" when the disc could not be built).
+std::string PrepareFolder(const std::string &d)
+{
+    if (vqtest::BuildDisc(d + "/boot", "--boot --format iso").empty()) return "";
+    fs::copy_file(VQ_BINARY_DIR "/VantorQel", d + "/VantorQel");
+    fs::create_directories(d + "/home");
+    return d + "/VantorQel";
+}
+
+int RunGame(const std::string &d, const std::string &program, const std::string &args,
+            std::string *out, std::string *err)
+{
+    return vqtest::Run("env -u LUMO_HEADLESS -u DISPLAY VQ_CONFIG_HOME='" + d +
+                           "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
+                           program + "' --headless --disc '" + d + "/boot.iso' " + args +
+                           " </dev/null",
+                       out, err);
+}
+
 TEST(CrashReport, TheGameProgramReportsItsCrashes)
 {
     const std::string d = vqtest::NewTempDir("crash");
-    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
-    ASSERT_FALSE(disc.empty());
-    const std::string program = d + "/VantorQel";
-    fs::copy_file(VQ_BINARY_DIR "/VantorQel", program);
-    fs::create_directories(d + "/home");
+    const std::string program = PrepareFolder(d);
+    ASSERT_FALSE(program.empty());
     struct Case {
         const char *name;
         const char *args;
@@ -60,11 +77,7 @@ TEST(CrashReport, TheGameProgramReportsItsCrashes)
     for (const Case &c : cases) {
         fs::remove_all(d + "/logs");
         std::string out, err;
-        const int rc = vqtest::Run(
-            "env -u LUMO_HEADLESS -u DISPLAY VQ_CONFIG_HOME='" + d +
-                "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" + program +
-                "' --headless --disc '" + disc + "' " + c.args + " </dev/null",
-            &out, &err);
+        const int rc = RunGame(d, program, c.args, &out, &err);
         EXPECT_EQ(rc, c.status) << c.name << "\n" << err;
         const std::vector<std::string> files = LogFiles(d + "/logs");
         ASSERT_EQ(files.size(), 1u) << c.name << "\n" << err;
