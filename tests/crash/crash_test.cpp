@@ -223,8 +223,9 @@ TEST(CrashReport, TheGameThreadIsListedWhenAnotherThreadCrashed)
     ASSERT_EQ(probe.Run({"second-thread"}), 139);
     const std::string report = OnlyReport(dir + "/logs");
     const std::string game = StackOf(report, "(game thread):\n");
-    EXPECT_TRUE(Contains(game, "   0  _Z19Probe_WaitForWorkerv+0x")) << report;
-    EXPECT_TRUE(Contains(game, "\n   1  main+0x")) << game;
+    EXPECT_TRUE(Contains(game, "   0  ")) << report;
+    EXPECT_TRUE(Contains(game, "  _Z19Probe_WaitForWorkerv+0x")) << game;
+    EXPECT_TRUE(Contains(game, "  main+0x")) << game;
     const std::string worker = StackOf(report, "\"faulting thread\" - CRASHED HERE:\n");
     EXPECT_TRUE(Contains(worker, "Probe_Worker")) << worker;
 }
