@@ -6,7 +6,9 @@ function(vq_target_options target)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra
+  # Frame pointers everywhere: the crash reporter walks every thread's stack
+  # through them.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -fno-omit-frame-pointer
     "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
   if(VQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)

@@ -8,6 +8,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "game/title/title_images.h"
+#include "host/crash.h"
 #include "host/settings_overlay.h"
 #include "host/host_options.h"
 #include "lumo/kernel.h"
@@ -21,7 +22,6 @@
 
 #include <SDL3/SDL.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,28 +37,16 @@ namespace
 
 enum { kRuntimeBytes = 4836, kTailBytes = 2216, kSaveBytes = 8192 };
 
-int append(char *buffer, size_t size, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));
-int append(char *buffer, size_t size, const char *format, ...)
-{
-    const size_t used = std::strlen(buffer);
-    if (used + 1 >= size) return 0;
-    va_list ap;
-    va_start(ap, format);
-    const int n = std::vsnprintf(buffer + used, size - used, format, ap);
-    va_end(ap);
-    return n;
-}
-
-void dump(char *buffer, size_t size, const uint8_t *bytes, size_t count, unsigned base)
+// 32 bytes a line from `base` on; stops early when the buffer is full.
+void dump(char *buffer, size_t size, size_t *at, const uint8_t *bytes, size_t count, unsigned base)
 {
     for (size_t i = 0; i < count; ++i) {
-        if (std::strlen(buffer) + 8 >= size) return;
+        if (*at + 8 >= size) return;
         if (i % 32 == 0)
-            append(buffer, size, "%04X: %02X", unsigned(base + i), bytes[i]);
+            Host_CrashAppend(buffer, size, at, "%04X: %02X", unsigned(base + i), bytes[i]);
         else
-            append(buffer, size, " %02X", bytes[i]);
-        if (i % 32 == 31 || i + 1 == count) append(buffer, size, "\r\n");
+            Host_CrashAppend(buffer, size, at, " %02X", bytes[i]);
+        if (i % 32 == 31 || i + 1 == count) Host_CrashAppend(buffer, size, at, "\r\n");
     }
 }
 
@@ -105,41 +93,42 @@ const char *gamepad_name(int control)
     return name && *name ? name : "none";
 }
 
-void describe_settings(char *buffer, size_t size)
+void describe_settings(char *buffer, size_t size, size_t *at)
 {
     const HostOptions &o = host_options;
     const int speed = Lumo_VideoGetSpeed();
     if (speed < 2)
-        append(buffer, size, "Speed-up: off at the crash (normal speed)\r\n");
+        Host_CrashAppend(buffer, size, at, "Speed-up: off at the crash (normal speed)\r\n");
     else
-        append(buffer, size, "Speed-up: ON at the crash, the game was running at %ux\r\n",
-               unsigned(speed));
+        Host_CrashAppend(buffer, size, at,
+                         "Speed-up: ON at the crash, the game was running at %ux\r\n",
+                         unsigned(speed));
     const char *settings = !o.loaded || !o.preferences_path[0] ? "none (defaults, not saved)"
                                                                : file_name(o.preferences_path);
-    append(buffer, size,
-           "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer "
-           "%ux), fullscreen "
-           "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model "
-           "textures %s, dynamic "
-           "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux "
-           "while %s, field "
-           "run threshold %u\r\nDiscs: disc 1 %s, disc 2 %s\r\n",
-           settings, unsigned(o.internal_resolution), unsigned(Lumo_VideoGetInternalResolution()),
-           on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
-           o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
-           o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
-           on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume),
-           unsigned(o.speed), o.speed_toggle ? "toggled on" : "held",
-           unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1),
-           file_name(o.disc2));
-    append(buffer, size, "Keyboard:");
+    Host_CrashAppend(
+        buffer, size, at,
+        "\r\n== Settings ==\r\nSettings file: %s\r\nGraphics: render resolution %ux (renderer "
+        "%ux), fullscreen "
+        "%s, aspect ratio %s, dithering %s, geometry correction %s, antialiasing %s, model "
+        "textures %s, dynamic "
+        "lighting %s, effect geometry %s\r\nAudio: master volume %u%%\r\nControls: speed-up %ux "
+        "while %s, field "
+        "run threshold %u\r\nDiscs: disc 1 %s, disc 2 %s\r\n",
+        settings, unsigned(o.internal_resolution), unsigned(Lumo_VideoGetInternalResolution()),
+        on_off(o.fullscreen), o.square_pixels ? "Square pixels" : "Classic 4:3",
+        o.disable_dithering ? "Off" : "Original", on_off(o.geometry_correction),
+        o.antialiasing ? "4x SSAA" : "Off", o.model_filtering ? "Bilinear" : "Original",
+        on_off(o.dynamic_lighting), on_off(o.effect_geometry_correction), unsigned(o.volume),
+        unsigned(o.speed), o.speed_toggle ? "toggled on" : "held",
+        unsigned(o.controls[HOST_CONTROL_RUN_THRESHOLD]), file_name(o.disc1), file_name(o.disc2));
+    Host_CrashAppend(buffer, size, at, "Keyboard:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
-               key_name(keyboard_binding(i)));
-    append(buffer, size, "\r\nController:");
+        Host_CrashAppend(buffer, size, at, "%s %s = %s", i ? "," : "", host_button_names[i],
+                         key_name(keyboard_binding(i)));
+    Host_CrashAppend(buffer, size, at, "\r\nController:");
     for (int i = 0; i < HOST_BUTTON_COUNT; ++i)
-        append(buffer, size, "%s %s = %s", i ? "," : "", host_button_names[i],
-               gamepad_name(gamepad_binding(i)));
+        Host_CrashAppend(buffer, size, at, "%s %s = %s", i ? "," : "", host_button_names[i],
+                         gamepad_name(gamepad_binding(i)));
 }
 
 // Writes the card file through the replace road, so a failure never loses
@@ -173,66 +162,74 @@ int Host_DescribeCrash(char *buffer, size_t size)
 {
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
+    size_t at = 0;
     const uint8_t *rs = g_SaveRuntimeState;
     const int stage = g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE];
-    append(buffer, size,
-           "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame "
-           "%u\r\nGame "
-           "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d "
-           "on the save "
-           "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
-           Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur,
-           g_GameState.disc, g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock,
-           g_GameState.flags, (g_GameStateBlock & STATE_BATTLE) ? "in battle" : "not in battle",
-           unsigned(rs[0x28] | rs[0x29] << 8), unsigned(rs[0x26] | rs[0x27] << 8),
-           unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20), Save_ClassifyPlaytime(stage),
-           unsigned(stage), g_GameState.current_story_day, g_GameState.pending_story_day,
-           g_GameState.story_day_flags);
-    describe_settings(buffer, size);
-    return append(buffer, size, "\r\n");
+    Host_CrashAppend(
+        buffer, size, &at,
+        "Game: room %d, scene token 0x%08X (current 0x%08X), disc %u, VBlank %u, game frame "
+        "%u\r\nGame "
+        "state: flags 0x%08X / 0x%08X, %s\r\nEzu: HP %u/%u, level %u, EXP %u\r\nStory: day %d "
+        "on the save "
+        "card (progress %u), story day %d (next %d), day flags 0x%02X\r\n",
+        Host_TokenRoom(g_SceneDispatchToken), g_SceneDispatchToken, g_SceneDispatchCur,
+        g_GameState.disc, g_BootHostVBlankCount, g_GlobalFrameCounter, g_GameStateBlock,
+        g_GameState.flags, (g_GameStateBlock & STATE_BATTLE) ? "in battle" : "not in battle",
+        unsigned(rs[0x28] | rs[0x29] << 8), unsigned(rs[0x26] | rs[0x27] << 8),
+        unsigned(rs[0x2A]) + 1, vq::ReadU32(rs + 0x20), Save_ClassifyPlaytime(stage),
+        unsigned(stage), g_GameState.current_story_day, g_GameState.pending_story_day,
+        g_GameState.story_day_flags);
+    describe_settings(buffer, size, &at);
+    return Host_CrashAppend(buffer, size, &at, "\r\n");
 }
 
 int Host_DescribeSaveData(char *buffer, size_t size)
 {
     if (!buffer || size == 0) return 0;
     buffer[0] = '\0';
-    append(buffer, size, "\r\n== Room snapshot ==\r\n");
+    size_t at = 0;
+    Host_CrashAppend(buffer, size, &at, "\r\n== Room snapshot ==\r\n");
     const int32_t slot = host_room_snapshot.load();
     if (slot < 0)
-        return append(buffer, size, "None: no room had started yet, so there is no save data.\r\n");
+        return Host_CrashAppend(buffer, size, &at,
+                                "None: no room had started yet, so there is no save data.\r\n");
     const HostRoomSnapshot &s = host_room_snapshots[slot];
-    append(buffer, size,
-           "Taken when room %d started, story day %d, %u seconds before the crash. The save data "
-           "below is all from "
-           "that moment.\r\n%s",
-           s.room, s.story_day, (g_BootHostVBlankCount - s.vblank) / 60,
-           s.battle_links_repaired
-               ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
-               : "");
-    append(buffer, size, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
-    dump(buffer, size, s.save_image, sizeof s.save_image, 0x100);
-    append(buffer, size, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
+    Host_CrashAppend(
+        buffer, size, &at,
+        "Taken when room %d started, story day %d, %u seconds before the crash. The save data "
+        "below is all from "
+        "that moment.\r\n%s",
+        s.room, s.story_day, (g_BootHostVBlankCount - s.vblank) / 60,
+        s.battle_links_repaired
+            ? "Note: Ezu's battle record links were damaged; written as the saved records.\r\n"
+            : "");
+    Host_CrashAppend(buffer, size, &at, "\r\n== Save data (save file bytes from 0x0100) ==\r\n");
+    dump(buffer, size, &at, s.save_image, sizeof s.save_image, 0x100);
+    Host_CrashAppend(buffer, size, &at, "\r\n== Save tail (save file bytes from 0x1C90) ==\r\n");
     if (vq::ReadU32(s.mod_recovery) == 0)
-        return append(
-            buffer, size,
+        return Host_CrashAppend(
+            buffer, size, &at,
             "Not available: the mods' save data could not be taken when the room started.\r\n");
-    dump(buffer, size, s.mod_recovery + 12 + 7312, 880, 0x1C90);
+    dump(buffer, size, &at, s.mod_recovery + 12 + 7312, 880, 0x1C90);
     const uint32_t companion = vq::ReadU32(s.mod_recovery + 4);
-    append(buffer, size,
-           "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion "
-           "bytes: "
-           "%u\r\nSnapshot CRC32: %08X\r\n",
-           7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
+    Host_CrashAppend(
+        buffer, size, &at,
+        "\r\n== Mod recovery snapshot v1 ==\r\nNative bytes: %u\r\nTail bytes: %u\r\nCompanion "
+        "bytes: "
+        "%u\r\nSnapshot CRC32: %08X\r\n",
+        7052u, 880u, companion, vq::ReadU32(s.mod_recovery + 8));
     if (host_room_snapshots_skipped)
-        append(buffer, size,
-               "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could "
-               "not be taken.\r\n",
-               host_room_snapshots_skipped);
+        Host_CrashAppend(
+            buffer, size, &at,
+            "Note: this is the last complete snapshot; the mods' data of %u newer room(s) could "
+            "not be taken.\r\n",
+            host_room_snapshots_skipped);
     if (companion) {
-        append(buffer, size, "\r\n== Mod companion (VQEX v1, snapshot bytes from 0x0000) ==\r\n");
-        dump(buffer, size, s.mod_recovery + 8204, companion < 8192 ? companion : 8192, 0);
+        Host_CrashAppend(buffer, size, &at,
+                         "\r\n== Mod companion (VQEX v1, snapshot bytes from 0x0000) ==\r\n");
+        dump(buffer, size, &at, s.mod_recovery + 8204, companion < 8192 ? companion : 8192, 0);
     }
-    return int(std::strlen(buffer));
+    return int(at);
 }
 
 void Host_TakeRoomSnapshot(void)

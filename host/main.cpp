@@ -212,6 +212,9 @@ int main(int argc, char **argv)
 
     // Crash reporting and the callbacks it may read.
     CrashReport_Install(interactive, Host_DescribeCrash);
+    // The harness ends runs with _Exit, past the exit handlers: it tidies
+    // the reporter's files itself first.
+    g_BootHostExit = CrashReport_Finish;
     CrashReport_SetSaveData(Host_DescribeSaveData);
     g_BootSceneStarted = Host_TakeRoomSnapshot;
     g_BootTestSave = Host_TestSave;

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +31,7 @@ void (*g_BootHostHdOptions)(int, const char *);
 void (*g_BootSceneStarted)(void);
 int (*g_BootTestSave)(void);
 int (*g_BootMovieSkipConfirm)(void);
+void (*g_BootHostExit)(void);
 
 uint32_t g_BootHostVBlankCount;
 uint32_t g_BootHostHealthApplied;
@@ -39,6 +39,22 @@ uint16_t g_BootHostScheduledButtons;
 
 namespace
 {
+
+// The address the test crash writes to, read at run time so that the
+// compiler cannot see the null pointer: the write is a real one, and the
+// crash report can name the access. The sanitizers let it through.
+uint8_t *volatile s_crash_address = nullptr;
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToAddressZero(void)
+{
+    *s_crash_address = 1;
+}
+
+[[noreturn]] void EndRun(int status)
+{
+    if (g_BootHostExit) g_BootHostExit();
+    std::_Exit(status);
+}
 
 uint32_t s_next_pad_event;
 uint32_t s_next_health_event;
@@ -169,7 +185,7 @@ void ReadAndRunCommand(void)
     const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
     if (got == CONTROL_READ_QUIT) std::exit(0);
     if (got < 0) Boot_HostFail(error);
-    if (got == 0) std::_Exit(0);
+    if (got == 0) EndRun(0);
     const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
                               ? g_BootHostVBlankLimit - g_BootHostVBlankCount
                               : 0;
@@ -192,7 +208,7 @@ void ReadAndRunCommand(void)
         ExportLighting(c.text);
     case CONTROL_QUIT:
         std::fflush(stdout);
-        std::_Exit(0);
+        EndRun(0);
     }
 }
 
@@ -211,7 +227,7 @@ void RunHealthSchedule(void)
                          g_BootHostVBlankCount, unsigned(e.expected_hp), record ? hp : -1,
                          unsigned(e.value));
             std::fflush(stderr);
-            std::_Exit(2);
+            EndRun(2);
         }
         Entity_SetPlayerCombatHp(e.value);
         ++g_BootHostHealthApplied;
@@ -240,7 +256,7 @@ void Boot_HostFail(const char *message)
 {
     std::fputs(message, stderr);
     std::fflush(stderr);
-    std::_Exit(2);
+    EndRun(2);
 }
 
 int Boot_ReadControlLine(int fd, char *line, const char **error)
@@ -307,7 +323,7 @@ void Boot_PollHost(void)
         }
         std::fprintf(stderr, "Test crash: write to address 0 at VBlank %u\n", count);
         std::fflush(stderr);
-        std::raise(SIGSEGV);
+        WriteToAddressZero();
     }
     while (s_next_pad_event < g_BootHostPadEventCount &&
            g_BootHostPadEvents[s_next_pad_event].vblank <= count)
@@ -319,7 +335,7 @@ void Boot_PollHost(void)
     if (g_BootHostVBlankLimit != 0 && count >= g_BootHostVBlankLimit) {
         Boot_WriteHostCaptures();
         Boot_PrintHostDiagnosticJson(1);
-        std::_Exit(0);
+        EndRun(0);
     }
     if (g_BootHostControlAt != 0 && count >= g_BootHostControlAt) {
         Boot_WriteHostCaptures();

@@ -41,6 +41,9 @@ extern void (*g_BootHostHdOptions)(int enabled, const char *folder);
 extern void (*g_BootSceneStarted)(void);
 extern int (*g_BootTestSave)(void);
 extern int (*g_BootMovieSkipConfirm)(void);
+/// Called just before the harness ends the run with _Exit (frame limit, end
+/// of input, quit, a failed command), so the host can tidy its own files.
+extern void (*g_BootHostExit)(void);
 
 // Harness state.
 extern uint32_t g_BootHostVBlankCount;
