@@ -197,8 +197,9 @@ void RunScene(benchmark::State &state, void (*build)(Scene *, const Texture &, b
     }
     state.counters["frames/s"] =
         benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["Mpx/s"] = benchmark::Counter(double(state.iterations()) * scene.pixels / 1e6,
-                                                 benchmark::Counter::kIsRate);
+    // Pixels per second (the report shows them in millions).
+    state.counters["Mpx/s"] =
+        benchmark::Counter(double(state.iterations()) * scene.pixels, benchmark::Counter::kIsRate);
 }
 
 void BM_Scene3000Tris(benchmark::State &state)
