@@ -1,6 +1,7 @@
 // The CHD reader against images made by chdman from synthetic discs.
 #include "host/disc/chd/chd.h"
 #include "game/runtime/game_disc.h"
+#include "host/disc/chd/chd_internal.h"
 #include "host/disc/disc_image.h"
 #include "support/chd_writer.h"
 #include "support/fixtures.h"
@@ -114,6 +115,41 @@ TEST(Chd, ZstdHunksFromTheTestWriter)
         EXPECT_EQ(chd_read(c.chd, 0, hunk.data()), CHDERR_DECOMPRESSION_ERROR);
         EXPECT_EQ(chd_read(c.chd, 1, hunk.data()), CHDERR_NONE);
     }
+}
+
+// CRC-16 with polynomial 0x1021 and register 0xFFFF, a bit at a time.
+uint16_t BitwiseCrc16(const uint8_t *data, size_t length)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < length; ++i)
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool feedback = ((crc >> 15) ^ (data[i] >> bit)) & 1;
+            crc = uint16_t(crc << 1);
+            if (feedback) crc ^= 0x1021;
+        }
+    return crc;
+}
+
+TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
+{
+    // Bytes that are neither all alike nor aligned to a pattern of eight.
+    std::vector<uint8_t> bytes(8 * 2448 + 3);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t((i * 131 + (i >> 7) * 17) ^ 0x5A);
+    const struct {
+        const char *name;
+        size_t offset, length;
+    } cases[] = {
+        {"empty", 0, 0},       {"one byte", 5, 1},   {"seven bytes", 1, 7},
+        {"eight bytes", 0, 8}, {"nine bytes", 3, 9}, {"one hunk", 3, 8 * 2448},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length),
+                  BitwiseCrc16(bytes.data() + c.offset, c.length))
+            << c.name;
+    // The catalogue's check value of this CRC.
+    EXPECT_EQ(chd_crc16(reinterpret_cast<const uint8_t *>("123456789"), 9), 0x29B1);
+    EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
 }
 
 // The address space a process uses now, in bytes.

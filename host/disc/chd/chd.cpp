@@ -60,6 +60,7 @@ struct chd_file {
     chd_header header;
     uint8_t *map;        // totalhunks entries of 12 bytes: kind, u24 length, u48 offset, u16 crc
     uint8_t *compressed; // one compressed hunk
+    ChdCodecState *codecs;
 };
 
 namespace
@@ -277,10 +278,12 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd->file_size = file_size;
     chd->header = h;
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
+    chd->codecs = chd_codec_state_new(h.hunkbytes);
     if (h.compression[0] == 0)
         chd->map = static_cast<uint8_t *>(std::calloc(size_t(hunks), kMapEntryBytes));
-    chd_error err = !chd->compressed || (h.compression[0] == 0 && !chd->map) ? CHDERR_OUT_OF_MEMORY
-                    : h.compression[0] == 0                                  ? decode_plain_map(chd)
+    chd_error err = !chd->compressed || !chd->codecs || (h.compression[0] == 0 && !chd->map)
+                        ? CHDERR_OUT_OF_MEMORY
+                    : h.compression[0] == 0 ? decode_plain_map(chd)
                                             : decode_compressed_map(chd);
     if (err != CHDERR_NONE) {
         chd_close(chd);
@@ -295,6 +298,7 @@ void chd_close(chd_file *chd)
     if (!chd) return;
     std::free(chd->map);
     std::free(chd->compressed);
+    chd_codec_state_free(chd->codecs);
     std::free(chd);
 }
 
@@ -363,8 +367,8 @@ chd_error chd_read(chd_file *chd, uint32_t hunknum, void *buffer)
             if (length > chd->header.hunkbytes ||
                 !read_at(chd->file, offset, chd->compressed, length))
                 return CHDERR_READ_ERROR;
-            if (chd_codec_decompress(chd->header.compression[e[0]], chd->compressed, length, out,
-                                     chd->header.hunkbytes) != 0 ||
+            if (chd_codec_decompress(chd->codecs, chd->header.compression[e[0]], chd->compressed,
+                                     length, out) != 0 ||
                 chd_crc16(out, chd->header.hunkbytes) != crc)
                 return CHDERR_DECOMPRESSION_ERROR;
             return CHDERR_NONE;

@@ -152,31 +152,3 @@ int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits)
     chd_bits_skip(bits, int(entry & 0x1F));
     return int(entry >> 5);
 }
-
-namespace
-{
-
-struct Crc16Table {
-    uint16_t value[256];
-    Crc16Table()
-    {
-        for (int i = 0; i < 256; ++i) {
-            uint16_t crc = uint16_t(i << 8);
-            for (int b = 0; b < 8; ++b)
-                crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-            value[i] = crc;
-        }
-    }
-};
-
-} // namespace
-
-uint16_t chd_crc16(const uint8_t *data, size_t length)
-{
-    // A byte at a time: the map of a large image is checked in one go.
-    static const Crc16Table s_table;
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i)
-        crc = uint16_t(crc << 8) ^ s_table.value[(crc >> 8) ^ data[i]];
-    return crc;
-}

@@ -39,9 +39,20 @@ int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits);
 /// CRC-16 (polynomial 0x1021, initial 0xFFFF) that CHD uses for its map and hunks.
 uint16_t chd_crc16(const uint8_t *data, size_t length);
 
-/// Decompresses one hunk with the codec `tag`. `hunkbytes` is the hunk size.
-/// 0 on success, -1 when the codec is unknown or the data is bad.
-int chd_codec_decompress(uint32_t tag, const uint8_t *src, size_t srclen, uint8_t *dest,
-                         uint32_t hunkbytes);
+/// Puts back the sync pattern and the P and Q error correction codes of a
+/// 2352-byte Mode 1 or Mode 2 sector (Mode 2 codes skip the address bytes).
+void chd_cd_restore_sector(uint8_t *sector);
+
+/// The decoders and buffers of one image, kept from hunk to hunk. Used by one
+/// thread at a time, like the image.
+struct ChdCodecState;
+/// A state for hunks of `hunkbytes` bytes; null when out of memory.
+ChdCodecState *chd_codec_state_new(uint32_t hunkbytes);
+/// Frees the state and its decoders; safe with null.
+void chd_codec_state_free(ChdCodecState *state);
+/// Decompresses one hunk (the state's hunk size) with the codec `tag` into
+/// `dest`. 0 on success, -1 when the codec is unknown or the data is bad.
+int chd_codec_decompress(ChdCodecState *state, uint32_t tag, const uint8_t *src, size_t srclen,
+                         uint8_t *dest);
 /// True for the codec tags the reader can decompress.
 bool chd_codec_known(uint32_t tag);
