@@ -152,6 +152,45 @@ TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
     EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
 }
 
+// Reads through the disc layer that go back and forth between a few hunks
+// (a directory, then a file, then the directory again) decode each hunk once;
+// only a hunk pushed out by four others since its last use is decoded again.
+TEST(Chd, RecentHunksAreKeptAcrossAlternatingReads)
+{
+    const std::string dir = vqtest::NewTempDir("chd-cache");
+    const std::string chd = vqtest::BuildDisc(dir + "/d", "--disc 1 --format chd");
+    ASSERT_FALSE(chd.empty());
+    const std::string bin = vqtest::ReadFile(dir + "/d.bin");
+    const struct {
+        const char *name;
+        std::vector<uint32_t> hunks; // read in turn, a sector of each
+        uint64_t decodes;
+    } cases[] = {
+        {"directory and data in turns", {0, 5, 0, 5, 0, 5}, 2},
+        {"three hunks in turns", {0, 5, 9, 0, 5, 9, 0}, 3},
+        {"five hunks push out the first", {10, 11, 12, 13, 14, 10}, 6},
+        {"a use keeps a hunk", {10, 11, 12, 13, 10, 14, 10}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscImage image{};
+        ASSERT_EQ(vq_disc_open(&image, chd.c_str()), 1) << image.error;
+        ASSERT_NE(image.chd, nullptr);
+        const uint32_t per_hunk = image.chd->units_per_hunk;
+        ASSERT_GT(bin.size(), size_t(15 * per_hunk) * 2352);
+        const uint64_t before = image.chd->decoded;
+        for (size_t i = 0; i < c.hunks.size(); ++i) {
+            // A different sector of the hunk each time, read whole.
+            const uint64_t sector = uint64_t(c.hunks[i]) * per_hunk + i % per_hunk;
+            char raw[2352];
+            ASSERT_EQ(read_image(&image, sector * 2352, raw, sizeof raw), 1) << image.error;
+            ASSERT_EQ(std::memcmp(raw, bin.data() + sector * 2352, sizeof raw), 0) << sector;
+        }
+        EXPECT_EQ(image.chd->decoded - before, c.decodes);
+        vq_disc_close(&image);
+    }
+}
+
 // The address space a process uses now, in bytes.
 uint64_t AddressSpace()
 {
