@@ -152,6 +152,72 @@ TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
     EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
 }
 
+// Raw LZMA streams (lc 3, lp 0, pb 2) from another encoder, Python's lzma
+// module, which ends each stream with an end marker the hunk never reaches.
+const char kLzmaScript[] = R"(
+import lzma, random, sys
+rng = random.Random(7)
+words = b' '.join(rng.choice([b'sword', b'tower', b'of', b'the', b'crystal']) for _ in range(4000))
+noise = rng.randbytes(9000)
+payloads = {
+    'one byte': b'x',
+    'text': words[:18816],
+    'already compressed': rng.randbytes(18816),
+    'zeros': bytes(18816),
+    'mixed': (words[:5000] + noise + bytes(700) + words[100:2000] + noise[:3000])[:19584],
+}
+filters = [{'id': lzma.FILTER_LZMA1, 'lc': 3, 'lp': 0, 'pb': 2, 'dict_size': 1 << 16}]
+for i, name in enumerate(sorted(payloads)):
+    data = payloads[name]
+    open('%s/%d.name' % (sys.argv[1], i), 'w').write(name)
+    open('%s/%d.raw' % (sys.argv[1], i), 'wb').write(data)
+    open('%s/%d.lzma' % (sys.argv[1], i), 'wb').write(
+        lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters))
+)";
+
+TEST(Chd, LzmaStreamsFromAnotherEncoder)
+{
+    const std::string dir = vqtest::NewTempDir("chd-lzma");
+    vqtest::WriteFile(dir + "/make.py", kLzmaScript);
+    ASSERT_EQ(vqtest::Run("python3 '" + dir + "/make.py' '" + dir + "'"), 0);
+    ChdLzma *lzma = chd_lzma_new();
+    ASSERT_NE(lzma, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const std::string base = dir + "/" + std::to_string(i);
+        SCOPED_TRACE(vqtest::ReadFile(base + ".name"));
+        const std::string raw = vqtest::ReadFile(base + ".raw");
+        const std::string text = vqtest::ReadFile(base + ".lzma");
+        ASSERT_FALSE(raw.empty());
+        // Each stream sits in a buffer of its own size, so a read past it
+        // shows up under the address sanitizer.
+        const std::vector<uint8_t> stream(text.begin(), text.end());
+        std::vector<uint8_t> out(raw.size());
+        ASSERT_EQ(chd_lzma_decode(lzma, stream.data(), stream.size(), out.data(), out.size()), 0);
+        EXPECT_EQ(std::string(out.begin(), out.end()), raw);
+
+        const struct {
+            const char *name;
+            size_t length; // bytes of the stream given
+            size_t wanted; // bytes asked for
+        } refused[] = {
+            {"no stream", 0, raw.size()},
+            {"the first five bytes", 5, raw.size()},
+            {"cut in half", stream.size() / 2, raw.size()},
+            {"one byte more than the stream holds", stream.size(), raw.size() + 1},
+        };
+        for (const auto &r : refused) {
+            std::vector<uint8_t> cut(stream.begin(), stream.begin() + long(r.length));
+            std::vector<uint8_t> big(r.wanted);
+            EXPECT_EQ(chd_lzma_decode(lzma, cut.data(), cut.size(), big.data(), big.size()), -1)
+                << r.name;
+        }
+        std::vector<uint8_t> marked = stream;
+        marked[0] = 1; // the range coder's first byte is always zero
+        EXPECT_EQ(chd_lzma_decode(lzma, marked.data(), marked.size(), out.data(), out.size()), -1);
+    }
+    chd_lzma_free(lzma);
+}
+
 // Reads through the disc layer that go back and forth between a few hunks
 // (a directory, then a file, then the directory again) decode each hunk once;
 // only a hunk pushed out by four others since its last use is decoded again.

@@ -1,13 +1,13 @@
-// Hunk codecs of CHD images: the plain ones over zlib, liblzma, libzstd and
-// libFLAC, the huff codec, and the CD codecs that split a hunk of 2448-byte
-// frames into sector data and subchannel data compressed separately. The
+// Hunk codecs of CHD images: the plain ones over zlib, our LZMA decoder
+// (chd_lzma.cpp), libzstd and libFLAC, the huff codec, and the CD codecs that
+// split a hunk of 2448-byte frames into sector data and subchannel data
+// compressed separately. The
 // decoders and the split buffer live as long as the image: setting a decoder
 // up costs more than a hunk of data takes to decode.
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
 
 #include <FLAC/stream_decoder.h>
-#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -40,8 +40,7 @@ struct ChdCodecState {
     uint8_t *split; // a hunk's sector data then its subchannel data
     z_stream zlib;
     bool zlib_ready;
-    lzma_stream lzma;
-    bool lzma_ready;
+    ChdLzma *lzma;
     ZSTD_DCtx *zstd;
     FLAC__StreamDecoder *flac;
     bool flac_ready;
@@ -70,44 +69,10 @@ int inflate_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *d
                                                                                              : -1;
 }
 
-// The encoder sized its dictionary for the hunk; any dictionary at least that
-// large decodes the stream.
-uint32_t lzma_dictionary(uint32_t bytes)
-{
-    for (int i = 11; i <= 30; ++i) {
-        if (bytes <= (2u << i)) return 2u << i;
-        if (bytes <= (3u << i)) return 3u << i;
-    }
-    return 1u << 26;
-}
-
 int lzma_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
-    lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 9)) return -1;
-    options.dict_size = lzma_dictionary(uint32_t(destlen));
-    options.lc = 3;
-    options.lp = 0;
-    options.pb = 2;
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    // Starting a raw decoder again on the same stream keeps its dictionary
-    // and tables when the filter is the same, which it is for every hunk.
-    lzma_stream &strm = st->lzma;
-    if (!st->lzma_ready) strm = LZMA_STREAM_INIT;
-    st->lzma_ready = true;
-    if (lzma_raw_decoder(&strm, filters) != LZMA_OK) return -1;
-    strm.next_in = src;
-    strm.avail_in = srclen;
-    strm.next_out = dest;
-    strm.avail_out = destlen;
-    // The stream has no end marker: it ends when the hunk is full.
-    lzma_ret rc = LZMA_OK;
-    while (strm.avail_out != 0 && rc == LZMA_OK) {
-        const size_t before = strm.avail_out + strm.avail_in;
-        rc = lzma_code(&strm, LZMA_RUN);
-        if (rc == LZMA_OK && strm.avail_out + strm.avail_in == before) break;
-    }
-    return strm.avail_out == 0 && (rc == LZMA_OK || rc == LZMA_STREAM_END) ? 0 : -1;
+    if (!st->lzma) st->lzma = chd_lzma_new();
+    return st->lzma ? chd_lzma_decode(st->lzma, src, srclen, dest, destlen) : -1;
 }
 
 int zstd_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
@@ -325,7 +290,7 @@ void chd_codec_state_free(ChdCodecState *st)
 {
     if (!st) return;
     if (st->zlib_ready) inflateEnd(&st->zlib);
-    if (st->lzma_ready) lzma_end(&st->lzma);
+    chd_lzma_free(st->lzma);
     ZSTD_freeDCtx(st->zstd);
     if (st->flac) {
         if (st->flac_ready) FLAC__stream_decoder_finish(st->flac);

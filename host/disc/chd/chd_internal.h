@@ -43,6 +43,15 @@ uint16_t chd_crc16(const uint8_t *data, size_t length);
 /// 2352-byte Mode 1 or Mode 2 sector (Mode 2 codes skip the address bytes).
 void chd_cd_restore_sector(uint8_t *sector);
 
+/// LZMA models of one decoder (the lzma and cdlz codecs).
+struct ChdLzma;
+ChdLzma *chd_lzma_new(void);
+void chd_lzma_free(ChdLzma *lzma);
+/// Decodes a raw LZMA stream (lc 3, lp 0, pb 2, no end marker needed) that
+/// fills exactly `destlen` bytes, reading no byte past `srclen`. 0 or -1.
+int chd_lzma_decode(ChdLzma *lzma, const uint8_t *src, size_t srclen, uint8_t *dest,
+                    size_t destlen);
+
 /// The decoders and buffers of one image, kept from hunk to hunk. Used by one
 /// thread at a time, like the image.
 struct ChdCodecState;
