@@ -45,6 +45,17 @@ uint64_t be64(const uint8_t *p)
     return uint64_t(be32(p)) << 32 | be32(p + 4);
 }
 
+void put_be32(uint8_t *p, uint32_t v)
+{
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+void put_be64(uint8_t *p, uint64_t v)
+{
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
 bool read_at(FILE *file, uint64_t offset, void *buffer, size_t length)
 {
     if (offset > uint64_t(INT64_MAX)) return false;
@@ -212,14 +223,13 @@ chd_error decode_compressed_map(chd_file *chd)
         if (bits.overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
             (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
             err = CHDERR_INVALID_FILE;
-        e[0] = kind;
-        e[1] = uint8_t(length >> 16);
-        e[2] = uint8_t(length >> 8);
-        e[3] = uint8_t(length);
-        for (int i = 0; i < 6; ++i)
-            e[4 + i] = uint8_t(at >> (40 - 8 * i));
-        e[10] = uint8_t(crc >> 8);
-        e[11] = uint8_t(crc);
+        // The entry in the file's byte order (its CRC covers that form):
+        // kind, u24 length, u48 offset, u16 CRC, all big-endian.
+        const uint64_t head =
+            uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16);
+        const uint32_t tail = uint32_t(at & 0xFFFF) << 16 | crc;
+        put_be64(e, head);
+        put_be32(e + 8, tail);
     }
     if (err == CHDERR_NONE && chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc)
         err = CHDERR_INVALID_FILE;

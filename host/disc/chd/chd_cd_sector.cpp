@@ -4,9 +4,9 @@
 // Reed-Solomon check bytes over GF(2^8) with x^8+x^4+x^3+x^2+1).
 //
 // Every data sector of a typical image goes through here, so the codes are
-// computed eight lanes at a time in 64-bit words: P's 86 columns are the 86
-// bytes of a row, and Q's 52 diagonals are gathered into a row per step
-// through a table of offsets made once.
+// computed sixteen lanes at a time in byte vectors: P's 86 columns are the 86
+// bytes of a row, and Q's 52 diagonals are gathered into a row per step, a
+// 16-bit word for each pair, through a table of offsets made once.
 #include "host/disc/chd/chd_internal.h"
 
 #include <array>
@@ -23,14 +23,20 @@ enum {
     kQDiagonals = 52, // Q: 52 diagonals of 43 bytes, codes at 2248
     kQSteps = 43,     //
     kQAt = 2248,      //
-    kQSpan = 2236,    // bytes the diagonals wrap around in
-    kPWords = 11,     // 64-bit words holding a P row (88 bytes, 2 spare)
-    kQWords = 7,      // 64-bit words holding a Q row (56 bytes, 4 spare)
+    kQWords = 26,     // a Q step reads one 16-bit word per pair of diagonals
+    kRowWords = 43,   // 16-bit words in a P row
+    kRows = 26,       // P rows the diagonals wrap around in (24 data rows and P)
+    kPVectors = 6,    // 16-byte vectors holding a P row (96 bytes, 10 spare)
+    kQVectors = 4,    // 16-byte vectors holding a Q step (64 bytes, 12 spare)
 };
 
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef int8_t Signed16 __attribute__((vector_size(16)));
+
 struct EccTables {
-    uint8_t div3[256];                                               // x / 3 in the field
-    std::array<std::array<uint16_t, kQDiagonals>, kQSteps> q_offset; // byte of diagonal d at step m
+    uint8_t div3[256]; // x / 3 in the field
+    std::array<std::array<uint16_t, kQWords>, kQSteps>
+        q_word; // word of diagonals 2d, 2d+1 at step m
 };
 
 constexpr EccTables MakeTables()
@@ -40,42 +46,40 @@ constexpr EccTables MakeTables()
         const int twice = ((i << 1) ^ ((i & 0x80) ? 0x11D : 0)) & 0xFF;
         t.div3[i ^ twice] = uint8_t(i);
     }
+    // Diagonal pair d steps one row down and one word right each step,
+    // wrapping from the last row to the first.
     for (int m = 0; m < kQSteps; ++m)
-        for (int d = 0; d < kQDiagonals; ++d)
-            t.q_offset[m][d] = uint16_t(((d >> 1) * kPColumns + (d & 1) + m * 88) % kQSpan);
+        for (int d = 0; d < kQWords; ++d)
+            t.q_word[m][d] = uint16_t(((d + m) % kRows) * kRowWords + m);
     return t;
 }
 
 constexpr EccTables kEcc = MakeTables();
 
-// Eight field elements doubled at once.
-inline uint64_t Twice(uint64_t x)
+// Sixteen field elements doubled at once.
+inline Bytes16 Twice(Bytes16 x)
 {
-    const uint64_t high = x & 0x8080808080808080ull;
-    return ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ ((high >> 7) * 0x1D);
+    const Bytes16 carry = Bytes16(Signed16(x) < 0) & 0x1D;
+    return (x + x) ^ carry;
 }
 
-inline uint64_t Load64(const uint8_t *p)
+inline Bytes16 Load16(const uint8_t *p)
 {
-    uint64_t v;
+    Bytes16 v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-inline void Store64(uint8_t *p, uint64_t v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 // Horner over the rows: a = 2(a + row), b = sum of rows; then the two check
 // bytes of each lane are c0 = (2a + b) / 3 and c1 = c0 + b.
-template <int Words, int Lanes>
-void FinishCodes(const uint64_t *a, const uint64_t *b, uint8_t *dest)
+template <int Vectors, int Lanes>
+void FinishCodes(const Bytes16 *a, const Bytes16 *b, uint8_t *dest)
 {
-    uint8_t sum_a[Words * 8], sum_b[Words * 8];
-    for (int w = 0; w < Words; ++w) {
-        Store64(sum_a + 8 * w, Twice(a[w]) ^ b[w]);
-        Store64(sum_b + 8 * w, b[w]);
+    uint8_t sum_a[Vectors * 16], sum_b[Vectors * 16];
+    for (int v = 0; v < Vectors; ++v) {
+        const Bytes16 twice_a = Twice(a[v]) ^ b[v];
+        std::memcpy(sum_a + 16 * v, &twice_a, 16);
+        std::memcpy(sum_b + 16 * v, &b[v], 16);
     }
     for (int i = 0; i < Lanes; ++i) {
         const uint8_t c0 = kEcc.div3[sum_a[i]];
@@ -84,37 +88,38 @@ void FinishCodes(const uint64_t *a, const uint64_t *b, uint8_t *dest)
     }
 }
 
+// P's columns are the bytes of a row; a row's vectors reach 10 bytes into
+// the next row (or the EDC after the last), lanes that are never used.
 void ComputeP(uint8_t *sector)
 {
-    uint64_t a[kPWords] = {}, b[kPWords] = {};
-    uint8_t row[kPWords * 8] = {};
+    Bytes16 a[kPVectors] = {}, b[kPVectors] = {};
     for (int r = 0; r < kPRows; ++r) {
-        std::memcpy(row, sector + kDataStart + r * kPColumns, kPColumns);
-        for (int w = 0; w < kPWords; ++w) {
-            const uint64_t t = Load64(row + 8 * w);
-            a[w] = Twice(a[w] ^ t);
-            b[w] ^= t;
+        const uint8_t *row = sector + kDataStart + r * kPColumns;
+        for (int v = 0; v < kPVectors; ++v) {
+            const Bytes16 t = Load16(row + 16 * v);
+            a[v] = Twice(a[v] ^ t);
+            b[v] ^= t;
         }
     }
-    FinishCodes<kPWords, kPColumns>(a, b, sector + kPAt);
+    FinishCodes<kPVectors, kPColumns>(a, b, sector + kPAt);
 }
 
 void ComputeQ(uint8_t *sector)
 {
     const uint8_t *data = sector + kDataStart;
-    uint64_t a[kQWords] = {}, b[kQWords] = {};
-    uint8_t row[kQWords * 8] = {};
+    Bytes16 a[kQVectors] = {}, b[kQVectors] = {};
+    uint8_t row[kQVectors * 16] = {};
     for (int m = 0; m < kQSteps; ++m) {
-        const uint16_t *offset = kEcc.q_offset[m].data();
-        for (int d = 0; d < kQDiagonals; ++d)
-            row[d] = data[offset[d]];
-        for (int w = 0; w < kQWords; ++w) {
-            const uint64_t t = Load64(row + 8 * w);
-            a[w] = Twice(a[w] ^ t);
-            b[w] ^= t;
+        const uint16_t *word = kEcc.q_word[m].data();
+        for (int d = 0; d < kQWords; ++d)
+            std::memcpy(row + 2 * d, data + 2 * word[d], 2);
+        for (int v = 0; v < kQVectors; ++v) {
+            const Bytes16 t = Load16(row + 16 * v);
+            a[v] = Twice(a[v] ^ t);
+            b[v] ^= t;
         }
     }
-    FinishCodes<kQWords, kQDiagonals>(a, b, sector + kQAt);
+    FinishCodes<kQVectors, kQDiagonals>(a, b, sector + kQAt);
 }
 
 } // namespace

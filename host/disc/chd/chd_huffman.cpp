@@ -1,46 +1,8 @@
-// Bit reader and canonical Huffman decoding for CHD maps and the huff codec.
+// Canonical Huffman codes for CHD maps and the huff codec: reading the code
+// lengths and building the lookup table (decoding is inline).
 #include "host/disc/chd/chd_internal.h"
 
 #include <cstring>
-
-void chd_bits_init(ChdBits *bits, const uint8_t *data, size_t length)
-{
-    bits->data = data;
-    bits->length = length;
-    bits->position = 0;
-    bits->overflow = false;
-}
-
-uint32_t chd_bits_peek(const ChdBits *bits, int count)
-{
-    if (count <= 0) return 0;
-    // The next `count` bits (at most 32) lie in the 5 bytes from the current
-    // one; bytes past the end read as zero.
-    size_t byte = bits->position >> 3;
-    uint64_t window = 0;
-    for (int i = 0; i < 5; ++i, ++byte)
-        window = window << 8 | (byte < bits->length ? bits->data[byte] : 0u);
-    const int used = int(bits->position & 7);
-    return uint32_t((window >> (40 - used - count)) & ((uint64_t(1) << count) - 1));
-}
-
-void chd_bits_skip(ChdBits *bits, int count)
-{
-    bits->position += size_t(count);
-    if (bits->position > bits->length * 8) bits->overflow = true;
-}
-
-uint32_t chd_bits_read(ChdBits *bits, int count)
-{
-    const uint32_t value = chd_bits_peek(bits, count);
-    chd_bits_skip(bits, count);
-    return value;
-}
-
-size_t chd_bits_bytes(const ChdBits *bits)
-{
-    return (bits->position + 7) / 8;
-}
 
 void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits)
 {
@@ -143,12 +105,4 @@ int chd_huff_build(ChdHuffman *huff)
             huff->lookup[v] = uint32_t(i) << 5 | uint32_t(length);
     }
     return 0;
-}
-
-int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits)
-{
-    const uint32_t entry = huff->lookup[chd_bits_peek(bits, huff->max_bits)];
-    if (entry == 0) return -1;
-    chd_bits_skip(bits, int(entry & 0x1F));
-    return int(entry >> 5);
 }
