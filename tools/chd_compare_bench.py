@@ -9,7 +9,9 @@ turns, times `chd_extract` (every sector through our reader, written as a BIN
 of raw 2352-byte sectors) against `chdman extractcd` (the same BIN layout),
 checks that both BINs are byte-identical, and prints the median time ratio.
 A second figure is the start-up of the game program to its first headless
-frame from the CHD against the same disc as CUE/BIN.
+frame from the CHD against the same disc as CUE/BIN: the median of the
+differences of CHD and CUE/BIN starts run in pairs (its spread is that of the
+CHD start times).
 
 Prints `FIGURE <name> <value> <unit> median of N, spread X% target <op> V: ok|MISSED`
 lines. Exit 0 when every output matched (timings are reported, never
@@ -185,13 +187,15 @@ def startup(game, cue, chd, runs, scratch):
                 raise BenchError('the game printed no frame from the %s disc' % kind)
             if rep:  # the first turn only warms the caches
                 times[kind].append(elapsed * 1000.0)
+    # Each CHD start is paired with the CUE start next to it, which cancels
+    # most of what the machine's load does between pairs.
     deltas = [c - b for c, b in zip(times['chd'], times['cue'])]
     mc, mb = statistics.median(times['chd']), statistics.median(times['cue'])
-    log('chd.startup: CHD %.1f ms, CUE/BIN %.1f ms to the first headless frame' % (mc, mb))
-    ok = mc - mb <= STARTUP_TARGET_MS
+    delta = statistics.median(deltas)
+    log('chd.startup: CHD %.1f ms, CUE/BIN %.1f ms to the first headless frame (medians)' % (mc, mb))
     log('FIGURE chd.startup.delta %.2f ms median of %d, spread %.1f%% target <= %g: %s' %
-        (mc - mb, runs, spread(times['chd']), STARTUP_TARGET_MS, 'ok' if ok else 'MISSED'))
-    log('chd.startup: median of the paired differences %.2f ms' % statistics.median(deltas))
+        (delta, runs, spread(times['chd']), STARTUP_TARGET_MS,
+         'ok' if delta <= STARTUP_TARGET_MS else 'MISSED'))
 
 
 def main():
@@ -206,7 +210,8 @@ def main():
                    help='folder of the cached discs and CHDs')
     p.add_argument('--scratch', help='folder of the extracted BINs (default: a new one in /dev/shm)')
     p.add_argument('--jobs', type=int, default=3, help='processes for building discs and CHDs')
-    p.add_argument('--cases', default=','.join(c[0] for c in CASES))
+    p.add_argument('--cases', default=','.join([c[0] for c in CASES] + ['startup']),
+                   help='comma-separated: %s' % ', '.join([c[0] for c in CASES] + ['startup']))
     args = p.parse_args()
     if not args.chdman or not os.path.exists(args.chdman):
         log('SKIP: chdman (Debian package mame-tools) is not installed; nothing to compare')
@@ -214,7 +219,7 @@ def main():
     if args.sectors < 1000:
         p.error('--sectors must be at least 1000 (the boot files take about 330)')
     wanted = args.cases.split(',')
-    unknown = [c for c in wanted if c not in [n for n, _, _ in CASES]]
+    unknown = [c for c in wanted if c not in [n for n, _, _ in CASES] + ['startup']]
     if unknown:
         p.error('unknown case: %s' % ', '.join(unknown))
 
@@ -228,7 +233,9 @@ def main():
             cue = build_disc(args.out, kind, args.sectors, digest, args.jobs)
             chd = build_chd(args.chdman, cue, codec, args.jobs)
             compare_case(name, chd, args.extract, args.chdman, scratch, args.reps, args.sectors)
-        if args.game:
+        if 'startup' in wanted and not args.game:
+            log('no --game: the start-up figure is left out')
+        elif 'startup' in wanted:
             cue = build_disc(args.out, 'data', args.sectors, digest, args.jobs)
             startup(args.game, cue, build_chd(args.chdman, cue, None, args.jobs),
                     args.startup_runs, scratch)
