@@ -86,9 +86,10 @@ int zstd_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest
 int huff_raw(ChdCodecState *, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
     static thread_local ChdHuffman s_huff;
+    static thread_local uint32_t s_lookup[1u << CHD_HUFF_MAX_BITS];
     ChdBits bits;
     chd_bits_init(&bits, src, srclen);
-    chd_huff_init(&s_huff, 256, 16);
+    chd_huff_init(&s_huff, 256, 16, s_lookup);
     if (chd_huff_import_huffman(&s_huff, &bits) != 0) return -1;
     for (size_t i = 0; i < destlen; ++i) {
         const int v = chd_huff_decode(&s_huff, &bits);

@@ -34,7 +34,11 @@ constexpr Crc16Tables kTables = MakeTables();
 
 uint16_t chd_crc16(const uint8_t *data, size_t length)
 {
-    uint16_t crc = 0xFFFF;
+    return chd_crc16_update(chd_crc16_begin(), data, length);
+}
+
+uint16_t chd_crc16_update(uint16_t crc, const uint8_t *data, size_t length)
+{
     for (; length >= 8; length -= 8, data += 8)
         crc = kTables[7][data[0] ^ (crc >> 8)] ^ kTables[6][data[1] ^ (crc & 0xFF)] ^
               kTables[5][data[2]] ^ kTables[4][data[3]] ^ kTables[3][data[4]] ^

@@ -4,8 +4,9 @@
 
 #include <cstring>
 
-void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits)
+void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits, uint32_t *lookup)
 {
+    huff->lookup = lookup;
     std::memset(huff->lengths, 0, sizeof huff->lengths);
     huff->num_codes = num_codes;
     huff->max_bits = max_bits;
@@ -38,20 +39,21 @@ int chd_huff_import_rle(ChdHuffman *huff, ChdBits *bits)
 int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
 {
     // The lengths themselves are coded with a 24-symbol code of up to 6 bits.
-    static thread_local ChdHuffman s_small;
-    chd_huff_init(&s_small, 24, 6);
-    s_small.lengths[0] = uint8_t(chd_bits_read(bits, 3));
+    ChdHuffman small;
+    uint32_t small_lookup[1 << 6];
+    chd_huff_init(&small, 24, 6, small_lookup);
+    small.lengths[0] = uint8_t(chd_bits_read(bits, 3));
     const int start = int(chd_bits_read(bits, 3)) + 1;
     int count = 0;
     for (int i = 1; i < 24; ++i) {
         if (i < start || count == 7) {
-            s_small.lengths[i] = 0;
+            small.lengths[i] = 0;
         } else {
             count = int(chd_bits_read(bits, 3));
-            s_small.lengths[i] = uint8_t(count == 7 ? 0 : count);
+            small.lengths[i] = uint8_t(count == 7 ? 0 : count);
         }
     }
-    if (chd_huff_build(&s_small) != 0) return -1;
+    if (chd_huff_build(&small) != 0) return -1;
 
     int run_bits = 0;
     for (unsigned t = unsigned(huff->num_codes - 9); t != 0; t >>= 1)
@@ -60,7 +62,7 @@ int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
     int last = 0;
     int code = 0;
     while (code < huff->num_codes) {
-        const int value = chd_huff_decode(&s_small, bits);
+        const int value = chd_huff_decode(&small, bits);
         if (value < 0) return -1;
         if (value != 0) {
             last = value - 1;

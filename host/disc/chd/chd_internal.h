@@ -67,9 +67,11 @@ struct ChdHuffman {
     int max_bits;
     uint8_t lengths[CHD_HUFF_MAX_CODES];
     uint32_t codes[CHD_HUFF_MAX_CODES];
-    uint32_t lookup[1u << CHD_HUFF_MAX_BITS]; // symbol << 5 | length; 0 = no code
+    uint32_t *lookup; // 1 << max_bits entries: symbol << 5 | length; 0 = no code
 };
-void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits);
+/// Starts a code of `num_codes` symbols; `lookup` is the caller's table of
+/// 1 << max_bits entries (the map's code needs 256, the huff codec's 65536).
+void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits, uint32_t *lookup);
 /// Code lengths written as small run-length groups (the hunk map's form). 0 or -1.
 int chd_huff_import_rle(ChdHuffman *huff, ChdBits *bits);
 /// Code lengths written through a second small Huffman code (the huff codec's form). 0 or -1.
@@ -86,6 +88,12 @@ inline int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits)
 
 /// CRC-16 (polynomial 0x1021, initial 0xFFFF) that CHD uses for its map and hunks.
 uint16_t chd_crc16(const uint8_t *data, size_t length);
+/// The same CRC over bytes given in pieces: begin, update with each piece in turn.
+inline uint16_t chd_crc16_begin(void)
+{
+    return 0xFFFF;
+}
+uint16_t chd_crc16_update(uint16_t crc, const uint8_t *data, size_t length);
 
 /// Puts back the sync pattern and the P and Q error correction codes of a
 /// 2352-byte Mode 1 or Mode 2 sector (Mode 2 codes skip the address bytes).
