@@ -1,9 +1,8 @@
 // Hunk codecs of CHD images: the plain ones over zlib, our LZMA decoder
 // (chd_lzma.cpp), libzstd and libFLAC, the huff codec, and the CD codecs that
 // split a hunk of 2448-byte frames into sector data and subchannel data
-// compressed separately. The
-// decoders and the split buffer live as long as the image: setting a decoder
-// up costs more than a hunk of data takes to decode.
+// compressed separately. The decoders live as long as the image: setting a
+// decoder up costs more than a hunk of data takes to decode.
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
 
@@ -37,7 +36,7 @@ struct FlacInput {
 
 struct ChdCodecState {
     uint32_t hunkbytes;
-    uint8_t *split; // a hunk's sector data then its subchannel data
+    uint8_t *subcode; // a hunk's subchannel data (CD codecs)
     z_stream zlib;
     bool zlib_ready;
     ChdLzma *lzma;
@@ -223,12 +222,14 @@ int flac_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest
 
 // --- CD frames: sector data and subchannel data back into 2448-byte frames ---
 
-void cd_interleave(const uint8_t *data, const uint8_t *sub, uint8_t *dest, uint32_t frames,
-                   const uint8_t *ecc_bits)
+// The sector data of `frames` frames was decoded to the start of `dest`;
+// spread it out into whole frames, last first so no sector is overwritten
+// before it has moved, with each frame's subchannel data after its sector.
+void cd_interleave(uint8_t *dest, const uint8_t *sub, uint32_t frames, const uint8_t *ecc_bits)
 {
-    for (uint32_t f = 0; f < frames; ++f) {
+    for (uint32_t f = frames; f-- > 0;) {
         uint8_t *frame = dest + size_t(f) * kFrameBytes;
-        std::memcpy(frame, data + size_t(f) * kSectorBytes, kSectorBytes);
+        std::memmove(frame, dest + size_t(f) * kSectorBytes, kSectorBytes);
         std::memcpy(frame + kSectorBytes, sub + size_t(f) * kSubBytes, kSubBytes);
         if (ecc_bits && (ecc_bits[f / 8] & (1u << (f % 8)))) chd_cd_restore_sector(frame);
     }
@@ -247,13 +248,12 @@ int cd_split(ChdCodecState *st, RawCodec base, RawCodec sub, const uint8_t *src,
     size_t base_len = (size_t(src[ecc_bytes]) << 8) | src[ecc_bytes + 1];
     if (len_bytes == 3) base_len = (base_len << 8) | src[ecc_bytes + 2];
     if (base_len > srclen - header) return -1;
-    uint8_t *data = st->split;
-    uint8_t *subcode = data + size_t(frames) * kSectorBytes;
-    int rc = base(st, src + header, base_len, data, size_t(frames) * kSectorBytes);
+    uint8_t *subcode = st->subcode;
+    int rc = base(st, src + header, base_len, dest, size_t(frames) * kSectorBytes);
     if (rc == 0)
         rc = sub(st, src + header + base_len, srclen - header - base_len, subcode,
                  size_t(frames) * kSubBytes);
-    if (rc == 0) cd_interleave(data, subcode, dest, frames, src);
+    if (rc == 0) cd_interleave(dest, subcode, frames, src);
     return rc;
 }
 
@@ -261,14 +261,12 @@ int cd_flac(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest,
 {
     const uint32_t frames = hunkbytes / kFrameBytes;
     const size_t data_bytes = size_t(frames) * kSectorBytes;
-    uint8_t *data = st->split;
-    uint8_t *subcode = data + data_bytes;
     size_t used = 0;
-    int rc = flac_raw(st, src, srclen, data, data_bytes, flac_block_size(uint32_t(data_bytes)),
+    int rc = flac_raw(st, src, srclen, dest, data_bytes, flac_block_size(uint32_t(data_bytes)),
                       true, &used);
     if (rc == 0)
-        rc = inflate_raw(st, src + used, srclen - used, subcode, size_t(frames) * kSubBytes);
-    if (rc == 0) cd_interleave(data, subcode, dest, frames, nullptr);
+        rc = inflate_raw(st, src + used, srclen - used, st->subcode, size_t(frames) * kSubBytes);
+    if (rc == 0) cd_interleave(dest, st->subcode, frames, nullptr);
     return rc;
 }
 
@@ -279,8 +277,8 @@ ChdCodecState *chd_codec_state_new(uint32_t hunkbytes)
     ChdCodecState *st = static_cast<ChdCodecState *>(std::calloc(1, sizeof(ChdCodecState)));
     if (!st) return nullptr;
     st->hunkbytes = hunkbytes;
-    st->split = static_cast<uint8_t *>(std::malloc(hunkbytes));
-    if (!st->split) {
+    st->subcode = static_cast<uint8_t *>(std::malloc(hunkbytes / kFrameBytes * kSubBytes + 1));
+    if (!st->subcode) {
         std::free(st);
         return nullptr;
     }
@@ -297,7 +295,7 @@ void chd_codec_state_free(ChdCodecState *st)
         if (st->flac_ready) FLAC__stream_decoder_finish(st->flac);
         FLAC__stream_decoder_delete(st->flac);
     }
-    std::free(st->split);
+    std::free(st->subcode);
     std::free(st);
 }
 
