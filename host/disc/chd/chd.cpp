@@ -101,12 +101,29 @@ struct MapCursor {
     uint32_t hunk; // the hunk decoded next
 };
 
+// A cursor as kept for a group's first hunk: the bit positions stand in for
+// the streams, whose bytes are read again from the file when needed.
+struct MapMark {
+    uint64_t kinds_bit;
+    uint64_t fields_bit;
+    uint64_t offset;
+    uint64_t last_self;
+    uint64_t last_parent;
+    uint32_t run;
+    uint8_t last;
+};
+
 // The map is decoded once when the image is opened (every entry is checked
-// and the map's checksum compared) but kept as its packed bits with a cursor
-// every kMapGroup hunks: the decoded map of a CD (12 bytes a hunk) is far
-// larger than its bits, and an image is opened at start-up. Reads decode the
-// group of the hunk they need and keep the last group decoded.
+// and the map's checksum compared) but only a mark every kMapGroup hunks is
+// kept: the decoded map of a CD (12 bytes a hunk), or even its packed bits,
+// is far larger, and fresh memory is what costs most at start-up. A read
+// decodes the group of the hunk it needs from the few hundred bytes of the
+// map that group takes, and the last group decoded is kept.
 constexpr uint32_t kMapGroup = 64;
+// Bytes of each stream a group can take: a kind is at most three codes of
+// 8 bits; the fields of a hunk at most 48 bits (a 32-bit length and a CRC).
+constexpr size_t kKindsWindow = 3 * kMapGroup + 8;
+constexpr size_t kFieldsWindow = 6 * kMapGroup + 8;
 
 } // namespace
 
@@ -114,13 +131,12 @@ struct chd_file {
     FILE *file;
     uint64_t file_size;
     chd_header header;
-    uint8_t *packed;    // the map as stored: u32 a hunk (plain), or the compressed bits
-    uint32_t map_bytes; // bytes of `packed`
+    uint32_t map_bytes; // bytes of the compressed map's bits, which follow its 16-byte header
     int length_bits, self_bits, parent_bits;
     ChdHuffman code; // kinds of the compressed map
     uint32_t code_lookup[1 << 8];
-    MapCursor *cursors; // the compressed map's state before hunks 0, kMapGroup, ...
-    uint32_t group;     // group decoded into `entries`, UINT32_MAX none
+    MapMark *marks; // the compressed map's state before hunks 0, kMapGroup, ...
+    uint32_t group; // group decoded into `entries`, UINT32_MAX none
     uint8_t entries[kMapGroup * kMapEntryBytes]; // kind, u24 length, u48 offset, u16 crc
     uint8_t *compressed;                         // one compressed hunk
     ChdCodecState *codecs;
@@ -156,7 +172,8 @@ int next_kind(const ChdHuffman *code, MapCursor *c)
 
 // Pass 1 alone over every hunk: the codes must cover them all before the
 // map's bits run out, so a header that claims more hunks than its map
-// describes is refused before anything the size of the hunk count is made.
+// describes is refused before any entry is decoded (what was allocated by
+// then is the map's bits, which the file holds, and a mark per 64 hunks).
 // Leaves `c` where pass 2 starts. 0 or -1.
 int check_kinds(const ChdHuffman *code, MapCursor *c, uint32_t hunks)
 {
@@ -233,9 +250,9 @@ int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
     return 0;
 }
 
-// Reads the compressed map's header and bits, checks pass 1 before anything
-// the size of the hunk count is allocated, then decodes every entry once:
-// each is checked, their checksum compared, and a cursor kept every group.
+// Reads the compressed map's header and bits, checks pass 1, then decodes
+// every entry once: each is checked, their checksum compared, and a mark
+// kept every group.
 chd_error open_compressed_map(chd_file *chd)
 {
     uint8_t head[kMapHeadBytes];
@@ -249,43 +266,78 @@ chd_error open_compressed_map(chd_file *chd)
     if (map_bytes > chd->file_size - chd->header.mapoffset - sizeof head || chd->length_bits > 32 ||
         chd->self_bits > 32 || chd->parent_bits > 32)
         return CHDERR_INVALID_FILE;
-    chd->packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
     chd->map_bytes = map_bytes;
-    if (!chd->packed) return CHDERR_OUT_OF_MEMORY;
-    if (!read_at(chd->file, chd->header.mapoffset + sizeof head, chd->packed, map_bytes))
-        return CHDERR_READ_ERROR;
+    // The marks come first: the packed bits, freed last, then leave memory
+    // that the hunk buffers made next can take without touching new pages.
+    const uint32_t hunks = chd->header.totalhunks;
+    const uint32_t groups = (hunks + kMapGroup - 1) / kMapGroup;
+    chd->marks = static_cast<MapMark *>(std::malloc(sizeof(MapMark) * groups));
+    uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
+    if (!chd->marks || !packed) {
+        std::free(packed);
+        return CHDERR_OUT_OF_MEMORY;
+    }
+    chd_error err = CHDERR_NONE;
+    if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
+        err = CHDERR_READ_ERROR;
 
     MapCursor c{};
-    chd_bits_init(&c.kinds, chd->packed, map_bytes);
+    chd_bits_init(&c.kinds, packed, map_bytes);
     chd_huff_init(&chd->code, 16, 8, chd->code_lookup);
-    if (chd_huff_import_rle(&chd->code, &c.kinds) != 0) return CHDERR_INVALID_FILE;
-    const uint32_t hunks = chd->header.totalhunks;
-    MapCursor pass2 = c;
-    if (check_kinds(&chd->code, &pass2, hunks) != 0) return CHDERR_INVALID_FILE;
+    MapCursor pass2{};
+    if (err == CHDERR_NONE && chd_huff_import_rle(&chd->code, &c.kinds) != 0)
+        err = CHDERR_INVALID_FILE;
+    pass2 = c;
+    if (err == CHDERR_NONE && check_kinds(&chd->code, &pass2, hunks) != 0)
+        err = CHDERR_INVALID_FILE;
     c.fields = pass2.kinds;
     c.offset = first_offset;
 
-    const uint32_t groups = (hunks + kMapGroup - 1) / kMapGroup;
-    chd->cursors = static_cast<MapCursor *>(std::malloc(sizeof(MapCursor) * groups));
-    if (!chd->cursors) return CHDERR_OUT_OF_MEMORY;
     uint16_t crc = chd_crc16_begin();
     uint8_t entry[kMapEntryBytes];
-    for (uint32_t h = 0; h < hunks; ++h) {
-        if (h % kMapGroup == 0) chd->cursors[h / kMapGroup] = c;
-        if (next_entry(chd, &c, entry) != 0) return CHDERR_INVALID_FILE;
+    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
+        if (h % kMapGroup == 0)
+            chd->marks[h / kMapGroup] = MapMark{c.kinds.position,
+                                                c.fields.position,
+                                                c.offset,
+                                                c.last_self,
+                                                c.last_parent,
+                                                c.run,
+                                                c.last};
+        if (next_entry(chd, &c, entry) != 0) err = CHDERR_INVALID_FILE;
         crc = chd_crc16_update(crc, entry, sizeof entry);
     }
-    return crc == map_crc ? CHDERR_NONE : CHDERR_INVALID_FILE;
+    std::free(packed);
+    if (err == CHDERR_NONE && crc != map_crc) err = CHDERR_INVALID_FILE;
+    return err;
+}
+
+// Reads `bytes` (at most `size`, fewer at the map's end) of the compressed
+// map's bits from the byte holding bit `bit` into `window`, and points
+// `bits` at that bit. false when the file cannot be read.
+bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t size, ChdBits *bits)
+{
+    const uint64_t first = bit / 8;
+    const size_t n = first >= chd->map_bytes                   ? 0
+                     : chd->map_bytes - first < uint64_t(size) ? size_t(chd->map_bytes - first)
+                                                               : size;
+    if (n && !read_at(chd->file, chd->header.mapoffset + kMapHeadBytes + first, window, n))
+        return false;
+    chd_bits_init(bits, window, n);
+    bits->position = size_t(bit % 8);
+    return true;
 }
 
 // The decoded entry of `hunk` (< totalhunks), or null when it cannot be had.
 const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
 {
     uint8_t *e = chd->entries + size_t(hunk % kMapGroup) * kMapEntryBytes;
-    if (!chd->cursors) {
+    if (!chd->marks) {
         // Plain map: one u32 per hunk, the hunk's offset in hunk units.
-        const uint64_t offset =
-            uint64_t(be32(chd->packed + size_t(hunk) * 4)) * chd->header.hunkbytes;
+        uint8_t raw[4];
+        if (!read_at(chd->file, chd->header.mapoffset + uint64_t(hunk) * 4, raw, sizeof raw))
+            return nullptr;
+        const uint64_t offset = uint64_t(be32(raw)) * chd->header.hunkbytes;
         put_be64(e, uint64_t(kMapNone) << 56 | uint32_t(offset >> 16));
         put_be32(e + 8, uint32_t(offset & 0xFFFF) << 16);
         return e;
@@ -293,8 +345,19 @@ const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
     const uint32_t group = hunk / kMapGroup;
     if (chd->group != group) {
         chd->group = UINT32_MAX;
-        MapCursor c = chd->cursors[group];
-        const uint32_t end = c.hunk + kMapGroup < chd->header.totalhunks ? c.hunk + kMapGroup
+        const MapMark &m = chd->marks[group];
+        uint8_t kinds[kKindsWindow], fields[kFieldsWindow];
+        MapCursor c{};
+        if (!read_map_window(chd, m.kinds_bit, kinds, sizeof kinds, &c.kinds) ||
+            !read_map_window(chd, m.fields_bit, fields, sizeof fields, &c.fields))
+            return nullptr;
+        c.run = m.run;
+        c.last = m.last;
+        c.offset = m.offset;
+        c.last_self = m.last_self;
+        c.last_parent = m.last_parent;
+        c.hunk = group * kMapGroup;
+        const uint32_t end = chd->header.totalhunks - c.hunk > kMapGroup ? c.hunk + kMapGroup
                                                                          : chd->header.totalhunks;
         for (uint8_t *out = chd->entries; c.hunk < end; out += kMapEntryBytes)
             if (next_entry(chd, &c, out) != 0) return nullptr;
@@ -362,14 +425,9 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
     chd->codecs = chd_codec_state_new(h.hunkbytes);
     chd_error err = !chd->compressed || !chd->codecs ? CHDERR_OUT_OF_MEMORY : CHDERR_NONE;
-    if (err == CHDERR_NONE && h.compression[0] != 0) {
-        err = open_compressed_map(chd);
-    } else if (err == CHDERR_NONE) {
-        chd->packed = static_cast<uint8_t *>(std::malloc(size_t(hunks) * 4));
-        err = !chd->packed                                                  ? CHDERR_OUT_OF_MEMORY
-              : !read_at(file, h.mapoffset, chd->packed, size_t(hunks) * 4) ? CHDERR_READ_ERROR
-                                                                            : CHDERR_NONE;
-    }
+    // A plain map (u32 a hunk, which the file was checked to hold) is read an
+    // entry at a time.
+    if (err == CHDERR_NONE && h.compression[0] != 0) err = open_compressed_map(chd);
     if (err != CHDERR_NONE) {
         chd_close(chd);
         return err;
@@ -381,8 +439,7 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
 void chd_close(chd_file *chd)
 {
     if (!chd) return;
-    std::free(chd->packed);
-    std::free(chd->cursors);
+    std::free(chd->marks);
     std::free(chd->compressed);
     chd_codec_state_free(chd->codecs);
     std::free(chd);
