@@ -11,7 +11,8 @@ checks that both BINs are byte-identical, and prints the median time ratio.
 A second figure is the start-up of the game program to its first headless
 frame from the CHD against the same disc as CUE/BIN: the median of the
 differences of CHD and CUE/BIN starts run in pairs (its spread is that of the
-CHD start times).
+CHD start times), in wall time and, less at the mercy of a busy machine, in
+the CPU time the program used.
 
 Prints `FIGURE <name> <value> <unit> median of N, spread X% target <op> V: ok|MISSED`
 lines. Exit 0 when every output matched (timings are reported, never
@@ -171,31 +172,51 @@ def first_frame(out):
     return any(line.startswith('{') for line in out.splitlines())
 
 
+def timed_game(cmd, env):
+    """Wall and CPU (user + system) milliseconds of one run, and its output."""
+    start = time.perf_counter()
+    child = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    out = child.stdout.read()
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = (time.perf_counter() - start) * 1000.0
+    child.returncode = os.waitstatus_to_exitcode(status)
+    if child.returncode != 0:
+        raise BenchError('%s failed (%d)' % (os.path.basename(cmd[0]), child.returncode))
+    return wall, (usage.ru_utime + usage.ru_stime) * 1000.0, out.decode(errors='replace')
+
+
 def startup(game, cue, chd, runs, scratch):
     """Start-up to the first headless frame, CHD against CUE/BIN, in turns."""
     env = dict(os.environ, SDL_AUDIODRIVER='dummy', LUMO_AUDIO_CLOCK='video',
                VQ_CONFIG_HOME=os.path.join(scratch, 'home'))
     env.pop('LUMO_HEADLESS', None)
-    times = {'cue': [], 'chd': []}
+    wall = {'cue': [], 'chd': []}
+    cpu = {'cue': [], 'chd': []}
     for rep in range(runs + 1):
         order = [('cue', cue), ('chd', chd)]
         if rep % 2:
             order.reverse()
         for kind, disc in order:
-            elapsed, out = timed([game, '--headless', '--disc', disc, '--frame-limit', '1'], env)
+            ms, cpu_ms, out = timed_game([game, '--headless', '--disc', disc, '--frame-limit', '1'], env)
             if not first_frame(out):
                 raise BenchError('the game printed no frame from the %s disc' % kind)
             if rep:  # the first turn only warms the caches
-                times[kind].append(elapsed * 1000.0)
+                wall[kind].append(ms)
+                cpu[kind].append(cpu_ms)
     # Each CHD start is paired with the CUE start next to it, which cancels
     # most of what the machine's load does between pairs.
-    deltas = [c - b for c, b in zip(times['chd'], times['cue'])]
-    mc, mb = statistics.median(times['chd']), statistics.median(times['cue'])
-    delta = statistics.median(deltas)
-    log('chd.startup: CHD %.1f ms, CUE/BIN %.1f ms to the first headless frame (medians)' % (mc, mb))
+    delta = statistics.median([c - b for c, b in zip(wall['chd'], wall['cue'])])
+    cpu_delta = statistics.median([c - b for c, b in zip(cpu['chd'], cpu['cue'])])
+    log('chd.startup: CHD %.1f ms (fastest %.1f), CUE/BIN %.1f ms (fastest %.1f) to the first '
+        'headless frame; CPU time CHD %.1f ms, CUE/BIN %.1f ms (medians)' %
+        (statistics.median(wall['chd']), min(wall['chd']), statistics.median(wall['cue']),
+         min(wall['cue']), statistics.median(cpu['chd']), statistics.median(cpu['cue'])))
     log('FIGURE chd.startup.delta %.2f ms median of %d, spread %.1f%% target <= %g: %s' %
-        (delta, runs, spread(times['chd']), STARTUP_TARGET_MS,
+        (delta, runs, spread(wall['chd']), STARTUP_TARGET_MS,
          'ok' if delta <= STARTUP_TARGET_MS else 'MISSED'))
+    log('FIGURE chd.startup.cpu_delta %.2f ms median of %d, spread %.1f%% target <= %g: %s' %
+        (cpu_delta, runs, spread(cpu['chd']), STARTUP_TARGET_MS,
+         'ok' if cpu_delta <= STARTUP_TARGET_MS else 'MISSED'))
 
 
 def main():

@@ -293,19 +293,21 @@ chd_error open_compressed_map(chd_file *chd)
     c.fields = pass2.kinds;
     c.offset = first_offset;
 
+    // A group's entries are checksummed together, in chd->entries.
     uint16_t crc = chd_crc16_begin();
-    uint8_t entry[kMapEntryBytes];
-    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
-        if (h % kMapGroup == 0)
-            chd->marks[h / kMapGroup] = MapMark{c.kinds.position,
-                                                c.fields.position,
-                                                c.offset,
-                                                c.last_self,
-                                                c.last_parent,
-                                                c.run,
-                                                c.last};
-        if (next_entry(chd, &c, entry) != 0) err = CHDERR_INVALID_FILE;
-        crc = chd_crc16_update(crc, entry, sizeof entry);
+    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; h += kMapGroup) {
+        chd->marks[h / kMapGroup] = MapMark{c.kinds.position,
+                                            c.fields.position,
+                                            c.offset,
+                                            c.last_self,
+                                            c.last_parent,
+                                            c.run,
+                                            c.last};
+        const uint32_t count = hunks - h < kMapGroup ? hunks - h : kMapGroup;
+        for (uint32_t i = 0; err == CHDERR_NONE && i < count; ++i)
+            if (next_entry(chd, &c, chd->entries + size_t(i) * kMapEntryBytes) != 0)
+                err = CHDERR_INVALID_FILE;
+        crc = chd_crc16_update(crc, chd->entries, size_t(count) * kMapEntryBytes);
     }
     std::free(packed);
     if (err == CHDERR_NONE && crc != map_crc) err = CHDERR_INVALID_FILE;
