@@ -6,6 +6,7 @@ SAN_DIR ?= build-sanitize
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 5
 ARGS ?=
+BENCH_ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
@@ -32,6 +33,11 @@ test: build format-check
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex bench
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+# Every benchmark, long enough to be steady and repeated: one line per figure
+# with its median and spread. `make bench BENCH_ARGS="--filter software"`.
+bench: build
+	@python3 tools/run_benches.py $(BUILD_DIR) $(BENCH_ARGS)
 
 # Every fuzz target under libFuzzer (clang, AddressSanitizer, UndefinedBehavior-
 # Sanitizer) for FUZZ_SECONDS each: `make fuzz FUZZ_SECONDS=600` for a long run.

@@ -12,11 +12,16 @@ Usage: disc_build.py OUT_BASE --disc 1|2|both --format iso|cue|bin|chd [knobs]
 Writes OUT_BASE.iso / OUT_BASE.cue + OUT_BASE.bin / OUT_BASE.chd and
 OUT_BASE.tables (the five tables as written, in the order room, archive
 sectors, scene directory, simple menu layouts, grid menu layouts).
-With --boot the archive holds what booting reads (tools/boot_disc.py).
+With --boot the archive holds what booting reads (tools/boot_disc.py),
+followed by the rooms (tools/room_build.py): every room shares one minimal
+valid room. --fixture NAME (implies --boot) gives the rooms the fixture names
+their own data (room n uses room table entry n - 1) and writes
+OUT_BASE.fixture.json, the facts the fixture promises.
 For benchmarks, --fill N grows the data track to N sectors of game-like files
 (Form 1 and Form 2, tools/disc_fill.py) and --audio N adds a CD-DA track.
 """
 import argparse
+import json
 import multiprocessing
 import os
 import shutil
@@ -27,6 +32,7 @@ import tempfile
 
 import boot_disc
 import disc_fill
+import room_build
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -37,7 +43,7 @@ TABLE_END = 0x80094188
 ARCHIVE_SECTORS = 64
 
 
-def tables(room_past_end, boot_table=None):
+def tables(room_past_end, boot_table=None, room_entries=None):
     rooms = bytearray()
     for i in range(450):
         first = i % 32
@@ -45,6 +51,9 @@ def tables(room_past_end, boot_table=None):
         if room_past_end and i == 449:
             # Reaches exactly one sector past the archive's end.
             first = ARCHIVE_SECTORS - (c0 + c1 + c2) + 1
+        if room_entries:
+            rooms += struct.pack('<II', *room_entries[i])
+            continue
         rooms += struct.pack('<II', first, c0 | (c1 << 8) | (c2 << 20))
     if boot_table:
         sectors = b''.join(struct.pack('<H', v) for v in boot_table)
@@ -81,10 +90,17 @@ def archive():
 
 
 def make_tree(root, args):
-    boot_table, boot_data = (None, None)
+    boot_table, boot_data, room_entries = (None, None, None)
     if args.boot:
         boot_table, boot_data = boot_disc.entries(args.boot_short)
-    tabs = tables(args.room_past_end, boot_table)
+        named = {}
+        if args.fixture:
+            named, facts = room_build.FIXTURES[args.fixture]()
+            with open(args.out + '.fixture.json', 'w') as f:
+                json.dump(dict(facts, fixture=args.fixture), f, indent=1, sort_keys=True)
+        rooms, room_entries = room_build.archive_rooms(boot_table[-1], named)
+        boot_data += rooms
+    tabs = tables(args.room_past_end, boot_table, room_entries)
     boot = args.boot_name if args.boot_len == 0 else 'X' * args.boot_len
     marker = {'1': [1], '2': [2], 'both': [1, 2]}[args.disc]
     for n in marker:
@@ -318,6 +334,8 @@ def main():
     p.add_argument('--mode1', action='store_true', help='declare the track MODE1/2352')
     p.add_argument('--boot', action='store_true', help='an archive the game boots from')
     p.add_argument('--boot-short', type=int, default=None, help='with --boot: shorten this archive entry')
+    p.add_argument('--fixture', choices=sorted(room_build.FIXTURES),
+                   help='rooms of a named fixture (implies --boot); writes OUT.fixture.json')
     p.add_argument('--truncate', type=int, default=0, help='cut the image file to this size')
     p.add_argument('--fill', type=int, default=0,
                    help='raw formats: fill the data track up to this many sectors with game-like files')
@@ -326,6 +344,8 @@ def main():
     p.add_argument('--seed', type=int, default=1, help='seed of --fill and --audio')
     p.add_argument('--jobs', type=int, default=1, help='worker processes for --fill')
     args = p.parse_args()
+    if args.fixture:
+        args.boot = True
     if (args.fill or args.audio) and (args.format == 'iso' or args.two_track):
         p.error('--fill and --audio need a raw single-track image')
 

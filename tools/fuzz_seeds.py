@@ -107,6 +107,17 @@ def asset(out):
     write(out, 'tim_clut.bin', b.tim(704, 64, 8, 16, 11, clut=(704, 128)))
 
 
+def room_pack(out):
+    sys.path.insert(0, HERE)
+    import room_build
+    write(out, 'empty.bin', room_build.empty_room()[2])
+    rooms, _ = room_build.fixture_scripts()
+    write(out, 'scripts.bin', rooms[431][2])
+    rooms, _ = room_build.fixture_room_cases()
+    for n in (10, 13, 14):
+        write(out, 'case%d.bin' % n, rooms[n][2])
+
+
 def orvo_fixture(*args):
     """Runs the sound fixture builder (its path in VQ_ORVO_FIXTURE) and returns the bytes it wrote."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -408,6 +419,7 @@ SEEDS = {
     'chd_lzma': chd_lzma,
     'preferences': preferences,
     'mods_ini': mods_ini,
+    'room_pack': room_pack,
 }
 
 

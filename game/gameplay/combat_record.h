@@ -3,11 +3,30 @@
 
 #include <cstdint>
 
-/// The player's combat record; only its two block references are laid out yet.
+struct FieldActor;
+
+/// The player's combat record (240 bytes; the first 108 are stored in the
+/// card save). Only the fields other modules read are named yet; the rest
+/// is laid out by the battle code.
 struct EzuBattleState {
-    void *weapon_block; // normally g_SavedBattleStateTail
-    void *armour_block; // normally g_BattleEquipStateBlock
+    uint32_t record_word; // 0
+    int16_t level;        // 4
+    uint16_t field_2;     // 6
+    int32_t energy;       // 8    16.16
+    int16_t hp;           // 12
+    int16_t shown_hp;     // 14
+    uint16_t gauge;       // 16
+    uint8_t actions[8];   // 18
+    uint8_t reserved[6];  // 26
+    int16_t max_hp;       // 32
+    uint8_t stats[46];    // 34
+    uint32_t status;      // 80   CombatStatusFlags
+    uint8_t popups[140];  // 84
+    void *weapon_block;   // 224  normally g_SavedBattleStateTail
+    void *armour_block;   // 232  normally g_BattleEquipStateBlock
 };
+static_assert(sizeof(EzuBattleState) == 240);
+
 /// The player's combat record. Game thread.
 extern EzuBattleState g_EzuBattleState;
 /// The weapon combat block the record refers to. Game thread.
@@ -17,3 +36,8 @@ extern uint8_t g_BattleEquipStateBlock[64];
 
 /// Start-up of the combat record and its blocks.
 void Save_InitSystem(void);
+/// Gives the player actor its combat record (and the record its two blocks).
+void Battle_InitEquipLists(FieldActor *actor);
+/// Square root of v rounded down, for v from 0 to 2^31 - 1 (v is read as
+/// unsigned), without floating point.
+int32_t Math_IntSqrt(int32_t v);

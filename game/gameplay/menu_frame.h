@@ -1,7 +1,14 @@
 // The menu frame, its input queue and the menu draw buffers.
 #pragma once
 
+#include <cstdint>
+
+/// The signed 16-bit result of the last field-menu frame. Game thread.
+extern int16_t g_MenuFrameCommand;
+
 /// Start-up of the menus, once, after the resident data pack is loaded.
 void Menu_FullInit(void);
 /// Sets up the menu draw buffers of both draw slots.
 void Draw_InitBuffers(void);
+/// One field-menu frame; a 16-bit command, non-zero when the menu closes.
+int32_t Menu_RunFrameWithArg(void *record);

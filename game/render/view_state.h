@@ -2,6 +2,8 @@
 // fade, kept in one static record.
 #pragma once
 
+#include "lumo/libgte.h"
+
 #include <cstdint>
 
 /// The field view state. Only the words other modules read are laid out yet.
@@ -10,7 +12,8 @@ struct GeomScrollState {
     uint32_t fade_colour; // colour word of the fade record
     uint8_t fade_level;
     int16_t camera[2];
-    int32_t projection; // field projection distance
+    int32_t projection;    // field projection distance
+    int16_t target_height; // the camera target's height above the player, whole units
 };
 /// The field view. Game thread.
 extern GeomScrollState g_GeomScroll;
@@ -25,3 +28,8 @@ void Render_SetFadeColour(int colour);
 void Render_SetGteScreenOffset(void);
 /// GTE screen offset back to the screen centre (160, 112).
 void Render_ResetGteScreenOffset(void);
+/// One step of a running camera transition: 0, or -20 when the view is not active.
+int Render_StepCameraTransition(void);
+/// Aims the view at a 16.16 world point: 0, -23 while a transition runs,
+/// -24 when the view is not active.
+int Render_SetViewport(const Vector *point);

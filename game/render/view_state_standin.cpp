@@ -1,6 +1,6 @@
 // STAND-IN for the field view: only the fade mode is kept; there is no
-// camera or scroll yet, so the screen offset, the fade colour and the clear
-// after a movie change nothing.
+// camera or scroll yet, so the screen offset, the fade colour, the clear
+// after a movie, the camera transition and the view's aim change nothing.
 #include "game/render/view_state.h"
 
 GeomScrollState g_GeomScroll;
@@ -13,3 +13,11 @@ void Draw_ClearOnFlag(void) {}
 void Render_SetFadeColour(int) {}
 void Render_SetGteScreenOffset(void) {}
 void Render_ResetGteScreenOffset(void) {}
+int Render_StepCameraTransition(void)
+{
+    return 0;
+}
+int Render_SetViewport(const Vector *)
+{
+    return 0;
+}

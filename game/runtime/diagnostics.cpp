@@ -7,6 +7,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
+#include "game/runtime/script_threads.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
@@ -44,9 +45,37 @@ void U16List(FILE *o, size_t file_offset, size_t count)
         std::fprintf(o, "%s%u", i ? "," : "", unsigned(vq::ReadU16(p + 2 * i)));
 }
 
-// Areas that are not part of the build yet (dialogue boxes, field actors,
-// menus, battle) print the states the format gives them outside a scene
-// that uses them.
+// One field actor: identity, flags, position, animation, locals and contact.
+void PrintActor(FILE *o, const FieldActor *a)
+{
+    std::fprintf(o,
+                 "{\"type\":%u,\"sub\":%u,\"player\":%s,\"flags\":%u,\"position\":[%d,%d,%d],"
+                 "\"yaw\":%d,\"animation\":{\"mode\":%u,\"frame_raw\":%d,\"previous_raw\":%d,"
+                 "\"step_raw\":%d,\"last_frame\":%u,\"stop_frame\":%u},\"script_locals\":[",
+                 unsigned(a->type), unsigned(a->sub), a == g_PlayerEntity ? "true" : "false",
+                 a->flags, a->position.vx, a->position.vy, a->position.vz, int(a->rotation.vy),
+                 unsigned(a->action), a->frame, a->previous_frame, a->frame_step,
+                 unsigned(a->last_frame), unsigned(a->stop_frame));
+    for (int i = 0; i < 56; ++i)
+        std::fprintf(o, "%s%u", i ? "," : "", a->locals[i]);
+    const RenderObject &ro = a->render;
+    std::fprintf(
+        o,
+        "],\"contact\":{\"scale\":%u,\"allocated\":%s,\"script\":%s,\"body\":[%d,%d,%d,%d],"
+        "\"cylinder\":[%d,%d,%d,%d],\"tasks\":[",
+        unsigned(a->scale), a->model_block ? "true" : "false", a->contact_script ? "true" : "false",
+        ro.clip_point[0], ro.clip_point[1], ro.clip_point[2], ro.clip_value, ro.top_point[0],
+        ro.top_point[1], ro.top_point[2], ro.radius);
+    int shown = 0;
+    const ScriptNode *node = a->queues[1];
+    for (; node && shown < 32; node = node->next, ++shown)
+        std::fprintf(o, "%s{\"trigger\":%u,\"flags\":%u}", shown ? "," : "", node->trigger,
+                     unsigned(node->flags));
+    std::fprintf(o, "],\"truncated\":%s}}", node ? "true" : "false");
+}
+
+// Areas that are not part of the build yet (dialogue boxes, menus, battle)
+// print the states the format gives them outside a scene that uses them.
 void PrintFieldState(FILE *o)
 {
     std::fputs(",\"dialogue\":[", o);
@@ -56,7 +85,12 @@ void PrintFieldState(FILE *o)
     const char *layout = std::getenv("VQ_TEST_TEXTBOX_LAYOUT");
     if (layout && std::strcmp(layout, "1") == 0)
         std::fputs(",\"dialogue_layout\":[null,null,null,null]", o);
-    std::fputs(",\"actors\":[],\"menu\":null,\"combat\":{\"mode\":0,\"live_enemies\":0", o);
+    std::fputs(",\"actors\":[", o);
+    for (const FieldActor *a = g_FieldActorListHead; a; a = a->next) {
+        if (a != g_FieldActorListHead) std::fputs(",", o);
+        PrintActor(o, a);
+    }
+    std::fputs("],\"menu\":null,\"combat\":{\"mode\":0,\"live_enemies\":0", o);
     int hp = 0, max_hp = 0;
     if (Entity_PlayerCombatHp(&hp, &max_hp) == 0)
         std::fprintf(o, ",\"player_hp\":%u,\"player_max_hp\":%u", unsigned(hp), unsigned(max_hp));

@@ -191,6 +191,7 @@ int Draw_InitPipeline(void)
     rc = Scene_StreamTexturePage();
     if (rc < 0) return rc;
     g_EntitySerialCounter = 1;
+    g_ScriptNodeSeqCounter = 1;
     Entity_InitFreePool();
     Script_InitNodeFreeList();
     RenderLightingBlock *light = &g_RenderLightingBlock;

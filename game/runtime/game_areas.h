@@ -1,12 +1,17 @@
 // The game areas above the runtime (renderer, gameplay, title and movies,
-// effects) link the runtime for the game state; the runtime reaches them
+// effects, rooms) link the runtime for the game state; the runtime reaches them
 // through this one table, which the program binds once at start. Calls into
 // the runtime's own modules and into the sound driver stay direct.
 #pragma once
 
+#include "lumo/libgte.h"
+
 #include <cstdint>
 
+struct FieldActor;
 struct GeomScrollState;
+struct RenderLightingBlock;
+struct RenderObject;
 /// The runtime state record (the save file's bytes 0x0100..0x13E3).
 using SaveRuntimeStateImage = uint8_t[4836];
 

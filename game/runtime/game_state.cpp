@@ -32,6 +32,7 @@ alignas(8) uint8_t s_room_pack[WORK_ROOM_PACK];
 alignas(8) uint8_t s_scratch[WORK_SCRATCH];
 alignas(8) uint8_t s_interface_textures[WORK_TEXTURE_PACK];
 alignas(8) uint8_t s_overlay_textures[WORK_TEXTURE_PACK];
+alignas(8) uint8_t s_actor_models[WORK_ACTOR_MODELS];
 
 void BuildPauseOverlay(PauseOverlay *overlay)
 {
@@ -71,6 +72,7 @@ void Boot_SetWorkAreas(void)
     w.scratch = s_scratch;
     w.interface_textures = s_interface_textures;
     w.overlay_textures = s_overlay_textures;
+    w.actor_models = s_actor_models;
     g_StrFileDirBuffer = s_room_pack;
 }
 
@@ -90,7 +92,8 @@ void Boot_InitGameState(void)
     g.story_day_flags = 0;
     g.battle_sound_bank = 0;
     g.sound_bytes[0] = g.sound_bytes[1] = 0;
-    std::memset(g.player_overlay, 0, sizeof g.player_overlay);
+    g.player_overlay = RenderObject{};
+    std::memset(g.player_overlay_state, 0, sizeof g.player_overlay_state);
     g.base_x = 0;
     g.draw_base_y = 8;
     g.music_key_1 = g.music_key_2 = 255;

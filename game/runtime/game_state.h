@@ -4,6 +4,7 @@
 // game subsystem reads and writes these directly, on the game thread.
 #pragma once
 
+#include "game/render/render_object.h"
 #include "lumo/libgpu.h"
 
 #include <cstddef>
@@ -36,6 +37,7 @@ enum : uint32_t {
     STATE_PAUSE_EVENT = 0x10,
     STATE_UNPAUSE_EVENT = 0x20,
     STATE_BETWEEN_SCENES = 0x40,
+    STATE_PLAYER_SCRIPTS_ONLY = 0x100,
     STATE_SCENE_CHANGE = 0x2000,
     STATE_PAD_LOST = 0x4000,
     STATE_CREDITS_REQUESTED = 0x10000,
@@ -68,6 +70,7 @@ enum : uint32_t {
     WORK_ROOM_PACK = 524304,
     WORK_SCRATCH = 131072,
     WORK_TEXTURE_PACK = 64 * 2048,
+    WORK_ACTOR_MODELS = 16 * 36800, // the actors' model-data blocks
 };
 
 /// The work-area pointers, in the order Boot_InitGameState sets them.
@@ -88,6 +91,7 @@ struct GameWorkAreas {
     uint8_t *scratch;
     uint8_t *interface_textures; // archive entry 4
     uint8_t *overlay_textures;   // archive entry 39
+    uint8_t *actor_models;       // 16 blocks of 36800 bytes
 };
 
 /// The pause overlay: a draw-mode packet and a grey tile.
@@ -109,7 +113,8 @@ struct GameState {
     uint8_t story_day_flags;
     uint8_t battle_sound_bank;
     uint8_t sound_bytes[2];
-    uint8_t player_overlay[224 + 256]; // render object and the bytes cleared after it
+    RenderObject player_overlay;       // drawn over the player with the player's joints
+    uint8_t player_overlay_state[224]; // cleared with it
     int8_t base_x;
     uint8_t draw_base_y;
     uint8_t music_key_1, music_key_2;

@@ -14,9 +14,40 @@ int Scene_LoadFieldBg(void);
 void Orvo_LoadVoiceBankAlt(void);
 /// The room's streamed texture page: 0, or -1 to -4.
 int Scene_StreamTexturePage(void);
-/// Loads the room of a scene token and installs its room module: 0, or
-/// negative when the token names no room (map numbers 1 to 450).
+/// Loads the room of a scene token (parts 1 to 3), checks and installs its
+/// native modules, geometry and task block: 0; -1 when the token names no
+/// room (map numbers 1 to 450), a part does not fit its area or a read
+/// fails; -2 when a module is unknown; -3 for invalid geometry or task block.
 int Scene_LoadRoom(uint32_t token);
+/// Steps of Scene_LoadRoom after the reads: checks the room pack of
+/// g_RoomPackBytes bytes in the room pack area (modules, geometry, task
+/// block) and publishes it; 0, -2 or -3 as Scene_LoadRoom.
+int Scene_InstallRoomPack(int map);
+/// Checks a native background geometry block of `size` bytes and returns
+/// its owned copy (heap, *copy_size bytes, the 64-byte entry slots at
+/// *slots_offset), or null when the block is invalid or memory runs out.
+uint8_t *Scene_CopyGeometry(const uint8_t *block, uint32_t size, uint32_t *copy_size,
+                            uint32_t *slots_offset);
+/// The geometry copy of the last room accepted (owned here), or null.
+const uint8_t *Scene_RoomGeometry(void);
+
+/// Bytes of the room pack (part 3) in the room pack area. Game thread.
+extern uint32_t g_RoomPackBytes;
+
+/// Directory words of a room pack.
+enum {
+    ROOM_WORD_HEADER = 0, // byte 1 entity bank, byte 3 streamed texture page
+    ROOM_WORD_MODULES = 1,
+    ROOM_WORD_MODELS = 3, // the room pack's fourth list
+    ROOM_WORD_ACTIONS = 4,
+    ROOM_WORD_TASK = 5,
+    ROOM_WORD_COLLISION = 6,
+    ROOM_WORD_GEOMETRY = 7,
+    ROOM_WORD_MESSAGES = 8,
+    ROOM_WORD_SOUND_BANKS = 9,
+    ROOM_WORD_STEP_SOUNDS = 11,
+    ROOM_WORD_SOUND_SETS = 12,
+};
 
 /// Keys of the start-up block's and the common pack's tables.
 enum : unsigned {

@@ -2,12 +2,12 @@
 // summary, as the inspect command does. Reports its time; asserts no time.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "editor/front/commands.h"
+#include "bench_rounds.h"
 #include "temp_dir.h"
 
 TEST(CardInspectBench, FullCardOpenAndInspect)
@@ -19,16 +19,13 @@ TEST(CardInspectBench, FullCardOpenAndInspect)
                             "' --slots A,B,C,D,E,F,G,H,I,J,K,L,M,N,O";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     ASSERT_NE(std::freopen("/dev/null", "w", stdout), nullptr);
-    const int rounds = 20;
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
+    std::string error;
+    const double ms = vqtest::MillisecondsPerRound([&] {
         editor::Status s = cli::inspect::cmd_inspect(card, std::nullopt, true);
-        ASSERT_TRUE(s.ok()) << s.error().full();
-    }
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count() /
-        rounds;
-    std::fprintf(stderr, "open + verbose inspect of 15 slots: %.2f ms per round\n", ms);
+        if (!s.ok()) error = s.error().full();
+        return s.ok();
+    });
+    ASSERT_GE(ms, 0.0) << error;
+    std::fprintf(stderr, "FIGURE editor.card_inspect_15_slots %.3f ms/round\n", ms);
     RecordProperty("ms_per_round", std::to_string(ms));
 }

@@ -263,4 +263,49 @@ TEST_F(Raster, TexturedRectangles)
     EXPECT_EQ(Px(600, 10), 0xFB + 1);
 }
 
+TEST_F(Raster, PixelsSeeWhatTheSamePrimitiveDrewBeforeThem)
+{
+    // A raw 4x1 sprite at (1, row) reads texel u = x - 1: on a 15-bit page
+    // over its own row each pixel reads the one it just drew; with a 4-bit
+    // page (texel index u) and the CLUT on the drawn row, each pixel reads the
+    // CLUT entry just drawn. Either way the first value runs along the row.
+    struct Case {
+        const char *name;
+        uint16_t page;
+        int row;
+        uint32_t clut;
+    } cases[] = {
+        {"15-bit texels under the sprite", 0x100, 10, 0},
+        {"CLUT entries under the sprite", 0x001, 30, 30u << 6},
+    };
+    for (const Case &c : cases) {
+        SoftwareRasterizer_Reset();
+        for (int x = 0; x < 5; x++)
+            Px(x, c.row) = uint16_t(5 + x);
+        Px(64, 20) = 0x3210; // 4-bit texels u 0..3 at (64, 20) are indices 0..3
+        Page(c.page);
+        const uint32_t v = c.page == 0x100 ? uint32_t(c.row) : 20u;
+        Push({0x65000000, Xy(1, c.row), v << 8 | c.clut << 16, 0x00010004});
+        for (int x = 0; x < 5; x++)
+            EXPECT_EQ(Px(x, c.row), 5) << c.name << ", x " << x;
+    }
+}
+
+TEST_F(Raster, DrawsUpToTheLastVramPixel)
+{
+    Px(1019, 511) = 0x1234;
+    Push({0x60FFFFFF, Xy(1020, 511), 0x00020010}); // 16x2 tile: 4x1 of it lands
+    EXPECT_EQ(Px(1019, 511), 0x1234);
+    for (int x = 1020; x < 1024; x++)
+        EXPECT_EQ(Px(x, 511), 0x7FFF) << x;
+    EXPECT_EQ(CountSet(0, 0, 16, 1), 0);
+    // A triangle whose top edge runs along the last row past the right edge
+    // fills that row from its left corner to the edge.
+    Software_SetOffset(1000, 0);
+    Push({0x20000010, Xy(16, 511), Xy(30, 511), Xy(16, 514)});
+    EXPECT_EQ(Px(1015, 511), 0);
+    for (int x = 1016; x < 1024; x++)
+        EXPECT_EQ(Px(x, 511), 2) << x;
+}
+
 } // namespace

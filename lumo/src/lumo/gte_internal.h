@@ -93,11 +93,6 @@ inline void Gte_Summary(void)
 /// `t` may be null (no translation). Reads all inputs before writing.
 void Gte_MatVec(const int16_t *m, const int16_t v[3], const int32_t *t, int sf, int lm);
 
-/// Projects one vertex (RTPS/RTPT core) and writes MAC1-3, IR1-3; returns the
-/// divide result q and stores the clamped depth and screen point. `dq` runs the
-/// depth cue into MAC0/IR0.
-uint32_t Gte_Project(const int16_t v[3], int sf, int lm, uint16_t *sz, GteSxy *sxy);
-void Gte_DepthCue(uint32_t q);
 /// NCLIP over SXY0-SXY2 into MAC0 (FLAG not cleared; summary included).
 void Gte_Nclip(void);
 /// AVSZ3 / AVSZ4 into MAC0 and OTZ (FLAG not cleared).

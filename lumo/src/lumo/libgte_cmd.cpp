@@ -7,11 +7,11 @@
 #include <array>
 #include <bit>
 
-static inline int Sf(uint32_t cmd)
+static constexpr int Sf(uint32_t cmd)
 {
     return (cmd >> 19) & 1;
 }
-static inline int Lm(uint32_t cmd)
+static constexpr int Lm(uint32_t cmd)
 {
     return (cmd >> 10) & 1;
 }
@@ -22,10 +22,11 @@ static inline int Shift(uint32_t cmd)
 
 // --- Projection ---
 
-static uint32_t Divide(uint32_t h, uint32_t sz)
+// The divide (UNR table, two Newton steps); sets the divide flag in `flag`.
+[[gnu::always_inline]] static inline uint32_t Divide(uint32_t h, uint32_t sz, uint32_t &flag)
 {
     if (h >= 2 * sz) {
-        g_gte.flag |= GTE_FLAG_DIVIDE;
+        flag |= GTE_FLAG_DIVIDE;
         return 0x1FFFF;
     }
     const int s = std::countl_zero(sz) - 16;
@@ -40,127 +41,213 @@ static uint32_t Divide(uint32_t h, uint32_t sz)
 
 // Screen coordinate saturation: bits 16/15 for a value beyond 16 bits, then
 // `bit` and the -1024..1023 clamp.
-static int16_t ScreenClamp(int64_t wide, uint32_t bit)
+[[gnu::always_inline]] static inline int16_t ScreenClamp(int64_t wide, uint32_t bit, uint32_t &flag)
 {
     const int32_t value = (int32_t)wide;
     if (value < -32768 || value > 32767) {
-        g_gte.flag |= (value >= 0 ? GTE_FLAG_MAC0_POS : GTE_FLAG_MAC0_NEG) | bit;
+        flag |= (value >= 0 ? GTE_FLAG_MAC0_POS : GTE_FLAG_MAC0_NEG) | bit;
         return value < -1024 ? -1024 : 1023;
     }
     if (value < -1024) {
-        g_gte.flag |= bit;
+        flag |= bit;
         return -1024;
     }
     if (value > 1023) {
-        g_gte.flag |= bit;
+        flag |= bit;
         return 1023;
     }
     return (int16_t)value;
 }
 
-uint32_t Gte_Project(const int16_t v[3], int sf, int lm, uint16_t *sz, GteSxy *sxy)
+// MACi range bits of a 44-bit sum (i = 1..3).
+[[gnu::always_inline]] static inline void MacRange(int i, int64_t sum, uint32_t &flag)
 {
-    GteRegisters &g = g_gte;
-    const int shift = sf ? 12 : 0;
-    int64_t s[3];
-    for (int i = 0; i < 3; i++) {
-        s[i] = (int64_t)g.tr[i] * 4096 + g.rt[3 * i] * (int64_t)v[0] +
-               g.rt[3 * i + 1] * (int64_t)v[1] + g.rt[3 * i + 2] * (int64_t)v[2];
-        g.mac[i + 1] = Gte_Mac(i + 1, s[i], shift);
-    }
-    Gte_SetIr(1, g.mac[1], lm);
-    Gte_SetIr(2, g.mac[2], lm);
-    //! IR3's flag follows the always-shifted depth, not the value stored.
-    const int64_t lo3 = lm ? 0 : -32768;
-    const int64_t z = s[2] >> 12;
-    int64_t ir3 = g.mac[3];
-    g.ir[3] = (int16_t)(ir3 < lo3 ? lo3 : ir3 > 32767 ? 32767 : ir3);
-    if (z < -32768 || z > 32767) g.flag |= 1u << 22;
-
-    uint32_t zc = (uint32_t)(z < 0 ? 0 : z > 0xFFFF ? 0xFFFF : z);
-    if (z < 0 || z > 0xFFFF) g.flag |= GTE_FLAG_SZ_OTZ;
-    *sz = (uint16_t)zc;
-
-    const uint32_t q = Divide(g.h, zc);
-    sxy->x = ScreenClamp(g.ofx + (((int64_t)q * g.ir[1]) >> 16), GTE_FLAG_SX2);
-    sxy->y = ScreenClamp(g.ofy + (((int64_t)q * g.ir[2]) >> 16), GTE_FLAG_SY2);
-    return q;
+    if (sum >= (int64_t(1) << 43))
+        flag |= 1u << (31 - i);
+    else if (sum < -(int64_t(1) << 43))
+        flag |= 1u << (28 - i);
 }
 
-void Gte_DepthCue(uint32_t q)
+// IRi (i = 1, 2) from MACi with its saturation bit.
+template <int kLm>
+[[gnu::always_inline]] static inline int16_t ClampIr(int i, int32_t mac, uint32_t &flag)
 {
-    GteRegisters &g = g_gte;
+    constexpr int32_t lo = kLm ? 0 : -32768;
+    if (mac < lo) {
+        flag |= 1u << (25 - i);
+        return (int16_t)lo;
+    }
+    if (mac > 32767) {
+        flag |= 1u << (25 - i);
+        return 32767;
+    }
+    return (int16_t)mac;
+}
+
+// What projecting one vertex leaves: MAC1-3, IR1-3, the clamped depth, the
+// screen point and the divide result.
+struct Projected {
+    int32_t mac[3];
+    int16_t ir[3];
+    uint16_t sz;
+    GteSxy sxy;
+    uint32_t q;
+};
+
+// One row of the rotation and translation: TRi x 4096 + Ri . V.
+[[gnu::always_inline]] static inline int64_t Row(const GteRegisters &g, int i, int64_t vx,
+                                                 int64_t vy, int64_t vz)
+{
+    return (int64_t)g.tr[i] * 4096 + g.rt[3 * i] * vx + g.rt[3 * i + 1] * vy + g.rt[3 * i + 2] * vz;
+}
+
+// Projects one vertex, gathering its flag bits in `flag`. Reads only the
+// rotation, translation, H and offsets, which no projection writes, so the
+// vertices of RTPT can be worked on side by side.
+template <int kSf, int kLm>
+[[gnu::always_inline]] static inline Projected Project(const GteRegisters &g, const int16_t v[3],
+                                                       uint32_t &flag)
+{
+    constexpr int shift = kSf ? 12 : 0;
+    const int64_t vx = v[0], vy = v[1], vz = v[2];
+    const int64_t s0 = Row(g, 0, vx, vy, vz);
+    const int64_t s1 = Row(g, 1, vx, vy, vz);
+    const int64_t s2 = Row(g, 2, vx, vy, vz);
+    // One test for the usual case of all three sums inside 44 bits.
+    constexpr uint64_t bias = uint64_t(1) << 43;
+    if (((uint64_t)(s0 + bias) | (uint64_t)(s1 + bias) | (uint64_t)(s2 + bias)) >= 2 * bias) {
+        MacRange(1, s0, flag);
+        MacRange(2, s1, flag);
+        MacRange(3, s2, flag);
+    }
+    Projected p;
+    p.mac[0] = (int32_t)(s0 >> shift);
+    p.mac[1] = (int32_t)(s1 >> shift);
+    p.mac[2] = (int32_t)(s2 >> shift);
+    // Likewise for MAC1 and MAC2 both inside IR's range.
+    constexpr uint32_t lo = kLm ? 0 : 32768;
+    if ((((uint32_t)p.mac[0] + lo) | ((uint32_t)p.mac[1] + lo)) <= 32767 + lo) {
+        p.ir[0] = (int16_t)p.mac[0];
+        p.ir[1] = (int16_t)p.mac[1];
+    } else {
+        p.ir[0] = ClampIr<kLm>(1, p.mac[0], flag);
+        p.ir[1] = ClampIr<kLm>(2, p.mac[1], flag);
+    }
+    //! IR3's flag follows the always-shifted depth, not the value stored.
+    constexpr int32_t lo3 = kLm ? 0 : -32768;
+    p.ir[2] = (int16_t)(p.mac[2] < lo3 ? lo3 : p.mac[2] > 32767 ? 32767 : p.mac[2]);
+    const int64_t z = s2 >> 12;
+    if (z < -32768 || z > 32767) flag |= 1u << 22;
+
+    const uint32_t zc = (uint32_t)(z < 0 ? 0 : z > 0xFFFF ? 0xFFFF : z);
+    if (z < 0 || z > 0xFFFF) flag |= GTE_FLAG_SZ_OTZ;
+    p.sz = (uint16_t)zc;
+
+    p.q = Divide(g.h, zc, flag);
+    p.sxy.x = ScreenClamp(g.ofx + (((int64_t)p.q * p.ir[0]) >> 16), GTE_FLAG_SX2, flag);
+    p.sxy.y = ScreenClamp(g.ofy + (((int64_t)p.q * p.ir[1]) >> 16), GTE_FLAG_SY2, flag);
+    return p;
+}
+
+// MAC1-3 and IR1-3 as a projection leaves them.
+static inline void StoreMacIr(GteRegisters &g, const Projected &p)
+{
+    for (int i = 0; i < 3; i++) {
+        g.mac[i + 1] = p.mac[i];
+        g.ir[i + 1] = p.ir[i];
+    }
+}
+
+// MAC0/IR0 of the depth cue from the divide result, bits into `flag`.
+[[gnu::always_inline]] static inline void DepthCue(GteRegisters &g, uint32_t q, uint32_t &flag)
+{
     const int64_t d = (int64_t)q * g.dqa + g.dqb;
     if (d > INT32_MAX)
-        g.flag |= GTE_FLAG_MAC0_POS;
+        flag |= GTE_FLAG_MAC0_POS;
     else if (d < INT32_MIN)
-        g.flag |= GTE_FLAG_MAC0_NEG;
+        flag |= GTE_FLAG_MAC0_NEG;
     g.mac[0] = (int32_t)d;
-    if (d < 0 || d > 0x1000000) g.flag |= GTE_FLAG_IR0;
+    if (d < 0 || d > 0x1000000) flag |= GTE_FLAG_IR0;
     const int32_t ir0 = (int32_t)(d >> 12);
     g.ir[0] = (int16_t)(ir0 < 0 ? 0 : ir0 > 4096 ? 4096 : ir0);
 }
 
-void Gte_Rtps(int sf, int lm)
+// Bit 31 when any summarised bit is set.
+static inline uint32_t WithSummary(uint32_t flag)
+{
+    return (flag & GTE_FLAG_SUMMARY_MASK) ? flag | GTE_FLAG_ERROR : flag;
+}
+
+template <int kSf, int kLm> static void Rtps(void)
 {
     GteRegisters &g = g_gte;
-    g.flag = 0;
-    uint16_t sz;
-    GteSxy p;
-    const uint32_t q = Gte_Project(g.v[0], sf, lm, &sz, &p);
+    uint32_t flag = 0;
+    const Projected p = Project<kSf, kLm>(g, g.v[0], flag);
+    StoreMacIr(g, p);
     g.sz[0] = g.sz[1];
     g.sz[1] = g.sz[2];
     g.sz[2] = g.sz[3];
-    g.sz[3] = sz;
+    g.sz[3] = p.sz;
     g.sxy[0] = g.sxy[1];
     g.sxy[1] = g.sxy[2];
-    g.sxy[2] = p;
-    g.sxyp = p;
+    g.sxy[2] = p.sxy;
+    g.sxyp = p.sxy;
     if (Pgxp_Active()) {
         g_pgxp_fifo[0] = g_pgxp_fifo[1];
         g_pgxp_fifo[1] = g_pgxp_fifo[2];
-        g_pgxp_fifo[2] = PgxpRecordVertex(sf, lm, g.v[0][0], g.v[0][1], g.v[0][2], p.x, p.y);
+        g_pgxp_fifo[2] =
+            PgxpRecordVertex(kSf, kLm, g.v[0][0], g.v[0][1], g.v[0][2], p.sxy.x, p.sxy.y);
     }
-    Gte_DepthCue(q);
-    Gte_Summary();
+    DepthCue(g, p.q, flag);
+    g.flag = WithSummary(flag);
+}
+
+template <int kSf, int kLm> static void Rtpt(void)
+{
+    GteRegisters &g = g_gte;
+    uint32_t flag = 0;
+    const Projected p0 = Project<kSf, kLm>(g, g.v[0], flag);
+    const Projected p1 = Project<kSf, kLm>(g, g.v[1], flag);
+    const Projected p2 = Project<kSf, kLm>(g, g.v[2], flag);
+    StoreMacIr(g, p2); // each vertex overwrites the previous one's
+    g.sz[0] = g.sz[3];
+    g.sz[1] = p0.sz;
+    g.sz[2] = p1.sz;
+    g.sz[3] = p2.sz;
+    g.sxy[0] = p0.sxy;
+    g.sxy[1] = p1.sxy;
+    g.sxy[2] = p2.sxy;
+    g.sxyp = p2.sxy;
+    if (Pgxp_Active())
+        for (int i = 0; i < 3; i++)
+            g_pgxp_fifo[i] =
+                PgxpRecordVertex(kSf, kLm, g.v[i][0], g.v[i][1], g.v[i][2], g.sxy[i].x, g.sxy[i].y);
+    DepthCue(g, p2.q, flag);
+    g.flag = WithSummary(flag);
+}
+
+// RTPS and RTPT by [sf][lm].
+typedef void (*GteProjection)(void);
+static constexpr GteProjection s_rtps[2][2] = {{Rtps<0, 0>, Rtps<0, 1>}, {Rtps<1, 0>, Rtps<1, 1>}};
+static constexpr GteProjection s_rtpt[2][2] = {{Rtpt<0, 0>, Rtpt<0, 1>}, {Rtpt<1, 0>, Rtpt<1, 1>}};
+
+void Gte_Rtps(int sf, int lm)
+{
+    s_rtps[sf != 0][lm != 0]();
 }
 
 void Gte_Rtpt(int sf, int lm)
 {
-    GteRegisters &g = g_gte;
-    g.flag = 0;
-    g.sz[0] = g.sz[3];
-    uint32_t q = 0;
-    for (int i = 0; i < 3; i++) {
-        q = Gte_Project(g.v[i], sf, lm, &g.sz[i + 1], &g.sxy[i]);
-        if (Pgxp_Active())
-            g_pgxp_fifo[i] =
-                PgxpRecordVertex(sf, lm, g.v[i][0], g.v[i][1], g.v[i][2], g.sxy[i].x, g.sxy[i].y);
-    }
-    g.sxyp = g.sxy[2];
-    Gte_DepthCue(q);
-    Gte_Summary();
+    s_rtpt[sf != 0][lm != 0]();
 }
 
 void Lumo_GteRtps(void)
 {
-    Gte_Rtps(1, 0);
+    Rtps<1, 0>();
 }
 void Lumo_GteRtpt(void)
 {
-    Gte_Rtpt(1, 0);
-}
-
-static void RTPS(uint32_t cmd)
-{
-    if (Sf(cmd) && !Lm(cmd)) return Lumo_GteRtps();
-    Gte_Rtps(Sf(cmd), Lm(cmd));
-}
-
-static void RTPT(uint32_t cmd)
-{
-    if (Sf(cmd) && !Lm(cmd)) return Lumo_GteRtpt();
-    Gte_Rtpt(Sf(cmd), Lm(cmd));
+    Rtpt<1, 0>();
 }
 
 // --- Clipping and depth ---
@@ -521,42 +608,65 @@ static void NOOP(uint32_t) {}
 
 typedef void (*GteOp)(uint32_t cmd);
 
-static constexpr std::array<GteOp, 64> MakeOps()
+// The projections by sf and lm, called straight from the table.
+template <int kSf, int kLm> static void RTPS_(uint32_t)
 {
-    std::array<GteOp, 64> t{};
-    for (auto &op : t)
+    Rtps<kSf, kLm>();
+}
+template <int kSf, int kLm> static void RTPT_(uint32_t)
+{
+    Rtpt<kSf, kLm>();
+}
+
+// Table index of a command word: opcode, then sf and lm.
+static constexpr uint32_t OpIndex(uint32_t cmd)
+{
+    return (cmd & 0x3F) << 2 | (uint32_t)Sf(cmd) << 1 | (uint32_t)Lm(cmd);
+}
+
+static constexpr std::array<GteOp, 256> MakeOps()
+{
+    std::array<GteOp, 64> byOp{};
+    for (auto &op : byOp)
         op = NOOP;
-    t[0x00] = RTPS;
-    t[0x01] = RTPS;
-    t[0x06] = NCLIP_cmd;
-    t[0x0C] = OP;
-    t[0x10] = DPCS;
-    t[0x11] = INTPL;
-    t[0x12] = MVMVA;
-    t[0x13] = NCDS;
-    t[0x14] = CDP;
-    t[0x16] = NCDT;
-    t[0x1A] = DCPL;
-    t[0x1B] = NCCS;
-    t[0x1C] = CC;
-    t[0x1E] = NCS;
-    t[0x20] = NCT;
-    t[0x28] = SQR;
-    t[0x29] = DCPL;
-    t[0x2A] = DPCT;
-    t[0x2D] = AVSZ3_cmd;
-    t[0x2E] = AVSZ4_cmd;
-    t[0x30] = RTPT;
-    t[0x3D] = GPF;
-    t[0x3E] = GPL;
-    t[0x3F] = NCCT;
+    byOp[0x06] = NCLIP_cmd;
+    byOp[0x0C] = OP;
+    byOp[0x10] = DPCS;
+    byOp[0x11] = INTPL;
+    byOp[0x12] = MVMVA;
+    byOp[0x13] = NCDS;
+    byOp[0x14] = CDP;
+    byOp[0x16] = NCDT;
+    byOp[0x1A] = DCPL;
+    byOp[0x1B] = NCCS;
+    byOp[0x1C] = CC;
+    byOp[0x1E] = NCS;
+    byOp[0x20] = NCT;
+    byOp[0x28] = SQR;
+    byOp[0x29] = DCPL;
+    byOp[0x2A] = DPCT;
+    byOp[0x2D] = AVSZ3_cmd;
+    byOp[0x2E] = AVSZ4_cmd;
+    byOp[0x3D] = GPF;
+    byOp[0x3E] = GPL;
+    byOp[0x3F] = NCCT;
+    std::array<GteOp, 256> t{};
+    for (uint32_t i = 0; i < 256; i++)
+        t[i] = byOp[i >> 2];
+    const GteOp rtps[4] = {RTPS_<0, 0>, RTPS_<0, 1>, RTPS_<1, 0>, RTPS_<1, 1>};
+    const GteOp rtpt[4] = {RTPT_<0, 0>, RTPT_<0, 1>, RTPT_<1, 0>, RTPT_<1, 1>};
+    for (uint32_t k = 0; k < 4; k++) {
+        t[0x00 << 2 | k] = rtps[k];
+        t[0x01 << 2 | k] = rtps[k];
+        t[0x30 << 2 | k] = rtpt[k];
+    }
     return t;
 }
 
-/// Command handlers by opcode.
-static constexpr std::array<GteOp, 64> gte_ops = MakeOps();
+/// Command handlers by opcode and the sf and lm bits (OpIndex).
+static constexpr std::array<GteOp, 256> gte_ops = MakeOps();
 
 void Lumo_GteCommand(uint32_t cmd)
 {
-    gte_ops[cmd & 0x3F](cmd);
+    gte_ops[OpIndex(cmd)](cmd);
 }

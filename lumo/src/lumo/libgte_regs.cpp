@@ -40,18 +40,19 @@ static int32_t LeadingCount(int32_t value)
 void Lumo_GteDataWrite(int reg, int32_t value)
 {
     GteRegisters &g = g_gte;
+    // The vertex registers come first: they are written before every
+    // projection, alternately as an x/y pair and a z.
+    if ((unsigned)reg < 6) {
+        int16_t *v = g.v[reg >> 1];
+        if (reg & 1) {
+            v[2] = (int16_t)value;
+        } else {
+            v[0] = (int16_t)value;
+            v[1] = (int16_t)((uint32_t)value >> 16);
+        }
+        return;
+    }
     switch (reg) {
-    case 0:
-    case 2:
-    case 4:
-        g.v[reg / 2][0] = (int16_t)value;
-        g.v[reg / 2][1] = (int16_t)((uint32_t)value >> 16);
-        break;
-    case 1:
-    case 3:
-    case 5:
-        g.v[reg / 2][2] = (int16_t)value;
-        break;
     case 6:
         g.rgbc = (uint32_t)value;
         break;

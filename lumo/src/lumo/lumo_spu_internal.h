@@ -84,8 +84,10 @@ struct SpuState {
     uint32_t reverb_pos;    // ring position 0..63
     int32_t noise_timer;
     uint16_t noise_level;
-    int16_t rev_in[2][64]; // [0] left, [1] right
-    int16_t rev_out[2][64];
+    // [0] left, [1] right; each sample sits at its ring position and 64
+    // after it, so a filter reads its taps without wrapping.
+    int16_t rev_in[2][128];
+    int16_t rev_out[2][128];
     SpuVoice voices[SPU_VOICE_COUNT];
     int16_t main_l, main_r; // applied to the current frame
     int16_t cd_ring[4096][2];
@@ -136,7 +138,29 @@ static inline void Spu_RamWrite16(uint32_t address, int16_t value)
     g_Spu.ram[a + 1] = static_cast<uint8_t>((static_cast<uint16_t>(value) >> 8) & 0xFF);
 }
 
-/// Runs one voice for one output sample and returns its output; `prev_out`
-/// is the output of voice v - 1 in this sample (pitch modulation).
-/// `vol_l`/`vol_r` receive the volumes that apply to this sample.
-int32_t Spu_VoiceStep(int v, int32_t prev_out, int16_t *vol_l, int16_t *vol_r);
+/// Most frames the mixer runs the voices for at once.
+enum { SPU_MIX_RUN = 128 };
+
+/// One run of the 24 voices over consecutive frames. The registers cannot
+/// change during a run (the audio lock is held), so every voice is stepped
+/// through all the run's frames before the next one starts.
+struct SpuVoiceRun {
+    int frames;                 // 1..SPU_MIX_RUN
+    uint32_t reverb_on;         // voices (bits) that feed the reverb
+    int16_t noise[SPU_MIX_RUN]; // in: the noise level of each frame
+    int32_t dry_l[SPU_MIX_RUN]; // out: sums of all voices at their volumes
+    int32_t dry_r[SPU_MIX_RUN];
+    int32_t wet_l[SPU_MIX_RUN]; // out: sums of the voices in `reverb_on`
+    int32_t wet_r[SPU_MIX_RUN];
+    int32_t voice1[SPU_MIX_RUN]; // out: the outputs of voices 1 and 3
+    int32_t voice3[SPU_MIX_RUN];
+};
+
+/// Steps every voice through `run->frames` frames (ADPCM, interpolation,
+/// pitch modulation, envelope, volume) and fills the run's sums. Audio lock held.
+void Spu_RunVoices(SpuVoiceRun *run);
+
+/// True when a voice may read sound RAM in [lo, hi) (bytes) within the next
+/// `frames` frames. The mixer writes the capture and reverb areas every frame,
+/// so a run longer than one frame is only taken when no voice reads them.
+bool Spu_VoicesMayRead(uint32_t lo, uint32_t hi, int frames);

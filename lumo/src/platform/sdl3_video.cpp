@@ -234,8 +234,10 @@ void Draw_SetDisplayMode(uint32_t mode)
     g_Display.width = (mode & 0x40) ? 368 : kWidths[mode & 3];
     g_Display.interlaced = (mode >> 2) & 1;
     g_Display.height = g_Display.vertical_range << (g_Display.interlaced ? 1 : 0);
+    // Games write the mode word often (every field switch, every menu); only
+    // a change of the refresh rate reconfigures the pacing and logs it.
     const double rate = g_Display.pal ? 50.0 : 59.94;
-    if (!g_Platform.software_mode && rate == g_Display.rate) return;
+    if (rate == g_Display.rate) return;
     g_Display.rate = rate;
     g_Display.period = 1e6 / rate;
     s_pacing.drift = 0.0;

@@ -29,7 +29,9 @@ static void BM_RtptNclipAvsz3(benchmark::State &state)
         benchmark::DoNotOptimize(Lumo_GteDataRead(7));
         x++;
     }
-    state.SetItemsProcessed(state.iterations());
+    // Projected triangles (one sequence each) per second, shown in millions.
+    state.counters["Mseq/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RtptNclipAvsz3);
 

@@ -1,11 +1,11 @@
 // Benchmark: refusing hostile CHD headers (a huge claimed size over a map of
 // zeros) through the disc layer. Reports the time per open; asserts no time.
 #include "host/disc/disc_image.h"
+#include "bench_rounds.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,10 +17,12 @@ TEST(HostileOpenBench, ChdHeadersClaimingHugeSizes)
     const uint64_t cap_hunks = uint64_t(1) << 19, hunk = 8 * 2448;
     struct Case {
         const char *name;
+        const char *figure;
         std::string args;
     } cases[] = {
-        {"32 MB file claiming 2^42 bytes", "--size 33554432 --logical 4398046511104"},
-        {"8 MB file claiming the hunk limit",
+        {"32 MB file claiming 2^42 bytes", "disc.hostile_chd_open.huge_size",
+         "--size 33554432 --logical 4398046511104"},
+        {"8 MB file claiming the hunk limit", "disc.hostile_chd_open.hunk_limit",
          "--size 8388608 --logical " + std::to_string(cap_hunks * hunk)},
     };
     std::string command = "python3 '" VQ_SOURCE_DIR "/tools/hostile_disc.py'";
@@ -30,18 +32,15 @@ TEST(HostileOpenBench, ChdHeadersClaimingHugeSizes)
     ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0);
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const std::string path = dir.file(std::to_string(i)) + ".chd";
-        const int rounds = 20;
-        const auto start = std::chrono::steady_clock::now();
-        for (int r = 0; r < rounds; ++r) {
+        std::string error;
+        const double ms = vqtest::MillisecondsPerRound([&] {
             DiscImage image{};
-            ASSERT_EQ(vq_disc_open(&image, path.c_str()), 0);
-            ASSERT_STREQ(image.error, "Cannot read this CHD image");
-        }
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count() /
-            rounds;
-        std::fprintf(stderr, "%s: refused in %.3f ms\n", cases[i].name, ms);
+            const int rc = vq_disc_open(&image, path.c_str());
+            error = image.error;
+            return rc == 0 && error == "Cannot read this CHD image";
+        });
+        ASSERT_GE(ms, 0.0) << "hostile header not refused as expected: " << error;
+        std::fprintf(stderr, "FIGURE %s %.3f ms/open (%s)\n", cases[i].figure, ms, cases[i].name);
         RecordProperty(std::string("ms_case_") + std::to_string(i), std::to_string(ms));
     }
 }

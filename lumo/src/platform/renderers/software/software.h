@@ -55,12 +55,6 @@ int SoftwareRasterizer_DownloadRgba(int x, int y, int w, int h, unsigned char *o
 /// CLUT in bits 0-15 and the line flag in bits 16-23.
 void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool textured, bool raw,
                     bool semi, bool gouraud, uint32_t texture_page, uint32_t extra);
-/// Clips one pixel to the drawing area and VRAM and writes it.
-void WritePixelSource(int32_t x, int32_t y, uint16_t colour, bool semi, uint32_t mode);
-/// The pixel write; 1 when written, 0 when the check mask kept the old pixel.
-int NativeDestinationWrite(uint16_t *destination, uint16_t colour, bool semi, uint32_t mode,
-                           bool set_mask, bool check_mask);
-
 // Material and geometry calls the platform makes; nothing to do in this renderer.
 void SoftwareRasterizer_SetMaterialSampler(const void *sampler);
 void SoftwareRasterizer_InvalidateMaterial(void);

@@ -79,9 +79,7 @@ void DrawSegment(const RasterVertex &p, const RasterVertex &q, bool semi)
 {
     const uint32_t page = g_SoftState.texture_page;
     if (p.x == q.x && p.y == q.y) {
-        const uint16_t colour =
-            static_cast<uint16_t>((p.r >> 3) | (p.g >> 3) << 5 | (p.b >> 3) << 10);
-        WritePixelSource(p.x, p.y, colour, semi, (page >> 5) & 3);
+        RasterRectangle(p.x, p.y, 1, 1, false, false, semi, p.r, p.g, p.b, 0, 0, 0);
         return;
     }
     const int32_t dx = q.x - p.x, dy = q.y - p.y;

@@ -1,259 +1,136 @@
-// Software rasteriser: triangles, rectangles and the pixel pipeline. Every
-// pixel variant (texture depth, raw texels, blending, dithering, mask bits)
-// comes from one template; the tables below hold one instance per state-bit
-// combination, so the inner loops carry no per-pixel mode tests.
+// Software rasteriser: triangles and rectangles, down to the spans of pixels
+// the pixel pipeline draws.
+//
+// Triangles are walked row by row: each edge's first or last covered column
+// is stepped exactly from row to row, and a span's attributes start from
+// their planes and step by their gradients, giving the same pixels and values
+// as evaluating the edge functions and planes at every pixel of the box.
 #include "platform/renderers/software/software_pixel.h"
 #include "platform/lumo_video.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <utility>
 
 namespace
 {
 
-enum : unsigned {
-    PIPE_TEX_MASK = 3, // 0 untextured, 1 4-bit, 2 8-bit, 3 15-bit
-    PIPE_RAW = 1u << 2,
-    PIPE_SEMI = 1u << 3,
-    PIPE_DITHER = 1u << 4,
-    PIPE_CHECK_MASK = 1u << 5,
-    PIPE_SET_MASK = 1u << 6,
-    PIPE_VARIANTS = 1u << 7,
+/// One edge P->Q of a triangle with positive area. A sample is inside the
+/// edge when (Q.y - P.y) * (2x + o - 2P.x) - (2y + o - 2P.y) * (Q.x - P.x) is
+/// below 0, or 0 on a top or left edge (o is 1 for lines, which sample pixel
+/// centres, else 0). With the row fixed that is a bound on x: the last column
+/// for a downward edge, the first column for an upward one; a level edge lets
+/// a row in or keeps it out whole.
+struct Edge {
+    int64_t a;      // Q.y - P.y
+    int64_t k, dk;  // the edge value at x = 0 on the current row, and its step per row
+    int64_t q, rem; // the bound's floor division: quotient and remainder
+    int64_t den, dq, drem;
+
+    void Set(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t o, int64_t y)
+    {
+        a = qy - py;
+        const int64_t bx = qx - px;
+        k = a * (o - 2 * px) - (2 * y + o - 2 * py) * bx;
+        dk = -2 * bx;
+        q = rem = dq = drem = 0, den = 1;
+        if (a == 0) return;
+        // Downward (a > 0): inside while 2a*x + k < 0, so x <= floor((-k - 1) / 2a).
+        // Upward (a < 0): inside while 2a*x + k <= 0, so x >= -floor(-k / -2a).
+        den = 2 * (a > 0 ? a : -a);
+        const int64_t num = a > 0 ? -k - 1 : -k;
+        q = FloorDiv(num, den);
+        rem = num - q * den;
+        dq = FloorDiv(-dk, den);
+        drem = -dk - dq * den;
+    }
+    static int64_t FloorDiv(int64_t n, int64_t d)
+    {
+        const int64_t q = n / d;
+        return (n % d < 0) ? q - 1 : q;
+    }
+    void Step()
+    {
+        k += dk;
+        rem += drem;
+        const int64_t over = rem >= den; // no branch: it goes either way
+        q += dq + over;
+        rem -= den & -over;
+    }
 };
 
-// The 4x4 ordered dither offsets: the recursive Bayer matrix halved and
-// centred, so a cell adds -4..3 to an 8-bit colour before it is cut to 5 bits.
-constexpr int BayerCell(int y, int x)
-{
-    const int lo = 2 * ((y ^ x) & 1) + (y & 1);
-    const int hi = 2 * (((y >> 1) ^ (x >> 1)) & 1) + ((y >> 1) & 1);
-    return 4 * lo + hi;
-}
-constexpr std::array<std::array<int, 4>, 4> MakeDitherMatrix()
-{
-    std::array<std::array<int, 4>, 4> m{};
-    for (int y = 0; y < 4; y++)
-        for (int x = 0; x < 4; x++)
-            m[y][x] = BayerCell(y, x) / 2 - 4;
-    return m;
-}
-constexpr std::array<std::array<int, 4>, 4> kDitherMatrix = MakeDitherMatrix();
-static_assert(kDitherMatrix[0][0] == -4 && kDitherMatrix[1][2] == 3 && kDitherMatrix[3][3] == -2);
-
-/// What a primitive fixes for all its pixels.
-struct PixelContext {
-    uint32_t texture_page;
-    uint32_t clut_x, clut_y;
-    uint32_t semi_mode;
-};
-
-inline int Clamp31(int v)
-{
-    return v < 0 ? 0 : (v > 31 ? 31 : v);
-}
-
-inline uint16_t Blend(uint16_t dst, uint16_t src, uint32_t mode)
-{
-    int out = 0;
-    for (int shift = 0; shift < 15; shift += 5) {
-        const int b = (dst >> shift) & 31;
-        const int f = (src >> shift) & 31;
-        int c;
-        switch (mode) {
-        case 0:
-            c = (b + f) >> 1;
-            break;
-        case 1:
-            c = b + f;
-            break;
-        case 2:
-            c = b - f;
-            break;
-        default:
-            c = b + (f >> 2);
-            break;
-        }
-        out |= Clamp31(c) << shift;
-    }
-    return static_cast<uint16_t>(out | (src & 0x8000));
-}
-
-// The one pixel write; with constant flags the template callers fold it.
-inline int DestinationWrite(uint16_t *dst, uint16_t colour, bool semi, uint32_t mode, bool set_mask,
-                            bool check_mask)
-{
-    if (check_mask && (*dst & 0x8000)) return 0;
-    if (semi) colour = Blend(*dst, colour, mode);
-    *dst =
-        static_cast<uint16_t>((colour & 0x7FFF) | ((set_mask || (colour & 0x8000)) ? 0x8000 : 0));
-    return 1;
-}
-
-inline uint16_t Vram(uint32_t x, uint32_t y)
-{
-    return g_SoftVram[(y & 511) * 1024 + (x & 1023)];
-}
-
-/// One pixel of a primitive at VRAM (x, y), already clipped.
-template <unsigned Bits>
-inline void ShadePixel(const PixelContext &ctx, int x, int y, int r, int g, int b, int u, int v)
-{
-    constexpr unsigned kTex = Bits & PIPE_TEX_MASK;
-    constexpr bool kRaw = Bits & PIPE_RAW;
-    constexpr bool kSemi = Bits & PIPE_SEMI;
-    constexpr bool kDither = Bits & PIPE_DITHER;
-    constexpr bool kCheck = Bits & PIPE_CHECK_MASK;
-    constexpr bool kSet = Bits & PIPE_SET_MASK;
-
-    int d = 0;
-    if constexpr (kDither) d = kDitherMatrix[y & 3][x & 3];
-    uint16_t *dst = &g_SoftVram[y * 1024 + x];
-
-    if constexpr (kTex == 0) {
-        const uint16_t colour = static_cast<uint16_t>(
-            Clamp31((r + d) >> 3) | Clamp31((g + d) >> 3) << 5 | Clamp31((b + d) >> 3) << 10);
-        DestinationWrite(dst, colour, kSemi, ctx.semi_mode, kSet, kCheck);
-    } else {
-        const uint32_t tp = ctx.texture_page;
-        const uint32_t uu =
-            (static_cast<uint32_t>(u) & g_SoftState.window_and_x & 0xFF) | g_SoftState.window_or_x;
-        const uint32_t vv = ((static_cast<uint32_t>(v) & g_SoftState.window_and_y & 0xFF) |
-                             g_SoftState.window_or_y) |
-                            ((tp & 0x10) ? 256u : 0u);
-        const uint32_t bx = (tp & 15) * 64;
-        uint16_t texel;
-        if constexpr (kTex == 1) {
-            const uint16_t word = Vram(bx + (uu >> 2), vv);
-            texel = Vram(ctx.clut_x + ((word >> (4 * (uu & 3))) & 15), ctx.clut_y);
-        } else if constexpr (kTex == 2) {
-            const uint16_t word = Vram(bx + (uu >> 1), vv);
-            texel = Vram(ctx.clut_x + ((word >> (8 * (uu & 1))) & 255), ctx.clut_y);
-        } else {
-            texel = Vram(bx + uu, vv);
-        }
-        if (texel == 0) return;
-        uint16_t colour = texel;
-        if constexpr (!kRaw) {
-            const int c[3] = {r, g, b};
-            int out = 0;
-            for (int i = 0; i < 3; i++) {
-                const int t = (texel >> (5 * i)) & 31;
-                int ch;
-                if constexpr (kDither)
-                    ch = Clamp31((std::min((t * c[i]) >> 4, 255) + d) >> 3);
-                else
-                    ch = Clamp31((t * c[i]) >> 7);
-                out |= ch << (5 * i);
-            }
-            colour = static_cast<uint16_t>(out | (texel & 0x8000));
-        }
-        DestinationWrite(dst, colour, kSemi && (texel & 0x8000), ctx.semi_mode, kSet, kCheck);
-    }
-}
-
-/// A triangle ready to fill: positions (V1/V2 ordered so the area is
-/// positive), the clipped box and either gradients or line colours.
+/// A triangle ready to fill: its edges (opposite vertices 0, 1, 2), the
+/// clipped box, and either the attribute planes or, for lines, the vertex
+/// colours and the doubled area.
 struct TriangleSetup {
-    int64_t x[3], y[3];
-    int64_t area;
+    Edge edge[3];
     bool line;
-    int32_t base[5]; // u, v, r, g, b of the leftmost vertex
-    int32_t xmin, ybase;
-    int32_t dx[5], dy[5];
+    int64_t area2;
     int32_t colour[3][3];
+    Attributes base; // at (xmin, ybase), rounding half included
+    int32_t xmin, ybase;
+    Attributes dx, dy;
     int col0, col1, row0, row1;
 };
 
-// Edge value of the doubled sample (sx2, sy2) against edge P->Q; the sample
-// is inside when the value is below 0, or 0 on a top or left edge.
-inline bool EdgeInside(int64_t px, int64_t py, int64_t qx, int64_t qy, int64_t sx2, int64_t sy2,
-                       int64_t *value)
+// The columns the edges' current row covers within the clipped box.
+inline void RowBounds(const Edge edge[3], int64_t col0, int64_t col1, int64_t *first, int64_t *last)
 {
-    const int64_t e = (qy - py) * (sx2 - 2 * px) - (sy2 - 2 * py) * (qx - px);
-    *value = e;
-    if (e < 0) return true;
-    if (e > 0) return false;
-    return qy < py || (qy == py && px < qx);
+    for (int i = 0; i < 3; i++) {
+        if (edge[i].a > 0) col1 = std::min(col1, edge[i].q);
+        if (edge[i].a < 0) col0 = std::max(col0, -edge[i].q);
+    }
+    *first = col0, *last = col1;
 }
 
-inline int32_t Wrap32(int64_t v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
-}
-
-template <unsigned Bits> void FillTriangle(const TriangleSetup &t, const PixelContext &ctx)
+// A shaded line: exact barycentric colours, one pixel at a time (the
+// weights sum to twice the area).
+void FillLine(TriangleSetup &t, const PixelState &ps, SpanFn span)
 {
     for (int y = t.row0; y <= t.row1; y++) {
-        const int64_t sy2 = 2 * int64_t(y) + (t.line ? 1 : 0);
-        for (int x = t.col0; x <= t.col1; x++) {
-            const int64_t sx2 = 2 * int64_t(x) + (t.line ? 1 : 0);
-            int64_t e0, e1, e2;
-            if (!EdgeInside(t.x[1], t.y[1], t.x[2], t.y[2], sx2, sy2, &e0)) continue;
-            if (!EdgeInside(t.x[2], t.y[2], t.x[0], t.y[0], sx2, sy2, &e1)) continue;
-            if (!EdgeInside(t.x[0], t.y[0], t.x[1], t.y[1], sx2, sy2, &e2)) continue;
-            int a[5];
-            if (t.line) {
-                // Exact barycentric colours: the weights sum to twice the area.
-                for (int c = 0; c < 3; c++)
-                    a[2 + c] = static_cast<int>(
-                        (t.colour[0][c] * -e0 + t.colour[1][c] * -e1 + t.colour[2][c] * -e2) /
-                        (2 * t.area));
-                a[0] = a[1] = 0;
-            } else {
-                for (int c = 0; c < 5; c++) {
-                    const int32_t fixed =
-                        Wrap32(int64_t(t.base[c]) * 4096 + 2048 + int64_t(x - t.xmin) * t.dx[c] +
-                               int64_t(y - t.ybase) * t.dy[c]);
-                    a[c] = (fixed >> 12) & 0xFF;
-                }
-            }
-            ShadePixel<Bits>(ctx, x, y, a[2], a[3], a[4], a[0], a[1]);
+        int64_t first, last;
+        RowBounds(t.edge, t.col0, t.col1, &first, &last);
+        int64_t e[3];
+        for (int i = 0; i < 3; i++)
+            e[i] = 2 * t.edge[i].a * first + t.edge[i].k;
+        for (int x = int(first); x <= int(last); x++) {
+            uint32_t c[3];
+            for (int ch = 0; ch < 3; ch++)
+                c[ch] = uint32_t(
+                    (t.colour[0][ch] * -e[0] + t.colour[1][ch] * -e[1] + t.colour[2][ch] * -e[2]) /
+                    t.area2);
+            const Attributes a = {0, 0, c[0] << 12, c[1] << 12, c[2] << 12};
+            span(ps, x, y, 1, a);
+            for (int i = 0; i < 3; i++)
+                e[i] += 2 * t.edge[i].a;
         }
+        for (Edge &edge : t.edge)
+            edge.Step();
     }
 }
 
-template <unsigned Bits>
-void FillRectangle(int x0, int y0, int x1, int y1, int ox, int oy, const PixelContext &ctx, int r,
-                   int g, int b, int u0, int v0)
+void FillTriangle(const TriangleSetup &t, const PixelState &ps, SpanFn span)
 {
-    for (int y = y0; y <= y1; y++)
-        for (int x = x0; x <= x1; x++)
-            ShadePixel<Bits>(ctx, x, y, r, g, b, u0 + (x - ox), v0 + (y - oy));
-}
-
-typedef void (*TriangleFn)(const TriangleSetup &, const PixelContext &);
-typedef void (*RectangleFn)(int, int, int, int, int, int, const PixelContext &, int, int, int, int,
-                            int);
-
-template <size_t... I>
-constexpr std::array<TriangleFn, sizeof...(I)> TriangleTable(std::index_sequence<I...>)
-{
-    return {FillTriangle<I>...};
-}
-template <size_t... I>
-constexpr std::array<RectangleFn, sizeof...(I)> RectangleTable(std::index_sequence<I...>)
-{
-    return {FillRectangle<I>...};
-}
-constexpr auto kTriangleFns = TriangleTable(std::make_index_sequence<PIPE_VARIANTS>());
-constexpr auto kRectangleFns = RectangleTable(std::make_index_sequence<PIPE_VARIANTS>());
-static_assert(kTriangleFns.size() == PIPE_VARIANTS && kRectangleFns.size() == PIPE_VARIANTS);
-
-unsigned PipelineIndex(bool textured, bool raw, bool semi, bool dither, uint32_t texture_page)
-{
-    unsigned bits = 0;
-    if (textured) {
-        const uint32_t depth = (texture_page >> 7) & 3;
-        bits |= depth == 0 ? 1u : (depth == 1 ? 2u : 3u);
-        if (raw) bits |= PIPE_RAW;
+    Edge edge[3] = {t.edge[0], t.edge[1], t.edge[2]};
+    const Attributes dx = t.dx, dy = t.dy;
+    // The planes at column xmin of the current row; wrapping 32-bit
+    // arithmetic gives their low bits exactly.
+    const uint32_t oy = uint32_t(t.row0 - t.ybase);
+    Attributes row = {t.base.u + oy * dy.u, t.base.v + oy * dy.v, t.base.r + oy * dy.r,
+                      t.base.g + oy * dy.g, t.base.b + oy * dy.b};
+    for (int y = t.row0; y <= t.row1; y++) {
+        int64_t first, last;
+        RowBounds(edge, t.col0, t.col1, &first, &last);
+        if (first <= last) {
+            const uint32_t ox = uint32_t(first - t.xmin);
+            const Attributes a = {row.u + ox * dx.u, row.v + ox * dx.v, row.r + ox * dx.r,
+                                  row.g + ox * dx.g, row.b + ox * dx.b};
+            span(ps, int(first), y, int(last - first) + 1, a);
+        }
+        for (Edge &e : edge)
+            e.Step();
+        row.u += dy.u, row.v += dy.v, row.r += dy.r, row.g += dy.g, row.b += dy.b;
     }
-    if (semi) bits |= PIPE_SEMI;
-    if (dither) bits |= PIPE_DITHER;
-    if (g_SoftState.check_mask) bits |= PIPE_CHECK_MASK;
-    if (g_SoftState.set_mask) bits |= PIPE_SET_MASK;
-    return bits;
 }
 
 bool DitherInForce(void)
@@ -261,15 +138,24 @@ bool DitherInForce(void)
     return g_SoftState.dither && Lumo_VideoGetDitheringMode() != 1;
 }
 
-PixelContext MakeContext(uint32_t texture_page, uint32_t clut)
-{
-    return {texture_page, (clut & 0x3F) * 16, (clut >> 6) & 0x1FF, (texture_page >> 5) & 3};
-}
-
 int ClampBox(int64_t v, int32_t lo, int32_t hi, int limit)
 {
     const int64_t c = v < lo ? lo : std::min<int64_t>(v, hi);
     return static_cast<int>(std::min<int64_t>(std::max<int64_t>(c, 0), limit));
+}
+
+int32_t Wrap32(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+// The d(attribute)/dx and d(attribute)/dy of the plane through three vertices,
+// 20.12 fixed point, truncated.
+void Gradient(int64_t a0, int64_t a1, int64_t a2, const int64_t x[3], const int64_t y[3],
+              int64_t area, uint32_t *dx, uint32_t *dy)
+{
+    *dx = uint32_t(Wrap32(((y[2] - y[0]) * (a1 - a0) + (a0 - a2) * (y[1] - y[0])) * 4096 / area));
+    *dy = uint32_t(Wrap32(((x[1] - x[0]) * (a2 - a0) + (a0 - a1) * (x[2] - x[0])) * 4096 / area));
 }
 
 } // namespace
@@ -282,56 +168,88 @@ void RasterTriangle(RasterVertex *v0, RasterVertex *v1, RasterVertex *v2, bool t
         int64_t(v2->y - v0->y) * (v1->x - v0->x) - int64_t(v2->x - v0->x) * (v1->y - v0->y);
     if (area == 0) return;
 
-    TriangleSetup t{};
+    // The planes start from the leftmost vertex (the first of equals as found).
     const RasterVertex *q = (v0->x < v1->x) ? (v2->x < v0->x ? v2 : v0) : (v1->x < v2->x ? v1 : v2);
-    t.base[0] = q->u;
-    t.base[1] = q->v;
-    t.base[2] = q->r;
-    t.base[3] = q->g;
-    t.base[4] = q->b;
-    t.ybase = q->y;
-    t.xmin = std::min({v0->x, v1->x, v2->x});
+    const RasterVertex base = *q;
     if (area < 0) {
         std::swap(*v1, *v2);
         area = -area;
     }
     const RasterVertex *v[3] = {v0, v1, v2};
+    int64_t x[3], y[3];
+    for (int i = 0; i < 3; i++)
+        x[i] = v[i]->x, y[i] = v[i]->y;
+
+    const SoftwareRasterizerState &s = g_SoftState;
+    TriangleSetup t;
+    t.col0 = ClampBox(std::min({x[0], x[1], x[2]}), s.area_x0, s.area_x1, 1023);
+    t.col1 = ClampBox(std::max({x[0], x[1], x[2]}), s.area_x0, s.area_x1, 1023);
+    t.row0 = ClampBox(std::min({y[0], y[1], y[2]}), s.area_y0, s.area_y1, 511);
+    t.row1 = ClampBox(std::max({y[0], y[1], y[2]}), s.area_y0, s.area_y1, 511);
+    const int64_t o = line ? 1 : 0;
     for (int i = 0; i < 3; i++) {
-        t.x[i] = v[i]->x;
-        t.y[i] = v[i]->y;
+        const int p = (i + 1) % 3, n = (i + 2) % 3;
+        // A level edge admits the rows on its inner side only: from its own
+        // row down when it runs rightwards (a top edge), else above it.
+        if (y[p] == y[n]) {
+            if (x[n] > x[p])
+                t.row0 = std::max<int64_t>(t.row0, y[p]);
+            else
+                t.row1 = std::min<int64_t>(t.row1, y[p] - 1);
+        }
+    }
+    if (t.col0 > t.col1 || t.row0 > t.row1) return;
+    for (int i = 0; i < 3; i++) {
+        const int p = (i + 1) % 3, n = (i + 2) % 3;
+        t.edge[i].Set(x[p], y[p], x[n], y[n], o, t.row0);
+    }
+
+    const bool one_colour = v0->r == v1->r && v0->r == v2->r && v0->g == v1->g && v0->g == v2->g &&
+                            v0->b == v1->b && v0->b == v2->b;
+    // A line's barycentric colour is its vertices' one colour exactly when
+    // they share it (the weights sum to the divisor), so only a shaded line
+    // takes the per-pixel path.
+    t.line = line && !one_colour;
+    t.area2 = 2 * area;
+    for (int i = 0; i < 3; i++) {
         t.colour[i][0] = v[i]->r;
         t.colour[i][1] = v[i]->g;
         t.colour[i][2] = v[i]->b;
     }
-    t.area = area;
-    t.line = line;
-    if (!line) {
-        for (int c = 0; c < 5; c++) {
-            auto attr = [c](const RasterVertex *p) {
-                const int32_t a[5] = {p->u, p->v, p->r, p->g, p->b};
-                return int64_t(a[c]);
-            };
-            const int64_t a0 = attr(v0), a1 = attr(v1), a2 = attr(v2);
-            t.dx[c] = Wrap32(((t.y[2] - t.y[0]) * (a1 - a0) + (a0 - a2) * (t.y[1] - t.y[0])) *
-                             4096 / area);
-            t.dy[c] = Wrap32(((t.x[1] - t.x[0]) * (a2 - a0) + (a0 - a1) * (t.x[2] - t.x[0])) *
-                             4096 / area);
-        }
+    PixelMode mode = {textured,
+                      raw,
+                      semi,
+                      DitherInForce() && (textured ? !raw : gouraud),
+                      false,
+                      texture_page,
+                      textured ? (extra & 0xFFFF) : 0,
+                      base.r,
+                      base.g,
+                      base.b};
+    // Shaded lines take their colours per pixel through the attributes.
+    mode.shaded = (!textured || !raw) && !one_colour;
+    t.xmin = base.x;
+    t.ybase = base.y;
+    auto fixed = [](int32_t value) { return uint32_t(value) * 4096u + 2048u; };
+    t.base = {fixed(base.u), fixed(base.v), fixed(base.r), fixed(base.g), fixed(base.b)};
+    t.dx = {0, 0, 0, 0, 0};
+    t.dy = {0, 0, 0, 0, 0};
+    if (textured) {
+        Gradient(v0->u, v1->u, v2->u, x, y, area, &t.dx.u, &t.dy.u);
+        Gradient(v0->v, v1->v, v2->v, x, y, area, &t.dx.v, &t.dy.v);
     }
-    const SoftwareRasterizerState &s = g_SoftState;
-    const int64_t minx = std::min({t.x[0], t.x[1], t.x[2]}),
-                  maxx = std::max({t.x[0], t.x[1], t.x[2]});
-    const int64_t miny = std::min({t.y[0], t.y[1], t.y[2]}),
-                  maxy = std::max({t.y[0], t.y[1], t.y[2]});
-    t.col0 = ClampBox(minx, s.area_x0, s.area_x1, 1023);
-    t.col1 = ClampBox(maxx, s.area_x0, s.area_x1, 1023);
-    t.row0 = ClampBox(miny, s.area_y0, s.area_y1, 511);
-    t.row1 = ClampBox(maxy, s.area_y0, s.area_y1, 511);
-    if (t.col0 > t.col1 || t.row0 > t.row1) return;
+    if (mode.shaded && !t.line) {
+        Gradient(v0->r, v1->r, v2->r, x, y, area, &t.dx.r, &t.dy.r);
+        Gradient(v0->g, v1->g, v2->g, x, y, area, &t.dx.g, &t.dy.g);
+        Gradient(v0->b, v1->b, v2->b, x, y, area, &t.dx.b, &t.dy.b);
+    }
 
-    const bool dither = DitherInForce() && (textured ? !raw : gouraud);
-    const PixelContext ctx = MakeContext(texture_page, textured ? (extra & 0xFFFF) : 0);
-    kTriangleFns[PipelineIndex(textured, raw, semi, dither, texture_page)](t, ctx);
+    PixelState ps;
+    const SpanFn span = PreparePixels(mode, t.col0, t.row0, t.col1, t.row1, t.dx, &ps);
+    if (t.line)
+        FillLine(t, ps, span);
+    else
+        FillTriangle(t, ps, span);
 }
 
 void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, bool raw, bool semi,
@@ -344,21 +262,14 @@ void RasterRectangle(int32_t x, int32_t y, int32_t w, int32_t h, bool textured, 
     const int64_t x1 = std::min<int64_t>({int64_t(x) + w - 1, s.area_x1, 1023});
     const int64_t y1 = std::min<int64_t>({int64_t(y) + h - 1, s.area_y1, 511});
     if (x0 > x1 || y0 > y1) return;
-    const PixelContext ctx = MakeContext(s.texture_page, clut);
-    kRectangleFns[PipelineIndex(textured, raw, semi, false, s.texture_page)](
-        int(x0), int(y0), int(x1), int(y1), x, y, ctx, r, g, b, u0, v0);
-}
-
-int NativeDestinationWrite(uint16_t *destination, uint16_t colour, bool semi, uint32_t mode,
-                           bool set_mask, bool check_mask)
-{
-    return DestinationWrite(destination, colour, semi, mode, set_mask, check_mask);
-}
-
-void WritePixelSource(int32_t x, int32_t y, uint16_t colour, bool semi, uint32_t mode)
-{
-    const SoftwareRasterizerState &s = g_SoftState;
-    if (x < s.area_x0 || x > s.area_x1 || y < s.area_y0 || y > s.area_y1) return;
-    if (x < 0 || x > 1023 || y < 0 || y > 511) return;
-    NativeDestinationWrite(&g_SoftVram[y * 1024 + x], colour, semi, mode, s.set_mask, s.check_mask);
+    const PixelMode mode = {textured, raw, semi, false, false, s.texture_page, clut, r, g, b};
+    PixelState ps;
+    // The texture runs on from where the clipped rectangle starts.
+    const Attributes d = {4096, 0, 0, 0, 0};
+    const SpanFn span = PreparePixels(mode, int(x0), int(y0), int(x1), int(y1), d, &ps);
+    for (int64_t row = y0; row <= y1; row++) {
+        const Attributes a = {uint32_t(u0 + (x0 - x)) << 12, uint32_t(v0 + (row - y)) << 12, 0, 0,
+                              0};
+        span(ps, int(x0), int(row), int(x1 - x0) + 1, a);
+    }
 }

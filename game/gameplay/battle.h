@@ -1,0 +1,6 @@
+// The battle state machine: one battle frame while a battle runs.
+#pragma once
+
+/// One battle frame; the actor frame calls it instead of the menu frame
+/// while StateBlockFlags 0x2 is set.
+void Battle_Update(void);

@@ -1,0 +1,401 @@
+#!/usr/bin/env python3
+"""Rooms for synthetic discs: a small field-script assembler and a builder
+of the three parts of a room.
+
+Written from the file layouts alone:
+- A script instruction is word 0 (opcode in bits 0-12, operand count in
+  bits 13-16, the modes of operands 1-5 in bits 17-31, three bits each),
+  word 1 (the modes of operands 6-15) and one word per operand. Jump and
+  entry targets count 2-byte units from the start of the actor type's script.
+- A script block is the spawn-list offset, the script count n, n script
+  offsets, the scripts and the spawn list (a count byte, then type and
+  subtype bytes per actor).
+- A pack is u32 0, the u32 offset of a directory of words (entry count in
+  the top 10 bits, table offset in the low 22), the tables and their data.
+  Parts 1 and 2 of a room are texture packs (directory word 10: 20-byte
+  texture descriptors); part 3 is the room pack (words 0, 1, 3-9, 11, 12).
+- A model is a 28-byte header, groups, vertices, vertex colours, primitive
+  descriptors, bounds, group spheres, a shadow record, a hierarchy program
+  and UV data; an animation clip is a 12-byte header and 16-bit channels.
+
+Used by disc_build.py (--boot, --fixture NAME).
+"""
+import struct
+
+SECTOR = 2048
+
+# Operand modes.
+IMM, LOCAL, VAR, SCRATCH, FLAGS = 0, 1, 2, 3, 4
+
+# The opcodes the fixtures use, by what they do.
+OP = {
+    'jump': 0, 'die': 1, 'wait': 2, 'jump_if_zero': 5, 'spawn': 8, 'eval': 9,
+    'assign': 10, 'query': 14, 'entry': 20, 'event': 28, 'branch_if_differ': 29,
+    'event_code': 31, 'end_thread': 32, 'stop_frame': 47, 'wait_stop_frame': 48,
+}
+ADD = 0          # operator of 'eval'
+EVENT_ENTRY = 2  # 'entry': the actor's event script
+
+
+def u32(v):
+    return struct.pack('<I', v & 0xFFFFFFFF)
+
+
+def pad4(data):
+    return data + bytes(-len(data) % 4)
+
+
+class Label:
+    def __init__(self, name):
+        self.name = name
+
+
+class Script:
+    """One actor type's script: instructions and labels."""
+
+    def __init__(self):
+        self.items = []
+
+    def label(self, name):
+        self.items.append(Label(name))
+        return self
+
+    def op(self, opcode, *operands):
+        """operands: int (immediate), (mode, value), or a label name as 'name'."""
+        if isinstance(opcode, str):
+            opcode = OP[opcode]
+        self.items.append((opcode, operands))
+        return self
+
+    def assemble(self):
+        labels, at = {}, 0
+        for item in self.items:
+            if isinstance(item, Label):
+                labels[item.name] = at
+            else:
+                at += 8 + 4 * len(item[1])
+        out = bytearray()
+        for item in self.items:
+            if isinstance(item, Label):
+                continue
+            opcode, operands = item
+            assert len(operands) <= 15
+            w0, w1, words = opcode | (len(operands) << 13), 0, []
+            for k, operand in enumerate(operands):
+                if isinstance(operand, str):
+                    mode, value = IMM, labels[operand] // 2
+                elif isinstance(operand, tuple):
+                    mode, value = operand
+                else:
+                    mode, value = IMM, operand
+                if k < 5:
+                    w0 |= mode << (17 + 3 * k)
+                else:
+                    w1 |= mode << (3 * (k - 5))
+                words.append(value)
+            out += u32(w0) + u32(w1) + b''.join(u32(v) for v in words)
+        return bytes(out)
+
+
+def script_block(scripts, spawn):
+    """scripts: one Script (or None) per actor type; spawn: [(type, sub)]."""
+    n = len(scripts)
+    bodies = [s.assemble() if s else b'' for s in scripts]
+    at = 8 + 4 * n
+    offsets = []
+    for body in bodies:
+        offsets.append(at)
+        at += len(body)
+    spawn_at = at
+    out = u32(spawn_at) + u32(n) + b''.join(u32(o) for o in offsets) + b''.join(bodies)
+    out += bytes([len(spawn)]) + b''.join(bytes([t, s]) for t, s in spawn)
+    return pad4(out)
+
+
+def pack(words, count, blobs_by_word):
+    """A pack with `count` directory words.
+
+    words: {word: value} for words that are not tables (word 0 of a room pack).
+    blobs_by_word: {word: (entry_size, [entry_fn])} where entry_fn(place) gives
+    the entry bytes; place(blob) returns the pack offset of a data blob.
+    """
+    data = []
+
+    def place(blob):
+        data.append(blob)
+        return len(data) - 1
+
+    built = {}
+    for w, (size, entries) in blobs_by_word.items():
+        built[w] = (size, [fn(place) for fn in entries])
+    directory = 8
+    tables_at = directory + 4 * count
+    table_bytes = sum(size * len(entries) for size, entries in built.values())
+    data_at = (tables_at + table_bytes + 7) & ~7
+    offsets, cursor = [], data_at
+    for blob in data:
+        offsets.append(cursor)
+        cursor += (len(blob) + 7) & ~7
+    dir_words = [0] * count
+    for w, v in words.items():
+        dir_words[w] = v
+    tables, at = bytearray(), tables_at
+    for w in sorted(built):
+        size, entries = built[w]
+        dir_words[w] = (len(entries) << 22) | at
+        for e in entries:
+            e = e(offsets) if callable(e) else e
+            assert len(e) == size, (w, len(e), size)
+            tables += e
+            at += size
+    out = bytearray(u32(0) + u32(directory) + b''.join(u32(v) for v in dir_words) + tables)
+    out += bytes(data_at - len(out))
+    for blob in data:
+        out += blob + bytes(((len(blob) + 7) & ~7) - len(blob))
+    return bytes(out)
+
+
+def fixed(data):
+    """A directory entry of fixed bytes."""
+    return lambda place: data
+
+
+def with_blob(blob, make):
+    """A directory entry naming a data blob: make(offset of the blob) gives its bytes."""
+    def entry(place):
+        i = place(blob)
+        return lambda offs: make(offs[i])
+    return entry
+
+
+def pointer_entry(blob, index=0, size=None, key=0, flags=0):
+    """A 12-byte entry: size word, pointer word (index in the top byte), key."""
+    length = len(blob) if size is None else size
+    return with_blob(blob, lambda at: u32(length | (flags << 24)) + u32(at | (index << 24)) + u32(key))
+
+
+def texture_pack(x, y, seed):
+    texels = b''.join(struct.pack('<H', (seed * 131 + i * 7) & 0x7FFF) for i in range(16 * 8))
+
+    rect = 16 | (x << 10) | (y << 21)
+    descriptor = with_blob(texels, lambda at: u32(0) + u32((8 << 24) | at) + u32(rect) + u32(0) + u32(0))
+    return pack({}, 12, {10: (20, [descriptor])})
+
+
+def cube_model():
+    """A cube of 8 vertices and 6 Gouraud quads in one projected group."""
+    size = 64
+    vertices = [(x, y, z) for x in (-size, size) for y in (-size, size) for z in (-size, size)]
+    faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    program = bytes([0])
+    header = bytearray(28)
+    header[2] = 1                                   # groups
+    header[3] = 0                                   # attachment records
+    struct.pack_into('<H', header, 6, len(vertices))
+    struct.pack_into('<HHHH', header, 8, 0, 0, len(faces), 0)
+    struct.pack_into('<hH', header, 16, -size, 0)   # top point y, top bone
+    struct.pack_into('<H', header, 24, len(program))
+    out = bytes(header)
+    out += struct.pack('<HHBBBBi', 0, len(vertices), 1, 0, 0, 0, 0)
+    out += b''.join(struct.pack('<hhhh', x, y, z, 0) for x, y, z in vertices)
+    out += b''.join(bytes([128, 128, 128, 0]) for _ in vertices)
+    out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, 20, *f) for f in faces)
+    out += struct.pack('<hhhhII', 0, 0, 0, 2 * size, 0, 0)          # bounds: radius at 6
+    out += struct.pack('<hhhhIhh', 0, 0, 0, 2 * size, 0, 0, -1)     # sphere: no attachment
+    out += struct.pack('<hhhh', 0, size, 0, size)                   # shadow record
+    out += pad4(program)
+    return out
+
+
+def clip(frames, clip_point=(1, 2, 3), clip_value=40):
+    """A 16-bit clip of one bone: constant channels, `frames` frames."""
+    out = bytes([2, 0, frames, 0]) + struct.pack('<hhhh', *clip_point, clip_value)
+    for value in (0, 0, 0, 0, 0, 0):     # translation x, y, z; rotation x, y, z
+        out += struct.pack('<Hh', 1, value)
+    return out
+
+
+def geometry(entries=0, bad_array=False):
+    """Native background geometry with one camera record (52-byte item)."""
+    header = 60
+    entry_at = header
+    item_at = entry_at + 56 * entries
+    length = item_at + 52
+    out = bytearray(length)
+    struct.pack_into('<IHH', out, 0, length, 0, entries)
+    struct.pack_into('<H', out, 10, 1)
+    struct.pack_into('<III', out, 16, entry_at, entry_at, 0)
+    struct.pack_into('<I', out, 28, item_at)
+    for e in range(entries):
+        at = entry_at + 56 * e
+        struct.pack_into('<H', out, at + 38, 1)
+        # The arrays: the camera item itself serves; past the block when bad.
+        first = (length + 64) if bad_array else item_at
+        struct.pack_into('<ii', out, at + 40, first - at, item_at - at)
+    return bytes(out)
+
+
+def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
+               geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
+               step_sounds=(), sound_set=None):
+    """The three parts of a room.
+
+    models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
+    modules: [(slot, console address)]; task: raw task block bytes (else the
+    script block of `scripts` and `spawn`); sound_banks: [(flags, key, kind)];
+    step_sounds: [(slot, value)]; sound_set: (a, b).
+    """
+    part1 = texture_pack(896, 0, seed)
+    part2 = texture_pack(896, 8, seed + 1)
+    block = task if task is not None else script_block(scripts or [], list(spawn))
+    tables = {
+        1: (12, [fixed(bytes(7) + bytes([slot]) + u32(addr)) for slot, addr in modules]),
+        3: (12, [pointer_entry(m, index=t, key=(t << 24)) for t, m in models]),
+        4: (12, [pointer_entry(c, index=a, key=(t << 24)) for t, a, c in clips]),
+        5: (12, [pointer_entry(block)]),
+        6: (12, [pointer_entry(bytes(40))]),
+        7: (12, [pointer_entry(geometry_block if geometry_block is not None else geometry())]),
+        8: (8, [with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
+        9: (8, [fixed(bytes([0, 0, 0, flags]) + struct.pack('<Hh', key, kind))
+                for flags, key, kind in sound_banks]),
+        11: (12, [fixed(bytes([0, 0, 0, 0x20, 0, 0, 0, slot]) + struct.pack('<hh', 0, value))
+                  for slot, value in step_sounds]),
+        12: (12, [with_blob(bytes(16), lambda at: bytes([0, 0, 0, 0x10]) + u32(at) +
+                            bytes([sound_set[1], 0, sound_set[0], 0]))] if sound_set else []),
+    }
+    tables = {w: t for w, t in tables.items() if t[1]}
+    part3 = pack({0: (bank << 8) | (room_type << 24)}, 13, tables)
+    return [part1, part2, part3]
+
+
+def sectors(data):
+    return max(1, (len(data) + SECTOR - 1) // SECTOR)
+
+
+def padded(data):
+    return data + bytes(sectors(data) * SECTOR - len(data))
+
+
+def empty_room():
+    """The minimal valid room: no spawn entries, one camera record."""
+    return room_parts(scripts=[], spawn=())
+
+
+# --- Fixtures: the rooms a fixture names, and what it promises ---
+
+def fixture_scripts():
+    t1 = (Script()
+          .op('event', 2, 0, 7)
+          .label('loop')
+          .op('eval', ADD, (VAR, 100), (VAR, 100), 1)
+          .op('wait', 1)
+          .op('jump', 'loop'))
+    t2 = (Script()
+          .op('entry', EVENT_ENTRY, 'on_event')
+          .op('assign', (LOCAL, 0), 42)
+          .op('wait', 0)
+          .label('on_event')
+          .op('event_code', (VAR, 101))
+          .op('end_thread'))
+    t3 = (Script()
+          .op('stop_frame', 5)
+          .op('wait_stop_frame')
+          .op('query', 2, 3, 0, (VAR, 102))
+          .op('spawn', 4, 1, 0x100000, 0, 0x200000)
+          .op('wait', 0))
+    t4 = (Script()
+          .op('assign', (VAR, 103), 1)
+          .op('die'))
+    rooms = {431: room_parts(scripts=[None, t1, t2, t3, t4], spawn=[(1, 0), (2, 0), (3, 0)],
+                             models=[(3, cube_model())], clips=[(3, 0, clip(8))])}
+    facts = {
+        'room': 431, 'scene': 2819109064, 'status': 0,
+        'actor_types': [3, 2, 1],
+        'variables': {'101': 7, '102': 5, '103': 1},
+        'counter_variable': 100,
+        'locals': {'2': {'0': 42}},
+        'animation': {'3': {'stop_frame': 5, 'frame_raw': 327680, 'flag': 0x200, 'allocated': True}},
+    }
+    return rooms, facts
+
+
+def fixture_bad_task():
+    block = u32(8) + u32(1000)      # claims 1000 scripts in 8 bytes
+    return ({431: room_parts(task=block + bytes(8))},
+            {'room': 431, 'status': 1,
+             'stderr': ['Scene_LoadRoom: invalid task block for M431',
+                        'Scene frame startup failed: -3']})
+
+
+def fixture_bad_geometry():
+    return ({431: room_parts(scripts=[], geometry_block=geometry(entries=1, bad_array=True))},
+            {'room': 431, 'status': 1,
+             'stderr': ['Scene_LoadRoom: invalid native geometry for M431',
+                        'Scene frame startup failed: -3']})
+
+
+def fixture_bad_module():
+    return ({431: room_parts(scripts=[], modules=[(9, 0x80123456)])},
+            {'room': 431, 'status': 1,
+             'stderr': ['Scene_LoadRoom: native descriptor missing for M431 slot 9 (console 80123456)',
+                        'Scene frame startup failed: -2']})
+
+
+def fixture_bad_opcode():
+    t1 = Script().op(6)
+    return ({431: room_parts(scripts=[None, t1], spawn=[(1, 0)])},
+            {'room': 431, 'status': 2,
+             'stderr': ['Unbound original script opcode 6 (scene=a80830c8 actor=1:0 script_byte=8)']})
+
+
+def fixture_room_cases():
+    """Rooms for the room loader's own tests."""
+    def sized(parts, index, sector_count):
+        parts[index] = parts[index] + bytes(sector_count * SECTOR - len(parts[index]))
+        return parts
+    rooms = {
+        10: room_parts(scripts=[], modules=[(9, 0x80010000)], room_type=5, bank=12,
+                       sound_banks=[(0x20, 5, 0), (0x20, 6, 1), (0, 7, 0), (0x10, 99, 0)],
+                       step_sounds=[(1, 0x123)], sound_set=(21, 22)),
+        11: room_parts(scripts=[], sound_banks=[(0x20, 8, 0)]),
+        12: room_parts(scripts=[], modules=[(9, 0x80010000), (3, 0x80123456)]),
+        13: room_parts(scripts=[], geometry_block=geometry(entries=1, bad_array=True)),
+        14: room_parts(task=u32(8) + u32(1000) + bytes(8)),
+        15: sized(room_parts(scripts=[]), 0, 65),
+        16: sized(room_parts(scripts=[]), 2, 257),
+    }
+    return rooms, {'rooms': sorted(rooms)}
+
+
+FIXTURES = {
+    'room-cases': fixture_room_cases,
+    'scripts': fixture_scripts,
+    'bad-task': fixture_bad_task,
+    'bad-geometry': fixture_bad_geometry,
+    'bad-module': fixture_bad_module,
+    'bad-opcode': fixture_bad_opcode,
+}
+
+
+def archive_rooms(first_sector, named=None):
+    """The room data appended to an archive whose rooms start at `first_sector`.
+
+    Returns (bytes, room table entries for rooms 1 to 450). Room n uses entry
+    n - 1; rooms not in `named` share one minimal valid room.
+    """
+    named = named or {}
+    data = bytearray()
+    placed = {}
+
+    def place(parts):
+        at = first_sector + len(data) // SECTOR
+        counts = [sectors(p) for p in parts]
+        for p in parts:
+            data.extend(padded(p))
+        return at, counts[0] | (counts[1] << 8) | (counts[2] << 20)
+
+    shared = place(empty_room())
+    for room, parts in sorted(named.items()):
+        placed[room] = place(parts)
+    entries = [placed.get(n, shared) for n in range(1, 451)]
+    return bytes(data), entries
