@@ -17,9 +17,12 @@ followed by the rooms (tools/room_build.py): every room shares one minimal
 valid room. --fixture NAME (implies --boot) gives the rooms the fixture names
 their own data (room n uses room table entry n - 1) and writes
 OUT_BASE.fixture.json, the facts the fixture promises.
+For benchmarks, --fill N grows the data track to N sectors of game-like files
+(Form 1 and Form 2, tools/disc_fill.py) and --audio N adds a CD-DA track.
 """
 import argparse
 import json
+import multiprocessing
 import os
 import shutil
 import struct
@@ -28,6 +31,7 @@ import sys
 import tempfile
 
 import boot_disc
+import disc_fill
 import room_build
 
 ROOM_ADDR = 0x80093378
@@ -120,6 +124,20 @@ def build_iso(root, path):
 
 
 # --- Mode 2 raw sectors ---
+#
+# Sectors are built many at a time: each code byte is a function of one byte
+# position in every sector, so a position across a batch (a strided slice of
+# the batch) is one "lane" string, XORed as a big integer and mapped through a
+# 256-byte table with bytes.translate. That keeps a disc of 150,000 sectors to
+# seconds in plain Python.
+
+RAW = 2352
+SYNC = b'\x00' + b'\xff' * 10 + b'\x00'
+FORM1_DATA = b'\x00\x00\x08\x00' * 2   # file, channel, submode (data), coding
+FORM1_BYTES = 2048
+FORM2_BYTES = 2324
+BATCH = 2048
+
 
 def edc_table():
     t = []
@@ -132,66 +150,161 @@ def edc_table():
 
 
 EDC = edc_table()
+EDC_BYTES = [bytes((v >> (8 * k)) & 0xFF for v in EDC) for k in range(4)]
 ECC_F = [((i << 1) ^ (0x11D if i & 0x80 else 0)) & 0xFF for i in range(256)]
 ECC_B = [0] * 256
 for _i in range(256):
     ECC_B[_i ^ ECC_F[_i]] = _i
+ECC_F_BYTES = bytes(ECC_F)
+ECC_B_BYTES = bytes(ECC_B)
 
 
-def edc(data):
-    v = 0
-    for b in data:
-        v = (v >> 8) ^ EDC[(v ^ b) & 0xFF]
-    return v
+def _lane(buf, at):
+    return int.from_bytes(buf[at::RAW], 'little')
 
 
-def ecc_part(sector, major_count, minor_count, major_mult, minor_inc, dest):
+def _put_lane(buf, at, value, count):
+    buf[at::RAW] = value.to_bytes(count, 'little')
+
+
+def _edc_lanes(buf, count, first, last):
+    """EDC of bytes first..last-1 of every sector, written at `last`."""
+    v = [0, 0, 0, 0]   # the code's four bytes, low first, one lane each
+    for at in range(first, last):
+        idx = (v[0] ^ _lane(buf, at)).to_bytes(count, 'little')
+        v = [v[1] ^ int.from_bytes(idx.translate(EDC_BYTES[0]), 'little'),
+             v[2] ^ int.from_bytes(idx.translate(EDC_BYTES[1]), 'little'),
+             v[3] ^ int.from_bytes(idx.translate(EDC_BYTES[2]), 'little'),
+             int.from_bytes(idx.translate(EDC_BYTES[3]), 'little')]
+    for k in range(4):
+        _put_lane(buf, last + k, v[k], count)
+
+
+def _ecc_lanes(buf, count, major_count, minor_count, major_mult, minor_inc, dest):
     size = major_count * minor_count
     for major in range(major_count):
         index = (major >> 1) * major_mult + (major & 1)
         a = b = 0
         for _ in range(minor_count):
-            t = sector[12 + index]
+            t = _lane(buf, 12 + index)
             index += minor_inc
             if index >= size:
                 index -= size
-            a ^= t
+            a = int.from_bytes((a ^ t).to_bytes(count, 'little').translate(ECC_F_BYTES), 'little')
             b ^= t
-            a = ECC_F[a]
-        a = ECC_B[ECC_F[a] ^ b]
-        sector[dest + major] = a
-        sector[dest + major + major_count] = a ^ b
+        fa = int.from_bytes(a.to_bytes(count, 'little').translate(ECC_F_BYTES), 'little')
+        a = int.from_bytes((fa ^ b).to_bytes(count, 'little').translate(ECC_B_BYTES), 'little')
+        _put_lane(buf, dest + major, a, count)
+        _put_lane(buf, dest + major + major_count, a ^ b, count)
 
 
 def bcd(v):
     return ((v // 10) << 4) | (v % 10)
 
 
+def _batch(lbas, payloads, form2, subheaders):
+    count = len(payloads)
+    buf = bytearray(RAW * count)
+    for i, data in enumerate(payloads):
+        at = i * RAW
+        buf[at:at + 12] = SYNC
+        buf[at + 16:at + 24] = subheaders[i] if subheaders else FORM1_DATA
+        buf[at + 24:at + 24 + len(data)] = data
+    if form2:
+        _edc_lanes(buf, count, 16, 24 + FORM2_BYTES)
+    else:
+        _edc_lanes(buf, count, 16, 24 + FORM1_BYTES)
+        # Mode 2 ECC is computed with the address bytes taken as zero.
+        _ecc_lanes(buf, count, 86, 24, 2, 86, 2076)
+        _ecc_lanes(buf, count, 52, 43, 86, 88, 2248)
+    for i, lba in enumerate(lbas):
+        pos = lba + 150
+        buf[i * RAW + 12:i * RAW + 16] = bytes([bcd(pos // 4500), bcd(pos // 75 % 60), bcd(pos % 75), 2])
+    return bytes(buf)
+
+
+def raw_sectors(lbas, payloads, form2=False, subheaders=None):
+    """Raw Mode 2 sectors at addresses `lbas` (a list, or the first of
+    consecutive ones): XA Form 1 (2048 data bytes, EDC, ECC) or, with `form2`,
+    Form 2 (2324 bytes, EDC). `subheaders` gives each sector's 8 subheader
+    bytes (default: Form 1 data)."""
+    if isinstance(lbas, int):
+        lbas = range(lbas, lbas + len(payloads))
+    out = []
+    for start in range(0, len(payloads), BATCH):
+        out.append(_batch(lbas[start:start + BATCH], payloads[start:start + BATCH], form2,
+                          subheaders[start:start + BATCH] if subheaders else None))
+    return b''.join(out)
+
+
 def raw_sector(lba, data):
-    s = bytearray(2352)
-    s[0:12] = b'\x00' + b'\xff' * 10 + b'\x00'
-    sub = bytes([0, 0, 0x08, 0]) * 2
-    s[16:24] = sub
-    s[24:2072] = data
-    struct.pack_into('<I', s, 2072, edc(s[16:2072]))
-    # Mode 2 ECC is computed with the address bytes taken as zero.
-    ecc_part(s, 86, 24, 2, 86, 2076)
-    ecc_part(s, 52, 43, 86, 88, 2248)
-    pos = lba + 150
-    s[12:16] = bytes([bcd(pos // 4500), bcd(pos // 75 % 60), bcd(pos % 75), 2])
-    return bytes(s)
+    return raw_sectors(lba, [data])
 
 
-def build_bin(iso_path, bin_path, pregap_sectors):
+# Filler sectors are made in chunks by worker processes (disc_fill.py).
+FILL_CHUNK = 2048
+_fill_job = {}
+
+
+def _fill_chunk(first):
+    seed, runs, end = _fill_job['seed'], _fill_job['runs'], _fill_job['end']
+    count = min(FILL_CHUNK, end - first)
+    parts = [None] * count
+    forms = {False: [], True: []}
+    r = 0
+    for i in range(count):
+        lba = first + i
+        while runs[r][0] + runs[r][1] <= lba:
+            r += 1
+        payload, sub, form2 = disc_fill.sector(seed, runs[r], lba)
+        forms[form2].append((i, lba, payload, sub))
+    for form2, items in forms.items():
+        if not items:
+            continue
+        subs = [sub or FORM1_DATA for _, _, _, sub in items]
+        raw = raw_sectors([lba for _, lba, _, _ in items], [p for _, _, p, _ in items], form2, subs)
+        for k, (i, _, _, _) in enumerate(items):
+            parts[i] = raw[k * RAW:(k + 1) * RAW]
+    return b''.join(parts)
+
+
+def write_fill(out, first, end, seed, jobs):
+    """Writes game-like sectors first..end-1 (disc_fill.py) to `out`."""
+    _fill_job.update(seed=seed, runs=disc_fill.layout(seed, first, end - first), end=end)
+    starts = range(first, end, FILL_CHUNK)
+    if jobs <= 1 or len(starts) <= 1:
+        for start in starts:
+            out.write(_fill_chunk(start))
+        return
+    with multiprocessing.get_context('fork').Pool(jobs) as pool:
+        for chunk in pool.imap(_fill_chunk, starts):
+            out.write(chunk)
+
+
+def write_audio(out, count, seed):
+    for start in range(0, count, FILL_CHUNK):
+        out.write(disc_fill.audio(seed, start, min(FILL_CHUNK, count - start)))
+
+
+def build_bin(iso_path, bin_path, pregap_sectors, args=None):
     with open(iso_path, 'rb') as f:
         iso = f.read()
+    sectors = len(iso) // 2048
     with open(bin_path, 'wb') as out:
         out.write(bytes(2352 * pregap_sectors))
-        for n in range(len(iso) // 2048):
-            out.write(raw_sector(n, iso[n * 2048:(n + 1) * 2048]))
+        out.write(raw_sectors(0, [iso[n * 2048:(n + 1) * 2048] for n in range(sectors)]))
+        if args and args.fill > sectors:
+            write_fill(out, sectors, args.fill, args.seed, args.jobs)
+        if args and args.audio:
+            write_audio(out, args.audio, args.seed)
+    return max(sectors, args.fill if args else 0)
 
 
-def cue_text(bin_name, args):
+def msf(sector):
+    return '%02d:%02d:%02d' % (sector // 4500, sector // 75 % 60, sector % 75)
+
+
+def cue_text(bin_name, args, data_sectors=0):
     lines = ['FILE "%s" BINARY' % bin_name,
              '  TRACK 01 %s' % ('MODE1/2352' if args.mode1 else 'MODE2/2352')]
     if args.pregap:
@@ -200,6 +313,8 @@ def cue_text(bin_name, args):
         lines += ['    INDEX 01 00:00:00']
     if args.two_track:
         lines += ['  TRACK 02 MODE2/2352', '    INDEX 01 00:04:00']
+    elif args.audio:
+        lines += ['  TRACK 02 AUDIO', '    INDEX 01 ' + msf(data_sectors + (150 if args.pregap else 0))]
     return '\n'.join(lines) + '\n'
 
 
@@ -222,9 +337,17 @@ def main():
     p.add_argument('--fixture', choices=sorted(room_build.FIXTURES),
                    help='rooms of a named fixture (implies --boot); writes OUT.fixture.json')
     p.add_argument('--truncate', type=int, default=0, help='cut the image file to this size')
+    p.add_argument('--fill', type=int, default=0,
+                   help='raw formats: fill the data track up to this many sectors with game-like files')
+    p.add_argument('--audio', type=int, default=0,
+                   help='raw formats: add a CD-DA track 2 of this many sectors')
+    p.add_argument('--seed', type=int, default=1, help='seed of --fill and --audio')
+    p.add_argument('--jobs', type=int, default=1, help='worker processes for --fill')
     args = p.parse_args()
     if args.fixture:
         args.boot = True
+    if (args.fill or args.audio) and (args.format == 'iso' or args.two_track):
+        p.error('--fill and --audio need a raw single-track image')
 
     work = tempfile.mkdtemp(prefix='vq_disc_')
     try:
@@ -240,12 +363,12 @@ def main():
             shutil.copyfile(iso, image)
         else:
             bin_path = args.out + '.bin'
-            build_bin(iso, bin_path, 150 if args.pregap else 0)
+            data_sectors = build_bin(iso, bin_path, 150 if args.pregap else 0, args)
             image = bin_path
             if args.format in ('cue', 'chd'):
                 cue = args.out + '.cue'
                 with open(cue, 'w') as f:
-                    f.write(cue_text(os.path.basename(bin_path), args))
+                    f.write(cue_text(os.path.basename(bin_path), args, data_sectors))
                 image = cue
             if args.format == 'chd':
                 image = args.out + '.chd'

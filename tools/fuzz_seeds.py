@@ -48,6 +48,20 @@ def chd(out):
             shutil.copy(image, os.path.join(out, name))
 
 
+def chd_lzma(out):
+    # Raw streams as the lzma and cdlz codecs store them, each after the
+    # two-byte size of the hunk it fills.
+    import lzma
+    import random
+    rng = random.Random(3)
+    text = b' '.join(rng.choice([b'crystal', b'tower', b'of', b'the']) for _ in range(800))
+    filters = [{'id': lzma.FILTER_LZMA1, 'lc': 3, 'lp': 0, 'pb': 2, 'dict_size': 1 << 16}]
+    for name, data in [('text', text[:2352]), ('random', rng.randbytes(2352)), ('zeros', bytes(4704)),
+                       ('mixed', text[:900] + rng.randbytes(600) + text[:900] + bytes(300))]:
+        stream = lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters)
+        write(out, name + '.bin', len(data).to_bytes(2, 'little') + stream)
+
+
 def preferences(out):
     # The layout the game writes, and the reader's odd corners.
     keys = '\n'.join('%s = %d' % (n, i) for i, n in enumerate(
@@ -402,6 +416,7 @@ SEEDS = {
     'editor_disc': editor_disc,
     'cue_sheet': cue_sheet,
     'chd': chd,
+    'chd_lzma': chd_lzma,
     'preferences': preferences,
     'mods_ini': mods_ini,
     'room_pack': room_pack,

@@ -31,7 +31,7 @@ void close_parts(DiscImage *image)
 {
     if (image->chd) {
         chd_close(image->chd->handle);
-        std::free(image->chd->buffer);
+        std::free(image->chd->slots[0].buffer); // one block for every slot
         std::free(image->chd);
     }
     if (image->file) std::fclose(image->file);
@@ -212,10 +212,16 @@ int open_chd(DiscImage *image)
         frames > 0 && header->unitbytes == kChdUnit && header->hunkbytes >= kChdUnit &&
         header->hunkbytes % kChdUnit == 0 && uint64_t(frames) * kChdUnit <= header->logicalbytes) {
         cache = static_cast<ChdCache *>(std::calloc(1, sizeof(ChdCache)));
-        if (cache) cache->buffer = static_cast<uint8_t *>(std::malloc(header->hunkbytes));
-        if (cache && !cache->buffer) {
+        uint8_t *buffers =
+            cache ? static_cast<uint8_t *>(std::malloc(size_t(header->hunkbytes) * kChdCacheHunks))
+                  : nullptr;
+        if (cache && !buffers) {
             std::free(cache);
             cache = nullptr;
+        }
+        for (int i = 0; cache && i < kChdCacheHunks; ++i) {
+            cache->slots[i].hunk = -1;
+            cache->slots[i].buffer = buffers + size_t(header->hunkbytes) * i;
         }
     }
     if (!cache) {
@@ -225,10 +231,31 @@ int open_chd(DiscImage *image)
     cache->handle = chd;
     cache->unit_size = kChdUnit;
     cache->units_per_hunk = header->hunkbytes / kChdUnit;
-    cache->hunk = -1;
     image->chd = cache;
     image->size = uint64_t(frames) * kRawSector;
     return 1;
+}
+
+// The decoded bytes of `hunk`, from the cache or decoded into the slot used
+// longest ago; null when the hunk cannot be read (the slot is left empty).
+const uint8_t *chd_hunk(ChdCache *cache, uint64_t hunk)
+{
+    ChdCache::Slot *oldest = &cache->slots[0];
+    for (ChdCache::Slot &slot : cache->slots) {
+        if (slot.hunk == int64_t(hunk)) {
+            slot.used = ++cache->clock;
+            return slot.buffer;
+        }
+        if (slot.used < oldest->used) oldest = &slot;
+    }
+    oldest->hunk = -1;
+    oldest->used = 0;
+    if (hunk > UINT32_MAX || chd_read(cache->handle, uint32_t(hunk), oldest->buffer) != CHDERR_NONE)
+        return nullptr;
+    ++cache->decoded;
+    oldest->hunk = int64_t(hunk);
+    oldest->used = ++cache->clock;
+    return oldest->buffer;
 }
 
 bool is_volume_descriptor(const uint8_t *d)
@@ -310,22 +337,16 @@ int read_image(DiscImage *image, uint64_t position, void *buffer, uint64_t lengt
     uint8_t *out = static_cast<uint8_t *>(buffer);
     bool ok = true;
     if (image->chd) {
-        ChdCache *cache = image->chd;
         while (length > 0) {
             const uint64_t frame = position / kRawSector;
             const uint32_t in_frame = uint32_t(position % kRawSector);
-            const uint64_t hunk = frame / cache->units_per_hunk;
-            if (int64_t(hunk) != cache->hunk) {
-                cache->hunk = -1;
-                if (hunk > UINT32_MAX ||
-                    chd_read(cache->handle, uint32_t(hunk), cache->buffer) != CHDERR_NONE) {
-                    ok = false;
-                    break;
-                }
-                cache->hunk = int32_t(hunk);
+            const uint8_t *hunk = chd_hunk(image->chd, frame / image->chd->units_per_hunk);
+            if (!hunk) {
+                ok = false;
+                break;
             }
             const uint64_t part = length < kRawSector - in_frame ? length : kRawSector - in_frame;
-            std::memcpy(out, cache->buffer + (frame % cache->units_per_hunk) * kChdUnit + in_frame,
+            std::memcpy(out, hunk + (frame % image->chd->units_per_hunk) * kChdUnit + in_frame,
                         size_t(part));
             out += part;
             position += part;

@@ -14,13 +14,22 @@ struct DiscFile {
     uint32_t directory; // 1 folder, 0 file
 };
 
-/// The one-hunk cache of a CHD image.
+/// Hunks a CHD image keeps decoded: reads that go back and forth between a
+/// directory, a file's data and a stream decode each hunk once.
+enum { kChdCacheHunks = 4 };
+
+/// The hunk cache of a CHD image; the least recently used hunk makes room.
 struct ChdCache {
     chd_file *handle;
     uint32_t unit_size;      // 2448: 2352 sector bytes and 96 subchannel bytes
     uint32_t units_per_hunk; // hunk bytes / 2448
-    int32_t hunk;            // hunk held in `buffer`, -1 none
-    uint8_t *buffer;         // one hunk
+    uint64_t clock;          // counts lookups; a slot's `used` is the clock of its last one
+    uint64_t decoded;        // hunks decoded since the image was opened
+    struct Slot {
+        int64_t hunk;    // hunk held in `buffer`, -1 none
+        uint64_t used;   // clock of its last use
+        uint8_t *buffer; // one hunk
+    } slots[kChdCacheHunks];
 };
 
 /// An open disc image; owned by the caller, all zero when closed.

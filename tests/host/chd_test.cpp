@@ -1,6 +1,7 @@
 // The CHD reader against images made by chdman from synthetic discs.
 #include "host/disc/chd/chd.h"
 #include "game/runtime/game_disc.h"
+#include "host/disc/chd/chd_internal.h"
 #include "host/disc/disc_image.h"
 #include "support/chd_writer.h"
 #include "support/fixtures.h"
@@ -113,6 +114,146 @@ TEST(Chd, ZstdHunksFromTheTestWriter)
         std::vector<uint8_t> hunk(chd_get_header(c.chd)->hunkbytes);
         EXPECT_EQ(chd_read(c.chd, 0, hunk.data()), CHDERR_DECOMPRESSION_ERROR);
         EXPECT_EQ(chd_read(c.chd, 1, hunk.data()), CHDERR_NONE);
+    }
+}
+
+// CRC-16 with polynomial 0x1021 and register 0xFFFF, a bit at a time.
+uint16_t BitwiseCrc16(const uint8_t *data, size_t length)
+{
+    uint16_t crc = 0xFFFF;
+    for (size_t i = 0; i < length; ++i)
+        for (int bit = 7; bit >= 0; --bit) {
+            const bool feedback = ((crc >> 15) ^ (data[i] >> bit)) & 1;
+            crc = uint16_t(crc << 1);
+            if (feedback) crc ^= 0x1021;
+        }
+    return crc;
+}
+
+TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
+{
+    // Bytes that are neither all alike nor aligned to a pattern of eight.
+    std::vector<uint8_t> bytes(8 * 2448 + 3);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t((i * 131 + (i >> 7) * 17) ^ 0x5A);
+    const struct {
+        const char *name;
+        size_t offset, length;
+    } cases[] = {
+        {"empty", 0, 0},       {"one byte", 5, 1},   {"seven bytes", 1, 7},
+        {"eight bytes", 0, 8}, {"nine bytes", 3, 9}, {"one hunk", 3, 8 * 2448},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length),
+                  BitwiseCrc16(bytes.data() + c.offset, c.length))
+            << c.name;
+    // The catalogue's check value of this CRC.
+    EXPECT_EQ(chd_crc16(reinterpret_cast<const uint8_t *>("123456789"), 9), 0x29B1);
+    EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
+}
+
+// Raw LZMA streams (lc 3, lp 0, pb 2) from another encoder, Python's lzma
+// module, which ends each stream with an end marker the hunk never reaches.
+const char kLzmaScript[] = R"(
+import lzma, random, sys
+rng = random.Random(7)
+words = b' '.join(rng.choice([b'sword', b'tower', b'of', b'the', b'crystal']) for _ in range(4000))
+noise = rng.randbytes(9000)
+payloads = {
+    'one byte': b'x',
+    'text': words[:18816],
+    'already compressed': rng.randbytes(18816),
+    'zeros': bytes(18816),
+    'mixed': (words[:5000] + noise + bytes(700) + words[100:2000] + noise[:3000])[:19584],
+}
+filters = [{'id': lzma.FILTER_LZMA1, 'lc': 3, 'lp': 0, 'pb': 2, 'dict_size': 1 << 16}]
+for i, name in enumerate(sorted(payloads)):
+    data = payloads[name]
+    open('%s/%d.name' % (sys.argv[1], i), 'w').write(name)
+    open('%s/%d.raw' % (sys.argv[1], i), 'wb').write(data)
+    open('%s/%d.lzma' % (sys.argv[1], i), 'wb').write(
+        lzma.compress(data, format=lzma.FORMAT_RAW, filters=filters))
+)";
+
+TEST(Chd, LzmaStreamsFromAnotherEncoder)
+{
+    const std::string dir = vqtest::NewTempDir("chd-lzma");
+    vqtest::WriteFile(dir + "/make.py", kLzmaScript);
+    ASSERT_EQ(vqtest::Run("python3 '" + dir + "/make.py' '" + dir + "'"), 0);
+    ChdLzma *lzma = chd_lzma_new();
+    ASSERT_NE(lzma, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        const std::string base = dir + "/" + std::to_string(i);
+        SCOPED_TRACE(vqtest::ReadFile(base + ".name"));
+        const std::string raw = vqtest::ReadFile(base + ".raw");
+        const std::string text = vqtest::ReadFile(base + ".lzma");
+        ASSERT_FALSE(raw.empty());
+        // Each stream sits in a buffer of its own size, so a read past it
+        // shows up under the address sanitizer.
+        const std::vector<uint8_t> stream(text.begin(), text.end());
+        std::vector<uint8_t> out(raw.size());
+        ASSERT_EQ(chd_lzma_decode(lzma, stream.data(), stream.size(), out.data(), out.size()), 0);
+        EXPECT_EQ(std::string(out.begin(), out.end()), raw);
+
+        const struct {
+            const char *name;
+            size_t length; // bytes of the stream given
+            size_t wanted; // bytes asked for
+        } refused[] = {
+            {"no stream", 0, raw.size()},
+            {"the first five bytes", 5, raw.size()},
+            {"cut in half", stream.size() / 2, raw.size()},
+            {"one byte more than the stream holds", stream.size(), raw.size() + 1},
+        };
+        for (const auto &r : refused) {
+            std::vector<uint8_t> cut(stream.begin(), stream.begin() + long(r.length));
+            std::vector<uint8_t> big(r.wanted);
+            EXPECT_EQ(chd_lzma_decode(lzma, cut.data(), cut.size(), big.data(), big.size()), -1)
+                << r.name;
+        }
+        std::vector<uint8_t> marked = stream;
+        marked[0] = 1; // the range coder's first byte is always zero
+        EXPECT_EQ(chd_lzma_decode(lzma, marked.data(), marked.size(), out.data(), out.size()), -1);
+    }
+    chd_lzma_free(lzma);
+}
+
+// Reads through the disc layer that go back and forth between a few hunks
+// (a directory, then a file, then the directory again) decode each hunk once;
+// only a hunk pushed out by four others since its last use is decoded again.
+TEST(Chd, RecentHunksAreKeptAcrossAlternatingReads)
+{
+    const std::string dir = vqtest::NewTempDir("chd-cache");
+    const std::string chd = vqtest::BuildDisc(dir + "/d", "--disc 1 --format chd");
+    ASSERT_FALSE(chd.empty());
+    const std::string bin = vqtest::ReadFile(dir + "/d.bin");
+    const struct {
+        const char *name;
+        std::vector<uint32_t> hunks; // read in turn, a sector of each
+        uint64_t decodes;
+    } cases[] = {
+        {"directory and data in turns", {0, 5, 0, 5, 0, 5}, 2},
+        {"three hunks in turns", {0, 5, 9, 0, 5, 9, 0}, 3},
+        {"five hunks push out the first", {10, 11, 12, 13, 14, 10}, 6},
+        {"a use keeps a hunk", {10, 11, 12, 13, 10, 14, 10}, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscImage image{};
+        ASSERT_EQ(vq_disc_open(&image, chd.c_str()), 1) << image.error;
+        ASSERT_NE(image.chd, nullptr);
+        const uint32_t per_hunk = image.chd->units_per_hunk;
+        ASSERT_GT(bin.size(), size_t(15 * per_hunk) * 2352);
+        const uint64_t before = image.chd->decoded;
+        for (size_t i = 0; i < c.hunks.size(); ++i) {
+            // A different sector of the hunk each time, read whole.
+            const uint64_t sector = uint64_t(c.hunks[i]) * per_hunk + i % per_hunk;
+            char raw[2352];
+            ASSERT_EQ(read_image(&image, sector * 2352, raw, sizeof raw), 1) << image.error;
+            ASSERT_EQ(std::memcmp(raw, bin.data() + sector * 2352, sizeof raw), 0) << sector;
+        }
+        EXPECT_EQ(image.chd->decoded - before, c.decodes);
+        vq_disc_close(&image);
     }
 }
 

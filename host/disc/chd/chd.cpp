@@ -2,6 +2,10 @@
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,7 +31,8 @@ enum : uint8_t {
 enum { kHeaderBytes = 124, kMapEntryBytes = 12, kMapHeadBytes = 16 };
 // The most hunks the reader takes: a CD holds at most 100 minutes, 450,000
 // frames, and a hunk holds at least one frame. The cap keeps what a hostile
-// header can make the reader allocate for its map near 6 MB.
+// header can make the reader allocate for its map (a cursor every 64 hunks,
+// or 4 bytes a hunk for a plain map the file must hold) near 2 MB.
 constexpr uint64_t kMaxHunks = uint64_t(1) << 19;
 // Metadata entries a chain may hold: a CD has one per track.
 constexpr uint64_t kMaxMetadataEntries = 4096;
@@ -45,12 +50,80 @@ uint64_t be64(const uint8_t *p)
     return uint64_t(be32(p)) << 32 | be32(p + 4);
 }
 
+void put_be32(uint8_t *p, uint32_t v)
+{
+    v = __builtin_bswap32(v);
+    std::memcpy(p, &v, sizeof v);
+}
+void put_be64(uint8_t *p, uint64_t v)
+{
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Reads go straight to the descriptor (one system call, no seek) when the
+// stream has one; opening an image is mostly these calls.
 bool read_at(FILE *file, uint64_t offset, void *buffer, size_t length)
 {
     if (offset > uint64_t(INT64_MAX)) return false;
+    const int fd = fileno(file);
+    if (fd >= 0) {
+        uint8_t *out = static_cast<uint8_t *>(buffer);
+        while (length > 0) {
+            const ssize_t n = pread(fd, out, length, off_t(offset));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            out += n;
+            offset += uint64_t(n);
+            length -= size_t(n);
+        }
+        return true;
+    }
     if (fseeko(file, off_t(offset), SEEK_SET) != 0) return false;
     return fread(buffer, 1, length, file) == length;
 }
+
+} // namespace
+
+namespace
+{
+
+// Where the compressed map's two bit streams stand before one hunk, and what
+// the entries before it left behind: enough to decode the map from there on.
+struct MapCursor {
+    ChdBits kinds;  // pass 1: a kind code per hunk, or a run of the last kind
+    uint32_t run;   // hunks left in the current run
+    uint8_t last;   // kind of the run
+    ChdBits fields; // pass 2: lengths, offsets and checksums
+    uint64_t offset;
+    uint64_t last_self;
+    uint64_t last_parent;
+    uint32_t hunk; // the hunk decoded next
+};
+
+// A cursor as kept for a group's first hunk: the bit positions stand in for
+// the streams, whose bytes are read again from the file when needed.
+struct MapMark {
+    uint64_t kinds_bit;
+    uint64_t fields_bit;
+    uint64_t offset;
+    uint64_t last_self;
+    uint64_t last_parent;
+    uint32_t run;
+    uint8_t last;
+};
+
+// The map is decoded once when the image is opened (every entry is checked
+// and the map's checksum compared) but only a mark every kMapGroup hunks is
+// kept: the decoded map of a CD (12 bytes a hunk), or even its packed bits,
+// is far larger, and fresh memory is what costs most at start-up. A read
+// decodes the group of the hunk it needs from the few hundred bytes of the
+// map that group takes, and the last group decoded is kept.
+constexpr uint32_t kMapGroup = 64;
+// Bytes of each stream a group can take: a kind is at most three codes of
+// 8 bits; the fields of a hunk at most 48 bits (a 32-bit length and a CRC).
+constexpr size_t kKindsWindow = 3 * kMapGroup + 8;
+constexpr size_t kFieldsWindow = 6 * kMapGroup + 8;
 
 } // namespace
 
@@ -58,173 +131,241 @@ struct chd_file {
     FILE *file;
     uint64_t file_size;
     chd_header header;
-    uint8_t *map;        // totalhunks entries of 12 bytes: kind, u24 length, u48 offset, u16 crc
-    uint8_t *compressed; // one compressed hunk
+    uint32_t map_bytes; // bytes of the compressed map's bits, which follow its 16-byte header
+    int length_bits, self_bits, parent_bits;
+    ChdHuffman code; // kinds of the compressed map
+    uint32_t code_lookup[1 << 8];
+    MapMark *marks; // the compressed map's state before hunks 0, kMapGroup, ...
+    uint32_t group; // group decoded into `entries`, UINT32_MAX none
+    uint8_t entries[kMapGroup * kMapEntryBytes]; // kind, u24 length, u48 offset, u16 crc
+    uint8_t *compressed;                         // one compressed hunk
+    ChdCodecState *codecs;
 };
 
 namespace
 {
 
-// Plain map: one u32 per hunk, the hunk's offset in hunk units (0 = zero-filled).
-chd_error decode_plain_map(chd_file *chd)
+// The next kind of pass 1. -1 when the codes run out or make no sense.
+int next_kind(const ChdHuffman *code, MapCursor *c)
 {
-    const uint32_t hunks = chd->header.totalhunks;
-    uint8_t *raw = static_cast<uint8_t *>(std::malloc(size_t(hunks) * 4));
-    if (!raw) return CHDERR_OUT_OF_MEMORY;
-    chd_error err = CHDERR_NONE;
-    if (!read_at(chd->file, chd->header.mapoffset, raw, size_t(hunks) * 4)) err = CHDERR_READ_ERROR;
-    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
-        uint8_t *e = chd->map + size_t(h) * kMapEntryBytes;
-        const uint64_t offset = uint64_t(be32(raw + size_t(h) * 4)) * chd->header.hunkbytes;
-        e[0] = kMapNone;
-        for (int i = 0; i < 6; ++i)
-            e[4 + i] = uint8_t(offset >> (40 - 8 * i));
-    }
-    std::free(raw);
-    return err;
-}
-
-// Pass 1 of the compressed map: the kind of every hunk, with runs of the
-// previous kind. With a null `map` it only checks that the codes cover every
-// hunk before the map's bits run out, so a header that claims more hunks than
-// its map describes is refused before the map is allocated. 0 or -1.
-int decode_map_kinds(const ChdHuffman *huff, ChdBits *bits, uint32_t hunks, uint8_t *map)
-{
-    uint8_t last = 0;
-    uint32_t h = 0;
-    while (h < hunks) {
-        const int v = chd_huff_decode(huff, bits);
+    if (c->run == 0) {
+        const int v = chd_huff_decode(code, &c->kinds);
         uint32_t count = 1;
         if (v == kMapRleSmall) {
-            const int extra = chd_huff_decode(huff, bits);
+            const int extra = chd_huff_decode(code, &c->kinds);
             if (extra < 0) return -1;
             count += 2 + uint32_t(extra);
         } else if (v == kMapRleLarge) {
-            const int high = chd_huff_decode(huff, bits);
-            const int low = chd_huff_decode(huff, bits);
+            const int high = chd_huff_decode(code, &c->kinds);
+            const int low = chd_huff_decode(code, &c->kinds);
             if (high < 0 || low < 0) return -1;
             count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
         } else if (v >= 0) {
-            last = uint8_t(v);
+            c->last = uint8_t(v);
         }
-        if (v < 0 || bits->overflow) return -1;
-        if (count > hunks - h) count = hunks - h;
-        if (map)
-            for (uint32_t i = 0; i < count; ++i)
-                map[size_t(h + i) * kMapEntryBytes] = last;
-        h += count;
+        if (v < 0 || c->kinds.overflow) return -1;
+        c->run = count;
+    }
+    --c->run;
+    return c->last;
+}
+
+// Pass 1 alone over every hunk: the codes must cover them all before the
+// map's bits run out, so a header that claims more hunks than its map
+// describes is refused before any entry is decoded (what was allocated by
+// then is the map's bits, which the file holds, and a mark per 64 hunks).
+// Leaves `c` where pass 2 starts. 0 or -1.
+int check_kinds(const ChdHuffman *code, MapCursor *c, uint32_t hunks)
+{
+    for (uint32_t h = 0; h < hunks;) {
+        if (next_kind(code, c) < 0) return -1;
+        // A run may be consumed whole at once.
+        const uint32_t more = c->run < hunks - h - 1 ? c->run : hunks - h - 1;
+        c->run -= more;
+        h += 1 + more;
     }
     return 0;
 }
 
-// Reads the compressed map's header and bits and checks pass 1 before
-// anything the size of the hunk count is allocated; then fills chd->map.
-chd_error decode_compressed_map(chd_file *chd)
+// Decodes the entry of hunk c->hunk (pass 1 and pass 2 in step) into `e`
+// and checks it. 0 or -1.
+int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
+{
+    const int next = next_kind(&chd->code, c);
+    if (next < 0) return -1;
+    uint8_t kind = uint8_t(next);
+    uint32_t length = 0;
+    uint64_t at = c->offset;
+    uint16_t crc = 0;
+    const uint64_t units_per_hunk = chd->header.hunkbytes / chd->header.unitbytes;
+    ChdBits *bits = &c->fields;
+    switch (kind) {
+    case kMapNone:
+        length = chd->header.hunkbytes;
+        c->offset += length;
+        crc = uint16_t(chd_bits_read(bits, 16));
+        break;
+    case kMapSelf:
+        c->last_self = at = chd_bits_read(bits, chd->self_bits);
+        break;
+    case kMapParent:
+        c->last_parent = at = chd_bits_read(bits, chd->parent_bits);
+        break;
+    case kMapSelf1:
+        ++c->last_self;
+        [[fallthrough]];
+    case kMapSelf0:
+        kind = kMapSelf;
+        at = c->last_self;
+        break;
+    case kMapParentSelf:
+        kind = kMapParent;
+        at = c->last_parent = uint64_t(c->hunk) * units_per_hunk;
+        break;
+    case kMapParent1:
+        c->last_parent += units_per_hunk;
+        [[fallthrough]];
+    case kMapParent0:
+        kind = kMapParent;
+        at = c->last_parent;
+        break;
+    default:
+        if (kind > kMapCodec3) return -1;
+        length = chd_bits_read(bits, chd->length_bits);
+        c->offset += length;
+        crc = uint16_t(chd_bits_read(bits, 16));
+        break;
+    }
+    ++c->hunk;
+    // Every stored hunk must lie inside the file; a compressed one holds at
+    // least one byte and never more than the hunk it stands for.
+    const bool stored = kind <= kMapNone;
+    if (bits->overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
+        (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
+        return -1;
+    // The entry in the file's byte order (the map's checksum covers that
+    // form): kind, u24 length, u48 offset, u16 CRC, all big-endian.
+    put_be64(e, uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16));
+    put_be32(e + 8, uint32_t(at & 0xFFFF) << 16 | crc);
+    return 0;
+}
+
+// Reads the compressed map's header and bits, checks pass 1, then decodes
+// every entry once: each is checked, their checksum compared, and a mark
+// kept every group.
+chd_error open_compressed_map(chd_file *chd)
 {
     uint8_t head[kMapHeadBytes];
     if (!read_at(chd->file, chd->header.mapoffset, head, sizeof head)) return CHDERR_READ_ERROR;
     const uint32_t map_bytes = be32(head);
-    uint64_t offset = be48(head + 4);
+    const uint64_t first_offset = be48(head + 4);
     const uint16_t map_crc = uint16_t(head[10] << 8 | head[11]);
-    const int length_bits = head[12], self_bits = head[13], parent_bits = head[14];
-    if (map_bytes > chd->file_size - chd->header.mapoffset - sizeof head || length_bits > 32 ||
-        self_bits > 32 || parent_bits > 32)
+    chd->length_bits = head[12];
+    chd->self_bits = head[13];
+    chd->parent_bits = head[14];
+    if (map_bytes > chd->file_size - chd->header.mapoffset - sizeof head || chd->length_bits > 32 ||
+        chd->self_bits > 32 || chd->parent_bits > 32)
         return CHDERR_INVALID_FILE;
+    chd->map_bytes = map_bytes;
+    // The marks come first: the packed bits, freed last, then leave memory
+    // that the hunk buffers made next can take without touching new pages.
+    const uint32_t hunks = chd->header.totalhunks;
+    const uint32_t groups = (hunks + kMapGroup - 1) / kMapGroup;
+    chd->marks = static_cast<MapMark *>(std::malloc(sizeof(MapMark) * groups));
     uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
-    ChdHuffman *huff = static_cast<ChdHuffman *>(std::malloc(sizeof(ChdHuffman)));
+    if (!chd->marks || !packed) {
+        std::free(packed);
+        return CHDERR_OUT_OF_MEMORY;
+    }
     chd_error err = CHDERR_NONE;
-    if (!packed || !huff)
-        err = CHDERR_OUT_OF_MEMORY;
-    else if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
+    if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
         err = CHDERR_READ_ERROR;
 
-    ChdBits bits;
-    chd_bits_init(&bits, packed, map_bytes);
-    const uint32_t hunks = chd->header.totalhunks;
-    if (err == CHDERR_NONE) {
-        chd_huff_init(huff, 16, 8);
-        if (chd_huff_import_rle(huff, &bits) != 0) err = CHDERR_INVALID_FILE;
-    }
-    const ChdBits kinds_start = bits;
-    if (err == CHDERR_NONE && decode_map_kinds(huff, &bits, hunks, nullptr) != 0)
+    MapCursor c{};
+    chd_bits_init(&c.kinds, packed, map_bytes);
+    chd_huff_init(&chd->code, 16, 8, chd->code_lookup);
+    MapCursor pass2{};
+    if (err == CHDERR_NONE && chd_huff_import_rle(&chd->code, &c.kinds) != 0)
         err = CHDERR_INVALID_FILE;
-    if (err == CHDERR_NONE) {
-        chd->map = static_cast<uint8_t *>(std::calloc(hunks, kMapEntryBytes));
-        if (!chd->map) err = CHDERR_OUT_OF_MEMORY;
-    }
-    if (err == CHDERR_NONE) {
-        bits = kinds_start;
-        decode_map_kinds(huff, &bits, hunks, chd->map);
-    }
-    // Pass 2: lengths, offsets and checksums; stops where the map's bits end.
-    uint64_t last_self = 0, last_parent = 0;
-    const uint64_t units_per_hunk = chd->header.hunkbytes / chd->header.unitbytes;
-    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; ++h) {
-        uint8_t *e = chd->map + size_t(h) * kMapEntryBytes;
-        uint8_t kind = e[0];
-        uint32_t length = 0;
-        uint64_t at = offset;
-        uint16_t crc = 0;
-        switch (kind) {
-        case kMapNone:
-            length = chd->header.hunkbytes;
-            offset += length;
-            crc = uint16_t(chd_bits_read(&bits, 16));
-            break;
-        case kMapSelf:
-            last_self = at = chd_bits_read(&bits, self_bits);
-            break;
-        case kMapParent:
-            last_parent = at = chd_bits_read(&bits, parent_bits);
-            break;
-        case kMapSelf1:
-            ++last_self;
-            [[fallthrough]];
-        case kMapSelf0:
-            kind = kMapSelf;
-            at = last_self;
-            break;
-        case kMapParentSelf:
-            kind = kMapParent;
-            at = last_parent = uint64_t(h) * units_per_hunk;
-            break;
-        case kMapParent1:
-            last_parent += units_per_hunk;
-            [[fallthrough]];
-        case kMapParent0:
-            kind = kMapParent;
-            at = last_parent;
-            break;
-        default:
-            if (kind > kMapCodec3) {
+    pass2 = c;
+    if (err == CHDERR_NONE && check_kinds(&chd->code, &pass2, hunks) != 0)
+        err = CHDERR_INVALID_FILE;
+    c.fields = pass2.kinds;
+    c.offset = first_offset;
+
+    // A group's entries are checksummed together, in chd->entries.
+    uint16_t crc = chd_crc16_begin();
+    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; h += kMapGroup) {
+        chd->marks[h / kMapGroup] = MapMark{c.kinds.position,
+                                            c.fields.position,
+                                            c.offset,
+                                            c.last_self,
+                                            c.last_parent,
+                                            c.run,
+                                            c.last};
+        const uint32_t count = hunks - h < kMapGroup ? hunks - h : kMapGroup;
+        for (uint32_t i = 0; err == CHDERR_NONE && i < count; ++i)
+            if (next_entry(chd, &c, chd->entries + size_t(i) * kMapEntryBytes) != 0)
                 err = CHDERR_INVALID_FILE;
-                break;
-            }
-            length = chd_bits_read(&bits, length_bits);
-            offset += length;
-            crc = uint16_t(chd_bits_read(&bits, 16));
-            break;
-        }
-        // Every stored hunk must lie inside the file; a compressed one holds
-        // at least one byte and never more than the hunk it stands for.
-        const bool stored = kind <= kMapNone;
-        if (bits.overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
-            (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
-            err = CHDERR_INVALID_FILE;
-        e[0] = kind;
-        e[1] = uint8_t(length >> 16);
-        e[2] = uint8_t(length >> 8);
-        e[3] = uint8_t(length);
-        for (int i = 0; i < 6; ++i)
-            e[4 + i] = uint8_t(at >> (40 - 8 * i));
-        e[10] = uint8_t(crc >> 8);
-        e[11] = uint8_t(crc);
+        crc = chd_crc16_update(crc, chd->entries, size_t(count) * kMapEntryBytes);
     }
-    if (err == CHDERR_NONE && chd_crc16(chd->map, size_t(hunks) * kMapEntryBytes) != map_crc)
-        err = CHDERR_INVALID_FILE;
     std::free(packed);
-    std::free(huff);
+    if (err == CHDERR_NONE && crc != map_crc) err = CHDERR_INVALID_FILE;
     return err;
+}
+
+// Reads `bytes` (at most `size`, fewer at the map's end) of the compressed
+// map's bits from the byte holding bit `bit` into `window`, and points
+// `bits` at that bit. false when the file cannot be read.
+bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t size, ChdBits *bits)
+{
+    const uint64_t first = bit / 8;
+    const size_t n = first >= chd->map_bytes                   ? 0
+                     : chd->map_bytes - first < uint64_t(size) ? size_t(chd->map_bytes - first)
+                                                               : size;
+    if (n && !read_at(chd->file, chd->header.mapoffset + kMapHeadBytes + first, window, n))
+        return false;
+    chd_bits_init(bits, window, n);
+    bits->position = size_t(bit % 8);
+    return true;
+}
+
+// The decoded entry of `hunk` (< totalhunks), or null when it cannot be had.
+const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
+{
+    uint8_t *e = chd->entries + size_t(hunk % kMapGroup) * kMapEntryBytes;
+    if (!chd->marks) {
+        // Plain map: one u32 per hunk, the hunk's offset in hunk units.
+        uint8_t raw[4];
+        if (!read_at(chd->file, chd->header.mapoffset + uint64_t(hunk) * 4, raw, sizeof raw))
+            return nullptr;
+        const uint64_t offset = uint64_t(be32(raw)) * chd->header.hunkbytes;
+        put_be64(e, uint64_t(kMapNone) << 56 | uint32_t(offset >> 16));
+        put_be32(e + 8, uint32_t(offset & 0xFFFF) << 16);
+        return e;
+    }
+    const uint32_t group = hunk / kMapGroup;
+    if (chd->group != group) {
+        chd->group = UINT32_MAX;
+        const MapMark &m = chd->marks[group];
+        uint8_t kinds[kKindsWindow], fields[kFieldsWindow];
+        MapCursor c{};
+        if (!read_map_window(chd, m.kinds_bit, kinds, sizeof kinds, &c.kinds) ||
+            !read_map_window(chd, m.fields_bit, fields, sizeof fields, &c.fields))
+            return nullptr;
+        c.run = m.run;
+        c.last = m.last;
+        c.offset = m.offset;
+        c.last_self = m.last_self;
+        c.last_parent = m.last_parent;
+        c.hunk = group * kMapGroup;
+        const uint32_t end = chd->header.totalhunks - c.hunk > kMapGroup ? c.hunk + kMapGroup
+                                                                         : chd->header.totalhunks;
+        for (uint8_t *out = chd->entries; c.hunk < end; out += kMapEntryBytes)
+            if (next_entry(chd, &c, out) != 0) return nullptr;
+        chd->group = group;
+    }
+    return e;
 }
 
 } // namespace
@@ -236,8 +377,14 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     if (!file || mode != CHD_OPEN_READ) return CHDERR_INVALID_PARAMETER;
     if (parent) return CHDERR_UNSUPPORTED_FORMAT;
     uint8_t raw[kHeaderBytes];
-    if (fseeko(file, 0, SEEK_END) != 0) return CHDERR_READ_ERROR;
-    const off_t end = ftello(file);
+    off_t end = -1;
+    struct stat st;
+    if (fileno(file) >= 0 && fstat(fileno(file), &st) == 0 && S_ISREG(st.st_mode)) {
+        end = st.st_size;
+    } else {
+        if (fseeko(file, 0, SEEK_END) != 0) return CHDERR_READ_ERROR;
+        end = ftello(file);
+    }
     if (end < 0 || !read_at(file, 0, raw, sizeof raw)) return CHDERR_INVALID_FILE;
     if (std::memcmp(raw, "MComprHD", 8) != 0) return CHDERR_INVALID_FILE;
     if (be32(raw + 12) != 5) return CHDERR_UNSUPPORTED_VERSION;
@@ -276,12 +423,13 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd->file = file;
     chd->file_size = file_size;
     chd->header = h;
+    chd->group = UINT32_MAX;
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
-    if (h.compression[0] == 0)
-        chd->map = static_cast<uint8_t *>(std::calloc(size_t(hunks), kMapEntryBytes));
-    chd_error err = !chd->compressed || (h.compression[0] == 0 && !chd->map) ? CHDERR_OUT_OF_MEMORY
-                    : h.compression[0] == 0                                  ? decode_plain_map(chd)
-                                            : decode_compressed_map(chd);
+    chd->codecs = chd_codec_state_new(h.hunkbytes);
+    chd_error err = !chd->compressed || !chd->codecs ? CHDERR_OUT_OF_MEMORY : CHDERR_NONE;
+    // A plain map (u32 a hunk, which the file was checked to hold) is read an
+    // entry at a time.
+    if (err == CHDERR_NONE && h.compression[0] != 0) err = open_compressed_map(chd);
     if (err != CHDERR_NONE) {
         chd_close(chd);
         return err;
@@ -293,8 +441,9 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
 void chd_close(chd_file *chd)
 {
     if (!chd) return;
-    std::free(chd->map);
+    std::free(chd->marks);
     std::free(chd->compressed);
+    chd_codec_state_free(chd->codecs);
     std::free(chd);
 }
 
@@ -338,7 +487,8 @@ chd_error chd_read(chd_file *chd, uint32_t hunknum, void *buffer)
     // A map entry may point at an earlier hunk; follow at most a few links.
     for (int depth = 0; depth < 16; ++depth) {
         if (hunknum >= chd->header.totalhunks) return CHDERR_HUNK_OUT_OF_RANGE;
-        const uint8_t *e = chd->map + size_t(hunknum) * kMapEntryBytes;
+        const uint8_t *e = map_entry(chd, hunknum);
+        if (!e) return CHDERR_INVALID_FILE;
         const uint32_t length = uint32_t(e[1]) << 16 | uint32_t(e[2]) << 8 | e[3];
         const uint64_t offset = be48(e + 4);
         const uint16_t crc = uint16_t(e[10] << 8 | e[11]);
@@ -363,8 +513,8 @@ chd_error chd_read(chd_file *chd, uint32_t hunknum, void *buffer)
             if (length > chd->header.hunkbytes ||
                 !read_at(chd->file, offset, chd->compressed, length))
                 return CHDERR_READ_ERROR;
-            if (chd_codec_decompress(chd->header.compression[e[0]], chd->compressed, length, out,
-                                     chd->header.hunkbytes) != 0 ||
+            if (chd_codec_decompress(chd->codecs, chd->header.compression[e[0]], chd->compressed,
+                                     length, out) != 0 ||
                 chd_crc16(out, chd->header.hunkbytes) != crc)
                 return CHDERR_DECOMPRESSION_ERROR;
             return CHDERR_NONE;

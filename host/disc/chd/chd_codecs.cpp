@@ -1,11 +1,12 @@
-// Hunk codecs of CHD images: the plain ones over zlib, liblzma, libzstd and
-// libFLAC, the huff codec, and the CD codecs that split a hunk of 2448-byte
-// frames into sector data and subchannel data compressed separately.
+// Hunk codecs of CHD images: the plain ones over zlib, our LZMA decoder
+// (chd_lzma.cpp), libzstd and libFLAC, the huff codec, and the CD codecs that
+// split a hunk of 2448-byte frames into sector data and subchannel data
+// compressed separately. The decoders live as long as the image: setting a
+// decoder up costs more than a hunk of data takes to decode.
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
 
 #include <FLAC/stream_decoder.h>
-#include <lzma.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -16,72 +17,78 @@ namespace
 {
 
 enum { kFrameBytes = 2448, kSectorBytes = 2352, kSubBytes = 96 };
+enum { kFlacHeaderBytes = 42 };
 
-int inflate_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
+// What the FLAC callbacks see of the hunk being decoded.
+struct FlacInput {
+    uint8_t header[kFlacHeaderBytes];
+    const uint8_t *src;
+    size_t srclen;
+    size_t position; // over header + src
+    uint8_t *out;
+    size_t samples_wanted;
+    size_t samples_done;
+    bool big_endian;
+    bool failed;
+};
+
+} // namespace
+
+struct ChdCodecState {
+    uint32_t hunkbytes;
+    uint8_t *subcode; // a hunk's subchannel data (CD codecs)
+    z_stream zlib;
+    bool zlib_ready;
+    ChdLzma *lzma;
+    ZSTD_DCtx *zstd;
+    FLAC__StreamDecoder *flac;
+    bool flac_ready;
+    FlacInput flac_in;
+};
+
+namespace
 {
-    z_stream z{};
-    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return -1;
+
+int inflate_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
+{
+    z_stream &z = st->zlib;
+    if (!st->zlib_ready) {
+        z = z_stream{};
+        if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return -1;
+        st->zlib_ready = true;
+    } else if (inflateReset(&z) != Z_OK) {
+        return -1;
+    }
     z.next_in = const_cast<Bytef *>(src);
     z.avail_in = uInt(srclen);
     z.next_out = dest;
     z.avail_out = uInt(destlen);
     const int rc = inflate(&z, Z_FINISH);
-    const bool ok =
-        (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.total_out == destlen;
-    inflateEnd(&z);
-    return ok ? 0 : -1;
+    return (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.total_out == destlen ? 0
+                                                                                             : -1;
 }
 
-// The encoder sized its dictionary for the hunk; any dictionary at least that
-// large decodes the stream.
-uint32_t lzma_dictionary(uint32_t bytes)
+int lzma_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
-    for (int i = 11; i <= 30; ++i) {
-        if (bytes <= (2u << i)) return 2u << i;
-        if (bytes <= (3u << i)) return 3u << i;
-    }
-    return 1u << 26;
+    if (!st->lzma) st->lzma = chd_lzma_new();
+    return st->lzma ? chd_lzma_decode(st->lzma, src, srclen, dest, destlen) : -1;
 }
 
-int lzma_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
+int zstd_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
-    lzma_options_lzma options;
-    if (lzma_lzma_preset(&options, 9)) return -1;
-    options.dict_size = lzma_dictionary(uint32_t(destlen));
-    options.lc = 3;
-    options.lp = 0;
-    options.pb = 2;
-    lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&strm, filters) != LZMA_OK) return -1;
-    strm.next_in = src;
-    strm.avail_in = srclen;
-    strm.next_out = dest;
-    strm.avail_out = destlen;
-    // The stream has no end marker: it ends when the hunk is full.
-    lzma_ret rc = LZMA_OK;
-    while (strm.avail_out != 0 && rc == LZMA_OK) {
-        const size_t before = strm.avail_out + strm.avail_in;
-        rc = lzma_code(&strm, LZMA_RUN);
-        if (rc == LZMA_OK && strm.avail_out + strm.avail_in == before) break;
-    }
-    const bool ok = strm.avail_out == 0 && (rc == LZMA_OK || rc == LZMA_STREAM_END);
-    lzma_end(&strm);
-    return ok ? 0 : -1;
-}
-
-int zstd_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
-{
-    const size_t n = ZSTD_decompress(dest, destlen, src, srclen);
+    if (!st->zstd) st->zstd = ZSTD_createDCtx();
+    if (!st->zstd) return -1;
+    const size_t n = ZSTD_decompressDCtx(st->zstd, dest, destlen, src, srclen);
     return (!ZSTD_isError(n) && n == destlen) ? 0 : -1;
 }
 
-int huff_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
+int huff_raw(ChdCodecState *, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
     static thread_local ChdHuffman s_huff;
+    static thread_local uint32_t s_lookup[1u << CHD_HUFF_MAX_BITS];
     ChdBits bits;
     chd_bits_init(&bits, src, srclen);
-    chd_huff_init(&s_huff, 256, 16);
+    chd_huff_init(&s_huff, 256, 16, s_lookup);
     if (chd_huff_import_huffman(&s_huff, &bits) != 0) return -1;
     for (size_t i = 0; i < destlen; ++i) {
         const int v = chd_huff_decode(&s_huff, &bits);
@@ -101,30 +108,24 @@ uint32_t flac_block_size(uint32_t bytes)
     return size;
 }
 
-enum { kFlacHeaderBytes = 42 };
-
-struct FlacInput {
-    uint8_t header[kFlacHeaderBytes];
-    const uint8_t *src;
-    size_t srclen;
-    size_t position; // over header + src
-    uint8_t *out;
-    size_t samples_wanted;
-    size_t samples_done;
-    bool big_endian;
-    bool failed;
-};
-
 FLAC__StreamDecoderReadStatus flac_read(const FLAC__StreamDecoder *, FLAC__byte buffer[],
                                         size_t *bytes, void *user)
 {
     FlacInput *in = static_cast<FlacInput *>(user);
-    const size_t total = kFlacHeaderBytes + in->srclen;
     size_t n = 0;
-    while (n < *bytes && in->position < total) {
-        buffer[n++] = in->position < kFlacHeaderBytes ? in->header[in->position]
-                                                      : in->src[in->position - kFlacHeaderBytes];
-        ++in->position;
+    if (in->position < kFlacHeaderBytes) {
+        n = kFlacHeaderBytes - in->position;
+        if (n > *bytes) n = *bytes;
+        std::memcpy(buffer, in->header + in->position, n);
+        in->position += n;
+    }
+    const size_t at = in->position - kFlacHeaderBytes;
+    if (n < *bytes && at < in->srclen) {
+        size_t more = in->srclen - at;
+        if (more > *bytes - n) more = *bytes - n;
+        std::memcpy(buffer + n, in->src + at, more);
+        in->position += more;
+        n += more;
     }
     *bytes = n;
     return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM
@@ -142,20 +143,22 @@ FLAC__StreamDecoderWriteStatus flac_write(const FLAC__StreamDecoder *, const FLA
                                           const FLAC__int32 *const buffer[], void *user)
 {
     FlacInput *in = static_cast<FlacInput *>(user);
-    if (frame->header.channels != 2 ||
-        in->samples_done + frame->header.blocksize > in->samples_wanted) {
+    const unsigned count = frame->header.blocksize;
+    if (frame->header.channels != 2 || in->samples_done + count > in->samples_wanted) {
         in->failed = true;
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     }
-    for (unsigned i = 0; i < frame->header.blocksize; ++i) {
-        for (unsigned c = 0; c < 2; ++c) {
-            const uint16_t v = uint16_t(buffer[c][i]);
-            uint8_t *p = in->out + (in->samples_done * 2 + c) * 2;
-            p[in->big_endian ? 0 : 1] = uint8_t(v >> 8);
-            p[in->big_endian ? 1 : 0] = uint8_t(v);
-        }
-        ++in->samples_done;
+    uint8_t *p = in->out + in->samples_done * 4;
+    const FLAC__int32 *left = buffer[0], *right = buffer[1];
+    const int high = in->big_endian ? 0 : 1;
+    for (unsigned i = 0; i < count; ++i, p += 4) {
+        const uint16_t l = uint16_t(left[i]), r = uint16_t(right[i]);
+        p[high] = uint8_t(l >> 8);
+        p[1 - high] = uint8_t(l);
+        p[2 + high] = uint8_t(r >> 8);
+        p[3 - high] = uint8_t(r);
     }
+    in->samples_done += count;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
@@ -164,12 +167,29 @@ void flac_error(const FLAC__StreamDecoder *, FLAC__StreamDecoderErrorStatus, voi
     static_cast<FlacInput *>(user)->failed = true;
 }
 
+// Readies the image's FLAC decoder for a new stream: set up once, then reset
+// for each hunk (a reset keeps the decoder's buffers). 0 or -1.
+int flac_ready(ChdCodecState *st)
+{
+    if (st->flac_ready && FLAC__stream_decoder_reset(st->flac)) return 0;
+    if (st->flac_ready) FLAC__stream_decoder_finish(st->flac);
+    st->flac_ready = false;
+    if (!st->flac) st->flac = FLAC__stream_decoder_new();
+    if (!st->flac || FLAC__stream_decoder_init_stream(
+                         st->flac, flac_read, nullptr, flac_tell, nullptr, nullptr, flac_write,
+                         nullptr, flac_error, &st->flac_in) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return -1;
+    st->flac_ready = true;
+    return 0;
+}
+
 // Decodes stereo 16-bit samples filling `destlen` bytes; `consumed` gets the
 // bytes of `src` that the frames used. 0 or -1.
-int flac_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen, uint32_t block,
-             bool big_endian, size_t *consumed)
+int flac_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen,
+             uint32_t block, bool big_endian, size_t *consumed)
 {
-    FlacInput in{};
+    FlacInput &in = st->flac_in;
+    in = FlacInput{};
     static const uint8_t kHeader[8] = {'f', 'L', 'a', 'C', 0x80, 0x00, 0x00, 0x22};
     std::memcpy(in.header, kHeader, sizeof kHeader);
     in.header[8] = uint8_t(block >> 8);
@@ -184,94 +204,41 @@ int flac_raw(const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen, u
     in.out = dest;
     in.samples_wanted = destlen / 4;
     in.big_endian = big_endian;
+    if (flac_ready(st) != 0) return -1;
 
-    FLAC__StreamDecoder *decoder = FLAC__stream_decoder_new();
-    if (!decoder) return -1;
-    int result = -1;
-    if (FLAC__stream_decoder_init_stream(decoder, flac_read, nullptr, flac_tell, nullptr, nullptr,
-                                         flac_write, nullptr, flac_error,
-                                         &in) == FLAC__STREAM_DECODER_INIT_STATUS_OK) {
-        while (!in.failed && in.samples_done < in.samples_wanted) {
-            if (!FLAC__stream_decoder_process_single(decoder)) break;
-            if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
-                break;
-        }
-        FLAC__uint64 position = 0;
-        if (!in.failed && in.samples_done == in.samples_wanted &&
-            FLAC__stream_decoder_get_decode_position(decoder, &position) &&
-            position >= kFlacHeaderBytes) {
-            *consumed = size_t(position - kFlacHeaderBytes);
-            result = *consumed <= srclen ? 0 : -1;
-        }
-        FLAC__stream_decoder_finish(decoder);
+    FLAC__StreamDecoder *decoder = st->flac;
+    while (!in.failed && in.samples_done < in.samples_wanted) {
+        if (!FLAC__stream_decoder_process_single(decoder)) break;
+        if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) break;
     }
-    FLAC__stream_decoder_delete(decoder);
-    return result;
+    FLAC__uint64 position = 0;
+    if (in.failed || in.samples_done != in.samples_wanted ||
+        !FLAC__stream_decoder_get_decode_position(decoder, &position) ||
+        position < kFlacHeaderBytes)
+        return -1;
+    *consumed = size_t(position - kFlacHeaderBytes);
+    return *consumed <= srclen ? 0 : -1;
 }
 
-// --- CD sectors: sync pattern and error correction codes ---
+// --- CD frames: sector data and subchannel data back into 2448-byte frames ---
 
-struct EccTables {
-    uint8_t f[256];
-    uint8_t b[256];
-    EccTables()
-    {
-        for (int i = 0; i < 256; ++i) {
-            f[i] = uint8_t((i << 1) ^ ((i & 0x80) ? 0x11D : 0));
-            b[i ^ f[i]] = uint8_t(i);
-        }
-    }
-};
-
-void ecc_part(uint8_t *sector, int major_count, int minor_count, int major_mult, int minor_inc,
-              int dest)
+// The sector data of `frames` frames was decoded to the start of `dest`;
+// spread it out into whole frames, last first so no sector is overwritten
+// before it has moved, with each frame's subchannel data after its sector.
+void cd_interleave(uint8_t *dest, const uint8_t *sub, uint32_t frames, const uint8_t *ecc_bits)
 {
-    static const EccTables s_tables;
-    const int size = major_count * minor_count;
-    for (int major = 0; major < major_count; ++major) {
-        int index = (major >> 1) * major_mult + (major & 1);
-        uint8_t a = 0, b = 0;
-        for (int minor = 0; minor < minor_count; ++minor) {
-            // Mode 2 codes are computed with the address bytes taken as zero.
-            const uint8_t t = (sector[15] == 2 && index < 4) ? 0 : sector[12 + index];
-            index += minor_inc;
-            if (index >= size) index -= size;
-            a ^= t;
-            b ^= t;
-            a = s_tables.f[a];
-        }
-        a = s_tables.b[s_tables.f[a] ^ b];
-        sector[dest + major] = a;
-        sector[dest + major + major_count] = uint8_t(a ^ b);
-    }
-}
-
-// The compressor drops the sync bytes and the codes of sectors whose codes it
-// could recompute; put them back.
-void cd_restore_sector(uint8_t *sector)
-{
-    static const uint8_t kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-    std::memcpy(sector, kSync, sizeof kSync);
-    ecc_part(sector, 86, 24, 2, 86, 2076);
-    ecc_part(sector, 52, 43, 86, 88, 2248);
-}
-
-void cd_interleave(const uint8_t *data, const uint8_t *sub, uint8_t *dest, uint32_t frames,
-                   const uint8_t *ecc_bits)
-{
-    for (uint32_t f = 0; f < frames; ++f) {
+    for (uint32_t f = frames; f-- > 0;) {
         uint8_t *frame = dest + size_t(f) * kFrameBytes;
-        std::memcpy(frame, data + size_t(f) * kSectorBytes, kSectorBytes);
+        std::memmove(frame, dest + size_t(f) * kSectorBytes, kSectorBytes);
         std::memcpy(frame + kSectorBytes, sub + size_t(f) * kSubBytes, kSubBytes);
-        if (ecc_bits && (ecc_bits[f / 8] & (1u << (f % 8)))) cd_restore_sector(frame);
+        if (ecc_bits && (ecc_bits[f / 8] & (1u << (f % 8)))) chd_cd_restore_sector(frame);
     }
 }
 
-typedef int (*RawCodec)(const uint8_t *, size_t, uint8_t *, size_t);
+typedef int (*RawCodec)(ChdCodecState *, const uint8_t *, size_t, uint8_t *, size_t);
 
-int cd_split(RawCodec base, RawCodec sub, const uint8_t *src, size_t srclen, uint8_t *dest,
-             uint32_t hunkbytes)
+int cd_split(ChdCodecState *st, RawCodec base, RawCodec sub, const uint8_t *src, size_t srclen,
+             uint8_t *dest, uint32_t hunkbytes)
 {
     const uint32_t frames = hunkbytes / kFrameBytes;
     const size_t ecc_bytes = (frames + 7) / 8;
@@ -281,37 +248,56 @@ int cd_split(RawCodec base, RawCodec sub, const uint8_t *src, size_t srclen, uin
     size_t base_len = (size_t(src[ecc_bytes]) << 8) | src[ecc_bytes + 1];
     if (len_bytes == 3) base_len = (base_len << 8) | src[ecc_bytes + 2];
     if (base_len > srclen - header) return -1;
-    uint8_t *data =
-        static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
-    if (!data) return -1;
-    uint8_t *subcode = data + size_t(frames) * kSectorBytes;
-    int rc = base(src + header, base_len, data, size_t(frames) * kSectorBytes);
+    uint8_t *subcode = st->subcode;
+    int rc = base(st, src + header, base_len, dest, size_t(frames) * kSectorBytes);
     if (rc == 0)
-        rc = sub(src + header + base_len, srclen - header - base_len, subcode,
+        rc = sub(st, src + header + base_len, srclen - header - base_len, subcode,
                  size_t(frames) * kSubBytes);
-    if (rc == 0) cd_interleave(data, subcode, dest, frames, src);
-    std::free(data);
+    if (rc == 0) cd_interleave(dest, subcode, frames, src);
     return rc;
 }
 
-int cd_flac(const uint8_t *src, size_t srclen, uint8_t *dest, uint32_t hunkbytes)
+int cd_flac(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, uint32_t hunkbytes)
 {
     const uint32_t frames = hunkbytes / kFrameBytes;
     const size_t data_bytes = size_t(frames) * kSectorBytes;
-    uint8_t *data =
-        static_cast<uint8_t *>(std::malloc(size_t(frames) * (kSectorBytes + kSubBytes)));
-    if (!data) return -1;
-    uint8_t *subcode = data + data_bytes;
     size_t used = 0;
-    int rc =
-        flac_raw(src, srclen, data, data_bytes, flac_block_size(uint32_t(data_bytes)), true, &used);
-    if (rc == 0) rc = inflate_raw(src + used, srclen - used, subcode, size_t(frames) * kSubBytes);
-    if (rc == 0) cd_interleave(data, subcode, dest, frames, nullptr);
-    std::free(data);
+    int rc = flac_raw(st, src, srclen, dest, data_bytes, flac_block_size(uint32_t(data_bytes)),
+                      true, &used);
+    if (rc == 0)
+        rc = inflate_raw(st, src + used, srclen - used, st->subcode, size_t(frames) * kSubBytes);
+    if (rc == 0) cd_interleave(dest, st->subcode, frames, nullptr);
     return rc;
 }
 
 } // namespace
+
+ChdCodecState *chd_codec_state_new(uint32_t hunkbytes)
+{
+    ChdCodecState *st = static_cast<ChdCodecState *>(std::calloc(1, sizeof(ChdCodecState)));
+    if (!st) return nullptr;
+    st->hunkbytes = hunkbytes;
+    st->subcode = static_cast<uint8_t *>(std::malloc(hunkbytes / kFrameBytes * kSubBytes + 1));
+    if (!st->subcode) {
+        std::free(st);
+        return nullptr;
+    }
+    return st;
+}
+
+void chd_codec_state_free(ChdCodecState *st)
+{
+    if (!st) return;
+    if (st->zlib_ready) inflateEnd(&st->zlib);
+    chd_lzma_free(st->lzma);
+    ZSTD_freeDCtx(st->zstd);
+    if (st->flac) {
+        if (st->flac_ready) FLAC__stream_decoder_finish(st->flac);
+        FLAC__stream_decoder_delete(st->flac);
+    }
+    std::free(st->subcode);
+    std::free(st);
+}
 
 bool chd_codec_known(uint32_t tag)
 {
@@ -322,32 +308,33 @@ bool chd_codec_known(uint32_t tag)
     return false;
 }
 
-int chd_codec_decompress(uint32_t tag, const uint8_t *src, size_t srclen, uint8_t *dest,
-                         uint32_t hunkbytes)
+int chd_codec_decompress(ChdCodecState *st, uint32_t tag, const uint8_t *src, size_t srclen,
+                         uint8_t *dest)
 {
+    const uint32_t hunkbytes = st->hunkbytes;
     switch (tag) {
     case CHD_MAKE_TAG('z', 'l', 'i', 'b'):
-        return inflate_raw(src, srclen, dest, hunkbytes);
+        return inflate_raw(st, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('l', 'z', 'm', 'a'):
-        return lzma_raw(src, srclen, dest, hunkbytes);
+        return lzma_raw(st, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('z', 's', 't', 'd'):
-        return zstd_raw(src, srclen, dest, hunkbytes);
+        return zstd_raw(st, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('h', 'u', 'f', 'f'):
-        return huff_raw(src, srclen, dest, hunkbytes);
+        return huff_raw(st, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('f', 'l', 'a', 'c'): {
         if (srclen < 1 || (src[0] != 'L' && src[0] != 'B')) return -1;
         size_t used = 0;
-        return flac_raw(src + 1, srclen - 1, dest, hunkbytes, flac_block_size(hunkbytes),
+        return flac_raw(st, src + 1, srclen - 1, dest, hunkbytes, flac_block_size(hunkbytes),
                         src[0] == 'B', &used);
     }
     case CHD_MAKE_TAG('c', 'd', 'z', 'l'):
-        return cd_split(inflate_raw, inflate_raw, src, srclen, dest, hunkbytes);
+        return cd_split(st, inflate_raw, inflate_raw, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('c', 'd', 'l', 'z'):
-        return cd_split(lzma_raw, inflate_raw, src, srclen, dest, hunkbytes);
+        return cd_split(st, lzma_raw, inflate_raw, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('c', 'd', 'z', 's'):
-        return cd_split(zstd_raw, zstd_raw, src, srclen, dest, hunkbytes);
+        return cd_split(st, zstd_raw, zstd_raw, src, srclen, dest, hunkbytes);
     case CHD_MAKE_TAG('c', 'd', 'f', 'l'):
-        return cd_flac(src, srclen, dest, hunkbytes);
+        return cd_flac(st, src, srclen, dest, hunkbytes);
     default:
         return -1;
     }

@@ -1,49 +1,12 @@
-// Bit reader and canonical Huffman decoding for CHD maps and the huff codec.
+// Canonical Huffman codes for CHD maps and the huff codec: reading the code
+// lengths and building the lookup table (decoding is inline).
 #include "host/disc/chd/chd_internal.h"
 
 #include <cstring>
 
-void chd_bits_init(ChdBits *bits, const uint8_t *data, size_t length)
+void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits, uint32_t *lookup)
 {
-    bits->data = data;
-    bits->length = length;
-    bits->position = 0;
-    bits->overflow = false;
-}
-
-uint32_t chd_bits_peek(const ChdBits *bits, int count)
-{
-    if (count <= 0) return 0;
-    // The next `count` bits (at most 32) lie in the 5 bytes from the current
-    // one; bytes past the end read as zero.
-    size_t byte = bits->position >> 3;
-    uint64_t window = 0;
-    for (int i = 0; i < 5; ++i, ++byte)
-        window = window << 8 | (byte < bits->length ? bits->data[byte] : 0u);
-    const int used = int(bits->position & 7);
-    return uint32_t((window >> (40 - used - count)) & ((uint64_t(1) << count) - 1));
-}
-
-void chd_bits_skip(ChdBits *bits, int count)
-{
-    bits->position += size_t(count);
-    if (bits->position > bits->length * 8) bits->overflow = true;
-}
-
-uint32_t chd_bits_read(ChdBits *bits, int count)
-{
-    const uint32_t value = chd_bits_peek(bits, count);
-    chd_bits_skip(bits, count);
-    return value;
-}
-
-size_t chd_bits_bytes(const ChdBits *bits)
-{
-    return (bits->position + 7) / 8;
-}
-
-void chd_huff_init(ChdHuffman *huff, int num_codes, int max_bits)
-{
+    huff->lookup = lookup;
     std::memset(huff->lengths, 0, sizeof huff->lengths);
     huff->num_codes = num_codes;
     huff->max_bits = max_bits;
@@ -76,20 +39,21 @@ int chd_huff_import_rle(ChdHuffman *huff, ChdBits *bits)
 int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
 {
     // The lengths themselves are coded with a 24-symbol code of up to 6 bits.
-    static thread_local ChdHuffman s_small;
-    chd_huff_init(&s_small, 24, 6);
-    s_small.lengths[0] = uint8_t(chd_bits_read(bits, 3));
+    ChdHuffman small;
+    uint32_t small_lookup[1 << 6];
+    chd_huff_init(&small, 24, 6, small_lookup);
+    small.lengths[0] = uint8_t(chd_bits_read(bits, 3));
     const int start = int(chd_bits_read(bits, 3)) + 1;
     int count = 0;
     for (int i = 1; i < 24; ++i) {
         if (i < start || count == 7) {
-            s_small.lengths[i] = 0;
+            small.lengths[i] = 0;
         } else {
             count = int(chd_bits_read(bits, 3));
-            s_small.lengths[i] = uint8_t(count == 7 ? 0 : count);
+            small.lengths[i] = uint8_t(count == 7 ? 0 : count);
         }
     }
-    if (chd_huff_build(&s_small) != 0) return -1;
+    if (chd_huff_build(&small) != 0) return -1;
 
     int run_bits = 0;
     for (unsigned t = unsigned(huff->num_codes - 9); t != 0; t >>= 1)
@@ -98,7 +62,7 @@ int chd_huff_import_huffman(ChdHuffman *huff, ChdBits *bits)
     int last = 0;
     int code = 0;
     while (code < huff->num_codes) {
-        const int value = chd_huff_decode(&s_small, bits);
+        const int value = chd_huff_decode(&small, bits);
         if (value < 0) return -1;
         if (value != 0) {
             last = value - 1;
@@ -143,40 +107,4 @@ int chd_huff_build(ChdHuffman *huff)
             huff->lookup[v] = uint32_t(i) << 5 | uint32_t(length);
     }
     return 0;
-}
-
-int chd_huff_decode(const ChdHuffman *huff, ChdBits *bits)
-{
-    const uint32_t entry = huff->lookup[chd_bits_peek(bits, huff->max_bits)];
-    if (entry == 0) return -1;
-    chd_bits_skip(bits, int(entry & 0x1F));
-    return int(entry >> 5);
-}
-
-namespace
-{
-
-struct Crc16Table {
-    uint16_t value[256];
-    Crc16Table()
-    {
-        for (int i = 0; i < 256; ++i) {
-            uint16_t crc = uint16_t(i << 8);
-            for (int b = 0; b < 8; ++b)
-                crc = uint16_t(crc & 0x8000 ? (crc << 1) ^ 0x1021 : crc << 1);
-            value[i] = crc;
-        }
-    }
-};
-
-} // namespace
-
-uint16_t chd_crc16(const uint8_t *data, size_t length)
-{
-    // A byte at a time: the map of a large image is checked in one go.
-    static const Crc16Table s_table;
-    uint16_t crc = 0xFFFF;
-    for (size_t i = 0; i < length; ++i)
-        crc = uint16_t(crc << 8) ^ s_table.value[(crc >> 8) ^ data[i]];
-    return crc;
 }
