@@ -16,11 +16,18 @@
 #include <string>
 #include <vector>
 
+struct Sdl3LayerSwapchain;
+
 struct SDL3L_GPUTexture {
     GLuint id;
     Uint32 width, height;
     SDL3L_GPUTextureUsageFlags usage;
-    bool swapchain; // owned by a claimed window, never released by the caller
+    // A swapchain image, owned by its window and never released by the caller.
+    // Blits into it go straight to the window's back buffer (upside down);
+    // anything else that touches it first brings the picture back into the
+    // texture.
+    Sdl3LayerSwapchain *swapchain;
+    bool in_back_buffer; // the picture is in the back buffer, not the texture
 };
 
 struct SDL3L_GPUSampler {
@@ -119,3 +126,9 @@ SDL3L_GPUTexture *Sdl3Layer_NewTexture(SDL3L_GPUDevice *device, Uint32 width, Ui
 void Sdl3Layer_DeleteTexture(SDL3L_GPUDevice *device, SDL3L_GPUTexture *texture);
 /// Attaches the texture to the framebuffer bound at `target`.
 void Sdl3Layer_Attach(const Sdl3LayerGl *gl, GLenum target, GLuint fbo, SDL3L_GPUTexture *texture);
+/// Makes the texture hold its picture (a swapchain image whose picture is in
+/// the window's back buffer gets it copied back).
+void Sdl3Layer_PictureInTexture(SDL3L_GPUDevice *device, SDL3L_GPUTexture *texture);
+/// Makes a swapchain image's picture sit in the window's back buffer, with
+/// the device's context current on that window.
+void Sdl3Layer_PictureInBackBuffer(SDL3L_GPUDevice *device, SDL3L_GPUTexture *image);

@@ -234,6 +234,7 @@ extern "C" void SDL3L_UploadToGPUTexture(SDL3L_GPUCopyPass *copy_pass,
         SDL_SetError("SDL_UploadToGPUTexture: region outside the texture or the transfer buffer");
         return;
     }
+    Sdl3Layer_PictureInTexture(copy_pass->cmd->device, destination->texture);
     const Sdl3LayerGl *gl = copy_pass->cmd->device->gl;
     gl->BindTexture(GL_TEXTURE_2D, destination->texture->id);
     gl->PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(row));
@@ -272,6 +273,8 @@ extern "C" void SDL3L_CopyGPUTextureToTexture(SDL3L_GPUCopyPass *copy_pass,
         return;
     }
     SDL3L_GPUDevice *device = copy_pass->cmd->device;
+    Sdl3Layer_PictureInTexture(device, source->texture);
+    Sdl3Layer_PictureInTexture(device, destination->texture);
     const Sdl3LayerGl *gl = device->gl;
     Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, source->texture);
     Sdl3Layer_Attach(gl, GL_DRAW_FRAMEBUFFER, device->draw_fbo, destination->texture);
@@ -295,6 +298,7 @@ extern "C" void SDL3L_DownloadFromGPUTexture(SDL3L_GPUCopyPass *copy_pass,
         return;
     }
     SDL3L_GPUDevice *device = copy_pass->cmd->device;
+    Sdl3Layer_PictureInTexture(device, source->texture);
     const Sdl3LayerGl *gl = device->gl;
     Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, source->texture);
     gl->PixelStorei(GL_PACK_ROW_LENGTH, GLint(row));
@@ -315,6 +319,8 @@ SDL3L_BeginGPURenderPass(SDL3L_GPUCommandBuffer *command_buffer,
         return nullptr;
     }
     SDL3L_GPUDevice *device = command_buffer->device;
+    for (Uint32 i = 0; i < num_color_targets; ++i)
+        Sdl3Layer_PictureInTexture(device, color_target_infos[i].texture);
     const Sdl3LayerGl *gl = device->gl;
     gl->BindFramebuffer(GL_FRAMEBUFFER, device->pass_fbo);
     GLenum buffers[kSdl3LayerMaxTargets];
@@ -432,6 +438,11 @@ extern "C" void SDL3L_BindGPUFragmentSamplers(SDL3L_GPURenderPass *render_pass, 
     const Sdl3LayerGl *gl = render_pass->cmd->device->gl;
     for (Uint32 i = 0; i < num_bindings; ++i) {
         const GLuint unit = first_slot + i;
+        if (bindings[i].texture && bindings[i].texture->in_back_buffer) {
+            // A swapchain image read in a pass: the pass's framebuffer stays bound.
+            Sdl3Layer_PictureInTexture(render_pass->cmd->device, bindings[i].texture);
+            gl->BindFramebuffer(GL_FRAMEBUFFER, render_pass->cmd->device->pass_fbo);
+        }
         gl->ActiveTexture(GL_TEXTURE0 + unit);
         gl->BindTexture(GL_TEXTURE_2D, bindings[i].texture ? bindings[i].texture->id : 0);
         gl->BindSampler(unit, bindings[i].sampler ? bindings[i].sampler->id : 0);
@@ -478,7 +489,23 @@ extern "C" void SDL3L_BlitGPUTexture(SDL3L_GPUCommandBuffer *command_buffer,
     }
     SDL3L_GPUDevice *device = command_buffer->device;
     const Sdl3LayerGl *gl = device->gl;
-    Sdl3Layer_Attach(gl, GL_DRAW_FRAMEBUFFER, device->draw_fbo, dst.texture);
+    Sdl3Layer_PictureInTexture(device, src.texture);
+    // Into a swapchain image: straight into the window's back buffer, whose
+    // rows run from the bottom.
+    GLint dy0 = GLint(dst.y), dy1 = GLint(dst.y + dst.h);
+    if (dst.texture->swapchain) {
+        if (info->load_op == SDL3L_GPU_LOADOP_LOAD) {
+            Sdl3Layer_PictureInBackBuffer(device, dst.texture);
+        } else {
+            SDL_GL_MakeCurrent(dst.texture->swapchain->window, device->context);
+            dst.texture->in_back_buffer = true;
+        }
+        gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        dy0 = GLint(dst.texture->height) - dy0;
+        dy1 = GLint(dst.texture->height) - dy1;
+    } else {
+        Sdl3Layer_Attach(gl, GL_DRAW_FRAMEBUFFER, device->draw_fbo, dst.texture);
+    }
     PlainWrites(gl);
     if (info->load_op == SDL3L_GPU_LOADOP_CLEAR) {
         const GLfloat rgba[4] = {info->clear_color.r, info->clear_color.g, info->clear_color.b,
@@ -490,7 +517,7 @@ extern "C" void SDL3L_BlitGPUTexture(SDL3L_GPUCommandBuffer *command_buffer,
     if (info->flip_mode & SDL3L_FLIP_HORIZONTAL) std::swap(sx0, sx1);
     if (info->flip_mode & SDL3L_FLIP_VERTICAL) std::swap(sy0, sy1);
     Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, src.texture);
-    gl->BlitFramebuffer(sx0, sy0, sx1, sy1, GLint(dst.x), GLint(dst.y), GLint(dst.x + dst.w),
-                        GLint(dst.y + dst.h), GL_COLOR_BUFFER_BIT,
+    gl->BlitFramebuffer(sx0, sy0, sx1, sy1, GLint(dst.x), dy0, GLint(dst.x + dst.w), dy1,
+                        GL_COLOR_BUFFER_BIT,
                         info->filter == SDL3L_GPU_FILTER_LINEAR ? GL_LINEAR : GL_NEAREST);
 }

@@ -1,6 +1,7 @@
 // Windows claimed by a GPU device. The device's context is made current on
 // the window; each swapchain image is a texture of the window's pixel size,
-// turned upside down into the window's back buffer at the present. VSYNC
+// turned upside down into the window's back buffer at the present (a blit
+// into the image goes to the back buffer at once, which saves that pass). VSYNC
 // asks the driver to wait for the refresh; where it refuses (Xvfb does), or
 // where a swap never waits (offscreen pixel buffers), the layer waits out the
 // refresh period itself, 60 Hz when the display does not say its rate.
@@ -68,6 +69,16 @@ bool ApplyPresentMode(SDL3L_GPUDevice *device, Sdl3LayerSwapchain *swapchain,
     return true;
 }
 
+// The window's first row is its bottom one: pictures cross upside down.
+void FlipBetween(const Sdl3LayerGl *gl, GLuint read_fbo, GLuint draw_fbo, int w, int h)
+{
+    gl->BindFramebuffer(GL_READ_FRAMEBUFFER, read_fbo);
+    gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo);
+    gl->Disable(GL_SCISSOR_TEST);
+    gl->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    gl->BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 } // namespace
 
 Sdl3LayerSwapchain *Sdl3Layer_FindSwapchain(SDL3L_GPUDevice *device, SDL_Window *window)
@@ -78,19 +89,33 @@ Sdl3LayerSwapchain *Sdl3Layer_FindSwapchain(SDL3L_GPUDevice *device, SDL_Window 
     return nullptr;
 }
 
+void Sdl3Layer_PictureInBackBuffer(SDL3L_GPUDevice *device, SDL3L_GPUTexture *image)
+{
+    SDL_GL_MakeCurrent(image->swapchain->window, device->context);
+    if (image->in_back_buffer) return;
+    const Sdl3LayerGl *gl = device->gl;
+    Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, image);
+    FlipBetween(gl, device->read_fbo, 0, GLint(image->width), GLint(image->height));
+    image->in_back_buffer = true;
+}
+
+void Sdl3Layer_PictureInTexture(SDL3L_GPUDevice *device, SDL3L_GPUTexture *texture)
+{
+    if (!texture || !texture->swapchain || !texture->in_back_buffer) return;
+    SDL_GL_MakeCurrent(texture->swapchain->window, device->context);
+    const Sdl3LayerGl *gl = device->gl;
+    Sdl3Layer_Attach(gl, GL_DRAW_FRAMEBUFFER, device->draw_fbo, texture);
+    gl->BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    gl->ReadBuffer(GL_BACK);
+    FlipBetween(gl, 0, device->draw_fbo, GLint(texture->width), GLint(texture->height));
+    texture->in_back_buffer = false;
+}
+
 void Sdl3Layer_Present(SDL3L_GPUDevice *device, Sdl3LayerSwapchain *swapchain)
 {
     if (!swapchain->image || SDL_GL_MakeCurrent(swapchain->window, device->context) != 0) return;
-    const Sdl3LayerGl *gl = device->gl;
-    int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(swapchain->window, &w, &h);
-    Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, swapchain->image);
-    gl->BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl->Disable(GL_SCISSOR_TEST);
-    gl->ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    // The window's first row is its bottom one: the image goes in upside down.
-    gl->BlitFramebuffer(0, 0, GLint(swapchain->image->width), GLint(swapchain->image->height), 0, h,
-                        w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    Sdl3Layer_PictureInBackBuffer(device, swapchain->image);
+    swapchain->image->in_back_buffer = false; // the next image starts in its texture
     if (swapchain->mode == SDL3L_GPU_PRESENTMODE_VSYNC && swapchain->self_paced)
         WaitForRefresh(swapchain);
     SDL_GL_SwapWindow(swapchain->window);
@@ -184,8 +209,9 @@ extern "C" bool SDL3L_AcquireGPUSwapchainTexture(SDL3L_GPUCommandBuffer *command
         swapchain->image = Sdl3Layer_NewTexture(device, Uint32(pw), Uint32(ph),
                                                 SDL3L_GPU_TEXTUREUSAGE_COLOR_TARGET);
         if (!swapchain->image) return false;
-        swapchain->image->swapchain = true;
+        swapchain->image->swapchain = swapchain;
     }
+    swapchain->image->in_back_buffer = false;
     command_buffer->presents.push_back(swapchain);
     *swapchain_texture = swapchain->image;
     if (w) *w = swapchain->image->width;
