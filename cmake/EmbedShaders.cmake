@@ -27,12 +27,15 @@ foreach(name ${NAMES})
   append_bytes(text ${symbol}_glsl ${DIR}/${name}.glsl)
   if(have_msl)
     string(REGEX MATCH "[a-z]+$" stage ${name})
-    execute_process(COMMAND ${GLSLANG} -G -S ${stage} --auto-map-bindings --auto-map-locations
+    # The programs give their slots under GL_SPIRV; the stages' in and out
+    # values pair up by declaration order.
+    execute_process(COMMAND ${GLSLANG} -G -S ${stage} --auto-map-locations
                             -o ${work}/${name}.spv ${DIR}/${name}.glsl
                     RESULT_VARIABLE failed OUTPUT_QUIET)
     if(NOT failed)
-      execute_process(COMMAND ${SPIRV_CROSS} --msl --msl-version 20000 --output ${work}/${name}.msl
-                              ${work}/${name}.spv RESULT_VARIABLE failed OUTPUT_QUIET)
+      execute_process(COMMAND ${SPIRV_CROSS} --msl --msl-version 20000 --msl-decoration-binding
+                              --output ${work}/${name}.msl ${work}/${name}.spv
+                      RESULT_VARIABLE failed OUTPUT_QUIET)
     endif()
     if(failed)
       message(WARNING "the Metal form of ${name} could not be made; shipping GLSL only")

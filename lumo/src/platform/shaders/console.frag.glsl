@@ -1,4 +1,11 @@
 #version 330 core
+#ifdef GL_SPIRV
+// The Metal build goes through SPIR-V: slots as SDL's GPU API numbers them.
+#extension GL_ARB_shading_language_420pack : require
+#define SLOT(n) layout(binding = n)
+#else
+#define SLOT(n)
+#endif
 // The console primitive program, fragment side: the console GPU's pixel
 // rules in floating point (texture pages and CLUTs read from a VRAM copy,
 // texture windows, 5-bit modulation, dithering, the four blend equations,
@@ -25,14 +32,14 @@ flat in ivec2 v_gradB;
 flat in ivec4 v_cornersAB;
 flat in ivec4 v_cornersC;
 
-layout(std140) uniform PassMode
+SLOT(0) layout(std140) uniform PassMode
 {
     uvec4 passMode; // draw kind, pass scale, 1, flags (1 model filtering, 2 no dithering)
 };
 
-uniform sampler2D texVram;  // the texture copy of VRAM, read texel by texel
-uniform sampler2D texBlend; // the pass's blend snapshot, read at the fragment's pixel
-uniform sampler2D texHD;    // the HD atlas
+SLOT(0) uniform sampler2D texVram;  // the texture copy of VRAM, read texel by texel
+SLOT(1) uniform sampler2D texBlend; // the pass's blend snapshot, read at the fragment's pixel
+SLOT(2) uniform sampler2D texHD;    // the HD atlas
 
 layout(location = 0) out vec4 frag;
 

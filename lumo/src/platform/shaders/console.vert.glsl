@@ -1,4 +1,11 @@
 #version 330 core
+#ifdef GL_SPIRV
+// The Metal build goes through SPIR-V: slots as SDL's GPU API numbers them.
+#extension GL_ARB_shading_language_420pack : require
+#define SLOT(n) layout(binding = n)
+#else
+#define SLOT(n)
+#endif
 // The console primitive program, vertex side. Positions are VRAM pixels;
 // clip y +1 is the top row (the SDL GPU convention on every backend).
 
@@ -17,7 +24,7 @@ layout(location = 11) in uvec2 polygonGradientB;
 layout(location = 12) in ivec4 polygonCoverageAB;
 layout(location = 13) in ivec4 polygonCoverageC;
 
-layout(std140) uniform UBO
+SLOT(0) layout(std140) uniform UBO
 {
     vec4 drawOffset; // offset x, offset y, flags, high resolution
     vec4 widescreen; // x scale, centre x, field shift x, field shift y
