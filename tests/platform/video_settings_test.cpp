@@ -115,15 +115,10 @@ class WidescreenPictures : public ::testing::Test
   protected:
     void SetUp() override
     {
-        VideoSettings_Reset();
         // A 320-wide display with the default ranges: aspect 4/3, so the
         // 16:9 view is h = floor(min(320 x 16/9 / (4/3), 320 / 0.75) / 2) = 213
         // pixels each side of the centre and may shift by 213 - 160 = 53.
-        g_Display.width = 320;
-        g_Display.height = 240;
-        g_Display.horizontal_range = 256;
-        g_Display.vertical_range = 240;
-        g_Display.pal = false;
+        vqtest::SetDisplay(320, 240);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "platform/sdl3_video.h"
 #include "platform/sdl3_video_settings.h"
 #include "platform/sdl3_window_fit.h"
+#include "support/platform_support.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +15,7 @@ namespace
 class WindowFit : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        VideoSettings_Reset();
-        g_Display.width = 320;
-        g_Display.height = 240;
-        g_Display.horizontal_range = 256;
-        g_Display.vertical_range = 240;
-        g_Display.pal = false;
-    }
+    void SetUp() override { vqtest::SetDisplay(320, 240); }
 };
 
 void ExpectRect(const FitRect &got, int x, int y, int w, int h, const char *name)

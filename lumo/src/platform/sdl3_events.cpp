@@ -133,17 +133,25 @@ int Lumo_SetFullscreen_SDL3(int on)
     return now == (on != 0) ? 1 : 0;
 }
 
+namespace
+{
+// Every installer hands back the hook it replaced, for the new one to chain to.
+template <typename Hook> Hook Install(Hook *slot, Hook hook)
+{
+    const Hook previous = *slot;
+    *slot = hook;
+    return previous;
+}
+} // namespace
+
 LumoOverlayEventFilter Lumo_SetOverlayEventFilter_SDL3(LumoOverlayEventFilter filter)
 {
-    const LumoOverlayEventFilter previous = g_Platform.event_filter;
-    g_Platform.event_filter = filter;
-    return previous;
+    return Install(&g_Platform.event_filter, filter);
 }
 
 LumoOverlayInit Lumo_OverlayInit_SDL3GPU(LumoOverlayInit init)
 {
-    const LumoOverlayInit previous = g_Platform.overlay_init;
-    g_Platform.overlay_init = init;
+    const LumoOverlayInit previous = Install(&g_Platform.overlay_init, init);
     if (init && g_Platform.initialised && g_Platform.window && g_Platform.device)
         init(g_Platform.window, g_Platform.device);
     return previous;
@@ -151,14 +159,10 @@ LumoOverlayInit Lumo_OverlayInit_SDL3GPU(LumoOverlayInit init)
 
 LumoOverlayRender Lumo_OverlayRender_SDL3GPU(LumoOverlayRender render)
 {
-    const LumoOverlayRender previous = g_Platform.overlay_render;
-    g_Platform.overlay_render = render;
-    return previous;
+    return Install(&g_Platform.overlay_render, render);
 }
 
 LumoOverlayDestroy Lumo_OverlayDestroyCB(LumoOverlayDestroy destroy)
 {
-    const LumoOverlayDestroy previous = g_Platform.overlay_destroy;
-    g_Platform.overlay_destroy = destroy;
-    return previous;
+    return Install(&g_Platform.overlay_destroy, destroy);
 }

@@ -117,16 +117,33 @@ int Lumo_VideoGetAntialiasing(void)
     return g_Video.aa_requested;
 }
 
-int Lumo_VideoSetGeometryCorrection(int on)
+namespace
+{
+
+// The precision settings: stored as requested, applied with the scaled
+// target when a window exists; without one the applied value and the PGXP
+// switches follow at once (model filtering leaves the culling as it is).
+int SetPrecision(bool *requested, bool *applied, int on, bool culling)
 {
     if (g_Platform.gpu_stopped) return -1;
-    g_Video.geometry_requested = on != 0;
+    *requested = on != 0;
     ApplyIfRunning();
     if (!g_Platform.window) {
-        g_Video.geometry_applied = g_Video.geometry_requested;
-        ApplyPgxpActivation(false);
+        *applied = *requested;
+        const bool active =
+            !g_Platform.software_mode &&
+            (g_Video.geometry_requested || g_Video.effect_requested || g_Video.filtering_requested);
+        Lumo_PgxpSetActive(active ? 1 : 0);
+        if (culling) Lumo_PgxpSetCulling(g_Video.geometry_requested ? 1 : 0);
     }
     return 0;
+}
+
+} // namespace
+
+int Lumo_VideoSetGeometryCorrection(int on)
+{
+    return SetPrecision(&g_Video.geometry_requested, &g_Video.geometry_applied, on, true);
 }
 
 int Lumo_VideoGetGeometryCorrection(void)
@@ -137,14 +154,8 @@ int Lumo_VideoGetGeometryCorrection(void)
 int Lumo_VideoSetEffectGeometryCorrection(int on)
 {
     if (g_Platform.gpu_stopped) return -1;
-    g_Video.effect_requested = on != 0;
     Lumo_PgxpSetEffectEnabled(on != 0 ? 1 : 0);
-    ApplyIfRunning();
-    if (!g_Platform.window) {
-        g_Video.effect_applied = g_Video.effect_requested;
-        ApplyPgxpActivation(false);
-    }
-    return 0;
+    return SetPrecision(&g_Video.effect_requested, &g_Video.effect_applied, on, true);
 }
 
 int Lumo_VideoGetEffectGeometryCorrection(void)
@@ -154,17 +165,7 @@ int Lumo_VideoGetEffectGeometryCorrection(void)
 
 int Lumo_VideoSetModelFiltering(int on)
 {
-    if (g_Platform.gpu_stopped) return -1;
-    g_Video.filtering_requested = on != 0;
-    ApplyIfRunning();
-    if (!g_Platform.window) {
-        // Filtering has no say in culling: keep it as geometry correction left it.
-        g_Video.filtering_applied = g_Video.filtering_requested;
-        const bool geometry = g_Video.geometry_requested || g_Video.effect_requested;
-        const bool active = !g_Platform.software_mode && (geometry || g_Video.filtering_requested);
-        Lumo_PgxpSetActive(active ? 1 : 0);
-    }
-    return 0;
+    return SetPrecision(&g_Video.filtering_requested, &g_Video.filtering_applied, on, false);
 }
 
 int Lumo_VideoGetModelFiltering(void)

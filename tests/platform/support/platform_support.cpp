@@ -1,6 +1,8 @@
 #include "support/platform_support.h"
 
 #include "platform/sdl3_common.h"
+#include "platform/sdl3_video.h"
+#include "platform/sdl3_video_settings.h"
 
 #include <SDL3/SDL.h>
 
@@ -30,6 +32,16 @@ int StartPlatform(const char *headless)
     else
         unsetenv("LUMO_HEADLESS");
     return InitPlatform();
+}
+
+void SetDisplay(int width, int height)
+{
+    VideoSettings_Reset();
+    g_Display.width = width;
+    g_Display.height = height;
+    g_Display.horizontal_range = 256;
+    g_Display.vertical_range = 240;
+    g_Display.pal = false;
 }
 
 LogCapture::LogCapture()

@@ -12,6 +12,10 @@ namespace vqtest
 /// InitPlatform's result.
 int StartPlatform(const char *headless);
 
+/// A display `width` x `height` with the default ranges (256 dots, 240
+/// lines, NTSC): aspect 4/3. Resets the video settings.
+void SetDisplay(int width, int height);
+
 /// Collects the log lines written while it lives.
 class LogCapture
 {
