@@ -9,6 +9,8 @@
 #include "platform/sdl3_events.h"
 #include "support/platform_support.h"
 
+#include "virtual_pad.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,17 +21,6 @@ namespace
 {
 
 using Frame = std::array<uint8_t, LUMO_PAD_FRAME_SIZE>;
-
-SDL_JoystickID AttachPad(const char *name)
-{
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = 15;
-    desc.name = name;
-    return SDL_AttachVirtualJoystick(&desc);
-}
 
 Frame AllFF(void)
 {
@@ -69,7 +60,7 @@ class Pads : public ::testing::Test
     {
         std::vector<SDL_JoystickID> ids;
         for (int i = 0; i < n; ++i) {
-            ids.push_back(AttachPad("Virtual pad"));
+            ids.push_back(vqtest::AttachVirtualPad("Virtual pad"));
             sticks.push_back(SDL_OpenJoystick(ids.back()));
         }
         return ids;

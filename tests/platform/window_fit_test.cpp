@@ -76,53 +76,55 @@ TEST_F(WindowFit, FitsCentredWithBars)
     ExpectRect(FitGameToWindow(0, 960, 2.0f), 0, 0, 0, 960, "an empty window");
 }
 
-// 320 wide at 4/3: h = 213, wide half width m = 160 / 0.75 = 213.33, in a
-// 1280 x 720 window whose 16:9 fit is the whole window.
-TEST_F(WindowFit, WidescreenViewWithoutAPicture)
+// 320 wide at 4/3: h = 213 and the wide half width m = 160 / 0.75 = 213.33,
+// in a 1280 x 720 window whose 16:9 fit is the whole window.
+TEST_F(WindowFit, WidescreenViews)
 {
-    const WidescreenView v =
-        ComputeWidescreenView(1280, 720, 320, 4.0 / 3.0, 320, 240, nullptr, 0, nullptr);
-    // qa = max(160 - 213, 160 - 213.33) = -53, qb = 373: the source runs from
-    // 160 + (-53 - 160) x 0.75 = 0.25 to 160 + 213 x 0.75 = 319.75.
-    EXPECT_DOUBLE_EQ(v.x0, 0.25);
-    EXPECT_DOUBLE_EQ(v.x1, 319.75);
-    ExpectRect(v.target, 0, 0, 1280, 720, "the whole 16:9 fit");
-    // fx = ceil(1280 / (426 x 0.75 / 320 x 320) - 0.001) = ceil(4.0052) = 5;
-    // fy = (240 + 720 - 3) / (240 - 2) = 4.
-    EXPECT_EQ(v.fx, 5);
-    EXPECT_EQ(v.fy, 4);
-    EXPECT_EQ(v.dy, 0.0);
-}
-
-TEST_F(WindowFit, WidescreenViewWithAPicture)
-{
-    // A picture from 100 to 700: the view moves right by min(100 + 53, 53) = 53,
-    // so centre 213 and base 160 - 3 x 53 = 1; its left edge clips the view at 100.
-    SetWidescreenPicture(0, 100, 700, false, 0, 0.0f, 0.0f);
-    const WidescreenPicture &p = g_Video.pictures[0];
-    ASSERT_EQ(p.offset, 53);
-    const WidescreenView v =
-        ComputeWidescreenView(1280, 720, 320, 4.0 / 3.0, 320, 240, &p, 0, nullptr);
-    // qa = max(213 - 213, 100) = 100, qb = 426: source 1 + 99 x 0.75 = 75.25
-    // to 1 + 425 x 0.75 = 319.75; the slice starts at 100 / 426 of the width.
-    EXPECT_DOUBLE_EQ(v.x0, 75.25);
-    EXPECT_DOUBLE_EQ(v.x1, 319.75);
-    ExpectRect(v.target, 300, 0, 980, 720, "lround(100 / 426 x 1280) = 300 on");
-    EXPECT_EQ(v.fx, 5);
-    EXPECT_EQ(v.fy, 4);
-}
-
-// A view without width (a display 0 pixels wide) must not divide by zero or
-// turn NaN into an integer: the whole source, prescaled by 1.
-TEST_F(WindowFit, ZeroWidthViewPrescalesByOne)
-{
-    const WidescreenView v =
-        ComputeWidescreenView(1280, 720, 0, 4.0 / 3.0, 320, 240, nullptr, 0, nullptr);
-    EXPECT_DOUBLE_EQ(v.x0, 0.0);
-    EXPECT_DOUBLE_EQ(v.x1, 320.0);
-    ExpectRect(v.target, 0, 0, 1280, 720, "the whole 16:9 fit");
-    EXPECT_EQ(v.fx, 1);
-    EXPECT_EQ(v.fy, 1);
+    const struct {
+        const char *name;
+        double display_width;
+        int left, right; // the picture's extent; 0, 0: no picture
+        double x0, x1;
+        FitRect target;
+        int fx, fy;
+    } cases[] = {
+        // qa = max(160 - 213, 160 - 213.33) = -53, qb = 373: the source runs
+        // from 160 + (-53 - 160) x 0.75 = 0.25 to 160 + 213 x 0.75 = 319.75;
+        // fx = ceil(1280 / (426 x 0.75 / 320 x 320) - 0.001) = ceil(4.0052) = 5,
+        // fy = (240 + 720 - 3) / (240 - 2) = 4.
+        {"no picture: 4/3 of the display around its centre",
+         320,
+         0,
+         0,
+         0.25,
+         319.75,
+         {0, 0, 1280, 720},
+         5,
+         4},
+        // The view moves right by min(100 + 53, 53) = 53: centre 213, base
+        // 160 - 3 x 53 = 1, and the picture's left edge clips it at 100, so
+        // qa = 100, qb = 426: source 1 + 99 x 0.75 = 75.25 to 1 + 425 x 0.75
+        // = 319.75, landing from lround(100 / 426 x 1280) = 300 on.
+        {"a picture from 100 to 700", 320, 100, 700, 75.25, 319.75, {300, 0, 980, 720}, 5, 4},
+        // A view without width (a display 0 pixels wide) must not divide by
+        // zero or turn NaN into an integer: the whole source, prescaled by 1.
+        {"no width", 0, 0, 0, 0.0, 320.0, {0, 0, 1280, 720}, 1, 1},
+    };
+    for (const auto &c : cases) {
+        const WidescreenPicture *picture = nullptr;
+        if (c.left < c.right) {
+            SetWidescreenPicture(0, c.left, c.right, false, 0, 0.0f, 0.0f);
+            picture = &g_Video.pictures[0];
+        }
+        const WidescreenView v = ComputeWidescreenView(1280, 720, c.display_width, 4.0 / 3.0, 320,
+                                                       240, picture, 0, nullptr);
+        EXPECT_DOUBLE_EQ(v.x0, c.x0) << c.name;
+        EXPECT_DOUBLE_EQ(v.x1, c.x1) << c.name;
+        ExpectRect(v.target, c.target.x, c.target.y, c.target.w, c.target.h, c.name);
+        EXPECT_EQ(v.fx, c.fx) << c.name;
+        EXPECT_EQ(v.fy, c.fy) << c.name;
+        EXPECT_EQ(v.dy, 0.0) << c.name;
+    }
 }
 
 TEST_F(WindowFit, PrescaleByOneIsTheRoundedSubRegion)

@@ -2,6 +2,8 @@
 // opening, buttons, sticks and triggers, and the added and removed events.
 #include <SDL3/SDL.h>
 
+#include "virtual_pad.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,17 +21,6 @@ class Sdl3LayerGamepad : public ::testing::Test
     void TearDown() override { SDL_Quit(); }
 };
 
-SDL_JoystickID AttachPad(const char *name)
-{
-    SDL_VirtualJoystickDesc desc;
-    SDL_INIT_INTERFACE(&desc);
-    desc.type = SDL_JOYSTICK_TYPE_GAMEPAD;
-    desc.naxes = SDL_GAMEPAD_AXIS_COUNT;
-    desc.nbuttons = 15;
-    desc.name = name;
-    return SDL_AttachVirtualJoystick(&desc);
-}
-
 std::vector<SDL_JoystickID> List(SDL_JoystickID *(*get)(int *))
 {
     int count = -1;
@@ -42,8 +33,8 @@ std::vector<SDL_JoystickID> List(SDL_JoystickID *(*get)(int *))
 
 TEST_F(Sdl3LayerGamepad, VirtualPadIsAGamepadWithItsOwnId)
 {
-    const SDL_JoystickID first = AttachPad("Pad A");
-    const SDL_JoystickID second = AttachPad("Pad B");
+    const SDL_JoystickID first = vqtest::AttachVirtualPad("Pad A");
+    const SDL_JoystickID second = vqtest::AttachVirtualPad("Pad B");
     ASSERT_NE(first, 0u) << SDL_GetError();
     ASSERT_NE(second, 0u) << SDL_GetError();
     EXPECT_NE(first, second);
@@ -71,7 +62,7 @@ TEST_F(Sdl3LayerGamepad, VirtualPadIsAGamepadWithItsOwnId)
 
 TEST_F(Sdl3LayerGamepad, ButtonsSticksAndTriggers)
 {
-    const SDL_JoystickID id = AttachPad("Pad");
+    const SDL_JoystickID id = vqtest::AttachVirtualPad("Pad");
     ASSERT_NE(id, 0u) << SDL_GetError();
     SDL_Joystick *stick = SDL_OpenJoystick(id);
     ASSERT_NE(stick, nullptr) << SDL_GetError();
@@ -115,7 +106,7 @@ TEST_F(Sdl3LayerGamepad, AddedAndRemovedEventsCarryTheId)
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
     }
-    const SDL_JoystickID id = AttachPad("Pad");
+    const SDL_JoystickID id = vqtest::AttachVirtualPad("Pad");
     ASSERT_NE(id, 0u) << SDL_GetError();
     ASSERT_TRUE(SDL_DetachVirtualJoystick(id));
     std::vector<Uint32> types;
@@ -128,7 +119,7 @@ TEST_F(Sdl3LayerGamepad, AddedAndRemovedEventsCarryTheId)
     // The pad left before the poll: SDL reports its arrival only while it is there.
     EXPECT_EQ(types, (std::vector<Uint32>{SDL_EVENT_GAMEPAD_REMOVED}));
 
-    const SDL_JoystickID again = AttachPad("Pad");
+    const SDL_JoystickID again = vqtest::AttachVirtualPad("Pad");
     ASSERT_NE(again, 0u);
     EXPECT_NE(again, id) << "ids are not reused";
     types.clear();
