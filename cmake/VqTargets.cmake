@@ -55,10 +55,11 @@ endfunction()
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
-# measure pacing).
-#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL])
+# measure pacing). OPENGL marks programs that drive the OpenGL driver, whose
+# own allocations sanitizer runs do not report as leaks.
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL] [OPENGL])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -89,6 +90,9 @@ function(vq_test_area label)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})
+  endif()
+  if(ARG_OPENGL AND VQ_SANITIZE)
+    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
   endif()
   set(serial)
   if(ARG_SERIAL)

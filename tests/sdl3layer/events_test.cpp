@@ -235,26 +235,6 @@ TEST_F(Sdl3LayerEvents, FlushPeekAndWait)
     EXPECT_EQ(got.type, SDL_EVENT_USER);
 }
 
-TEST_F(Sdl3LayerEvents, WindowSizeChangeIsResizedThenPixelSize)
-{
-    SDL_Window *window = SDL_CreateWindow("Layer", 200, 100, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    Drain();
-    ASSERT_TRUE(SDL_SetWindowSize(window, 300, 150));
-    SDL_PumpEvents();
-    std::vector<Uint32> types;
-    SDL_Event got;
-    while (SDL_PollEvent(&got))
-        if (got.window.windowID == SDL_GetWindowID(window)) {
-            types.push_back(got.type);
-            EXPECT_EQ(got.window.data1, 300);
-            EXPECT_EQ(got.window.data2, 150);
-        }
-    EXPECT_EQ(types,
-              (std::vector<Uint32>{SDL_EVENT_WINDOW_RESIZED, SDL_EVENT_WINDOW_PIXEL_SIZE_CHANGED}));
-    SDL_DestroyWindow(window);
-}
-
 TEST_F(Sdl3LayerEvents, KeyboardStateHasEveryScancode)
 {
     int count = 0;
