@@ -56,10 +56,12 @@ endfunction()
 
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
-# platform and binds it at start.
-#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM])
+# platform and binds it at start. SERIAL runs its tests alone (tests that
+# measure pacing). OPENGL marks programs that drive the OpenGL driver, whose
+# own allocations sanitizer runs do not report as leaks.
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL] [OPENGL])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -91,10 +93,17 @@ function(vq_test_area label)
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})
   endif()
+  if(ARG_OPENGL AND VQ_SANITIZE)
+    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
+  endif()
+  set(serial)
+  if(ARG_SERIAL)
+    set(serial RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300)
+    PROPERTIES LABELS ${label} TIMEOUT 300 ${serial})
 endfunction()
 
 # One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the

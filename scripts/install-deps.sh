@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libcurl4-openssl-dev libwebp-dev libcjson-dev libxxhash-dev
   libstb-dev zlib1g-dev libminizip-dev libzstd-dev liblzma-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
+  xvfb xauth libxtst6 libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
   mame-tools genisoimage clang-format clang libclang-rt-14-dev
   libimgui-dev libglfw3-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
   nodejs npm

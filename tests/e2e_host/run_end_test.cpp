@@ -38,11 +38,11 @@ TEST(RunEnd, ARendererThatCannotStartEndsTheRun)
         const char *env;
         const char *args;
     };
+    // A video driver without OpenGL can make no GPU device.
     const Case cases[] = {
-        {"windowed, offscreen video", "SDL_VIDEODRIVER=offscreen", ""},
         {"windowed, dummy video", "SDL_VIDEODRIVER=dummy", ""},
-        {"hidden GPU window with a frame limit", "", "--headless-gpu --frame-limit 10"},
-        {"hidden GPU window without a limit", "", "--headless-gpu"},
+        {"hidden GPU window, dummy video", "SDL_VIDEODRIVER=dummy",
+         "--headless-gpu --frame-limit 10"},
     };
     for (const Case &c : cases) {
         std::string out, err;
@@ -52,9 +52,7 @@ TEST(RunEnd, ARendererThatCannotStartEndsTheRun)
                             kProgram + "' --disc '" + disc + "' " + c.args + " </dev/null",
                         &out, &err);
         EXPECT_EQ(rc, 1) << c.name << "\n" << err;
-        EXPECT_NE(err.find("Cannot start the renderer: the GPU renderer is not part of this build "
-                           "yet; run with --headless\n"),
-                  std::string::npos)
+        EXPECT_NE(err.find("Cannot start the renderer: SDL_CreateGPUDevice: "), std::string::npos)
             << c.name << "\n"
             << err;
         EXPECT_EQ(out.find("frame_limit"), std::string::npos) << c.name << ": no frame was drawn";

@@ -39,7 +39,7 @@ TEST(HeadlessVideo, HeadlessValueMustBeExactlyOne)
 {
     setenv("LUMO_HEADLESS", "10", 1);
     Platform_ForgetStart();
-    InitPlatform(); // a windowed start, which this build cannot make
+    InitPlatform(); // a windowed start
     EXPECT_FALSE(g_Platform.software_mode);
     EXPECT_STREQ(Platform_Backend()->name, "gpu");
     setenv("LUMO_HEADLESS", "1", 1);

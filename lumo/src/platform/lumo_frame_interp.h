@@ -5,6 +5,8 @@
 /// Asks for frame interpolation (60 Hz in-between frames) on or off; 0. It
 /// stays off in effect without a GPU device.
 int Lumo_GpuSetFrameInterpolation(int on);
+/// The frame interpolation asked for (1) or not (0).
+int Lumo_GpuGetFrameInterpolation(void);
 
 /// The copy hook the GPU packet queue calls for every queued word: `source`
 /// is where the word came from in game memory, `copy` its queue entry.

@@ -5,6 +5,10 @@
 /// mode 1: time since the last presented frame in 64 us units (16 bits);
 /// mode < 0: the vblank counter. Game thread only.
 int Lumo_VideoVSync(int mode);
+/// Pauses (1) or resumes (0) the host clock; nestable. While paused the
+/// vblank counter stands still; it goes on from there after the last resume.
+/// A resume without a pause does nothing. Game thread.
+void Lumo_PauseHostClock_SDL3(int pause);
 
 /// Dithering mode: 0 dither as the console does, 1 never dither. 0, or -1
 /// for another value (the old mode stays). Game thread.
@@ -16,7 +20,9 @@ unsigned Lumo_VideoGetDitheringMode(void);
 // filtering and lighting setters refuse. Getters return the requested value
 // unless said otherwise. Game thread.
 
-/// Emulation speed multiplier 1..4.
+/// Emulation speed multiplier 1..4 (fast-forward); the vblank counter runs on
+/// without a jump.
+int Lumo_VideoSetSpeed(int speed);
 int Lumo_VideoGetSpeed(void);
 /// Internal resolution 1..8; 0 refuses silently, 9 and above with a warning.
 int Lumo_VideoSetInternalResolution(int scale);
@@ -32,9 +38,20 @@ int Lumo_VideoSetModelFiltering(int on);
 int Lumo_VideoGetModelFiltering(void);
 int Lumo_VideoSetDynamicLighting(int on);
 int Lumo_VideoGetDynamicLighting(void);
-/// Never refuses.
+/// Never refuses; a change empties both widescreen pictures.
 int Lumo_VideoSetWidescreen(int on);
 int Lumo_VideoGetWidescreen(void);
+/// Centres the widescreen view (ignoring the pictures' offsets); never refuses.
+int Lumo_VideoSetWidescreenCentred(int on);
+/// Applies the pictures' sub-pixel field shifts; never refuses.
+int Lumo_VideoSetWidescreenField(int on);
+/// A background wider than the 4:3 view for the frame buffer at display y
+/// `id`, spanning `left` to `right` display pixels; 0.
+int Lumo_VideoSetWidescreenPicture(int id, int left, int right);
+/// The same for a background that scrolls by a sub-pixel shift (dx, dy) from
+/// `base`; 0.
+int Lumo_VideoSetWidescreenPictureShifted(int id, int left, int right, int base, float dx,
+                                          float dy);
 /// 0 aspect from the display ranges, 1 square pixels; -1 for another value.
 int Lumo_VideoSetAspectMode(unsigned mode);
 

@@ -1,199 +1,88 @@
-// Platform start (software slice), the display state set by GP1 commands,
-// the video end of a vblank with its pacing, and frame captures.
+// The display state set by GP1 commands, the first showing of the window,
+// the scaled VRAM target with its rebuild, the display copy for the present,
+// and the frame captures.
 #include "platform/sdl3_video.h"
-#include "platform/lumo_platform.h"
-#include "platform/sdl3_audio.h"
-#include "platform/sdl3_events.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
+#include "platform/sdl3_gpu.h"
+#include "platform/sdl3_present.h"
+#include "platform/sdl3_video_settings.h"
+#include "platform/sdl3_window_fit.h"
 #include "lumo/lumo_log.h"
+#include "lumo/pgxp.h"
 
-#include <SDL3/SDL.h>
-
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-PlatformState g_Platform;
-DisplayState g_Display = {false, 0, 0, 256, 240, 256, 240, false, false, false, 59.94, 1e6 / 59.94};
+DisplayState g_Display = {false, 0,     0,     256,         240, 256, 240,  false,
+                          false, false, 59.94, 1e6 / 59.94, -1,  -1,  false};
 
 namespace
 {
 
-struct Pacing {
-    uint64_t counter_frequency;
-    uint64_t base; // performance counter at the end of the last paced frame
-    double drift;  // microseconds, -5000..5000
-    uint32_t last_frame_us;
-    uint32_t frame_count;
-    uint32_t frame_counter_base;
-    uint32_t frame_base;
-    uint32_t vblank_offset;
-    double speed;
+struct DisplayTextures {
+    SDL_GPUTexture *scaled, *scaled_snapshot;
+    SDL_GPUTexture *copy; // the display area for the present
+    int copy_w, copy_h;
+    SDL_GPUTexture *half; // the copy halved under antialiasing
+    int half_w, half_h;
 };
-Pacing s_pacing = {1, 0, 0.0, 0, 0, 0, 0, 0, 1.0};
+DisplayTextures s_tex = {};
 
-uint32_t NowUs(void)
-{
-    return static_cast<uint32_t>(SDL_GetTicksNS() / 1000);
-}
-
-double CounterUs(uint64_t ticks)
-{
-    return static_cast<double>(ticks) * 1e6 / static_cast<double>(s_pacing.counter_frequency);
-}
-
-} // namespace
-
-// --- Platform start ---
-
-int InitPlatform(void)
-{
-    if (g_Platform.gpu_stopped) return 0;
-    if (g_Platform.init_attempted) return g_Platform.initialised;
-    g_Platform.init_attempted = true;
-
-    const char *headless = std::getenv("LUMO_HEADLESS");
-    g_Platform.software_mode = headless && std::strcmp(headless, "1") == 0;
-    g_Platform.headless_gpu = headless && std::strcmp(headless, "gpu") == 0;
-
-    // Software mode has no window and no device: every backend operation runs
-    // on the software rasteriser. Both headless modes pace frames by count,
-    // not by time.
-    g_Platform.backend = Renderer_Find(g_Platform.software_mode ? "software" : "gpu");
-    if (g_Platform.software_mode || g_Platform.headless_gpu)
-        g_Platform.timing_mode = TIMING_FRAME_COUNTER;
-    g_Platform.start_error[0] = '\0';
-    if (!g_Platform.backend->Start()) {
-        if (!g_Platform.start_error[0])
-            Platform_SetStartError("the renderer did not say why it cannot start");
-        return 0;
-    }
-    Sdl3Common_TimingInit();
-    g_Platform.initialised = true;
-    return 1;
-}
-
-void Platform_SetStartError(const char *reason)
-{
-    std::snprintf(g_Platform.start_error, sizeof g_Platform.start_error, "%s", reason);
-}
-
-int Lumo_PlatformStart(void)
-{
-    return InitPlatform();
-}
-
-const char *Lumo_PlatformStartError(void)
-{
-    return g_Platform.start_error;
-}
-
-void Platform_ForgetStart(void)
-{
-    g_Platform.init_attempted = false;
-    g_Platform.initialised = false;
-    g_Platform.software_mode = false;
-    g_Platform.headless_gpu = false;
-    g_Platform.timing_mode = TIMING_REAL_TIME;
-    g_Platform.backend = nullptr;
-    g_Platform.start_error[0] = '\0';
-}
-
-const RendererBackend *Platform_Backend(void)
-{
-    return g_Platform.backend ? g_Platform.backend : Renderer_Find("gpu");
-}
-
-const RendererOps *Renderer_Ops(void)
-{
-    InitPlatform();
-    return Platform_Backend()->ops;
-}
-
-// --- Pacing ---
-
-void ConfigureVSync(double target_rate)
-{
-    if (g_Platform.timing_mode == TIMING_FRAME_COUNTER) {
-        LUMO_LOGI("vsync forced OFF, internal frame limiter disabled");
-        return;
-    }
-    // Without a display mode to ask, the monitor counts as 60 Hz; with no
-    // claimed swapchain the frame limiter paces.
-    LUMO_LOGI("detected %.2f Hz monitor but targeting %.2f, use frame limiter", 60.0, target_rate);
-}
-
-void Sdl3Common_TimingInit(void)
-{
-    s_pacing.last_frame_us = NowUs();
-    s_pacing.counter_frequency = SDL_GetPerformanceFrequency();
-    if (s_pacing.counter_frequency == 0) s_pacing.counter_frequency = 1;
-    s_pacing.base = SDL_GetPerformanceCounter();
-    g_Platform.reconfigure_pacing.store(0);
-    g_Display.rate = 59.94;
-    g_Display.period = 1e6 / 59.94;
-    s_pacing.drift = 0.0;
-    ConfigureVSync(59.94);
-}
-
-static void WaitForFramePeriod(void)
-{
-    const double target = g_Display.period / s_pacing.speed;
-    const double elapsed = CounterUs(SDL_GetPerformanceCounter() - s_pacing.base);
-    const double remaining = target - elapsed + s_pacing.drift;
-    if (remaining > 100) {
-        if (remaining > 1000) SDL_DelayNS(static_cast<uint64_t>((remaining - 1000) * 1000));
-        while (CounterUs(SDL_GetPerformanceCounter() - s_pacing.base) < target + s_pacing.drift) {
-        }
-    }
-    const double took = CounterUs(SDL_GetPerformanceCounter() - s_pacing.base);
-    double drift = s_pacing.drift - 0.1 * (took - target);
-    s_pacing.drift = drift < -5000 ? -5000 : (drift > 5000 ? 5000 : drift);
-}
-
-int Lumo_VideoVSync(int mode)
-{
-    if (g_Platform.reconfigure_pacing.exchange(0)) {
-        s_pacing.drift = 0.0;
-        s_pacing.base = SDL_GetPerformanceCounter();
-        s_pacing.last_frame_us = NowUs();
-        if (g_Platform.initialised && !g_Platform.software_mode) ConfigureVSync(g_Display.rate);
-    }
-    if (mode < 0) {
-        if (g_Platform.timing_mode == TIMING_FRAME_COUNTER)
-            return static_cast<int>(s_pacing.frame_counter_base +
-                                    (s_pacing.frame_count - s_pacing.frame_base));
-        const double ns = static_cast<double>(SDL_GetTicksNS());
-        return static_cast<int>(static_cast<uint32_t>(g_Display.rate * ns * s_pacing.speed / 1e9) +
-                                s_pacing.vblank_offset);
-    }
-    const int since_last = static_cast<int>(((NowUs() - s_pacing.last_frame_us) >> 6) & 0xFFFF);
-    if (mode > 0) return since_last;
-
-    InitPlatform();
-    if (g_Platform.initialised) Platform_Backend()->Present();
-    PollEvents();
-    if (g_Platform.timing_mode == TIMING_REAL_TIME) WaitForFramePeriod();
-    s_pacing.base = SDL_GetPerformanceCounter();
-    s_pacing.frame_count++;
-    // The audio output hears of each vblank (audio-clock mode mixes by it).
-    Sdl3Audio_VBlank(g_Display.pal);
-    s_pacing.last_frame_us = NowUs();
-    return since_last;
-}
-
-// --- Display state (GP1) ---
-
-static void StartIfNeeded(void)
+void StartIfNeeded(void)
 {
     if (!g_Platform.init_attempted) InitPlatform();
 }
 
+// Keeps a texture of exactly w x h in a slot, recreating it on a size change.
+SDL_GPUTexture *Keep(SDL_GPUTexture **slot, int *slot_w, int *slot_h, int w, int h,
+                     SDL_GPUTextureUsageFlags usage)
+{
+    if (*slot && *slot_w == w && *slot_h == h) return *slot;
+    ReleaseGpuTexture(slot);
+    *slot = NewGpuTexture(uint32_t(w), uint32_t(h), usage);
+    *slot_w = *slot ? w : 0;
+    *slot_h = *slot ? h : 0;
+    return *slot;
+}
+
+// The native picture into a new scaled target, as its first contents.
+void CopyNativeIntoScaled(void)
+{
+    ReserveDrawDescriptors(1);
+    SDL_GPUCommandBuffer *cmd = AcquireCmd();
+    if (!cmd) return;
+    SDL_GPUBlitInfo blit = {};
+    blit.source = {g_Platform.gpu.native_vram, 0, 0, 0, 0, 1024, 512};
+    blit.destination = {
+        s_tex.scaled, 0, 0, 0, 0, 1024 * g_Video.physical_scale, 512 * g_Video.physical_scale};
+    blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    blit.filter = SDL_GPU_FILTER_NEAREST;
+    SDL_BlitGPUTexture(cmd, &blit);
+}
+
+} // namespace
+
+SDL_GPUTexture *Display_ScaledTarget(void)
+{
+    return s_tex.scaled;
+}
+
+SDL_GPUTexture *Display_ScaledSnapshot(void)
+{
+    return s_tex.scaled_snapshot;
+}
+
+// --- Display operations (GP1) ---
+
 void Draw_Reset(void)
 {
     StartIfNeeded();
-    if (g_Platform.software_mode) Platform_Backend()->ops->Reset();
+    // The software rasteriser's reset; the GPU backend's table forwards to it
+    // while it still draws in software.
+    if (g_Platform.initialised) Platform_Backend()->ops->Reset();
 }
 
 void Draw_DisplayEnable(int on)
@@ -201,13 +90,18 @@ void Draw_DisplayEnable(int on)
     StartIfNeeded();
     if (g_Platform.software_mode) return;
     g_Display.enabled = on != 0;
+    if (on) ApplyDisplayPendingChanges();
 }
 
 void Draw_DisplayArea(int32_t x, int32_t y)
 {
     StartIfNeeded();
+    if (y != g_Display.y) DropWidescreenPicture(g_Display.y);
     g_Display.x = x;
     g_Display.y = y;
+    if (g_Platform.software_mode) return;
+    if (g_Platform.initialised) Renderer_Ops()->FlushBuffer();
+    ApplyDisplayPendingChanges();
 }
 
 void Draw_DisplayHorizontalRange(int32_t x1, int32_t x2)
@@ -215,6 +109,7 @@ void Draw_DisplayHorizontalRange(int32_t x1, int32_t x2)
     StartIfNeeded();
     if (g_Platform.software_mode) return;
     g_Display.horizontal_range = (x2 - x1) / 10;
+    ApplyDisplayPendingChanges();
 }
 
 void Draw_DisplayVerticalRange(int32_t y1, int32_t y2)
@@ -222,6 +117,7 @@ void Draw_DisplayVerticalRange(int32_t y1, int32_t y2)
     StartIfNeeded();
     g_Display.vertical_range = y2 - y1;
     g_Display.height = g_Display.vertical_range << (g_Display.interlaced ? 1 : 0);
+    if (!g_Platform.software_mode) ApplyDisplayPendingChanges();
 }
 
 void Draw_SetDisplayMode(uint32_t mode)
@@ -237,12 +133,180 @@ void Draw_SetDisplayMode(uint32_t mode)
     // Games write the mode word often (every field switch, every menu); only
     // a change of the refresh rate reconfigures the pacing and logs it.
     const double rate = g_Display.pal ? 50.0 : 59.94;
+    if (!g_Platform.software_mode) ApplyDisplayPendingChanges();
     if (rate == g_Display.rate) return;
     g_Display.rate = rate;
     g_Display.period = 1e6 / rate;
-    s_pacing.drift = 0.0;
-    s_pacing.base = SDL_GetPerformanceCounter();
+    Pacing_Restart();
     ConfigureVSync(rate);
+}
+
+void ApplyDisplayPendingChanges(void)
+{
+    if (!g_Platform.window && !InitPlatform()) return;
+    if (!g_Platform.window) return;
+    ApplyPendingInternalRes();
+    const bool same =
+        g_Display.width == g_Display.applied_w && g_Display.height == g_Display.applied_h;
+    if (same && (g_Display.window_shown || g_Platform.headless_gpu)) return;
+    if (!same && g_Display.window_shown) {
+        g_Display.applied_w = g_Display.width;
+        g_Display.applied_h = g_Display.height;
+        return;
+    }
+    // The first showing: 1280 x 960 pixels, whatever the pixel density.
+    g_Platform.cached_w = 1280;
+    g_Platform.cached_h = 960;
+    float density = SDL_GetWindowPixelDensity(g_Platform.window);
+    if (!(density > 0.0f)) density = 1.0f;
+    SDL_SetWindowSize(g_Platform.window, int(1280 / density + 0.5f), int(960 / density + 0.5f));
+    g_Display.applied_w = g_Display.width;
+    g_Display.applied_h = g_Display.height;
+    if (g_Platform.headless_gpu) return;
+    SDL_ShowWindow(g_Platform.window);
+    g_Display.window_shown = true;
+}
+
+// --- The scaled VRAM target ---
+
+bool CreateScaledVramTarget(uint32_t scale)
+{
+    ReleaseTransientDisplayTextures();
+    if (!SubmitCmdAndWait() || !SDL_WaitForGPUIdle(g_Platform.device)) return false;
+    const uint32_t w = 1024 * scale, h = 512 * scale;
+    SDL_GPUTexture *target =
+        NewGpuTexture(w, h, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
+    SDL_GPUTexture *snapshot = target ? NewGpuTexture(w, h, SDL_GPU_TEXTUREUSAGE_SAMPLER) : nullptr;
+    if (!snapshot) {
+        LUMO_LOGE("scaled VRAM texture creation failed (%dx): %s", int(scale), SDL_GetError());
+        ReleaseGpuTexture(&target);
+        SDL_WaitForGPUIdle(g_Platform.device);
+        return false;
+    }
+    ReleaseGpuTexture(&s_tex.scaled);
+    ReleaseGpuTexture(&s_tex.scaled_snapshot);
+    s_tex.scaled = target;
+    s_tex.scaled_snapshot = snapshot;
+    SDL_WaitForGPUIdle(g_Platform.device);
+    return true;
+}
+
+void ApplyPendingInternalRes(void)
+{
+    VideoSettings &v = g_Video;
+    const uint32_t b = v.requested_scale << (v.aa_requested ? 1 : 0);
+    const uint32_t c = std::min(b - 1, b * 1024 > 16384 ? (b * 1024 - 16384) / 1024 : 0u);
+    const uint32_t d = b - c;
+    const bool need = d > 1 || v.geometry_requested || v.effect_requested || v.filtering_requested;
+    if (d == v.physical_scale && v.geometry_requested == v.geometry_applied &&
+        v.effect_requested == v.effect_applied && v.filtering_requested == v.filtering_applied &&
+        v.aa_requested == v.aa_applied && (s_tex.scaled != nullptr) == need)
+        return;
+    if (!g_Platform.window || !g_Platform.initialised || !g_Platform.device) return;
+    if (c > 0)
+        LUMO_LOGW(
+            "internal resolution %dx exceeds max texture size, fallback to internal resolution %dx",
+            int(b), int(d));
+    Renderer_Ops()->FlushBuffer();
+
+    uint32_t reached = v.physical_scale;
+    if (!need) {
+        if (s_tex.scaled) {
+            ReleaseTransientDisplayTextures();
+            ReleaseGpuTexture(&s_tex.scaled);
+            ReleaseGpuTexture(&s_tex.scaled_snapshot);
+        }
+        reached = d;
+    } else if (!s_tex.scaled || d != v.physical_scale) {
+        if (CreateScaledVramTarget(d)) {
+            v.physical_scale = reached = d;
+            CopyNativeIntoScaled();
+        } else {
+            // Keep what works and roll the requests back to it.
+            v.aa_requested = v.aa_applied;
+            v.requested_scale = v.physical_scale >> (v.aa_applied ? 1 : 0);
+            const bool precision =
+                v.geometry_requested || v.effect_requested || v.filtering_requested;
+            if (!s_tex.scaled) {
+                if (d >= 2 && precision && CreateScaledVramTarget(1)) {
+                    v.physical_scale = reached = 1;
+                    CopyNativeIntoScaled();
+                } else {
+                    v.geometry_requested = v.effect_requested = v.filtering_requested = false;
+                }
+            }
+        }
+    }
+    if (!v.aa_requested) ReleaseGpuTexture(&s_tex.half);
+    v.physical_scale = reached;
+    v.geometry_applied = v.geometry_requested;
+    if (v.geometry_requested || v.effect_requested) {
+        Lumo_PgxpTraceReasonsEnable(1);
+        v.effect_applied = v.effect_requested;
+    } else {
+        v.effect_applied = false;
+        Lumo_PgxpTraceReasonsEnable(0);
+    }
+    v.aa_applied = v.aa_requested;
+    v.filtering_applied = v.filtering_requested;
+    ApplyPgxpActivation(true);
+    Lumo_PgxpSetEffectEnabled(v.effect_applied ? 1 : 0);
+    LUMO_LOGI("internal resolution set to %dx (%dx%d), geometry_correction=%d",
+              int(v.physical_scale), int(1024 * v.physical_scale), int(512 * v.physical_scale),
+              v.geometry_applied ? 1 : 0);
+}
+
+void ReleaseTransientDisplayTextures(void)
+{
+    if (!g_Platform.device) return;
+    ReleaseGpuTexture(&s_tex.copy);
+    ReleaseGpuTexture(&s_tex.half);
+    s_tex.copy_w = s_tex.copy_h = s_tex.half_w = s_tex.half_h = 0;
+    WindowFit_Release();
+}
+
+DisplayRegion PrepareDisplayTexture(SDL_GPUCommandBuffer *cmd, DisplayRegion region)
+{
+    SDL_GPUTexture *copy = Keep(&s_tex.copy, &s_tex.copy_w, &s_tex.copy_h, region.w, region.h,
+                                SDL_GPU_TEXTUREUSAGE_SAMPLER);
+    if (!copy) return region;
+    SDL_GPUCopyPass *pass = SDL_BeginGPUCopyPass(cmd);
+    const SDL_GPUTextureLocation from = {region.texture,   0, 0, Uint32(region.x),
+                                         Uint32(region.y), 0};
+    const SDL_GPUTextureLocation to = {copy, 0, 0, 0, 0, 0};
+    SDL_CopyGPUTextureToTexture(pass, &from, &to, Uint32(region.w), Uint32(region.h), 1, false);
+    SDL_EndGPUCopyPass(pass);
+    const DisplayRegion full = {copy, 0, 0, region.w, region.h};
+    if (!g_Video.aa_applied) return full;
+    const int hw = region.w / 2, hh = region.h / 2;
+    SDL_GPUTexture *half =
+        hw > 0 && hh > 0 ? Keep(&s_tex.half, &s_tex.half_w, &s_tex.half_h, hw, hh,
+                                SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET)
+                         : nullptr;
+    if (!half) return full;
+    SDL_GPUBlitInfo blit = {};
+    blit.source = {copy, 0, 0, 0, 0, Uint32(region.w), Uint32(region.h)};
+    blit.destination = {half, 0, 0, 0, 0, Uint32(hw), Uint32(hh)};
+    blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+    blit.filter = SDL_GPU_FILTER_LINEAR;
+    SDL_BlitGPUTexture(cmd, &blit);
+    return {half, 0, 0, hw, hh};
+}
+
+void Display_Release(void)
+{
+    ReleaseTransientDisplayTextures();
+    ReleaseGpuTexture(&s_tex.scaled);
+    ReleaseGpuTexture(&s_tex.scaled_snapshot);
+}
+
+void Display_ForgetState(void)
+{
+    g_Display.applied_w = g_Display.applied_h = -1;
+    g_Display.window_shown = false;
+    g_Video.physical_scale = 1;
+    g_Video.aa_applied = g_Video.geometry_applied = g_Video.effect_applied =
+        g_Video.filtering_applied = false;
 }
 
 // --- Captures ---
@@ -315,6 +379,7 @@ unsigned char *Lumo_VideoAllocRenderedFrame(int *width, int *height)
     *height = 0;
     if (!InitPlatform()) return nullptr;
     Renderer_Ops()->FlushBuffer();
+    if (!g_Platform.software_mode) ApplyPendingInternalRes();
     unsigned char *frame = Lumo_VideoAllocCapturedFrame(width, height);
     if (!frame) {
         *width = 0;
@@ -332,6 +397,6 @@ int Lumo_VideoSetRgb24Backdrop(const char *path, const unsigned char *reference,
             return -1;
     }
     // The software renderer shows the console's own picture: nothing to load.
-    // The GPU renderer's HD backdrop arrives with its presentation.
+    // The GPU renderer's HD backdrop arrives with its HD title composite.
     return 0;
 }

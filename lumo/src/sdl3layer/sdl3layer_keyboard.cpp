@@ -1,6 +1,7 @@
 // Key names and the keyboard state. Scancode values match between the
 // libraries; SDL2 reports an error for a value outside its table, SDL3 only
-// returns "".
+// returns "". SDL3 hands out the held keys as bools, SDL2 as bytes, so the
+// layer keeps a copy it refreshes on every call.
 #define SDL3LAYER_IMPL
 #include <SDL.h>
 
@@ -16,4 +17,29 @@ extern "C" const char *SDL3L_GetScancodeName(SDL3L_Scancode scancode)
 extern "C" void SDL3L_ResetKeyboard(void)
 {
     SDL_ResetKeyboard();
+}
+
+namespace
+{
+bool s_held[SDL_NUM_SCANCODES];
+}
+
+extern "C" const bool *SDL3L_GetKeyboardState(int *numkeys)
+{
+    int n = 0;
+    const Uint8 *state = SDL_GetKeyboardState(&n);
+    for (int i = 0; i < SDL_NUM_SCANCODES; ++i)
+        s_held[i] = state && i < n && state[i] != 0;
+    if (numkeys) *numkeys = SDL_NUM_SCANCODES;
+    return s_held;
+}
+
+extern "C" SDL3L_Keymod SDL3L_GetModState(void)
+{
+    return static_cast<SDL3L_Keymod>(SDL_GetModState());
+}
+
+extern "C" bool SDL3L_HasKeyboard(void)
+{
+    return true;
 }

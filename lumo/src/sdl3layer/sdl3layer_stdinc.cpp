@@ -23,6 +23,19 @@ extern "C" char *SDL3L_strdup(const char *str)
     return SDL_strdup(str);
 }
 
+extern "C" void *SDL3L_memset(void *dst, int c, size_t len)
+{
+    return SDL_memset(dst, c, len);
+}
+extern "C" void *SDL3L_memcpy(void *dst, const void *src, size_t len)
+{
+    return SDL_memcpy(dst, src, len);
+}
+extern "C" int SDL3L_atoi(const char *str)
+{
+    return str ? SDL_atoi(str) : 0;
+}
+
 extern "C" const char *SDL3L_getenv(const char *name)
 {
     return SDL_getenv(name);

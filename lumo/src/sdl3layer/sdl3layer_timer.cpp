@@ -5,6 +5,9 @@
 
 #include <SDL3/SDL_timer.h>
 
+#include <cerrno>
+#include <ctime>
+
 static Uint64 StartCounter()
 {
     static const Uint64 s_start = SDL_GetPerformanceCounter();
@@ -38,6 +41,10 @@ extern "C" void SDL3L_Delay(Uint32 ms)
 
 extern "C" void SDL3L_DelayNS(Uint64 ns)
 {
-    // SDL2 sleeps in whole milliseconds; round up so a delay is never short.
-    SDL_Delay(static_cast<Uint32>((ns + SDL_NS_PER_MS - 1) / SDL_NS_PER_MS));
+    // SDL2 sleeps in whole milliseconds, which would make frame pacing late
+    // by up to one; sleep the nanoseconds asked for, again after a signal.
+    timespec left = {static_cast<time_t>(ns / SDL_NS_PER_SECOND),
+                     static_cast<long>(ns % SDL_NS_PER_SECOND)};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
 }

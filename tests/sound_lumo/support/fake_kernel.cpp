@@ -107,3 +107,13 @@ void Lumo_KernelAdvanceAudio(int frames)
         g_FakeKernel.crossed_deadline++;
     g_FakeKernel.timer_fires += static_cast<int>(crossed);
 }
+
+// The platform's pad poll and pacing reach these; the sound tests never
+// run a vblank, so they only need to exist.
+int Lumo_PadsSetKind(int, int, int)
+{
+    return 0xFF;
+}
+void Lumo_PadsSet(int, const uint8_t *, int) {}
+void Lumo_KernelPauseHostClock(int) {}
+void Lumo_KernelSetHostClockSpeed(uint64_t) {}

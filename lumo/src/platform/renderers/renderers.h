@@ -11,7 +11,9 @@ struct RendererBackend {
     const char *name;
     /// Starts the backend at platform start: 1 when it runs, 0 when it cannot.
     int (*Start)(void);
-    /// Shows the current picture; once per vblank after a successful start.
+    /// Runs at each present, before the picture is copied to the window:
+    /// brings the backend's VRAM targets up to date (the software backend
+    /// has none).
     void (*Present)(void);
     /// The sixteen drawing operations the GPU packet queue calls.
     const RendererOps *ops;

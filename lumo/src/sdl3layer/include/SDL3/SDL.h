@@ -20,5 +20,12 @@
 #include <SDL3/SDL_init.h>
 #include <SDL3/SDL_messagebox.h>
 #include <SDL3/SDL_audio.h>
+#include <SDL3/SDL_rect.h>
+#include <SDL3/SDL_pixels.h>
+#include <SDL3/SDL_properties.h>
+#include <SDL3/SDL_video.h>
 #include <SDL3/SDL_keyboard.h>
+#include <SDL3/SDL_joystick.h>
 #include <SDL3/SDL_gamepad.h>
+#include <SDL3/SDL_events.h>
+#include <SDL3/SDL_gpu.h>

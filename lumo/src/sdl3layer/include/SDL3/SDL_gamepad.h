@@ -1,6 +1,21 @@
 #pragma once
 
 #include <SDL3/SDL_stdinc.h>
+#include <SDL3/SDL_joystick.h>
+
+typedef struct SDL3L_Gamepad SDL3L_Gamepad;
+
+// Axes in SDL3's numbering; sticks -32768..32767, triggers 0..32767.
+typedef enum SDL3L_GamepadAxis {
+    SDL3L_GAMEPAD_AXIS_INVALID = -1,
+    SDL3L_GAMEPAD_AXIS_LEFTX,
+    SDL3L_GAMEPAD_AXIS_LEFTY,
+    SDL3L_GAMEPAD_AXIS_RIGHTX,
+    SDL3L_GAMEPAD_AXIS_RIGHTY,
+    SDL3L_GAMEPAD_AXIS_LEFT_TRIGGER,
+    SDL3L_GAMEPAD_AXIS_RIGHT_TRIGGER,
+    SDL3L_GAMEPAD_AXIS_COUNT
+} SDL3L_GamepadAxis;
 
 // Gamepad buttons in SDL3's numbering (positions, not labels).
 typedef enum SDL3L_GamepadButton {
@@ -38,6 +53,20 @@ typedef enum SDL3L_GamepadButton {
 /// null for a value outside the enum.
 SDL3L_EXTERN_C const char *SDL3L_GetGamepadStringForButton(SDL3L_GamepadButton button);
 
+/// The attached gamepads in SDL's order as a 0-terminated array (free with
+/// SDL_free); `count` may be null.
+SDL3L_EXTERN_C SDL3L_JoystickID *SDL3L_GetGamepads(int *count);
+SDL3L_EXTERN_C bool SDL3L_IsGamepad(SDL3L_JoystickID instance_id);
+/// Null (see SDL_GetError) when the id names no gamepad.
+SDL3L_EXTERN_C SDL3L_Gamepad *SDL3L_OpenGamepad(SDL3L_JoystickID instance_id);
+SDL3L_EXTERN_C void SDL3L_CloseGamepad(SDL3L_Gamepad *gamepad);
+SDL3L_EXTERN_C SDL3L_JoystickID SDL3L_GetGamepadID(SDL3L_Gamepad *gamepad);
+/// Owned by the layer while the gamepad is open; null when it has none.
+SDL3L_EXTERN_C const char *SDL3L_GetGamepadName(SDL3L_Gamepad *gamepad);
+SDL3L_EXTERN_C bool SDL3L_GamepadConnected(SDL3L_Gamepad *gamepad);
+SDL3L_EXTERN_C bool SDL3L_GetGamepadButton(SDL3L_Gamepad *gamepad, SDL3L_GamepadButton button);
+SDL3L_EXTERN_C Sint16 SDL3L_GetGamepadAxis(SDL3L_Gamepad *gamepad, SDL3L_GamepadAxis axis);
+
 #ifndef SDL3LAYER_IMPL
 typedef SDL3L_GamepadButton SDL_GamepadButton;
 #define SDL_GAMEPAD_BUTTON_INVALID SDL3L_GAMEPAD_BUTTON_INVALID
@@ -69,4 +98,23 @@ typedef SDL3L_GamepadButton SDL_GamepadButton;
 #define SDL_GAMEPAD_BUTTON_MISC6 SDL3L_GAMEPAD_BUTTON_MISC6
 #define SDL_GAMEPAD_BUTTON_COUNT SDL3L_GAMEPAD_BUTTON_COUNT
 #define SDL_GetGamepadStringForButton SDL3L_GetGamepadStringForButton
+typedef SDL3L_Gamepad SDL_Gamepad;
+typedef SDL3L_GamepadAxis SDL_GamepadAxis;
+#define SDL_GAMEPAD_AXIS_INVALID SDL3L_GAMEPAD_AXIS_INVALID
+#define SDL_GAMEPAD_AXIS_LEFTX SDL3L_GAMEPAD_AXIS_LEFTX
+#define SDL_GAMEPAD_AXIS_LEFTY SDL3L_GAMEPAD_AXIS_LEFTY
+#define SDL_GAMEPAD_AXIS_RIGHTX SDL3L_GAMEPAD_AXIS_RIGHTX
+#define SDL_GAMEPAD_AXIS_RIGHTY SDL3L_GAMEPAD_AXIS_RIGHTY
+#define SDL_GAMEPAD_AXIS_LEFT_TRIGGER SDL3L_GAMEPAD_AXIS_LEFT_TRIGGER
+#define SDL_GAMEPAD_AXIS_RIGHT_TRIGGER SDL3L_GAMEPAD_AXIS_RIGHT_TRIGGER
+#define SDL_GAMEPAD_AXIS_COUNT SDL3L_GAMEPAD_AXIS_COUNT
+#define SDL_GetGamepads SDL3L_GetGamepads
+#define SDL_IsGamepad SDL3L_IsGamepad
+#define SDL_OpenGamepad SDL3L_OpenGamepad
+#define SDL_CloseGamepad SDL3L_CloseGamepad
+#define SDL_GetGamepadID SDL3L_GetGamepadID
+#define SDL_GetGamepadName SDL3L_GetGamepadName
+#define SDL_GamepadConnected SDL3L_GamepadConnected
+#define SDL_GetGamepadButton SDL3L_GetGamepadButton
+#define SDL_GetGamepadAxis SDL3L_GetGamepadAxis
 #endif

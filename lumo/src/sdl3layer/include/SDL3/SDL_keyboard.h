@@ -1,17 +1,25 @@
 #pragma once
 
 #include <SDL3/SDL_stdinc.h>
-
-// Scancode values are the same in both libraries (the USB usage numbers), 0 to 511.
-typedef int SDL3L_Scancode;
+#include <SDL3/SDL_scancode.h>
+#include <SDL3/SDL_keycode.h>
 
 /// The key's name; "" for a key without one or a value outside 0..511.
 SDL3L_EXTERN_C const char *SDL3L_GetScancodeName(SDL3L_Scancode scancode);
 /// Forgets every held key, as if all were released.
 SDL3L_EXTERN_C void SDL3L_ResetKeyboard(void);
+/// One flag per scancode (held = true), valid for the whole run and refreshed by
+/// every call and every event poll; `numkeys` (may be null) receives 512.
+SDL3L_EXTERN_C const bool *SDL3L_GetKeyboardState(int *numkeys);
+/// The modifier keys held now.
+SDL3L_EXTERN_C SDL3L_Keymod SDL3L_GetModState(void);
+/// True when a keyboard can be expected (always on a desktop).
+SDL3L_EXTERN_C bool SDL3L_HasKeyboard(void);
 
 #ifndef SDL3LAYER_IMPL
-typedef SDL3L_Scancode SDL_Scancode;
 #define SDL_GetScancodeName SDL3L_GetScancodeName
 #define SDL_ResetKeyboard SDL3L_ResetKeyboard
+#define SDL_GetKeyboardState SDL3L_GetKeyboardState
+#define SDL_GetModState SDL3L_GetModState
+#define SDL_HasKeyboard SDL3L_HasKeyboard
 #endif

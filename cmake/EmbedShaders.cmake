@@ -1,0 +1,52 @@
+# Writes OUT, a header holding each GLSL program of DIR as bytes
+# (`<name>_glsl` and `<name>_glsl_len`, "console.vert" giving console_vert).
+# When GLSLANG and SPIRV_CROSS name the two tools, the Metal forms are made
+# from the same text as well (`<name>_msl`, `<name>_msl_len`, entry point
+# main0) and VQ_HAVE_MSL_SHADERS is defined.
+#   cmake -DDIR=... -DOUT=... -DNAMES="a.vert;a.frag" [-DGLSLANG=...] [-DSPIRV_CROSS=...] -P EmbedShaders.cmake
+
+function(append_bytes var symbol file)
+  file(READ ${file} hex HEX)
+  string(LENGTH "${hex}" digits)
+  math(EXPR length "${digits} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){16})" "\\1\n    " bytes "${bytes}")
+  set(out "${${var}}static const unsigned char ${symbol}[] = {\n    ${bytes}0x00};\n")
+  set(${var} "${out}static const unsigned int ${symbol}_len = ${length};\n\n" PARENT_SCOPE)
+endfunction()
+
+set(text "// Generated from the GLSL programs; do not edit.\n#pragma once\n\n")
+set(msl "")
+set(have_msl FALSE)
+if(GLSLANG AND SPIRV_CROSS)
+  set(have_msl TRUE)
+endif()
+get_filename_component(work ${OUT} DIRECTORY)
+foreach(name ${NAMES})
+  string(REPLACE "." "_" symbol ${name})
+  append_bytes(text ${symbol}_glsl ${DIR}/${name}.glsl)
+  if(have_msl)
+    string(REGEX MATCH "[a-z]+$" stage ${name})
+    # The programs give their slots under GL_SPIRV; the stages' in and out
+    # values pair up by declaration order.
+    execute_process(COMMAND ${GLSLANG} -G -S ${stage} --auto-map-locations
+                            -o ${work}/${name}.spv ${DIR}/${name}.glsl
+                    RESULT_VARIABLE failed OUTPUT_QUIET)
+    if(NOT failed)
+      execute_process(COMMAND ${SPIRV_CROSS} --msl --msl-version 20000 --msl-decoration-binding
+                              --output ${work}/${name}.msl ${work}/${name}.spv
+                      RESULT_VARIABLE failed OUTPUT_QUIET)
+    endif()
+    if(failed)
+      message(WARNING "the Metal form of ${name} could not be made; shipping GLSL only")
+      set(have_msl FALSE)
+    else()
+      append_bytes(msl ${symbol}_msl ${work}/${name}.msl)
+    endif()
+  endif()
+endforeach()
+if(have_msl)
+  set(text "${text}#define VQ_HAVE_MSL_SHADERS 1\n\n${msl}")
+endif()
+file(WRITE ${OUT}.new "${text}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different ${OUT}.new ${OUT})

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <SDL3/SDL_stdinc.h>
+
+// Key codes and modifiers carry the same values in both libraries: printable
+// keys are their character, the others their scancode with bit 30 set.
+typedef Uint32 SDL3L_Keycode;
+typedef Uint16 SDL3L_Keymod;
+
+#define SDL3L_KMOD_NONE 0x0000u
+#define SDL3L_KMOD_LSHIFT 0x0001u
+#define SDL3L_KMOD_RSHIFT 0x0002u
+#define SDL3L_KMOD_LCTRL 0x0040u
+#define SDL3L_KMOD_RCTRL 0x0080u
+#define SDL3L_KMOD_LALT 0x0100u
+#define SDL3L_KMOD_RALT 0x0200u
+#define SDL3L_KMOD_LGUI 0x0400u
+#define SDL3L_KMOD_RGUI 0x0800u
+
+#ifndef SDL3LAYER_IMPL
+typedef SDL3L_Keycode SDL_Keycode;
+typedef SDL3L_Keymod SDL_Keymod;
+#define SDL_KMOD_NONE SDL3L_KMOD_NONE
+#define SDL_KMOD_LSHIFT SDL3L_KMOD_LSHIFT
+#define SDL_KMOD_RSHIFT SDL3L_KMOD_RSHIFT
+#define SDL_KMOD_SHIFT (SDL3L_KMOD_LSHIFT | SDL3L_KMOD_RSHIFT)
+#define SDL_KMOD_LCTRL SDL3L_KMOD_LCTRL
+#define SDL_KMOD_RCTRL SDL3L_KMOD_RCTRL
+#define SDL_KMOD_CTRL (SDL3L_KMOD_LCTRL | SDL3L_KMOD_RCTRL)
+#define SDL_KMOD_LALT SDL3L_KMOD_LALT
+#define SDL_KMOD_RALT SDL3L_KMOD_RALT
+#define SDL_KMOD_ALT (SDL3L_KMOD_LALT | SDL3L_KMOD_RALT)
+#define SDL_KMOD_LGUI SDL3L_KMOD_LGUI
+#define SDL_KMOD_RGUI SDL3L_KMOD_RGUI
+#define SDL_KMOD_GUI (SDL3L_KMOD_LGUI | SDL3L_KMOD_RGUI)
+#define SDLK_SCANCODE_MASK (1u << 30)
+#define SDLK_RETURN 0x0000000du
+#define SDLK_ESCAPE 0x0000001bu
+#define SDLK_BACKSPACE 0x00000008u
+#define SDLK_TAB 0x00000009u
+#define SDLK_SPACE 0x00000020u
+#endif

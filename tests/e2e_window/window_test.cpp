@@ -1,0 +1,367 @@
+// The game window end to end. The window tests run themselves again inside
+// `xvfb-run` and read the screen back from Xvfb's frame-buffer file with
+// tools/xscreen.py, which also types keys through XTest; every screen they
+// read is kept as a PNG under the build tree's tests/e2e_window/screens.
+#include "lumo/libgpu.h"
+#include "platform/lumo_overlay.h"
+#include "platform/lumo_video.h"
+#include "platform/renderers/gpu/gpu_vertex.h"
+#include "platform/sdl3_common.h"
+#include "platform/sdl3_gpu.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace
+{
+
+const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
+const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
+
+// The interpreter itself: a version manager's "python3" can take seconds to
+// start, more than a key sent in time can wait.
+const std::string &Python(void)
+{
+    static const std::string path = [] {
+        std::string out;
+        vqtest::Run("python3 -c 'import sys; print(sys.executable)'", &out);
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out.empty() ? std::string("python3") : out;
+    }();
+    return path;
+}
+
+std::string Screens(void)
+{
+    const std::string dir = VQ_BINARY_DIR "/tests/e2e_window/screens";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::string XvfbCommand(const std::string &fbdir)
+{
+    return "xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fbdir + "' ";
+}
+
+// Runs this test again inside Xvfb; the inner run finds VQ_XVFB_FBDIR set.
+void RunInsideXvfb(void)
+{
+    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string fbdir = vqtest::NewTempDir("xvfb");
+    std::string out, err;
+    const int rc =
+        vqtest::Run(XvfbCommand(fbdir) + "env -u LUMO_HEADLESS VQ_XVFB_FBDIR='" + fbdir +
+                        "' SDL_VIDEODRIVER=x11 timeout 300 /proc/" + std::to_string(getpid()) +
+                        "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name(),
+                    &out, &err);
+    EXPECT_EQ(rc, 0) << out << err;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
+}
+
+// The screen as RGB888 rows, kept as a PNG named `name`.
+std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name)
+{
+    const std::string raw = fbdir + "/" + name + ".rgb";
+    const std::string cmd = "'" + Python() + "' '" + kTool + "' capture '" + fbdir + "' '" +
+                            Screens() + "/" + name + ".png' '" + raw + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::string bytes = vqtest::ReadFile(raw);
+    EXPECT_EQ(bytes.size(), size_t(1280 * 960 * 3)) << name;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Screen pixels that differ from `want(x, y)`; the first few are reported.
+template <typename Want>
+int Differences(const std::vector<uint8_t> &screen, Want want, const char *what)
+{
+    int differences = 0;
+    for (int y = 0; y < 960 && !screen.empty(); ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const uint8_t *p = &screen[(size_t(y) * 1280 + x) * 3];
+            const std::array<uint8_t, 3> w = want(x, y);
+            if (p[0] == w[0] && p[1] == w[1] && p[2] == w[2]) continue;
+            if (differences++ < 5)
+                ADD_FAILURE() << what << ": (" << x << "," << y << ") is " << int(p[0]) << ","
+                              << int(p[1]) << "," << int(p[2]) << ", expected " << int(w[0]) << ","
+                              << int(w[1]) << "," << int(w[2]);
+        }
+    return differences;
+}
+
+// The overlay of the display-off check: a green top-right quarter, drawn with
+// the fill pipeline over the whole image (VRAM units: x 512..1024, y 0..256).
+void DrawGreenQuarter(SDL_GPUCommandBuffer *, SDL_GPURenderPass *pass)
+{
+    SDL_BindGPUGraphicsPipeline(pass, g_Platform.gpu.fill);
+    const SDL_GPUBufferBinding quad = {g_Platform.gpu.quad_buffer, 0};
+    SDL_BindGPUVertexBuffers(pass, 0, &quad, 1);
+    SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
+}
+
+void UploadGreenQuarter(void)
+{
+    GpuVertex quad[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        quad[i].x = int16_t((i & 1) ? 1024 : 512);
+        quad[i].y = int16_t((i & 2) ? 256 : 0);
+        quad[i].g = 255;
+        quad[i].mark = 255;
+    }
+    SDL_GPUDevice *device = g_Platform.device;
+    std::memcpy(SDL_MapGPUTransferBuffer(device, g_Platform.gpu.batch_upload, true), quad,
+                sizeof quad);
+    SDL_UnmapGPUTransferBuffer(device, g_Platform.gpu.batch_upload);
+    SDL_GPUCommandBuffer *cmd = AcquireCmd();
+    SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
+    const SDL_GPUTransferBufferLocation src = {g_Platform.gpu.batch_upload, 0};
+    const SDL_GPUBufferRegion dst = {g_Platform.gpu.quad_buffer, 0, sizeof quad};
+    SDL_UploadToGPUBuffer(copy, &src, &dst, false);
+    SDL_EndGPUCopyPass(copy);
+    ASSERT_TRUE(SubmitCmdAndWait());
+}
+
+// The software scene fixture, shown in the 1280 x 960 window: the screen is
+// the captured 320 x 240 frame scaled 4 times with nearest filtering, exactly.
+// With the display off the window is black, and an overlay still draws.
+TEST(WindowScreen, SceneFixtureFillsTheWindowAndTheOverlayDrawsOverBlack)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb();
+    const vqtest::TempDir temp("scene");
+    const std::string builder =
+        "python3 '" VQ_SOURCE_DIR "/tools/gpu_scene_fixture.py' '" + temp.path() + "'";
+    ASSERT_EQ(std::system(builder.c_str()), 0) << builder;
+    const std::string vram_bytes = vqtest::ReadFile(temp.path() + "/scene_vram.bin");
+    const std::string fixture = vqtest::ReadFile(temp.path() + "/scene_frame.rgb");
+    ASSERT_EQ(vram_bytes.size(), size_t(1024 * 512 * 2));
+    ASSERT_EQ(fixture.size(), size_t(320 * 240 * 3));
+
+    ResetGraph(0);
+    std::vector<uint16_t> vram(1024 * 512);
+    for (size_t i = 0; i < vram.size(); ++i)
+        vram[i] = uint16_t(uint8_t(vram_bytes[2 * i]) | uint8_t(vram_bytes[2 * i + 1]) << 8);
+    const Rect all = {0, 0, 1024, 512};
+    LoadImage(&all, vram.data());
+    DrawSync(0);
+    DispEnv disp;
+    SetDefDispEnv(&disp, 0, 0, 320, 240);
+    PutDispEnv(&disp);
+    SetDispMask(1);
+    for (int i = 0; i < 8; ++i)
+        Lumo_VideoVSync(0);
+    ASSERT_NE(g_Platform.window, nullptr);
+    int w = 0, h = 0;
+    SDL_GetWindowSizeInPixels(g_Platform.window, &w, &h);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 960);
+
+    int fw = 0, fh = 0;
+    unsigned char *frame = Lumo_VideoAllocCapturedFrame(&fw, &fh);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(fw, 320);
+    ASSERT_EQ(fh, 240);
+    EXPECT_EQ(std::memcmp(frame, fixture.data(), fixture.size()), 0)
+        << "the capture is the fixture's frame";
+    const std::vector<uint8_t> screen = Capture(fbdir, "scene_window");
+    EXPECT_EQ(Differences(
+                  screen,
+                  [&](int x, int y) {
+                      const unsigned char *p = frame + (size_t(y / 4) * 320 + x / 4) * 3;
+                      return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+                  },
+                  "scene"),
+              0);
+    std::free(frame);
+
+    UploadGreenQuarter();
+    Lumo_OverlayRender_SDL3GPU(DrawGreenQuarter);
+    SetDispMask(0);
+    for (int i = 0; i < 8; ++i)
+        Lumo_VideoVSync(0);
+    const std::vector<uint8_t> dark = Capture(fbdir, "display_off_overlay");
+    EXPECT_EQ(Differences(
+                  dark,
+                  [](int x, int y) {
+                      const bool green = x >= 640 && y < 480;
+                      return std::array<uint8_t, 3>{0, uint8_t(green ? 255 : 0), 0};
+                  },
+                  "display off"),
+              0);
+    Lumo_OverlayRender_SDL3GPU(nullptr);
+}
+
+std::vector<std::string> LinesWith(const std::string &text, const std::string &needle)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find(needle) != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+std::string RunGame(const std::string &home, const std::string &args, std::string *out,
+                    std::string *err, int *rc)
+{
+    *rc =
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen "
+                        "timeout 180 '" +
+                        kProgram + "' " + args + " </dev/null",
+                    out, err);
+    return *err;
+}
+
+// The hidden GPU window draws nothing of its own yet: its VRAM is the
+// software run's, byte for byte, at internal resolution 2.
+TEST(GameRun, HeadlessGpuMatchesHeadlessSoftware)
+{
+    const std::string d = vqtest::NewTempDir("hgpu");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::string out, err;
+    int rc = 0;
+    RunGame(d + "/home",
+            "--headless-gpu --internal-resolution 2 --disc '" + disc +
+                "' --frame-limit 240 --dump-vram '" + d + "/gpu.bin'",
+            &out, &err, &rc);
+    ASSERT_EQ(rc, 0) << err;
+    EXPECT_EQ(LinesWith(err, "SDL_GPU with driver").size(), 1u) << err;
+    EXPECT_EQ(LinesWith(err, "internal resolution set to 2x (2048x1024)").size(), 1u) << err;
+    EXPECT_EQ(LinesWith(err, "vsync forced OFF, internal frame limiter disabled").size(), 1u)
+        << err;
+    EXPECT_NE(out.find("\"event\":\"frame_limit\""), std::string::npos) << out;
+    std::string sw_out, sw_err;
+    RunGame(d + "/home",
+            "--headless --disc '" + disc + "' --frame-limit 240 --dump-vram '" + d + "/sw.bin'",
+            &sw_out, &sw_err, &rc);
+    ASSERT_EQ(rc, 0) << sw_err;
+    const std::string gpu = vqtest::ReadFile(d + "/gpu.bin"),
+                      software = vqtest::ReadFile(d + "/sw.bin");
+    EXPECT_EQ(gpu.size(), 1048576u);
+    EXPECT_TRUE(gpu == software) << "the two VRAM dumps differ";
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A windowed run of 600 vblanks: driver vsync on Xvfb's 60 Hz screen, about
+// 60 presented frames a second, and F6 showing the whole VRAM at 2:1 between
+// black bars (rows 160 to 799).
+TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
+{
+    const std::string d = vqtest::NewTempDir("window");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::filesystem::create_directories(d + "/home");
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", ""); // no first-start setup
+    const std::string fb = d + "/fb", screens = Screens();
+    std::filesystem::create_directories(fb);
+    // Start is pressed at vblank 100: the first scene shows its display, and
+    // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once
+    // three seconds were presented; the screens are grabbed raw at once and
+    // made PNG files after the run.
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const std::string script =
+        "#!/bin/sh\n"
+        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
+        d + "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video '" + kProgram +
+        "' --disc '" + disc + "' --frame-limit 600 --pad-at 100:0x8 --pad-at 110:0 --dump-vram '" +
+        d + "/vram.bin' </dev/null >'" + d + "/out.txt' 2>'" + d +
+        "/err.txt' &\n"
+        "game=$!\n"
+        "for i in $(seq 1 600); do\n"
+        "  [ \"$(grep -c 'Presentation FPS' '" +
+        d +
+        "/err.txt')\" -ge 3 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n" +
+        py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" +
+        "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/vram_view.rgb'\n" + "wait $game\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, err;
+    const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
+    const std::string game_err = vqtest::ReadFile(d + "/err.txt");
+    ASSERT_EQ(rc, 0) << err << game_err;
+    EXPECT_EQ(LinesWith(game_err, "detected 60.00 Hz monitor, use driver VSync").size(), 1u)
+        << game_err;
+    std::vector<double> rates;
+    for (const std::string &line : LinesWith(game_err, "[Presentation FPS] actual="))
+        rates.push_back(std::atof(line.c_str() + line.find("actual=") + 7));
+    ASSERT_GE(rates.size(), 5u) << game_err;
+    rates.erase(rates.begin()); // the first second includes the start-up
+    EXPECT_GE(Median(rates), 55.0) << game_err;
+    EXPECT_LE(Median(rates), 65.0) << game_err;
+
+    for (const char *name : {"game", "vram_view"}) {
+        const std::string png = "'" + Python() +
+                                "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" + d + "/" +
+                                name + ".rgb' 1280 960 '" + screens + "/windowed_" + name + ".png'";
+        EXPECT_EQ(std::system(png.c_str()), 0) << png;
+    }
+    const std::string view = vqtest::ReadFile(d + "/vram_view.rgb");
+    ASSERT_EQ(view.size(), size_t(1280 * 960 * 3));
+    auto lit = [&](int row) {
+        for (int x = 0; x < 1280 * 3; ++x)
+            if (view[size_t(row) * 1280 * 3 + x] != 0) return true;
+        return false;
+    };
+    int lit_rows = 0;
+    for (int y = 0; y < 960; ++y) {
+        if (y < 160 || y >= 800) {
+            EXPECT_FALSE(lit(y)) << "the bars are black: row " << y;
+        }
+        lit_rows += lit(y) ? 1 : 0;
+    }
+    EXPECT_GT(lit_rows, 0) << "the VRAM shows between the bars";
+    EXPECT_TRUE(lit(160)) << "VRAM row 0 (the textures at the top) lands on row 160";
+    // The scene's VRAM holds still after its start, so the view is the dump
+    // at the frame limit scaled by 1.25 with nearest filtering: the pixel
+    // centre x + 0.5 samples VRAM column (x + 0.5) x 0.8 = (2x + 1) x 2 / 5,
+    // where an exact half may round either way. Colours widen as the
+    // captures do: round(c x 255 / 31).
+    const std::string dump = vqtest::ReadFile(d + "/vram.bin");
+    ASSERT_EQ(dump.size(), 1048576u);
+    auto rgb = [&](int vx, int vy) {
+        const size_t at = (size_t(vy) * 1024 + size_t(vx)) * 2;
+        const int word = uint8_t(dump[at]) | uint8_t(dump[at + 1]) << 8;
+        std::array<uint8_t, 3> out;
+        for (int c = 0; c < 3; ++c)
+            out[size_t(c)] = uint8_t((((word >> (5 * c)) & 31) * 255 + 15) / 31);
+        return out;
+    };
+    auto samples = [](int p) {
+        const int scaled = (2 * p + 1) * 2;
+        std::vector<int> cells = {scaled / 5};
+        if (scaled % 5 == 0 && cells[0] > 0) cells.push_back(cells[0] - 1);
+        return cells;
+    };
+    int differences = 0;
+    for (int y = 160; y < 800; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const uint8_t *p = reinterpret_cast<const uint8_t *>(&view[(size_t(y) * 1280 + x) * 3]);
+            bool found = false;
+            for (int vy : samples(y - 160))
+                for (int vx : samples(x))
+                    found = found || rgb(vx, vy) == std::array<uint8_t, 3>{p[0], p[1], p[2]};
+            if (!found && differences++ < 5)
+                ADD_FAILURE() << "VRAM view: (" << x << "," << y << ")";
+        }
+    EXPECT_EQ(differences, 0);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Reads an Xvfb screen and types keys into it, for the window tests.
+
+usage:
+  xscreen.py capture FBDIR PNG [RAW]   the screen of `Xvfb -fbdir FBDIR` as an
+                                       8-bit RGB PNG (and raw RGB888 rows)
+  xscreen.py grab FBDIR RAW            the screen as raw RGB888 rows only, at
+                                       once (frame_png.py makes the PNG later)
+  xscreen.py key KEYSYM [WINDOW_NAME]  presses and releases one key through
+                                       XTest on $DISPLAY, first giving the
+                                       window of that name the focus
+  xscreen.py wait-picture FBDIR SECONDS
+                                       waits until the screen shows anything but
+                                       black; exits 1 if nothing came
+
+Xvfb keeps screen 0 as an XWD file (Xvfb_screen0) that it updates in place;
+the keys go through libX11 and libXtst by ctypes.
+"""
+import ctypes
+import os
+import struct
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import frame_png  # noqa: E402
+
+
+def read_xwd(path):
+    """(width, height, RGB888 bytes) of an XWD file of a TrueColor screen."""
+    data = open(path, "rb").read()
+    fields = struct.unpack(">25I", data[:100])
+    header_size, version = fields[0], fields[1]
+    if version != 7:
+        raise ValueError("not an XWD version 7 file")
+    width, height = fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
+    masks = fields[14:17]
+    ncolors = fields[19]
+    if bits_per_pixel not in (24, 32):
+        raise ValueError("only 24 and 32 bits per pixel are read")
+    start = header_size + ncolors * 12
+    step = bits_per_pixel // 8
+    order = "<" if byte_order == 0 else ">"
+    if step == 4 and bytes_per_line == width * 4:
+        # The usual 32-bit pixels: each colour is one byte of the word.
+        pixels = data[start:start + height * bytes_per_line]
+        out = bytearray(width * height * 3)
+        for c, mask in enumerate(masks):
+            byte = {0xFF: 0, 0xFF00: 1, 0xFF0000: 2, 0xFF000000: 3}.get(mask)
+            if byte is None:
+                break
+            if order == ">":
+                byte = 3 - byte
+            out[c::3] = pixels[byte::4]
+        else:
+            return width, height, bytes(out)
+    shifts = [(m & -m).bit_length() - 1 for m in masks]
+    out = bytearray(width * height * 3)
+    for y in range(height):
+        row = data[start + y * bytes_per_line:start + y * bytes_per_line + width * step]
+        if step == 4:
+            pixels = struct.unpack(order + "%dI" % width, row)
+        else:
+            pixels = [int.from_bytes(row[x * 3:x * 3 + 3], "little" if order == "<" else "big")
+                      for x in range(width)]
+        o = y * width * 3
+        for x, p in enumerate(pixels):
+            for c in range(3):
+                out[o + x * 3 + c] = (p & masks[c]) >> shifts[c]
+    return width, height, bytes(out)
+
+
+def capture(fbdir, png, raw=None):
+    width, height, rgb = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
+    frame_png.write_png(png, rgb, width, height)
+    if raw:
+        with open(raw, "wb") as f:
+            f.write(rgb)
+    return 0
+
+
+class X11:
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.t = ctypes.CDLL("libXtst.so.6")
+        x, t = self.x, self.t
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        # Errors (a window that went away) are ignored rather than fatal.
+        self.handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+        self.handler = self.handler_type(lambda d, e: 0)
+        x.XSetErrorHandler(self.handler)
+        self.dpy = x.XOpenDisplay(None)
+        if not self.dpy:
+            raise RuntimeError("cannot open the display %s" % os.environ.get("DISPLAY", "(unset)"))
+
+    def find(self, name, window=None):
+        """The first window (depth first) whose WM_NAME is `name`, or 0."""
+        x = self.x
+        window = window or x.XDefaultRootWindow(self.dpy)
+        title = ctypes.c_char_p()
+        if x.XFetchName(self.dpy, window, ctypes.byref(title)) and title.value is not None:
+            found = title.value.decode("utf-8", "replace") == name
+            x.XFree(title)
+            if found:
+                return window
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                            ctypes.byref(children), ctypes.byref(count)):
+            return 0
+        kids = [children[i] for i in range(count.value)]
+        if children:
+            x.XFree(children)
+        for child in reversed(kids):  # topmost first
+            hit = self.find(name, child)
+            if hit:
+                return hit
+        return 0
+
+    def key(self, keysym, window_name=None):
+        x, t = self.x, self.t
+        if window_name:
+            window = self.find(window_name)
+            if window:
+                x.XSetInputFocus(self.dpy, window, 2, 0)  # RevertToParent, CurrentTime
+                x.XSync(self.dpy, 0)
+        code = x.XKeysymToKeycode(self.dpy, x.XStringToKeysym(keysym.encode()))
+        if code == 0:
+            raise ValueError("no key for %s" % keysym)
+        t.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        x.XSync(self.dpy, 0)
+        time.sleep(0.05)
+        t.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        x.XSync(self.dpy, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) in (3, 4) and args[0] == "capture":
+        return capture(*args[1:])
+    if len(args) == 3 and args[0] == "grab":
+        _, _, rgb = read_xwd(os.path.join(args[1], "Xvfb_screen0"))
+        with open(args[2], "wb") as f:
+            f.write(rgb)
+        return 0
+    if len(args) in (2, 3) and args[0] == "key":
+        x = X11()
+        x.key(args[1], args[2] if len(args) == 3 else None)
+        x.close()
+        return 0
+    if len(args) == 3 and args[0] == "wait-picture":
+        deadline = time.time() + float(args[2])
+        while time.time() < deadline:
+            _, _, rgb = read_xwd(os.path.join(args[1], "Xvfb_screen0"))
+            if rgb.count(0) != len(rgb):
+                return 0
+            time.sleep(0.2)
+        return 1
+    sys.stderr.write(__doc__)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())
