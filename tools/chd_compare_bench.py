@@ -224,9 +224,11 @@ def main():
     p.add_argument('--extract', required=True, help='the chd_extract program')
     p.add_argument('--game', help='the game program, for the start-up figure')
     p.add_argument('--chdman', default=shutil.which('chdman'))
-    p.add_argument('--sectors', type=int, default=150000)
-    p.add_argument('--reps', type=int, default=3)
-    p.add_argument('--startup-runs', type=int, default=21)
+    # The test run (VQ_BENCH_SMOKE set) only checks that the outputs agree.
+    smoke = bool(os.environ.get('VQ_BENCH_SMOKE'))
+    p.add_argument('--sectors', type=int, default=3000 if smoke else 150000)
+    p.add_argument('--reps', type=int, default=1 if smoke else 3)
+    p.add_argument('--startup-runs', type=int, default=3 if smoke else 21)
     p.add_argument('--out', default=os.path.join(os.getcwd(), 'chd_bench'),
                    help='folder of the cached discs and CHDs')
     p.add_argument('--scratch', help='folder of the extracted BINs (default: a new one in /dev/shm)')

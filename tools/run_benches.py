@@ -6,6 +6,8 @@ short smoke run. Here each one runs long enough to be steady, several times:
 
 - Google Benchmark programs rerun with repetitions; every user counter (or the
   time per iteration when a benchmark has none) becomes one figure.
+- A test run sets VQ_BENCH_SMOKE for benches that have short settings; here
+  they run in full.
 - Other programs print their own lines, `FIGURE <name> <value> <unit> [...]`.
   A line that already carries `median of N` passes through as it stands; the
   others are gathered over repeated runs of the program.
@@ -46,6 +48,8 @@ def list_benches(build_dir):
         for item in props.get('ENVIRONMENT', []):
             key, _, value = item.partition('=')
             env[key] = value
+        # A bench's short settings for the test run; here it runs in full.
+        env.pop('VQ_BENCH_SMOKE', None)
         benches.append({
             'name': test['name'],
             'command': test['command'],
