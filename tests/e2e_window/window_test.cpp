@@ -304,11 +304,12 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
         rates.push_back(std::atof(line.c_str() + line.find("actual=") + 7));
     ASSERT_GE(rates.size(), 5u) << game_err;
     rates.erase(rates.begin()); // the first second includes the start-up
+    [[maybe_unused]] const double median = Median(rates);
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitizer build runs the program several times slower than the
     // game ever runs; the rate is checked in the normal build only.
-    EXPECT_GE(Median(rates), 55.0) << game_err;
-    EXPECT_LE(Median(rates), 65.0) << game_err;
+    EXPECT_GE(median, 55.0) << game_err;
+    EXPECT_LE(median, 65.0) << game_err;
 #endif
 
     for (const char *name : {"game", "vram_view"}) {
