@@ -6,6 +6,8 @@
 #include "lumo/gte_internal.h"
 #include "lumo/lumo_gte.h"
 
+#include "xorshift.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,10 +18,7 @@ namespace
 uint32_t s_rng;
 uint32_t Next()
 {
-    s_rng ^= s_rng << 13;
-    s_rng ^= s_rng >> 17;
-    s_rng ^= s_rng << 5;
-    return s_rng;
+    return vqtest::XorShift32(s_rng);
 }
 
 // A value of a random width, so small, medium and saturating operands all

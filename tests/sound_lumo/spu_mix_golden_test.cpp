@@ -11,6 +11,8 @@
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
 
+#include "xorshift.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -22,10 +24,7 @@ namespace
 uint32_t s_rng;
 uint32_t Next()
 {
-    s_rng ^= s_rng << 13;
-    s_rng ^= s_rng >> 17;
-    s_rng ^= s_rng << 5;
-    return s_rng;
+    return vqtest::XorShift32(s_rng);
 }
 
 uint64_t Fnv1a(uint64_t h, const void *data, size_t size)
