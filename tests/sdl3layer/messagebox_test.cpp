@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "temp_dir.h"
+
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 TEST(Sdl3LayerMessageBox, FailsWithAnErrorWithoutADisplay)
 {
@@ -33,4 +37,25 @@ TEST(Sdl3LayerMessageBox, ButtonBoxFailsWithoutADisplayAndLeavesTheAnswer)
     EXPECT_NE(std::string(SDL_GetError()), "");
     EXPECT_EQ(answer, 7);
     EXPECT_FALSE(SDL_ShowMessageBox(nullptr, &answer));
+}
+
+TEST(Sdl3LayerMessageBox, StartsNoHelperProgramWithoutADisplay)
+{
+    // A dialog program on PATH that leaves a mark when run: nothing may start it.
+    vqtest::TempDir dir("msgbox");
+    const std::string mark = dir.file("ran");
+    for (const char *name : {"zenity", "kdialog"}) {
+        const std::string tool = dir.file(name);
+        std::ofstream(tool) << "#!/bin/sh\ntouch '" << mark << "'\nexit 0\n";
+        chmod(tool.c_str(), 0755);
+    }
+    const char *old = std::getenv("PATH");
+    const std::string saved = old ? old : "";
+    setenv("PATH", (dir.path() + ":" + saved).c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_FALSE(SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel", "text", nullptr));
+    setenv("PATH", saved.c_str(), 1);
+    struct stat st;
+    EXPECT_NE(stat(mark.c_str(), &st), 0) << "a dialog program was started";
 }

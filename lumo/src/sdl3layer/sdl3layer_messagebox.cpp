@@ -4,9 +4,30 @@
 
 #include <SDL3/SDL_messagebox.h>
 
+#include <cstdlib>
+
+namespace
+{
+
+// SDL2 falls back to forking a helper dialog program when it finds no display. Forking a
+// threaded process (the run log's forwarders, sanitizer runtimes) can leave the child stuck
+// holding our output pipes, so with no display at all the box fails at once.
+bool HaveDisplay()
+{
+    const char *x = std::getenv("DISPLAY");
+    const char *wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+} // namespace
+
 extern "C" bool SDL3L_ShowSimpleMessageBox(SDL3L_MessageBoxFlags flags, const char *title,
                                            const char *message, struct SDL_Window *window)
 {
+    if (!HaveDisplay()) {
+        SDL_SetError("No display to show a message box on");
+        return false;
+    }
     return SDL_ShowSimpleMessageBox(flags, title, message, window) == 0;
 }
 
@@ -44,6 +65,10 @@ extern "C" bool SDL3L_ShowMessageBox(const SDL3L_MessageBoxData *messageboxdata,
     data.numbuttons = messageboxdata->numbuttons;
     data.buttons = buttons;
     data.colorScheme = messageboxdata->colorScheme ? &scheme : nullptr;
+    if (!HaveDisplay()) {
+        SDL_SetError("No display to show a message box on");
+        return false;
+    }
     int chosen = -1;
     if (SDL_ShowMessageBox(&data, &chosen) != 0) return false;
     if (buttonid) *buttonid = chosen;
