@@ -226,8 +226,15 @@ int main(int argc, char **argv)
     // The HD pack job without a window.
     if (argc == 2 && (std::strcmp(argv[1], "--download-backgrounds") == 0 ||
                       std::strcmp(argv[1], "--verify-backgrounds") == 0)) {
-        std::fprintf(stderr, "The background pack job is not part of this build\n");
-        return 1;
+        const char *home =
+            EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
+        if (!home) return 1;
+        const int n =
+            std::snprintf(host_options.preferences_path, HOST_PATH_MAX, "%s/vantor-qel.toml", home);
+        if (n <= 0 || n >= HOST_PATH_MAX) return 1;
+        mkdir(home, 0755);
+        Host_HdInit();
+        return Host_HdRunCommandLine(std::strcmp(argv[1], "--verify-backgrounds") == 0 ? 2 : 1);
     }
 
     // Command line.

@@ -83,6 +83,13 @@ def preferences(out):
             f.write(text)
 
 
+def hd_pack(out):
+    # The valid pack and a few of the broken ones the job must refuse.
+    for variant in ['valid', 'duplicate-entry', 'symlink', 'inflate-past', 'two-hashes']:
+        run(os.path.join(HERE, 'hd_pack_build.py'), os.path.join(out, variant + '.zip'),
+            '--version', '1.2', '--variant', variant, '--file-bytes', '200')
+
+
 def write(out, name, data):
     with open(os.path.join(out, name), 'wb') as f:
         f.write(data)
@@ -420,6 +427,7 @@ SEEDS = {
     'preferences': preferences,
     'mods_ini': mods_ini,
     'room_pack': room_pack,
+    'hd_pack': hd_pack,
 }
 
 
