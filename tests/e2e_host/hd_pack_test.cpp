@@ -165,12 +165,14 @@ TEST_F(HdPack, BrokenArchivesKeepThePreviousPack)
 {
     Install("1.1");
     const std::string before = Snapshot(root_);
+    // One server; its catalog follows the archive it is handed for each case.
+    const std::string zip = dir_ + "/broken.zip";
+    vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2");
+    ASSERT_NE(server.port(), 0);
     for (const char *variant : {"extra-file", "missing-file", "duplicate-entry", "folder-entry",
                                 "symlink", "encrypted", "upper-hex", "in-folder", "dot-dot",
                                 "inflate-past", "atlas-no-reference", "two-hashes"}) {
-        const std::string zip = dir_ + "/" + variant + ".zip";
         ASSERT_NE(vqtest::BuildPack(zip, std::string("--version 1.2 --variant ") + variant), "");
-        vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2");
         const JobRun run = Job(home_, server.url(), "--download-backgrounds");
         EXPECT_EQ(run.status, 1) << variant;
         EXPECT_EQ(LastLine(run.out), "Pack validation failed. Previous pack kept.") << variant;
