@@ -1,5 +1,5 @@
-// The screenshot dialog's input: one table per input kind and keyboard
-// state, so the closed and open keyboard cannot drift apart.
+// The screenshot dialog's input: keys and buttons map to gestures through
+// one table each, and each gesture acts by the on-screen keyboard's state.
 #include "host/screenshot_dialog.h"
 #include "host/host_options.h"
 
@@ -79,109 +79,129 @@ void MoveKey(ScreenshotDialogState *d, int rows, int columns)
     d->repaint = 1;
 }
 
-void Key(ScreenshotDialogState *d, int scancode, bool repeat)
+// What a key or button does; each acts one way with the on-screen keyboard
+// closed and another with it open.
+enum Gesture {
+    G_NONE,
+    G_ENTER,   // row action +1 with activate | press the selected key
+    G_BACK,    // cancel | close the keyboard
+    G_DELETE,  // delete | delete
+    G_ARROW_R, // row action +1 unless a repeat or on Note | next key column
+    G_ARROW_L, // row action -1 unless a repeat or on Note | previous key column
+    G_PAD_R,   // row action +1 | next key column
+    G_PAD_L,   // row action -1 | previous key column
+    G_DOWN,    // next row | next key row
+    G_UP,      // previous row | previous key row
+    G_SPACE,   // nothing | append a space
+    G_START,   // save | close the keyboard on "Save screenshot"
+};
+
+struct Binding {
+    int code;
+    Gesture gesture;
+    bool once = false; // key repeats do nothing
+};
+
+constexpr Binding kKeys[] = {
+    {KEY_RETURN, G_ENTER, true},
+    {KEY_KP_ENTER, G_ENTER, true},
+    {KEY_ESCAPE, G_BACK, true},
+    {KEY_BACKSPACE, G_DELETE},
+    {KEY_DELETE, G_DELETE},
+    {KEY_RIGHT, G_ARROW_R},
+    {KEY_LEFT, G_ARROW_L},
+    {KEY_DOWN, G_DOWN},
+    {KEY_UP, G_UP},
+};
+constexpr Binding kButtons[] = {
+    {PAD_SOUTH, G_ENTER}, {PAD_EAST, G_BACK},   {PAD_WEST, G_DELETE},
+    {PAD_NORTH, G_SPACE}, {PAD_START, G_START}, {PAD_UP, G_UP},
+    {PAD_DOWN, G_DOWN},   {PAD_LEFT, G_PAD_L},  {PAD_RIGHT, G_PAD_R},
+};
+
+void Act(ScreenshotDialogState *d, Gesture g, bool repeat)
 {
-    const bool kb = d->keyboard_open != 0;
-    switch (scancode) {
-    case KEY_RETURN:
-    case KEY_KP_ENTER:
-        if (repeat) return;
-        if (kb)
+    if (d->keyboard_open) {
+        switch (g) {
+        case G_ENTER:
             Host_ScreenshotOskActivate(d);
-        else
-            Host_ApplyScreenshotRowAction(d, +1, 1);
-        return;
-    case KEY_ESCAPE:
-        if (repeat) return;
-        if (kb)
+            return;
+        case G_BACK:
             CloseKeyboard(d);
-        else
-            Close(d, 0);
+            return;
+        case G_DELETE:
+            Delete(d);
+            return;
+        case G_ARROW_R:
+        case G_PAD_R:
+            MoveKey(d, 0, 1);
+            return;
+        case G_ARROW_L:
+        case G_PAD_L:
+            MoveKey(d, 0, SCREENSHOT_KEY_COLUMNS - 1);
+            return;
+        case G_DOWN:
+            MoveKey(d, 1, 0);
+            return;
+        case G_UP:
+            MoveKey(d, SCREENSHOT_KEY_ROWS - 1, 0);
+            return;
+        case G_SPACE:
+            Host_ScreenshotAppendText(d, " ");
+            return;
+        case G_START:
+            CloseKeyboard(d);
+            d->row = SCREENSHOT_ROW_SAVE;
+            return;
+        default:
+            return;
+        }
+    }
+    const bool arrow_held = repeat || d->row == SCREENSHOT_ROW_NOTE;
+    switch (g) {
+    case G_ENTER:
+        Host_ApplyScreenshotRowAction(d, +1, 1);
         return;
-    case KEY_BACKSPACE:
-    case KEY_DELETE:
+    case G_BACK:
+        Close(d, 0);
+        return;
+    case G_DELETE:
         Delete(d);
         return;
-    case KEY_RIGHT:
-    case KEY_LEFT: {
-        const int step = scancode == KEY_RIGHT ? 1 : -1;
-        if (kb)
-            MoveKey(d, 0, step > 0 ? 1 : 9);
-        else if (!repeat && d->row != SCREENSHOT_ROW_NOTE)
-            Host_ApplyScreenshotRowAction(d, step, 0);
+    case G_ARROW_R:
+        if (!arrow_held) Host_ApplyScreenshotRowAction(d, +1, 0);
         return;
-    }
-    case KEY_DOWN:
-        if (kb)
-            MoveKey(d, 1, 0);
-        else
-            MoveRow(d, 1);
+    case G_ARROW_L:
+        if (!arrow_held) Host_ApplyScreenshotRowAction(d, -1, 0);
         return;
-    case KEY_UP:
-        if (kb)
-            MoveKey(d, 3, 0);
-        else
-            MoveRow(d, 4);
+    case G_PAD_R:
+        Host_ApplyScreenshotRowAction(d, +1, 0);
+        return;
+    case G_PAD_L:
+        Host_ApplyScreenshotRowAction(d, -1, 0);
+        return;
+    case G_DOWN:
+        MoveRow(d, 1);
+        return;
+    case G_UP:
+        MoveRow(d, SCREENSHOT_ROW_COUNT - 1);
+        return;
+    case G_START:
+        Close(d, 1);
         return;
     default:
         return;
     }
 }
 
-void Button(ScreenshotDialogState *d, int button)
+template <size_t N>
+void Dispatch(ScreenshotDialogState *d, const Binding (&table)[N], int code, bool repeat)
 {
-    const bool kb = d->keyboard_open != 0;
-    switch (button) {
-    case PAD_SOUTH:
-        if (kb)
-            Host_ScreenshotOskActivate(d);
-        else
-            Host_ApplyScreenshotRowAction(d, +1, 1);
-        return;
-    case PAD_EAST:
-        if (kb)
-            CloseKeyboard(d);
-        else
-            Close(d, 0);
-        return;
-    case PAD_WEST:
-        Delete(d);
-        return;
-    case PAD_NORTH:
-        if (kb) Host_ScreenshotAppendText(d, " ");
-        return;
-    case PAD_START:
-        if (kb) {
-            CloseKeyboard(d);
-            d->row = SCREENSHOT_ROW_SAVE;
-        } else {
-            Close(d, 1);
+    for (const Binding &b : table)
+        if (b.code == code) {
+            if (!(b.once && repeat)) Act(d, b.gesture, repeat);
+            return;
         }
-        return;
-    case PAD_UP:
-        if (kb)
-            MoveKey(d, 3, 0);
-        else
-            MoveRow(d, 4);
-        return;
-    case PAD_DOWN:
-        if (kb)
-            MoveKey(d, 1, 0);
-        else
-            MoveRow(d, 1);
-        return;
-    case PAD_LEFT:
-    case PAD_RIGHT: {
-        const int step = button == PAD_RIGHT ? 1 : -1;
-        if (kb)
-            MoveKey(d, 0, step > 0 ? 1 : 9);
-        else
-            Host_ApplyScreenshotRowAction(d, step, 0);
-        return;
-    }
-    default:
-        return;
-    }
 }
 
 bool UploadConfigured(void)
@@ -216,13 +236,13 @@ void Host_ScreenshotDialogEvent(ScreenshotDialogState *dialog, const SDL_Event *
 {
     switch (event->type) {
     case SDL_EVENT_KEY_DOWN:
-        Key(dialog, int(event->key.scancode), event->key.repeat);
+        Dispatch(dialog, kKeys, int(event->key.scancode), event->key.repeat);
         return;
     case SDL_EVENT_TEXT_INPUT:
         Host_ScreenshotAppendText(dialog, event->text.text);
         return;
     case SDL_EVENT_GAMEPAD_BUTTON_DOWN:
-        Button(dialog, int(event->gbutton.button));
+        Dispatch(dialog, kButtons, int(event->gbutton.button), false);
         return;
     default:
         return;

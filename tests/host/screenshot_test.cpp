@@ -58,29 +58,32 @@ class Screenshot : public ::testing::Test
     ScreenshotShot shot_;
 };
 
-SDL_Event KeyDown(int scancode)
+// A zeroed event of `type`, then filled by the caller.
+SDL_Event Blank(Uint32 type)
 {
     SDL_Event e;
     std::memset(&e, 0, sizeof e);
-    e.type = SDL_EVENT_KEY_DOWN;
+    e.type = type;
+    return e;
+}
+
+SDL_Event KeyDown(int scancode)
+{
+    SDL_Event e = Blank(SDL_EVENT_KEY_DOWN);
     e.key.scancode = SDL_Scancode(scancode);
     return e;
 }
 
 SDL_Event Button(int button)
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_EVENT_GAMEPAD_BUTTON_DOWN;
+    SDL_Event e = Blank(SDL_EVENT_GAMEPAD_BUTTON_DOWN);
     e.gbutton.button = Uint8(button);
     return e;
 }
 
 SDL_Event Text(const char *text)
 {
-    SDL_Event e;
-    std::memset(&e, 0, sizeof e);
-    e.type = SDL_EVENT_TEXT_INPUT;
+    SDL_Event e = Blank(SDL_EVENT_TEXT_INPUT);
     e.text.text = text;
     return e;
 }
@@ -285,6 +288,16 @@ TEST_F(Screenshot, OnScreenKeyboardAndRows)
     Host_ProcessScreenshotPointer(&d, 1, 620, 10);
     EXPECT_EQ(d.open, 0);
     EXPECT_EQ(d.result, 0);
+    // Arrows do not step the tag from the Note row, nor when held.
+    Host_ScreenshotDialogOpen(&d, &shot_);
+    SDL_Event held = KeyDown(79);
+    Send(&d, held);
+    d.row = SCREENSHOT_ROW_TAG;
+    held.key.repeat = true;
+    Send(&d, held);
+    EXPECT_EQ(d.tag, 0);
+    Send(&d, Button(14)); // the d-pad steps it
+    EXPECT_EQ(d.tag, 1);
     // The note holds at most 127 characters.
     Host_ScreenshotDialogOpen(&d, &shot_);
     Host_ScreenshotAppendText(&d, std::string(200, 'q').c_str());
