@@ -1,10 +1,9 @@
 // One HTTP transfer of the HD pack job: the catalog into memory or the
 // archive onto disk, hashed as it streams.
 #include "host/hd_pack_internal.h"
+#include "host/host_curl.h"
 #include "host/host_platform.h"
 #include "host/host_version.h"
-
-#include <curl/curl.h>
 
 #include <cstring>
 
@@ -64,28 +63,21 @@ int HdRequest(const char *url, HdTransfer *transfer, const char *id)
         else
             headers = next;
     }
-    long code = 0;
     if (ok) {
-        curl_easy_setopt(curl, CURLOPT_URL, url);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent);
+        Host_CurlSetup(curl, url, agent, 7200L);
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 7200L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1024L);
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, HdWrite);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, transfer);
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, HdProgress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, transfer);
-        ok = curl_easy_perform(curl) == CURLE_OK &&
-             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code == 200;
+        ok = Host_CurlPerform(curl) == 200;
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);

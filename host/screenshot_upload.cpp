@@ -1,6 +1,7 @@
 // The screenshot upload: both files and a short text as one multipart POST
 // on the "screenshot-upload" thread. Notes and pictures travel only over
 // https, or in clear to this machine's loopback address.
+#include "host/host_curl.h"
 #include "host/host_options.h"
 #include "host/host_platform.h"
 #include "host/host_version.h"
@@ -8,7 +9,6 @@
 
 #include <SDL3/SDL.h>
 #include <cjson/cJSON.h>
-#include <curl/curl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -57,22 +57,15 @@ bool Post(const UploadJob *job)
              curl_mime_filedata(part, job->json) == CURLE_OK &&
              curl_mime_type(part, "application/json") == CURLE_OK;
     }
-    long code = 0;
     if (ok) {
         char agent[256];
         std::snprintf(agent, sizeof agent, "VantorQel/%s (%s; build %s)", HOST_VERSION_TEXT,
                       Host_PlatformName(), HOST_BUILD_ID);
-        curl_easy_setopt(curl, CURLOPT_URL, job->url);
+        Host_CurlSetup(curl, job->url, agent, 30L);
         curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, agent);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https,http");
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Host_DiscardCurlWrite);
-        ok = curl_easy_perform(curl) == CURLE_OK &&
-             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK && code >= 200 &&
-             code <= 299;
+        const long code = Host_CurlPerform(curl);
+        ok = code >= 200 && code <= 299;
     }
     curl_mime_free(form);
     cJSON_free(text);
