@@ -3,6 +3,7 @@
 // mapped to a packet pair. The request is kept for the presentation
 // statistics.
 #include "platform/lumo_frame_interp.h"
+#include "platform/frame_interp_internal.h"
 
 namespace
 {
@@ -21,3 +22,10 @@ int Lumo_GpuGetFrameInterpolation(void)
 }
 
 void Lumo_GpuCopyInterpolationPacket(const void *, void *) {}
+
+SDL_GPUTexture *FrameInterp_Target(void)
+{
+    return nullptr;
+}
+
+void FrameInterp_PairPrimitive(const uint64_t *, GpuVertex *, int, bool) {}
