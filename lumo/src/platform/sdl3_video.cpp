@@ -295,6 +295,7 @@ DisplayRegion PrepareDisplayTexture(SDL_GPUCommandBuffer *cmd, DisplayRegion reg
 
 void Display_Release(void)
 {
+    Capture_Release();
     ReleaseTransientDisplayTextures();
     ReleaseGpuTexture(&s_tex.scaled);
     ReleaseGpuTexture(&s_tex.scaled_snapshot);
@@ -370,22 +371,6 @@ unsigned char *Lumo_VideoAllocCapturedFrame(int *width, int *height)
     if (g_Display.rgb24)
         return Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
     return AllocRgb888Region(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
-}
-
-unsigned char *Lumo_VideoAllocRenderedFrame(int *width, int *height)
-{
-    if (!width || !height) return nullptr;
-    *width = 0;
-    *height = 0;
-    if (!InitPlatform()) return nullptr;
-    Renderer_Ops()->FlushBuffer();
-    if (!g_Platform.software_mode) ApplyPendingInternalRes();
-    unsigned char *frame = Lumo_VideoAllocCapturedFrame(width, height);
-    if (!frame) {
-        *width = 0;
-        *height = 0;
-    }
-    return frame;
 }
 
 int Lumo_VideoSetRgb24Backdrop(const char *path, const unsigned char *reference, int width,
