@@ -2,6 +2,7 @@
 // frame period (by the driver's vsync or the internal frame limiter), and the
 // vblank counter that VSync reads.
 #include "platform/sdl3_present.h"
+#include "platform/frame_interp_internal.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
@@ -365,7 +366,10 @@ void PlatformBackend_Present(void)
 {
     s_pacing.presented = s_pacing.pace_before_submit = s_pacing.count_for_stats = false;
     s_pacing.in_between_shown = false;
-    if (Paused() || g_Platform.background.load()) RestartStatistics();
+    if (Paused() || g_Platform.background.load()) {
+        RestartStatistics();
+        FrameInterp_ResetState();
+    }
 
     if (g_Platform.gpu_stopped) return;
     if (!g_Platform.init_attempted) InitPlatform();
@@ -377,6 +381,8 @@ void PlatformBackend_Present(void)
     Platform_Backend()->Present(); // the backend's targets up to date
     const bool can_present = g_Platform.swapchain_claimed && !s_pacing.skip_present;
     if (can_present && !RecreateSwapchainIfResized()) return;
+    int in_between_y = -1;
+    const bool in_between = FrameInterp_PresentDecision(&in_between_y);
 
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
     if (!cmd) return;
@@ -392,13 +398,15 @@ void PlatformBackend_Present(void)
             s_pacing.presented = true;
             s_pacing.pace_before_submit = true;
             s_pacing.count_for_stats = !Paused();
+            s_pacing.in_between_shown = in_between;
         }
     }
     if (image) {
         if (!g_Display.enabled)
             ClearToBlack(cmd, image);
         else
-            BlitDisplayPicture(cmd, image, int(w), int(h), false, has_rgb24 ? &rgb24 : nullptr);
+            BlitDisplayPicture(cmd, image, int(w), int(h), in_between,
+                               has_rgb24 ? &rgb24 : nullptr);
         if (g_Platform.overlay_render) DrawOverlays(cmd, image);
     }
 

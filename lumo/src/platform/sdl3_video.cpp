@@ -2,6 +2,7 @@
 // the scaled VRAM target with its rebuild, the display copy for the present,
 // and the frame captures.
 #include "platform/sdl3_video.h"
+#include "platform/frame_interp_internal.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
 #include "platform/sdl3_gpu.h"
@@ -261,6 +262,7 @@ void ReleaseTransientDisplayTextures(void)
     if (!g_Platform.device) return;
     ReleaseGpuTexture(&s_tex.copy);
     ReleaseGpuTexture(&s_tex.half);
+    FrameInterp_Release();
     s_tex.copy_w = s_tex.copy_h = s_tex.half_w = s_tex.half_h = 0;
     WindowFit_Release();
 }

@@ -330,13 +330,18 @@ void DrawPass(const Pass &pass)
 bool UploadInBetween(void)
 {
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
-    if (!cmd) return false;
+    if (!cmd) {
+        FrameInterp_DropFrame();
+        return false;
+    }
     if (!MapBatch(g_GpuInterpolated, false)) {
+        FrameInterp_DropFrame();
         GpuFail("interpolation transfer map");
         return false;
     }
     SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
     if (!copy) {
+        FrameInterp_DropFrame();
         GpuFail("interpolation copy pass");
         return false;
     }
