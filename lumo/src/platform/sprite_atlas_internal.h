@@ -9,3 +9,5 @@ bool SpriteAtlas_Enabled(void);
 SDL_GPUTexture *SpriteAtlas_Texture(void);
 /// The linear sampler of the HD atlas texture, or null.
 SDL_GPUSampler *SpriteAtlas_Sampler(void);
+/// Releases the shared texture and forgets every atlas (platform stop).
+void SpriteAtlas_Release(void);
