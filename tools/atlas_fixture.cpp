@@ -13,6 +13,7 @@
 //                    bit of a cell past the last one
 //   matted.png       68 x 136 translucent, matted-matte.bin "VQM1"
 //   huge.png         5000 x 1: wider than any HD picture may be
+//   title.png        64 x 32 blue: an HD title picture
 #include <stb_image_write.h>
 #include <webp/encode.h>
 
@@ -114,5 +115,8 @@ int main(int argc, char **argv)
 
     Image huge(5000, 1);
     Png("huge.png", huge);
+    Image title(64, 32);
+    title.Fill(0, 0, 64, 32, 0, 0, 255, 255);
+    Png("title.png", title);
     return 0;
 }

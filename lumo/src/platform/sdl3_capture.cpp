@@ -2,6 +2,7 @@
 // resolution, widescreen), read back from the GPU; the captured frame where
 // nothing is enhanced.
 #include "platform/lumo_video.h"
+#include "platform/sdl3_backdrop.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "platform/sdl3_video.h"
@@ -88,6 +89,25 @@ unsigned char *EnhancedFrame(int *width, int *height, bool *enhanced)
     return frame;
 }
 
+// A 24-bit display with a backdrop: the HD title composite at its own size.
+unsigned char *TitleFrame(int *width, int *height)
+{
+    if (g_Platform.software_mode || !g_Display.rgb24 || !Backdrop_Loaded()) return nullptr;
+    unsigned char *rgb =
+        Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
+    const TitleComposite *title = rgb ? BuildTitleDisplay(rgb) : nullptr;
+    std::free(rgb);
+    if (!title) return nullptr;
+    const size_t pixels = size_t(title->width) * title->height;
+    auto *out = static_cast<unsigned char *>(std::malloc(pixels * 3));
+    if (!out) return nullptr;
+    for (size_t i = 0; i < pixels; ++i)
+        std::memcpy(out + 3 * i, &title->rgba[4 * i], 3);
+    *width = title->width;
+    *height = title->height;
+    return out;
+}
+
 } // namespace
 
 void Capture_Release(void)
@@ -105,7 +125,9 @@ unsigned char *Lumo_VideoAllocRenderedFrame(int *width, int *height)
     Renderer_Ops()->FlushBuffer();
     if (!g_Platform.software_mode) ApplyPendingInternalRes();
     bool enhanced = false;
-    unsigned char *frame = EnhancedFrame(width, height, &enhanced);
+    unsigned char *frame = TitleFrame(width, height);
+    if (frame) return frame;
+    frame = EnhancedFrame(width, height, &enhanced);
     if (enhanced) return frame;
     frame = Lumo_VideoAllocCapturedFrame(width, height);
     if (!frame) {

@@ -374,16 +374,3 @@ unsigned char *Lumo_VideoAllocCapturedFrame(int *width, int *height)
         return Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
     return AllocRgb888Region(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
 }
-
-int Lumo_VideoSetRgb24Backdrop(const char *path, const unsigned char *reference, int width,
-                               int rows, int top, int bottom)
-{
-    if (path && reference) {
-        if (rows < 1 || rows > 512 || width < 1 || width > 1024 || top < 0 || bottom < 0 ||
-            top > 512 - rows || bottom > 512 - rows - top || std::strlen(path) > 4095)
-            return -1;
-    }
-    // The software renderer shows the console's own picture: nothing to load.
-    // The GPU renderer's HD backdrop arrives with its HD title composite.
-    return 0;
-}
