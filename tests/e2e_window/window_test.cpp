@@ -9,6 +9,7 @@
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "support/fixtures.h"
+#include "support/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,35 @@ TEST(WindowScreen, SceneFixtureFillsTheWindowAndTheOverlayDrawsOverBlack)
                   "display off"),
               0);
     Lumo_OverlayRender_SDL3GPU(nullptr);
+}
+
+// The scene drawn by the GPU renderer at twice the resolution in the 1280 x
+// 960 window: the screen is the 640 x 480 rendered frame scaled twice with
+// nearest filtering.
+TEST(WindowScreen, SceneAtTwiceTheResolution)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb();
+    ASSERT_EQ(Lumo_VideoSetInternalResolution(2), 0);
+    vqtest::DrawSceneFrame();
+    SetDispMask(1);
+    for (int i = 0; i < 8; ++i)
+        Lumo_VideoVSync(0);
+    int fw = 0, fh = 0;
+    unsigned char *frame = Lumo_VideoAllocRenderedFrame(&fw, &fh);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(fw, 640);
+    ASSERT_EQ(fh, 480);
+    const std::vector<uint8_t> screen = Capture(fbdir, "scene_2x");
+    EXPECT_EQ(Differences(
+                  screen,
+                  [&](int x, int y) {
+                      const unsigned char *p = frame + (size_t(y / 2) * 640 + x / 2) * 3;
+                      return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+                  },
+                  "scene at 2x"),
+              0);
+    std::free(frame);
 }
 
 std::vector<std::string> LinesWith(const std::string &text, const std::string &needle)

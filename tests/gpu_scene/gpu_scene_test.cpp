@@ -26,7 +26,7 @@ bool OnBadPolyline(int x, int y)
 
 std::vector<uint16_t> ExpectedVram(const std::string &dir)
 {
-    const std::vector<uint8_t> bytes = vqtest::ReadFile(dir + "/scene_vram.bin");
+    const std::vector<uint8_t> bytes = vqtest::ReadBytes(dir + "/scene_vram.bin");
     EXPECT_EQ(bytes.size(), size_t(1024 * 512 * 2));
     std::vector<uint16_t> words(1024 * 512);
     for (size_t i = 0; i < words.size() && 2 * i + 1 < bytes.size(); i++)
@@ -61,7 +61,7 @@ TEST(GpuScene, VramAndFramesMatchTheFixture)
     ASSERT_EQ(w, 320);
     ASSERT_EQ(h, 240);
     EXPECT_EQ(std::memcmp(frame, captured, size_t(w) * h * 3), 0);
-    std::vector<uint8_t> want_frame = vqtest::ReadFile(temp.path() + "/scene_frame.rgb");
+    std::vector<uint8_t> want_frame = vqtest::ReadBytes(temp.path() + "/scene_frame.rgb");
     ASSERT_EQ(want_frame.size(), size_t(320 * 240 * 3));
     for (int y = 20; y <= 24; ++y)
         for (int x = 220; x <= 224; ++x)

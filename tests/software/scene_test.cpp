@@ -20,7 +20,7 @@ namespace
 
 using vqtest::DrawSceneFrame;
 using vqtest::ExpectSamePixels;
-using vqtest::ReadFile;
+using vqtest::ReadBytes;
 using vqtest::RunFixtureBuilder;
 
 TEST(HeadlessScene, VramAndFrameMatchTheFixture)
@@ -34,7 +34,7 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
     std::vector<uint16_t> vram(1024 * 512);
     const Rect all = {0, 0, 1024, 512};
     StoreImage(&all, vram.data());
-    const std::vector<uint8_t> want = ReadFile(dir + "/scene_vram.bin");
+    const std::vector<uint8_t> want = ReadBytes(dir + "/scene_vram.bin");
     ASSERT_EQ(want.size(), vram.size() * 2);
     std::vector<uint16_t> want16(vram.size());
     for (size_t i = 0; i < want16.size(); i++)
@@ -46,7 +46,7 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
-    const std::vector<uint8_t> want_frame = ReadFile(dir + "/scene_frame.rgb");
+    const std::vector<uint8_t> want_frame = ReadBytes(dir + "/scene_frame.rgb");
     ASSERT_EQ(want_frame.size(), size_t(320 * 240 * 3));
     EXPECT_EQ(std::memcmp(frame, want_frame.data(), want_frame.size()), 0);
 

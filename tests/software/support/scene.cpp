@@ -211,7 +211,7 @@ void BuildScene(Scene *s)
 
 } // namespace
 
-std::vector<uint8_t> ReadFile(const std::string &path)
+std::vector<uint8_t> ReadBytes(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});

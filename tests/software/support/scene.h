@@ -9,7 +9,7 @@ namespace vqtest
 {
 
 /// The bytes of a file (empty when it cannot be read).
-std::vector<uint8_t> ReadFile(const std::string &path);
+std::vector<uint8_t> ReadBytes(const std::string &path);
 /// Uploads the textures, draws the scene through the SDK and shows it.
 void DrawSceneFrame();
 /// Compares 16-bit pixels and names the first differences.
