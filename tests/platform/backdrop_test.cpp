@@ -22,9 +22,7 @@ class Backdrop : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const std::string cmd =
-            std::string(VQ_BINARY_DIR) + "/tools/atlas_fixture '" + dir.path() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        ASSERT_TRUE(vqtest::BuildAtlasFixtures(dir.path()));
         ASSERT_EQ(vqtest::StartPlatform("gpu"), 1) << g_Platform.start_error;
         Lumo_GpuSetSpriteAtlasesEnabled(1);
         Lumo_VideoSetRgb24Backdrop(nullptr, nullptr, 0, 0, 0, 0);

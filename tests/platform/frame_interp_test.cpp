@@ -19,24 +19,18 @@
 namespace
 {
 
-uint64_t Xy(int x, int y)
-{
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+using vqtest::Xy;
 
 class FrameInterp : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(vqtest::StartPlatform("gpu"), 1) << g_Platform.start_error;
-        vqtest::SetDisplay(320, 240);
+        ops = vqtest::StartGpuScene();
+        ASSERT_NE(ops, nullptr) << g_Platform.start_error;
         Lumo_GpuClearInterpolationPackets();
         ASSERT_EQ(Lumo_GpuSetFrameInterpolation(1), 0);
         ASSERT_EQ(Lumo_GpuGetFrameInterpolation(), 1);
-        ops = Renderer_Ops();
-        ops->SetAreaStart(0, 0);
-        ops->SetAreaEnd(319, 239);
         Lumo_GpuRegisterInterpolationPair(buffer[0], buffer[1]);
     }
 
@@ -70,19 +64,10 @@ class FrameInterp : public ::testing::Test
     {
         SDL_GPUTexture *texture = FrameInterp_Target();
         EXPECT_NE(texture, nullptr);
-        SDL_GPUCommandBuffer *cmd = AcquireCmd();
-        SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
-        const SDL_GPUTextureRegion src = {texture, 0, 0, 0, Uint32(y), 0, 320, 1, 1};
-        const SDL_GPUTextureTransferInfo dst = {g_Platform.gpu.download, 0, 0, 0};
-        SDL_DownloadFromGPUTexture(copy, &src, &dst);
-        SDL_EndGPUCopyPass(copy);
-        EXPECT_TRUE(SubmitCmdAndWait());
-        const auto *p = static_cast<const uint8_t *>(
-            SDL_MapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download, false));
+        const std::vector<uint8_t> rgba = vqtest::ReadTexture(texture, 0, y, 320, 1);
         std::vector<int> columns;
-        for (int x = 0; x < 320; ++x)
-            if (p[4 * x] == 255) columns.push_back(x);
-        SDL_UnmapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download);
+        for (size_t x = 0; x < rgba.size() / 4; ++x)
+            if (rgba[4 * x] == 255) columns.push_back(int(x));
         return columns;
     }
 

@@ -36,10 +36,7 @@ class Random
     uint32_t state_;
 };
 
-uint64_t Xy(int x, int y)
-{
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+using vqtest::Xy;
 
 // Both renderers, operation by operation.
 class Both

@@ -6,6 +6,8 @@
 #include "platform/sdl3_video_settings.h"
 #include "lumo/pgxp.h"
 
+#include "support/platform_support.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -36,10 +38,7 @@ class GpuBatch : public ::testing::Test
     std::vector<uint64_t> packet;
 };
 
-uint64_t Xy(int x, int y)
-{
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+using vqtest::Xy;
 
 struct WordsCase {
     const char *name;

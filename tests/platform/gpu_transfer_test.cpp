@@ -3,6 +3,7 @@
 // holds afterwards, and the warnings of refused or clamped transfers.
 #include "platform/lumo_video.h"
 #include "platform/renderers/gpu/gpu_internal.h"
+#include "platform/renderers/renderers.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "platform/sdl3_video.h"
@@ -17,20 +18,15 @@
 namespace
 {
 
-uint64_t Xy(int x, int y)
-{
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+using vqtest::Xy;
 
 class GpuTransfer : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        ASSERT_EQ(vqtest::StartPlatform("gpu"), 1) << g_Platform.start_error;
-        vqtest::SetDisplay(320, 240);
-        ops = Renderer_Ops();
-        Area(0, 0, 319, 239);
+        ops = vqtest::StartGpuScene();
+        ASSERT_NE(ops, nullptr) << g_Platform.start_error;
     }
 
     void Area(int x0, int y0, int x1, int y1)
@@ -227,21 +223,23 @@ TEST_F(GpuTransfer, ScaledCopiesStopAtTheLastVisibleRow)
     ASSERT_NE(scaled, nullptr);
     Load(0, 256, 4, 256, std::vector<uint16_t>(4 * 256, 0x7FFF));
     auto scaled_red = [&](int y) {
-        SDL_GPUCommandBuffer *cmd = AcquireCmd();
-        SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
-        const SDL_GPUTextureRegion src = {scaled, 0, 0, 0, Uint32(y), 0, 1, 1, 1};
-        const SDL_GPUTextureTransferInfo dst = {g_Platform.gpu.download, 0, 0, 0};
-        SDL_DownloadFromGPUTexture(copy, &src, &dst);
-        SDL_EndGPUCopyPass(copy);
-        EXPECT_TRUE(SubmitCmdAndWait());
-        const auto *p = static_cast<const uint8_t *>(
-            SDL_MapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download, false));
-        const int red = p[0];
-        SDL_UnmapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download);
-        return red;
+        const std::vector<uint8_t> rgba = vqtest::ReadTexture(scaled, 0, y, 1, 1);
+        return rgba.empty() ? -1 : int(rgba[0]);
     };
     EXPECT_EQ(scaled_red(2 * 479 + 1), 255);
     EXPECT_EQ(scaled_red(2 * 480), 0);
+
+    // Nothing shows (700, 300) until the whole-VRAM view does.
+    Load(700, 300, 4, 4, std::vector<uint16_t>(16, 0x7FFF));
+    auto red_at = [&](int x, int y) {
+        const std::vector<uint8_t> rgba = vqtest::ReadTexture(scaled, x, y, 1, 1);
+        return rgba.empty() ? -1 : int(rgba[0]);
+    };
+    EXPECT_EQ(red_at(1401, 601), 0);
+    g_Platform.vram_view = true;
+    Platform_Backend()->Present();
+    g_Platform.vram_view = false;
+    EXPECT_EQ(red_at(1401, 601), 255);
 }
 
 } // namespace

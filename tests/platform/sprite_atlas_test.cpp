@@ -23,21 +23,15 @@
 namespace
 {
 
-uint64_t Xy(int x, int y)
-{
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
-}
+using vqtest::Xy;
 
 class SpriteAtlas : public ::testing::Test
 {
   protected:
     void SetUp() override
     {
-        const std::string cmd =
-            std::string(VQ_BINARY_DIR) + "/tools/atlas_fixture '" + dir.path() + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        ASSERT_EQ(vqtest::StartPlatform("gpu"), 1) << g_Platform.start_error;
-        vqtest::SetDisplay(320, 240);
+        ASSERT_TRUE(vqtest::BuildAtlasFixtures(dir.path()));
+        ASSERT_NE(vqtest::StartGpuScene(), nullptr) << g_Platform.start_error;
         Lumo_GpuResetSpriteAtlases();
         Lumo_GpuSetSpriteAtlasesEnabled(1);
     }
@@ -143,8 +137,6 @@ HdPixels DrawSprite(uint32_t select_mode, bool with_atlas)
     std::vector<uint16_t> texture(16 * 16, uint16_t(10 | 20 << 5 | 5 << 10));
     const Rect at = {640, 0, 16, 16};
     ops->LoadImage(&at, texture.data());
-    ops->SetAreaStart(0, 0);
-    ops->SetAreaEnd(319, 239);
     const uint16_t page = uint16_t(10 | 2 << 7); // x 640, direct 15-bit
     ops->SetTexpageMode(&page);
     Lumo_GpuSelectSpriteAtlas(with_atlas ? 1 : 77, select_mode << 22);
@@ -152,17 +144,8 @@ HdPixels DrawSprite(uint32_t select_mode, bool with_atlas)
     ops->PushPrim(sprite, 3);
     ops->FlushBuffer();
     HdPixels out = {};
-    SDL_GPUCommandBuffer *cmd = AcquireCmd();
-    SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
-    const SDL_GPUTextureRegion src = {Display_ScaledTarget(), 0, 0, 2 * 48, 2 * 48, 0, 1, 1, 1};
-    const SDL_GPUTextureTransferInfo dst = {g_Platform.gpu.download, 0, 0, 0};
-    SDL_DownloadFromGPUTexture(copy, &src, &dst);
-    SDL_EndGPUCopyPass(copy);
-    EXPECT_TRUE(SubmitCmdAndWait());
-    const auto *p = static_cast<const uint8_t *>(
-        SDL_MapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download, false));
-    out.scaled_red = p[0];
-    SDL_UnmapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download);
+    const std::vector<uint8_t> rgba = vqtest::ReadTexture(Display_ScaledTarget(), 96, 96, 1, 1);
+    out.scaled_red = rgba.empty() ? 1 : rgba[0];
     const Rect middle = {48, 48, 1, 1};
     ops->StoreImage(&middle, &out.native);
     return out;

@@ -36,8 +36,12 @@ int Start(void)
     return 1;
 }
 
-// The targets are kept in step by every flush and transfer.
-void Present(void) {}
+// The targets are kept in step by every flush and transfer, except for
+// uploads nothing shows, which the whole-VRAM view needs.
+void Present(void)
+{
+    if (g_Platform.vram_view) GpuTransfer_SyncHidden();
+}
 
 int HasVram(void)
 {

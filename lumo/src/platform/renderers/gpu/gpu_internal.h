@@ -89,5 +89,8 @@ void ConvertRgb5551ToRgba8888(const uint16_t *pixels, uint8_t *out, int count);
 void ConvertRgba8888ToRgb5551(const uint8_t *pixels, uint16_t *out, int count);
 /// Reads a rectangle of the native target as RGBA bytes: 1, or 0 on failure.
 int GpuTransfer_DownloadRgba(int x, int y, int w, int h, unsigned char *out);
+/// Copies the uploads that nothing showed into the scaled targets (the
+/// whole-VRAM view is about to show them).
+void GpuTransfer_SyncHidden(void);
 /// Forgets every known mirror word (platform stop, tests).
 void GpuTransfer_ForgetMirror(void);

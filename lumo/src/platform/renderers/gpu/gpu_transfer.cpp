@@ -23,6 +23,23 @@ constexpr int kW = 1024, kH = 512;
 uint16_t s_mirror_words[kW * kH];
 uint8_t s_mirror_known[kW * kH];
 
+// Uploads kept out of the scaled targets because nothing showed them: the
+// whole-VRAM view shows them, so it brings them over first.
+struct Hidden {
+    int32_t x0, y0, x1, y1; // empty when x1 <= x0
+} s_hidden = {0, 0, 0, 0};
+
+void AddHidden(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (x1 <= x0 || y1 <= y0) return;
+    if (s_hidden.x1 <= s_hidden.x0) {
+        s_hidden = {x0, y0, x1, y1};
+        return;
+    }
+    s_hidden = {std::min(s_hidden.x0, x0), std::min(s_hidden.y0, y0), std::max(s_hidden.x1, x1),
+                std::max(s_hidden.y1, y1)};
+}
+
 bool Inside(const Rect *r)
 {
     return r->x >= 0 && r->y >= 0 && r->w >= 0 && r->h >= 0 && r->x + r->w <= kW &&
@@ -92,6 +109,7 @@ void ConvertRgba8888ToRgb5551(const uint8_t *pixels, uint16_t *out, int count)
 void GpuTransfer_ForgetMirror(void)
 {
     std::memset(s_mirror_known, 0, sizeof s_mirror_known);
+    s_hidden = {0, 0, 0, 0};
 }
 
 void MarkVramDirty(int32_t x, int32_t y, int32_t w, int32_t h)
@@ -213,9 +231,20 @@ void Draw_LoadImage(const Rect *rect, const uint16_t *pixels)
     const GpuBackendState &s = g_GpuState;
     const int32_t right = std::max({s.clip_x + s.clip_w, g_Display.x + g_Display.width, 640});
     const int32_t bottom = std::max({s.clip_y + s.clip_h, g_Display.y + g_Display.height, 480});
+    const int32_t x1 = rect->x + rect->w, y1 = rect->y + rect->h;
     if (rect->x < right && rect->y < bottom)
         SyncNativeVramToScaled(rect->x, rect->y, std::min<int32_t>(rect->w, right - rect->x),
                                std::min<int32_t>(rect->h, bottom - rect->y));
+    AddHidden(std::max<int32_t>(rect->x, right), rect->y, x1, y1);
+    AddHidden(rect->x, std::max<int32_t>(rect->y, bottom), x1, y1);
+}
+
+void GpuTransfer_SyncHidden(void)
+{
+    if (s_hidden.x1 <= s_hidden.x0) return;
+    SyncNativeVramToScaled(s_hidden.x0, s_hidden.y0, s_hidden.x1 - s_hidden.x0,
+                           s_hidden.y1 - s_hidden.y0);
+    s_hidden = {0, 0, 0, 0};
 }
 
 int GpuTransfer_DownloadRgba(int x, int y, int w, int h, unsigned char *out)
