@@ -407,6 +407,18 @@ def mods_ini(out):
             f.write(text)
 
 
+def hd_image(out, atlas_fixture):
+    # First byte: 0 WebP, 1 PNG, 2 BMP.
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run([atlas_fixture, tmp], check=True)
+        copy_into(out, "pair.in", read(os.path.join(tmp, "pair.webp")), b"\0")
+        copy_into(out, "sprite.in", read(os.path.join(tmp, "sprite.png")), b"\1")
+        bmp = bytearray(b"BM") + (58).to_bytes(4, "little") + bytes(4) + (54).to_bytes(4, "little")
+        bmp += (40).to_bytes(4, "little") + (1).to_bytes(4, "little") + (1).to_bytes(4, "little")
+        bmp += (1).to_bytes(2, "little") + (24).to_bytes(2, "little") + bytes(24) + b"\x10\x20\x30\x00"
+        copy_into(out, "pixel.in", bytes(bmp), b"\2")
+
+
 SEEDS = {
     'disc_image': disc_image,
     'resident': resident,
@@ -428,6 +440,7 @@ SEEDS = {
     'mods_ini': mods_ini,
     'room_pack': room_pack,
     'hd_pack': hd_pack,
+    'hd_image': hd_image,
 }
 
 

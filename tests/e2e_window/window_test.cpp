@@ -9,6 +9,7 @@
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "support/fixtures.h"
+#include "support/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,35 @@ TEST(WindowScreen, SceneFixtureFillsTheWindowAndTheOverlayDrawsOverBlack)
     Lumo_OverlayRender_SDL3GPU(nullptr);
 }
 
+// The scene drawn by the GPU renderer at twice the resolution in the 1280 x
+// 960 window: the screen is the 640 x 480 rendered frame scaled twice with
+// nearest filtering.
+TEST(WindowScreen, SceneAtTwiceTheResolution)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb();
+    ASSERT_EQ(Lumo_VideoSetInternalResolution(2), 0);
+    vqtest::DrawSceneFrame();
+    SetDispMask(1);
+    for (int i = 0; i < 8; ++i)
+        Lumo_VideoVSync(0);
+    int fw = 0, fh = 0;
+    unsigned char *frame = Lumo_VideoAllocRenderedFrame(&fw, &fh);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(fw, 640);
+    ASSERT_EQ(fh, 480);
+    const std::vector<uint8_t> screen = Capture(fbdir, "scene_2x");
+    EXPECT_EQ(Differences(
+                  screen,
+                  [&](int x, int y) {
+                      const unsigned char *p = frame + (size_t(y / 2) * 640 + x / 2) * 3;
+                      return std::array<uint8_t, 3>{p[0], p[1], p[2]};
+                  },
+                  "scene at 2x"),
+              0);
+    std::free(frame);
+}
+
 std::vector<std::string> LinesWith(const std::string &text, const std::string &needle)
 {
     std::vector<std::string> lines;
@@ -223,34 +253,80 @@ std::string RunGame(const std::string &home, const std::string &args, std::strin
     return *err;
 }
 
-// The hidden GPU window draws nothing of its own yet: its VRAM is the
-// software run's, byte for byte, at internal resolution 2.
+// The hidden GPU window draws every primitive itself; its native VRAM is the
+// software run's, byte for byte, whatever the internal resolution.
 TEST(GameRun, HeadlessGpuMatchesHeadlessSoftware)
 {
     const std::string d = vqtest::NewTempDir("hgpu");
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
-    std::string out, err;
-    int rc = 0;
-    RunGame(d + "/home",
-            "--headless-gpu --internal-resolution 2 --disc '" + disc +
-                "' --frame-limit 240 --dump-vram '" + d + "/gpu.bin'",
-            &out, &err, &rc);
-    ASSERT_EQ(rc, 0) << err;
-    EXPECT_EQ(LinesWith(err, "SDL_GPU with driver").size(), 1u) << err;
-    EXPECT_EQ(LinesWith(err, "internal resolution set to 2x (2048x1024)").size(), 1u) << err;
-    EXPECT_EQ(LinesWith(err, "vsync forced OFF, internal frame limiter disabled").size(), 1u)
-        << err;
-    EXPECT_NE(out.find("\"event\":\"frame_limit\""), std::string::npos) << out;
     std::string sw_out, sw_err;
+    int rc = 0;
     RunGame(d + "/home",
             "--headless --disc '" + disc + "' --frame-limit 240 --dump-vram '" + d + "/sw.bin'",
             &sw_out, &sw_err, &rc);
     ASSERT_EQ(rc, 0) << sw_err;
-    const std::string gpu = vqtest::ReadFile(d + "/gpu.bin"),
-                      software = vqtest::ReadFile(d + "/sw.bin");
-    EXPECT_EQ(gpu.size(), 1048576u);
-    EXPECT_TRUE(gpu == software) << "the two VRAM dumps differ";
+    const std::string software = vqtest::ReadFile(d + "/sw.bin");
+    ASSERT_EQ(software.size(), 1048576u);
+    struct ScaleCase {
+        const char *scale;
+        const char *log; // the scaled target's line, or none at 1x
+    };
+    const ScaleCase cases[] = {{"1", nullptr},
+                               {"2", "internal resolution set to 2x (2048x1024)"},
+                               {"4", "internal resolution set to 4x (4096x2048)"}};
+    for (const ScaleCase &c : cases) {
+        std::string out, err;
+        const std::string dump = d + "/gpu" + c.scale + ".bin";
+        RunGame(d + "/home",
+                std::string("--headless-gpu --internal-resolution ") + c.scale + " --disc '" +
+                    disc + "' --frame-limit 240 --dump-vram '" + dump + "'",
+                &out, &err, &rc);
+        ASSERT_EQ(rc, 0) << c.scale << "x: " << err;
+        EXPECT_EQ(LinesWith(err, "SDL_GPU with driver").size(), 1u) << err;
+        if (c.log) {
+            EXPECT_EQ(LinesWith(err, c.log).size(), 1u) << err;
+        }
+        EXPECT_EQ(LinesWith(err, "vsync forced OFF, internal frame limiter disabled").size(), 1u)
+            << err;
+        EXPECT_NE(out.find("\"event\":\"frame_limit\""), std::string::npos) << out;
+        EXPECT_TRUE(vqtest::ReadFile(dump) == software)
+            << c.scale << "x: the GPU and software VRAM dumps differ";
+    }
+}
+
+// The rendered frame of a widescreen run at 2x: twice the display's lines,
+// (16 x lines + 4) / 9 wide.
+TEST(GameRun, HeadlessGpuWidescreenFrameIsSixteenByNine)
+{
+    const std::string d = vqtest::NewTempDir("hgpuwide");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::string out, err;
+    int rc = 0;
+    RunGame(d + "/home",
+            "--headless-gpu --internal-resolution 2 --widescreen 1 --disc '" + disc +
+                "' --frame-limit 240 --pad-at 100:0x8 --pad-at 110:0 --dump-frame '" + d +
+                "/f.ppm'",
+            &out, &err, &rc);
+    ASSERT_EQ(rc, 0) << err;
+    // The first scene of a new game shows a 15-bit display.
+    const size_t at = out.find("\"display\":{");
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t lines = out.find("\"h\":", at);
+    ASSERT_NE(lines, std::string::npos) << out;
+    const int display_h = std::atoi(out.c_str() + lines + 4);
+    EXPECT_NE(out.find("\"rgb24\":0", at), std::string::npos) << out;
+    const std::string ppm = vqtest::ReadFile(d + "/f.ppm");
+    std::istringstream header(ppm);
+    std::string magic;
+    int w = 0, h = 0, depth = 0;
+    header >> magic >> w >> h >> depth;
+    ASSERT_EQ(magic, "P6");
+    EXPECT_EQ(depth, 255);
+    EXPECT_EQ(h, 2 * display_h);
+    EXPECT_EQ(w, (16 * h + 4) / 9);
+    EXPECT_EQ(ppm.size() > size_t(w) * h * 3, true);
 }
 
 double Median(std::vector<double> v)

@@ -1,6 +1,7 @@
 // Platform start and stop: the run mode from LUMO_HEADLESS, the software
 // start, the GPU start, the lifecycle watch, and the ordered release at quit.
 #include "platform/sdl3_common.h"
+#include "platform/sprite_atlas_internal.h"
 #include "platform/lumo_platform.h"
 #include "platform/renderers/renderers.h"
 #include "platform/renderers/software/software.h"
@@ -107,6 +108,7 @@ void QuitPlatform(void)
     if (g_Platform.device) {
         Present_Release();
         Display_Release();
+        SpriteAtlas_Release();
     }
     Sdl3Gpu_Release();
     if (g_Platform.window) SDL_DestroyWindow(g_Platform.window);

@@ -2,6 +2,8 @@
 // frame period (by the driver's vsync or the internal frame limiter), and the
 // vblank counter that VSync reads.
 #include "platform/sdl3_present.h"
+#include "platform/sdl3_backdrop.h"
+#include "platform/frame_interp_internal.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
@@ -92,11 +94,66 @@ bool Paused(void)
 
 // The picture of a 24-bit display as a texture of its own: RGB888 rows
 // turned into RGBA through the image upload buffer.
+// The HD title composite's texture, refreshed when the composite changes.
+struct TitleTexture {
+    SDL_GPUTexture *texture;
+    SDL_GPUTransferBuffer *upload;
+    int w, h;
+    uint32_t uploaded;
+};
+TitleTexture s_title = {};
+
+void ReleaseTitleTexture(void)
+{
+    ReleaseGpuTexture(&s_title.texture);
+    if (s_title.upload && g_Platform.device)
+        SDL_ReleaseGPUTransferBuffer(g_Platform.device, s_title.upload);
+    s_title = {};
+}
+
+bool TitleSource(SDL_GPUCommandBuffer *cmd, const TitleComposite &title, DisplayRegion *out)
+{
+    if (!s_title.texture || s_title.w != title.width || s_title.h != title.height) {
+        ReleaseTitleTexture();
+        s_title.texture = NewGpuTexture(uint32_t(title.width), uint32_t(title.height),
+                                        SDL_GPU_TEXTUREUSAGE_SAMPLER);
+        const SDL_GPUTransferBufferCreateInfo info = {SDL_GPU_TRANSFERBUFFERUSAGE_UPLOAD,
+                                                      uint32_t(title.rgba.size()), 0};
+        s_title.upload =
+            s_title.texture ? SDL_CreateGPUTransferBuffer(g_Platform.device, &info) : nullptr;
+        if (!s_title.upload) {
+            ReleaseTitleTexture();
+            return false;
+        }
+        s_title.w = title.width, s_title.h = title.height;
+    }
+    if (s_title.uploaded != title.generation) {
+        void *map = SDL_MapGPUTransferBuffer(g_Platform.device, s_title.upload, true);
+        if (!map) return false;
+        std::memcpy(map, title.rgba.data(), title.rgba.size());
+        SDL_UnmapGPUTransferBuffer(g_Platform.device, s_title.upload);
+        SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
+        const SDL_GPUTextureTransferInfo src = {s_title.upload, 0, Uint32(title.width),
+                                                Uint32(title.height)};
+        const SDL_GPUTextureRegion dst = {s_title.texture,      0, 0, 0, 0, 0, Uint32(title.width),
+                                          Uint32(title.height), 1};
+        SDL_UploadToGPUTexture(copy, &src, &dst, true);
+        SDL_EndGPUCopyPass(copy);
+        s_title.uploaded = title.generation;
+    }
+    *out = {s_title.texture, 0, 0, title.width, title.height};
+    return true;
+}
+
 bool Rgb24Source(SDL_GPUCommandBuffer *cmd, DisplayRegion *out)
 {
     const int w = g_Display.width, h = g_Display.height;
     unsigned char *rgb = Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, w, h);
     if (!rgb) return false;
+    if (const TitleComposite *title = BuildTitleDisplay(rgb)) {
+        std::free(rgb);
+        return TitleSource(cmd, *title, out);
+    }
     if (!s_pacing.rgb24_texture)
         s_pacing.rgb24_texture = NewGpuTexture(
             1024, 512, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
@@ -365,7 +422,10 @@ void PlatformBackend_Present(void)
 {
     s_pacing.presented = s_pacing.pace_before_submit = s_pacing.count_for_stats = false;
     s_pacing.in_between_shown = false;
-    if (Paused() || g_Platform.background.load()) RestartStatistics();
+    if (Paused() || g_Platform.background.load()) {
+        RestartStatistics();
+        FrameInterp_ResetState();
+    }
 
     if (g_Platform.gpu_stopped) return;
     if (!g_Platform.init_attempted) InitPlatform();
@@ -377,6 +437,8 @@ void PlatformBackend_Present(void)
     Platform_Backend()->Present(); // the backend's targets up to date
     const bool can_present = g_Platform.swapchain_claimed && !s_pacing.skip_present;
     if (can_present && !RecreateSwapchainIfResized()) return;
+    int in_between_y = -1;
+    const bool in_between = FrameInterp_PresentDecision(&in_between_y);
 
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
     if (!cmd) return;
@@ -392,13 +454,15 @@ void PlatformBackend_Present(void)
             s_pacing.presented = true;
             s_pacing.pace_before_submit = true;
             s_pacing.count_for_stats = !Paused();
+            s_pacing.in_between_shown = in_between;
         }
     }
     if (image) {
         if (!g_Display.enabled)
             ClearToBlack(cmd, image);
         else
-            BlitDisplayPicture(cmd, image, int(w), int(h), false, has_rgb24 ? &rgb24 : nullptr);
+            BlitDisplayPicture(cmd, image, int(w), int(h), in_between,
+                               has_rgb24 ? &rgb24 : nullptr);
         if (g_Platform.overlay_render) DrawOverlays(cmd, image);
     }
 
@@ -417,6 +481,7 @@ void Present_Release(void)
         fence = nullptr;
     }
     ReleaseGpuTexture(&s_pacing.rgb24_texture);
+    ReleaseTitleTexture();
 }
 
 int Lumo_VideoVSync(int mode)

@@ -2,6 +2,7 @@
 // the scaled VRAM target with its rebuild, the display copy for the present,
 // and the frame captures.
 #include "platform/sdl3_video.h"
+#include "platform/frame_interp_internal.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
 #include "platform/sdl3_gpu.h"
@@ -261,6 +262,7 @@ void ReleaseTransientDisplayTextures(void)
     if (!g_Platform.device) return;
     ReleaseGpuTexture(&s_tex.copy);
     ReleaseGpuTexture(&s_tex.half);
+    FrameInterp_Release();
     s_tex.copy_w = s_tex.copy_h = s_tex.half_w = s_tex.half_h = 0;
     WindowFit_Release();
 }
@@ -295,6 +297,7 @@ DisplayRegion PrepareDisplayTexture(SDL_GPUCommandBuffer *cmd, DisplayRegion reg
 
 void Display_Release(void)
 {
+    Capture_Release();
     ReleaseTransientDisplayTextures();
     ReleaseGpuTexture(&s_tex.scaled);
     ReleaseGpuTexture(&s_tex.scaled_snapshot);
@@ -370,33 +373,4 @@ unsigned char *Lumo_VideoAllocCapturedFrame(int *width, int *height)
     if (g_Display.rgb24)
         return Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
     return AllocRgb888Region(g_Display.x, g_Display.y, g_Display.width, g_Display.height);
-}
-
-unsigned char *Lumo_VideoAllocRenderedFrame(int *width, int *height)
-{
-    if (!width || !height) return nullptr;
-    *width = 0;
-    *height = 0;
-    if (!InitPlatform()) return nullptr;
-    Renderer_Ops()->FlushBuffer();
-    if (!g_Platform.software_mode) ApplyPendingInternalRes();
-    unsigned char *frame = Lumo_VideoAllocCapturedFrame(width, height);
-    if (!frame) {
-        *width = 0;
-        *height = 0;
-    }
-    return frame;
-}
-
-int Lumo_VideoSetRgb24Backdrop(const char *path, const unsigned char *reference, int width,
-                               int rows, int top, int bottom)
-{
-    if (path && reference) {
-        if (rows < 1 || rows > 512 || width < 1 || width > 1024 || top < 0 || bottom < 0 ||
-            top > 512 - rows || bottom > 512 - rows - top || std::strlen(path) > 4095)
-            return -1;
-    }
-    // The software renderer shows the console's own picture: nothing to load.
-    // The GPU renderer's HD backdrop arrives with its HD title composite.
-    return 0;
 }

@@ -55,6 +55,8 @@ void ReleaseTransientDisplayTextures(void);
 /// The display area copied into a texture of its own, halved under
 /// antialiasing; the input region when a texture cannot be made.
 DisplayRegion PrepareDisplayTexture(SDL_GPUCommandBuffer *cmd, DisplayRegion region);
+/// Releases the rendered frame's capture texture.
+void Capture_Release(void);
 /// Releases every texture of the display (platform stop).
 void Display_Release(void);
 /// Forgets the shown window and the applied size (tests that start again).

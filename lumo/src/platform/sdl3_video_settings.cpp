@@ -2,6 +2,7 @@
 // Setters refuse with -1 and keep the old value; after a GPU failure the
 // resolution, antialiasing, precision, filtering and lighting setters refuse.
 #include "platform/sdl3_video_settings.h"
+#include "platform/lumo_frame_interp.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 #include "platform/sdl3_common.h"
@@ -61,8 +62,9 @@ void ApplyPgxpActivation(bool applied)
     const bool geometry = applied ? g_Video.geometry_applied : g_Video.geometry_requested;
     const bool effect = applied ? g_Video.effect_applied : g_Video.effect_requested;
     const bool filtering = applied ? g_Video.filtering_applied : g_Video.filtering_requested;
-    // Frame interpolation would keep it on too, once it can be in effect.
-    const bool active = !g_Platform.software_mode && (geometry || effect || filtering);
+    // Frame interpolation needs the precise positions of what it blends.
+    const bool active = !g_Platform.software_mode &&
+                        (geometry || effect || filtering || Lumo_GpuGetFrameInterpolation());
     Lumo_PgxpSetActive(active ? 1 : 0);
     Lumo_PgxpSetCulling(geometry ? 1 : 0);
 }

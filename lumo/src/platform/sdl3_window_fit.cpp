@@ -1,5 +1,6 @@
 // Window fit and the widescreen view of each present.
 #include "platform/sdl3_window_fit.h"
+#include "platform/frame_interp_internal.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 
@@ -156,10 +157,16 @@ DisplayRegion PrescaleWidescreen(SDL_GPUCommandBuffer *cmd, DisplayRegion source
 void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int image_w, int image_h,
                         bool in_between, const DisplayRegion *rgb24)
 {
-    (void)in_between; // the in-between frame arrives with frame interpolation
     SDL_GPUTexture *scaled = Display_ScaledTarget();
     SDL_GPUTexture *source = scaled ? scaled : g_Platform.gpu.native_vram;
-    const int s = scaled ? int(g_Video.physical_scale) : 1;
+    int s = scaled ? int(g_Video.physical_scale) : 1;
+    int display_y = g_Display.y;
+    if (in_between && FrameInterp_Target()) {
+        // The in-between frame at the row prepared for it.
+        source = FrameInterp_Target();
+        s = int(g_Video.physical_scale);
+        display_y = FrameInterp_PreparedY();
+    }
     float aspect = GetCurrentGameAspectRatio(g_Display.width, g_Display.height);
     DisplayRegion region;
     if (g_Platform.vram_view) {
@@ -168,7 +175,7 @@ void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int im
     } else if (rgb24) {
         region = *rgb24;
     } else {
-        region = PrepareDisplayTexture(cmd, Inside(source, g_Display.x * s, g_Display.y * s,
+        region = PrepareDisplayTexture(cmd, Inside(source, g_Display.x * s, display_y * s,
                                                    g_Display.width * s, g_Display.height * s,
                                                    1024 * s, 512 * s));
     }

@@ -1,6 +1,7 @@
 #include "support/platform_support.h"
 
 #include "platform/sdl3_common.h"
+#include "platform/sdl3_gpu.h"
 #include "platform/sdl3_video.h"
 #include "platform/sdl3_video_settings.h"
 
@@ -42,6 +43,41 @@ void SetDisplay(int width, int height)
     g_Display.horizontal_range = 256;
     g_Display.vertical_range = 240;
     g_Display.pal = false;
+}
+
+const RendererOps *StartGpuScene(void)
+{
+    if (StartPlatform("gpu") != 1) return nullptr;
+    SetDisplay(320, 240);
+    const RendererOps *ops = Renderer_Ops();
+    ops->SetAreaStart(0, 0);
+    ops->SetAreaEnd(319, 239);
+    return ops;
+}
+
+std::vector<uint8_t> ReadTexture(SDL_GPUTexture *texture, int x, int y, int w, int h)
+{
+    std::vector<uint8_t> out;
+    SDL_GPUCommandBuffer *cmd = AcquireCmd();
+    SDL_GPUCopyPass *copy = cmd ? SDL_BeginGPUCopyPass(cmd) : nullptr;
+    if (!copy) return out;
+    const SDL_GPUTextureRegion src = {texture, 0,         0,         Uint32(x), Uint32(y),
+                                      0,       Uint32(w), Uint32(h), 1};
+    const SDL_GPUTextureTransferInfo dst = {g_Platform.gpu.download, 0, 0, 0};
+    SDL_DownloadFromGPUTexture(copy, &src, &dst);
+    SDL_EndGPUCopyPass(copy);
+    if (!SubmitCmdAndWait()) return out;
+    const auto *p = static_cast<const uint8_t *>(
+        SDL_MapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download, false));
+    if (p) out.assign(p, p + size_t(w) * h * 4);
+    SDL_UnmapGPUTransferBuffer(g_Platform.device, g_Platform.gpu.download);
+    return out;
+}
+
+bool BuildAtlasFixtures(const std::string &dir)
+{
+    const std::string cmd = std::string(VQ_BINARY_DIR) + "/tools/atlas_fixture '" + dir + "'";
+    return std::system(cmd.c_str()) == 0;
 }
 
 LogCapture::LogCapture()

@@ -2,8 +2,13 @@
 // and the log lines it writes.
 #pragma once
 
+#include <SDL3/SDL.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
+
+struct RendererOps;
 
 namespace vqtest
 {
@@ -15,6 +20,22 @@ int StartPlatform(const char *headless);
 /// A display `width` x `height` with the default ranges (256 dots, 240
 /// lines, NTSC): aspect 4/3. Resets the video settings.
 void SetDisplay(int width, int height);
+
+/// A GP0 vertex word: x in the low, y in the high 16 bits.
+inline uint64_t Xy(int x, int y)
+{
+    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
+}
+
+/// Starts the GPU renderer with a 320 x 240 display and that drawing area;
+/// its operations (null when the start failed).
+const RendererOps *StartGpuScene(void);
+
+/// The RGBA bytes of a rectangle of a GPU texture, after all submitted work.
+std::vector<uint8_t> ReadTexture(SDL_GPUTexture *texture, int x, int y, int w, int h);
+
+/// Runs tools/atlas_fixture into `dir`: true when it wrote its files.
+bool BuildAtlasFixtures(const std::string &dir);
 
 /// Collects the log lines written while it lives.
 class LogCapture

@@ -202,14 +202,16 @@ void main()
     bool stp = !textured || texel.a > 0.0;
 
     // 9. Modulation.
-    vec3 exactRGB = vec3(v_originRGB.r + v_gradRG.x * d.x + v_gradRG.y * d.y,
+    ivec3 exactN = ivec3(v_originRGB.r + v_gradRG.x * d.x + v_gradRG.y * d.y,
                          v_originRGB.g + v_gradRG.z * d.x + v_gradRG.w * d.y,
-                         v_originRGB.b + v_gradB.x * d.x + v_gradB.y * d.y) /
-                    4096.0;
+                         v_originRGB.b + v_gradB.x * d.x + v_gradB.y * d.y);
+    vec3 exactRGB = vec3(exactN) / 4096.0;
     vec3 colour;
     bool noDither = (passFlags & 2u) != 0u;
     if (!textured) {
-        colour = exact ? exactRGB / 255.0 + 1.0 / (8192.0 * 255.0) : v_color.rgb;
+        // Whole 8-bit values: a fraction just under one plus the rounding
+        // margins below would otherwise reach the next step.
+        colour = exact ? vec3(exactN >> 12) / 255.0 + 1.0 / (8192.0 * 255.0) : v_color.rgb;
     } else if (noDither) {
         colour = texel.rgb * v_color.rgb;
     } else {

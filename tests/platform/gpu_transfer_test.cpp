@@ -1,0 +1,245 @@
+// The GPU backend's flush and VRAM transfers on Mesa's software OpenGL:
+// what reaches the GPU (counted by the backend), the words the native target
+// holds afterwards, and the warnings of refused or clamped transfers.
+#include "platform/lumo_video.h"
+#include "platform/renderers/gpu/gpu_internal.h"
+#include "platform/renderers/renderers.h"
+#include "platform/sdl3_common.h"
+#include "platform/sdl3_gpu.h"
+#include "platform/sdl3_video.h"
+#include "platform/sdl3_video_settings.h"
+#include "support/platform_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+using vqtest::Xy;
+
+class GpuTransfer : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ops = vqtest::StartGpuScene();
+        ASSERT_NE(ops, nullptr) << g_Platform.start_error;
+    }
+
+    void Area(int x0, int y0, int x1, int y1)
+    {
+        ops->SetAreaStart(x0, y0);
+        ops->SetAreaEnd(x1, y1);
+    }
+
+    void Prim(std::vector<uint64_t> words) { ops->PushPrim(words.data(), int(words.size())); }
+
+    std::vector<uint16_t> Store(int x, int y, int w, int h)
+    {
+        std::vector<uint16_t> out(size_t(w) * h, 0xDEAD);
+        const Rect r = {int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+        ops->StoreImage(&r, out.data());
+        return out;
+    }
+
+    void Load(int x, int y, int w, int h, const std::vector<uint16_t> &pixels)
+    {
+        const Rect r = {int16_t(x), int16_t(y), int16_t(w), int16_t(h)};
+        ops->LoadImage(&r, pixels.data());
+    }
+
+    // Draws of one flush of what is queued.
+    uint64_t DrawsOfFlush()
+    {
+        const uint64_t before = g_GpuWork.draws;
+        ops->FlushBuffer();
+        return g_GpuWork.draws - before;
+    }
+
+    const RendererOps *ops = nullptr;
+};
+
+TEST(GpuConversions, FiveBitAndEightBitPixels)
+{
+    struct Case {
+        const char *name;
+        uint16_t word;
+        uint8_t rgba[4];
+    };
+    const Case cases[] = {{"white", 0x7FFF, {255, 255, 255, 0}},
+                          {"mask only", 0x8000, {0, 0, 0, 255}},
+                          {"red 1", 0x0001, {8, 0, 0, 0}}};
+    for (const Case &c : cases) {
+        uint8_t rgba[4];
+        ConvertRgb5551ToRgba8888(&c.word, rgba, 1);
+        EXPECT_EQ(std::memcmp(rgba, c.rgba, 4), 0) << c.name;
+        uint16_t back;
+        ConvertRgba8888ToRgb5551(rgba, &back, 1);
+        EXPECT_EQ(back, c.word) << c.name << " converts back unchanged";
+    }
+    const uint8_t odd[4] = {4, 5, 255, 128};
+    uint16_t word;
+    ConvertRgba8888ToRgb5551(odd, &word, 1);
+    EXPECT_EQ(word, 0xFC20);
+}
+
+TEST_F(GpuTransfer, EmptyBatchIssuesNoGpuWork)
+{
+    ops->FlushBuffer();
+    const GpuWorkCounters before = g_GpuWork;
+    ops->FlushBuffer();
+    EXPECT_EQ(g_GpuWork.draws, before.draws);
+    EXPECT_EQ(g_GpuWork.copies, before.copies);
+    EXPECT_EQ(g_GpuWork.uploads, before.uploads);
+}
+
+TEST_F(GpuTransfer, SemiTransparentGroups)
+{
+    struct GroupCase {
+        const char *name;
+        int second_x;
+        uint64_t draws;
+    };
+    // Side by side they share an edge and draw once; overlapping, the second
+    // blends over the first in a group of its own.
+    const GroupCase cases[] = {{"sharing an edge", 8, 1}, {"overlapping", 4, 2}};
+    for (const GroupCase &c : cases) {
+        Prim({0x62202020, Xy(0, 0), Xy(8, 8)});
+        Prim({0x62F8F8F8, Xy(c.second_x, 0), Xy(8, 8)});
+        EXPECT_EQ(DrawsOfFlush(), c.draws) << c.name;
+    }
+    // Average mode, 5-bit red 4 then 31 over black: side by side 2 and 15;
+    // then the first over 2 gives 3 and the second over that 3 gives 17
+    // (16 had it blended over the old 2), over the old 15 it gives 23.
+    EXPECT_EQ(Store(5, 0, 1, 1)[0], 17 * 0x0421);
+    EXPECT_EQ(Store(9, 0, 1, 1)[0], 23 * 0x0421);
+    EXPECT_EQ(Store(1, 0, 1, 1)[0], 3 * 0x0421);
+}
+
+TEST_F(GpuTransfer, ResetBufferDrawsNothing)
+{
+    Prim({0x60FFFFFF, Xy(0, 0), Xy(8, 8)});
+    ops->ResetBuffer();
+    EXPECT_EQ(DrawsOfFlush(), 0u);
+    EXPECT_EQ(Store(0, 0, 1, 1)[0], 0);
+}
+
+TEST_F(GpuTransfer, AreaEndBeforeStartKeepsTheClip)
+{
+    EXPECT_EQ(g_GpuState.clip_w, 320);
+    EXPECT_EQ(g_GpuState.clip_h, 240);
+    Area(100, 100, 50, 150);
+    EXPECT_EQ(g_GpuState.clip_x, 0);
+    EXPECT_EQ(g_GpuState.clip_w, 320);
+    Area(10, 20, 29, 59);
+    EXPECT_EQ(g_GpuState.clip_x, 10);
+    EXPECT_EQ(g_GpuState.clip_y, 20);
+    EXPECT_EQ(g_GpuState.clip_w, 20);
+    EXPECT_EQ(g_GpuState.clip_h, 40);
+}
+
+TEST_F(GpuTransfer, WidescreenScissorNarrowsAClipInsideTheDisplay)
+{
+    g_Video.widescreen = true;
+    Area(110, 0, 209, 239);
+    // A fill far wider than anything: only the scissor limits it.
+    Prim({0x60FFFFFF, Xy(-1000, 0), Xy(2000, 8)});
+    ops->FlushBuffer();
+    g_Video.widescreen = false;
+    const std::vector<uint16_t> row = Store(0, 4, 320, 1);
+    for (int x = 0; x < 320; ++x)
+        EXPECT_EQ(row[size_t(x)], x >= 122 && x < 198 ? 0x7FFF : 0) << "column " << x;
+}
+
+TEST_F(GpuTransfer, FillCutsTheColourToFiveBitsAndClearsTheMask)
+{
+    const Rect r = {16, 16, 4, 4};
+    ops->ClearImage(&r, 255, 128, 7);
+    ops->FlushBuffer();
+    uint8_t rgba[4];
+    ASSERT_EQ(GpuTransfer_DownloadRgba(17, 17, 1, 1, rgba), 1);
+    const uint8_t want[4] = {255, 132, 0, 0};
+    EXPECT_EQ(std::memcmp(rgba, want, 4), 0);
+}
+
+TEST_F(GpuTransfer, UploadsOutsideVramAreRefusedWhole)
+{
+    const std::vector<uint16_t> pixels(16 * 16, 0x801F);
+    vqtest::LogCapture log;
+    Load(1016, 0, 16, 16, pixels);
+    EXPECT_EQ(log.Count("is out of bound 1024x512, skipping upload"), 1);
+    EXPECT_EQ(Store(1016, 0, 8, 1), std::vector<uint16_t>(8, 0));
+    Load(1008, 0, 16, 16, pixels);
+    EXPECT_EQ(log.Count("skipping upload"), 1);
+    EXPECT_EQ(Store(1008, 15, 16, 1), std::vector<uint16_t>(16, 0x801F));
+}
+
+TEST_F(GpuTransfer, ReadBackOfAnUploadNeedsTheGpuOnlyAfterDrawing)
+{
+    std::vector<uint16_t> pixels(8 * 8);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint16_t(i * 517);
+    Load(40, 40, 8, 8, pixels);
+    uint64_t downloads = g_GpuWork.downloads;
+    EXPECT_EQ(Store(40, 40, 8, 8), pixels);
+    EXPECT_EQ(g_GpuWork.downloads, downloads) << "served from the mirror";
+
+    Prim({0x60000000, Xy(40, 40), Xy(8, 8)}); // black over the upload
+    downloads = g_GpuWork.downloads;
+    EXPECT_EQ(Store(40, 40, 8, 8), std::vector<uint16_t>(64, 0));
+    EXPECT_EQ(g_GpuWork.downloads, downloads + 1) << "read from the GPU";
+}
+
+TEST_F(GpuTransfer, MoveImageClampsAndWarns)
+{
+    std::vector<uint16_t> pixels(16 * 16);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint16_t(i + 1);
+    Load(0, 0, 16, 16, pixels);
+    vqtest::LogCapture log;
+    const Rect src = {0, 0, 16, 16};
+    ops->MoveImage(&src, 1020, 0);
+    EXPECT_EQ(
+        log.Count("params out of bounds: src=(0,0,16,16)->(0,0,16,16) dst=(1020,0)->(1020,0)"), 1);
+    const std::vector<uint16_t> row = Store(1016, 5, 8, 1);
+    const std::vector<uint16_t> want = {0, 0, 0, 0, 81, 82, 83, 84};
+    EXPECT_EQ(row, want);
+
+    log.Clear();
+    const Rect empty = {0, 0, 0, 16};
+    ops->MoveImage(&empty, 16, 0);
+    EXPECT_EQ(log.Count("nothing to copy"), 1);
+    EXPECT_EQ(log.Count("params out of bounds"), 0);
+}
+
+TEST_F(GpuTransfer, ScaledCopiesStopAtTheLastVisibleRow)
+{
+    Lumo_VideoSetInternalResolution(2);
+    ApplyPendingInternalRes();
+    SDL_GPUTexture *scaled = Display_ScaledTarget();
+    ASSERT_NE(scaled, nullptr);
+    Load(0, 256, 4, 256, std::vector<uint16_t>(4 * 256, 0x7FFF));
+    auto scaled_red = [&](int y) {
+        const std::vector<uint8_t> rgba = vqtest::ReadTexture(scaled, 0, y, 1, 1);
+        return rgba.empty() ? -1 : int(rgba[0]);
+    };
+    EXPECT_EQ(scaled_red(2 * 479 + 1), 255);
+    EXPECT_EQ(scaled_red(2 * 480), 0);
+
+    // Nothing shows (700, 300) until the whole-VRAM view does.
+    Load(700, 300, 4, 4, std::vector<uint16_t>(16, 0x7FFF));
+    auto red_at = [&](int x, int y) {
+        const std::vector<uint8_t> rgba = vqtest::ReadTexture(scaled, x, y, 1, 1);
+        return rgba.empty() ? -1 : int(rgba[0]);
+    };
+    EXPECT_EQ(red_at(1401, 601), 0);
+    g_Platform.vram_view = true;
+    Platform_Backend()->Present();
+    g_Platform.vram_view = false;
+    EXPECT_EQ(red_at(1401, 601), 255);
+}
+
+} // namespace
