@@ -88,13 +88,29 @@ bool read_at(FILE *file, uint64_t offset, void *buffer, size_t length)
 namespace
 {
 
+// MSB-first reader over a padded buffer; bits past `end` read as zero.
+struct MapBits {
+    const uint8_t *data;
+    uint64_t position; // bits consumed
+    uint64_t end;      // bits the stream holds
+};
+
+// The next `count` bits (0 to 56) without consuming them.
+inline uint64_t map_peek(const MapBits &b, int count)
+{
+    uint64_t window;
+    std::memcpy(&window, b.data + (b.position >> 3), sizeof window);
+    window = __builtin_bswap64(window) << (b.position & 7);
+    return (window >> 1) >> (63 - count); // two shifts: count may be 0
+}
+
 // Where the compressed map's two bit streams stand before one hunk, and what
 // the entries before it left behind: enough to decode the map from there on.
 struct MapCursor {
-    ChdBits kinds;  // pass 1: a kind code per hunk, or a run of the last kind
+    MapBits kinds;  // pass 1: a kind code per hunk, or a run of the last kind
     uint32_t run;   // hunks left in the current run
     uint8_t last;   // kind of the run
-    ChdBits fields; // pass 2: lengths, offsets and checksums
+    MapBits fields; // pass 2: lengths, offsets and checksums
     uint64_t offset;
     uint64_t last_self;
     uint64_t last_parent;
@@ -133,6 +149,7 @@ struct chd_file {
     chd_header header;
     uint32_t map_bytes; // bytes of the compressed map's bits, which follow its 16-byte header
     int length_bits, self_bits, parent_bits;
+    uint32_t units_per_hunk;
     ChdHuffman code; // kinds of the compressed map
     uint32_t code_lookup[1 << 8];
     MapMark *marks; // the compressed map's state before hunks 0, kMapGroup, ...
@@ -145,29 +162,36 @@ struct chd_file {
 namespace
 {
 
-// The next kind of pass 1. -1 when the codes run out or make no sense.
-int next_kind(const ChdHuffman *code, MapCursor *c)
+// One code of pass 1 through the map's 8-bit lookup table; -1 for a bit
+// pattern that is no code.
+inline int next_symbol(const uint32_t *lookup, MapBits *kinds)
 {
-    if (c->run == 0) {
-        const int v = chd_huff_decode(code, &c->kinds);
-        uint32_t count = 1;
-        if (v == kMapRleSmall) {
-            const int extra = chd_huff_decode(code, &c->kinds);
-            if (extra < 0) return -1;
-            count += 2 + uint32_t(extra);
-        } else if (v == kMapRleLarge) {
-            const int high = chd_huff_decode(code, &c->kinds);
-            const int low = chd_huff_decode(code, &c->kinds);
-            if (high < 0 || low < 0) return -1;
-            count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
-        } else if (v >= 0) {
-            c->last = uint8_t(v);
-        }
-        if (v < 0 || c->kinds.overflow) return -1;
-        c->run = count;
+    const uint32_t entry = lookup[map_peek(*kinds, 8)];
+    kinds->position += entry & 0x1F;
+    return entry ? int(entry >> 5) : -1;
+}
+
+// Reads the next run of pass 1, a kind or a repeat of the last kind, into
+// `c->run` hunks of `c->last`. -1 when the codes run out or make no sense.
+int next_run(const uint32_t *lookup, MapCursor *c)
+{
+    const int v = next_symbol(lookup, &c->kinds);
+    uint32_t count = 1;
+    if (v == kMapRleSmall) {
+        const int extra = next_symbol(lookup, &c->kinds);
+        if (extra < 0) return -1;
+        count += 2 + uint32_t(extra);
+    } else if (v == kMapRleLarge) {
+        const int high = next_symbol(lookup, &c->kinds);
+        const int low = next_symbol(lookup, &c->kinds);
+        if (high < 0 || low < 0) return -1;
+        count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
+    } else if (v >= 0) {
+        c->last = uint8_t(v);
     }
-    --c->run;
-    return c->last;
+    if (v < 0 || c->kinds.position > c->kinds.end) return -1;
+    c->run = count;
+    return 0;
 }
 
 // Pass 1 alone over every hunk: the codes must cover them all before the
@@ -175,41 +199,48 @@ int next_kind(const ChdHuffman *code, MapCursor *c)
 // describes is refused before any entry is decoded (what was allocated by
 // then is the map's bits, which the file holds, and a mark per 64 hunks).
 // Leaves `c` where pass 2 starts. 0 or -1.
-int check_kinds(const ChdHuffman *code, MapCursor *c, uint32_t hunks)
+int check_kinds(const uint32_t *lookup, MapCursor *c, uint32_t hunks)
 {
     for (uint32_t h = 0; h < hunks;) {
-        if (next_kind(code, c) < 0) return -1;
-        // A run may be consumed whole at once.
-        const uint32_t more = c->run < hunks - h - 1 ? c->run : hunks - h - 1;
-        c->run -= more;
-        h += 1 + more;
+        if (next_run(lookup, c) != 0) return -1;
+        // A run is consumed whole at once.
+        const uint32_t take = c->run < hunks - h ? c->run : hunks - h;
+        c->run -= take;
+        h += take;
     }
     return 0;
 }
 
-// Decodes the entry of hunk c->hunk (pass 1 and pass 2 in step) into `e`
-// and checks it. 0 or -1.
-int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
+// Writes an entry in the file's byte order (the map's checksum covers that
+// form): kind, u24 length, u48 offset, u16 CRC, all big-endian.
+inline void put_entry(uint8_t *out, uint8_t kind, uint32_t length, uint64_t at, uint16_t crc)
 {
-    const int next = next_kind(&chd->code, c);
-    if (next < 0) return -1;
-    uint8_t kind = uint8_t(next);
+    put_be64(out, uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16));
+    put_be32(out + 8, uint32_t(at & 0xFFFF) << 16 | crc);
+}
+
+// The entry of a hunk that is not compressed with one of the image's
+// codecs: stored as is, a copy of another hunk, or a parent's. 0 or -1.
+int other_entry(const chd_file *chd, MapCursor *c, uint8_t *out)
+{
+    uint8_t kind = c->last;
     uint32_t length = 0;
     uint64_t at = c->offset;
     uint16_t crc = 0;
-    const uint64_t units_per_hunk = chd->header.hunkbytes / chd->header.unitbytes;
-    ChdBits *bits = &c->fields;
     switch (kind) {
     case kMapNone:
         length = chd->header.hunkbytes;
         c->offset += length;
-        crc = uint16_t(chd_bits_read(bits, 16));
+        crc = uint16_t(map_peek(c->fields, 16));
+        c->fields.position += 16;
         break;
     case kMapSelf:
-        c->last_self = at = chd_bits_read(bits, chd->self_bits);
+        c->last_self = at = map_peek(c->fields, chd->self_bits);
+        c->fields.position += uint64_t(chd->self_bits);
         break;
     case kMapParent:
-        c->last_parent = at = chd_bits_read(bits, chd->parent_bits);
+        c->last_parent = at = map_peek(c->fields, chd->parent_bits);
+        c->fields.position += uint64_t(chd->parent_bits);
         break;
     case kMapSelf1:
         ++c->last_self;
@@ -220,33 +251,73 @@ int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
         break;
     case kMapParentSelf:
         kind = kMapParent;
-        at = c->last_parent = uint64_t(c->hunk) * units_per_hunk;
+        at = c->last_parent = uint64_t(c->hunk) * chd->units_per_hunk;
         break;
     case kMapParent1:
-        c->last_parent += units_per_hunk;
+        c->last_parent += chd->units_per_hunk;
         [[fallthrough]];
     case kMapParent0:
         kind = kMapParent;
         at = c->last_parent;
         break;
     default:
-        if (kind > kMapCodec3) return -1;
-        length = chd_bits_read(bits, chd->length_bits);
-        c->offset += length;
-        crc = uint16_t(chd_bits_read(bits, 16));
-        break;
-    }
-    ++c->hunk;
-    // Every stored hunk must lie inside the file; a compressed one holds at
-    // least one byte and never more than the hunk it stands for.
-    const bool stored = kind <= kMapNone;
-    if (bits->overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
-        (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
         return -1;
-    // The entry in the file's byte order (the map's checksum covers that
-    // form): kind, u24 length, u48 offset, u16 CRC, all big-endian.
-    put_be64(e, uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16));
-    put_be32(e + 8, uint32_t(at & 0xFFFF) << 16 | crc);
+    }
+    put_entry(out, kind, length, at, crc);
+    return 0;
+}
+
+// Bytes a group's fields can run past the end of their stream before the
+// group is checked: 48 bits a hunk.
+constexpr size_t kGroupOverrun = 6 * kMapGroup;
+// Zero bytes kept after every buffer the compressed map is read from: the
+// fields of a whole group are read with 8-byte loads and no test of where
+// the buffer ends, and the streams' ends are checked after the group.
+constexpr size_t kMapPad = kGroupOverrun + 16;
+
+// Decodes the entries of `count` (at most kMapGroup) hunks from c->hunk on,
+// pass 1 and pass 2 in step, into `out`, 12 bytes each, and checks them:
+// every stored hunk lies inside the file, and a compressed one holds at
+// least one byte and never more than the hunk it stands for. Opening an
+// image runs this over every hunk: runs of one codec, most of a CD, take a
+// short loop. 0 or -1.
+int decode_entries(const chd_file *chd, MapCursor *cursor, uint32_t count, uint8_t *out)
+{
+    MapCursor c = *cursor;
+    const uint64_t first_offset = c.offset;
+    const uint32_t hunkbytes = chd->header.hunkbytes;
+    const int field_bits = chd->length_bits + 16; // length, then CRC
+    for (uint32_t left = count; left > 0;) {
+        if (c.run == 0 && next_run(chd->code_lookup, &c) != 0) return -1;
+        const uint32_t take = c.run < left ? c.run : left;
+        c.run -= take;
+        left -= take;
+        const uint8_t kind = c.last;
+        if (kind <= kMapCodec3) {
+            uint64_t offset = c.offset, position = c.fields.position;
+            for (uint32_t i = 0; i < take; ++i, out += kMapEntryBytes) {
+                const MapBits at{c.fields.data, position, 0};
+                const uint64_t v = map_peek(at, field_bits);
+                position += uint64_t(field_bits);
+                const uint32_t length = uint32_t(v >> 16);
+                if (length - 1 >= hunkbytes) return -1;
+                put_entry(out, kind, length, offset, uint16_t(v));
+                offset += length;
+            }
+            c.offset = offset;
+            c.fields.position = position;
+            c.hunk += take;
+        } else {
+            for (uint32_t i = 0; i < take; ++i, out += kMapEntryBytes, ++c.hunk)
+                if (other_entry(chd, &c, out) != 0) return -1;
+        }
+    }
+    // Both only grow: a stream that ran out, or a stored hunk that ends past
+    // the file, shows at the end of the group (the offset moves with every
+    // stored hunk, and with nothing else).
+    if (c.fields.position > c.fields.end || (c.offset != first_offset && c.offset > chd->file_size))
+        return -1;
+    *cursor = c;
     return 0;
 }
 
@@ -272,25 +343,27 @@ chd_error open_compressed_map(chd_file *chd)
     const uint32_t hunks = chd->header.totalhunks;
     const uint32_t groups = (hunks + kMapGroup - 1) / kMapGroup;
     chd->marks = static_cast<MapMark *>(std::malloc(sizeof(MapMark) * groups));
-    uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
+    uint8_t *packed = static_cast<uint8_t *>(std::malloc(size_t(map_bytes) + kMapPad));
     if (!chd->marks || !packed) {
         std::free(packed);
         return CHDERR_OUT_OF_MEMORY;
     }
+    std::memset(packed + map_bytes, 0, kMapPad);
     chd_error err = CHDERR_NONE;
     if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
         err = CHDERR_READ_ERROR;
 
-    MapCursor c{};
-    chd_bits_init(&c.kinds, packed, map_bytes);
+    ChdBits table;
+    chd_bits_init(&table, packed, map_bytes);
     chd_huff_init(&chd->code, 16, 8, chd->code_lookup);
-    MapCursor pass2{};
-    if (err == CHDERR_NONE && chd_huff_import_rle(&chd->code, &c.kinds) != 0)
+    if (err == CHDERR_NONE && chd_huff_import_rle(&chd->code, &table) != 0)
         err = CHDERR_INVALID_FILE;
-    pass2 = c;
-    if (err == CHDERR_NONE && check_kinds(&chd->code, &pass2, hunks) != 0)
+    MapCursor c{};
+    c.kinds = MapBits{packed, table.position, uint64_t(map_bytes) * 8};
+    MapCursor pass1 = c;
+    if (err == CHDERR_NONE && check_kinds(chd->code_lookup, &pass1, hunks) != 0)
         err = CHDERR_INVALID_FILE;
-    c.fields = pass2.kinds;
+    c.fields = MapBits{packed, pass1.kinds.position, uint64_t(map_bytes) * 8};
     c.offset = first_offset;
 
     // A group's entries are checksummed together, in chd->entries.
@@ -304,9 +377,7 @@ chd_error open_compressed_map(chd_file *chd)
                                             c.run,
                                             c.last};
         const uint32_t count = hunks - h < kMapGroup ? hunks - h : kMapGroup;
-        for (uint32_t i = 0; err == CHDERR_NONE && i < count; ++i)
-            if (next_entry(chd, &c, chd->entries + size_t(i) * kMapEntryBytes) != 0)
-                err = CHDERR_INVALID_FILE;
+        if (decode_entries(chd, &c, count, chd->entries) != 0) err = CHDERR_INVALID_FILE;
         crc = chd_crc16_update(crc, chd->entries, size_t(count) * kMapEntryBytes);
     }
     std::free(packed);
@@ -314,10 +385,11 @@ chd_error open_compressed_map(chd_file *chd)
     return err;
 }
 
-// Reads `bytes` (at most `size`, fewer at the map's end) of the compressed
-// map's bits from the byte holding bit `bit` into `window`, and points
-// `bits` at that bit. false when the file cannot be read.
-bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t size, ChdBits *bits)
+// Reads up to `size` bytes of the compressed map's bits (fewer at the map's
+// end) from the byte holding bit `bit` into `window`, which has kMapPad
+// bytes more that are zeroed after them, and points `bits` at that bit.
+// false when the file cannot be read.
+bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t size, MapBits *bits)
 {
     const uint64_t first = bit / 8;
     const size_t n = first >= chd->map_bytes                   ? 0
@@ -325,8 +397,8 @@ bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t 
                                                                : size;
     if (n && !read_at(chd->file, chd->header.mapoffset + kMapHeadBytes + first, window, n))
         return false;
-    chd_bits_init(bits, window, n);
-    bits->position = size_t(bit % 8);
+    std::memset(window + n, 0, kMapPad);
+    *bits = MapBits{window, bit % 8, uint64_t(n) * 8};
     return true;
 }
 
@@ -348,10 +420,10 @@ const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
     if (chd->group != group) {
         chd->group = UINT32_MAX;
         const MapMark &m = chd->marks[group];
-        uint8_t kinds[kKindsWindow], fields[kFieldsWindow];
+        uint8_t kinds[kKindsWindow + kMapPad], fields[kFieldsWindow + kMapPad];
         MapCursor c{};
-        if (!read_map_window(chd, m.kinds_bit, kinds, sizeof kinds, &c.kinds) ||
-            !read_map_window(chd, m.fields_bit, fields, sizeof fields, &c.fields))
+        if (!read_map_window(chd, m.kinds_bit, kinds, kKindsWindow, &c.kinds) ||
+            !read_map_window(chd, m.fields_bit, fields, kFieldsWindow, &c.fields))
             return nullptr;
         c.run = m.run;
         c.last = m.last;
@@ -359,10 +431,10 @@ const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
         c.last_self = m.last_self;
         c.last_parent = m.last_parent;
         c.hunk = group * kMapGroup;
-        const uint32_t end = chd->header.totalhunks - c.hunk > kMapGroup ? c.hunk + kMapGroup
-                                                                         : chd->header.totalhunks;
-        for (uint8_t *out = chd->entries; c.hunk < end; out += kMapEntryBytes)
-            if (next_entry(chd, &c, out) != 0) return nullptr;
+        const uint32_t count = chd->header.totalhunks - c.hunk > kMapGroup
+                                   ? kMapGroup
+                                   : chd->header.totalhunks - c.hunk;
+        if (decode_entries(chd, &c, count, chd->entries) != 0) return nullptr;
         chd->group = group;
     }
     return e;
@@ -424,6 +496,7 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
     chd->file_size = file_size;
     chd->header = h;
     chd->group = UINT32_MAX;
+    chd->units_per_hunk = h.hunkbytes / h.unitbytes;
     chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
     chd->codecs = chd_codec_state_new(h.hunkbytes);
     chd_error err = !chd->compressed || !chd->codecs ? CHDERR_OUT_OF_MEMORY : CHDERR_NONE;
