@@ -136,17 +136,46 @@ TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
     std::vector<uint8_t> bytes(8 * 2448 + 3);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t((i * 131 + (i >> 7) * 17) ^ 0x5A);
+    // Long runs are folded 16 bytes at a time, four blocks in flight, before
+    // the tables finish: the lengths step over each of those boundaries.
     const struct {
         const char *name;
         size_t offset, length;
     } cases[] = {
-        {"empty", 0, 0},       {"one byte", 5, 1},   {"seven bytes", 1, 7},
-        {"eight bytes", 0, 8}, {"nine bytes", 3, 9}, {"one hunk", 3, 8 * 2448},
+        {"empty", 0, 0},
+        {"one byte", 5, 1},
+        {"seven bytes", 1, 7},
+        {"eight bytes", 0, 8},
+        {"nine bytes", 3, 9},
+        {"one block", 2, 16},
+        {"one byte short of four blocks", 1, 63},
+        {"four blocks", 0, 64},
+        {"four blocks and a byte", 7, 65},
+        {"five blocks", 4, 80},
+        {"seven blocks and fifteen bytes", 9, 127},
+        {"eight blocks", 0, 128},
+        {"eleven blocks and a half", 6, 184},
+        {"a map group (64 entries)", 1, 768},
+        {"one hunk", 3, 8 * 2448},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length),
-                  BitwiseCrc16(bytes.data() + c.offset, c.length))
-            << c.name;
+    for (const auto &c : cases) {
+        const uint16_t expected = BitwiseCrc16(bytes.data() + c.offset, c.length);
+        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length), expected) << c.name;
+        // The same bytes given in two pieces, split at a byte that is not a
+        // block boundary.
+        const size_t split = c.length / 3;
+        const uint16_t first = chd_crc16_update(chd_crc16_begin(), bytes.data() + c.offset, split);
+        EXPECT_EQ(chd_crc16_update(first, bytes.data() + c.offset + split, c.length - split),
+                  expected)
+            << c.name << " in two pieces";
+    }
+    // Bytes of all ones and all zeros, where a register folded in the wrong
+    // place shows at once.
+    for (const uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+        const std::vector<uint8_t> same(200, fill);
+        EXPECT_EQ(chd_crc16(same.data(), same.size()), BitwiseCrc16(same.data(), same.size()))
+            << int(fill);
+    }
     // The catalogue's check value of this CRC.
     EXPECT_EQ(chd_crc16(reinterpret_cast<const uint8_t *>("123456789"), 9), 0x29B1);
     EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
