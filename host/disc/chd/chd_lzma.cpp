@@ -206,6 +206,16 @@ void chd_lzma_free(ChdLzma *lzma)
     delete lzma;
 }
 
+size_t chd_lzma_size(void)
+{
+    return sizeof(ChdLzma);
+}
+
+ChdLzma *chd_lzma_at(void *memory)
+{
+    return new (memory) ChdLzma;
+}
+
 int chd_lzma_decode(ChdLzma *lzma, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
     if (srclen < 5 || src[0] != 0) return -1;
