@@ -83,6 +83,13 @@ void FinishCodes(const Bytes16 *a, const Bytes16 *b, uint8_t *dest)
     }
 }
 
+// One step over the rows of sixteen lanes: a = 2(a + row), b = sum of rows.
+inline void Horner(Bytes16 &a, Bytes16 &b, Bytes16 row)
+{
+    a = Twice(a ^ row);
+    b ^= row;
+}
+
 // P's columns are the bytes of a row; a row's vectors reach 10 bytes into
 // the next row (or the EDC after the last), lanes that are never used.
 void ComputeP(uint8_t *sector)
@@ -94,18 +101,12 @@ void ComputeP(uint8_t *sector)
         const uint8_t *row = sector + kDataStart + r * kPColumns;
         const Bytes16 t0 = Load16(row), t1 = Load16(row + 16), t2 = Load16(row + 32);
         const Bytes16 t3 = Load16(row + 48), t4 = Load16(row + 64), t5 = Load16(row + 80);
-        a0 = Twice(a0 ^ t0);
-        a1 = Twice(a1 ^ t1);
-        a2 = Twice(a2 ^ t2);
-        a3 = Twice(a3 ^ t3);
-        a4 = Twice(a4 ^ t4);
-        a5 = Twice(a5 ^ t5);
-        b0 ^= t0;
-        b1 ^= t1;
-        b2 ^= t2;
-        b3 ^= t3;
-        b4 ^= t4;
-        b5 ^= t5;
+        Horner(a0, b0, t0);
+        Horner(a1, b1, t1);
+        Horner(a2, b2, t2);
+        Horner(a3, b3, t3);
+        Horner(a4, b4, t4);
+        Horner(a5, b5, t5);
     }
     const Bytes16 a[kPVectors] = {a0, a1, a2, a3, a4, a5}, b[kPVectors] = {b0, b1, b2, b3, b4, b5};
     FinishCodes<kPVectors, kPColumns>(a, b, sector + kPAt);
@@ -153,14 +154,10 @@ void ComputeQ(uint8_t *sector)
         const Bytes16 t2 = EightRows(p + 16 * kRowBytes);
         const Words8 last = {Word(p + 24 * kRowBytes), Word(p + 25 * kRowBytes)};
         const Bytes16 t3 = Bytes16(last);
-        a0 = Twice(a0 ^ t0);
-        a1 = Twice(a1 ^ t1);
-        a2 = Twice(a2 ^ t2);
-        a3 = Twice(a3 ^ t3);
-        b0 ^= t0;
-        b1 ^= t1;
-        b2 ^= t2;
-        b3 ^= t3;
+        Horner(a0, b0, t0);
+        Horner(a1, b1, t1);
+        Horner(a2, b2, t2);
+        Horner(a3, b3, t3);
     }
     const Bytes16 a[kQVectors] = {a0, a1, a2, a3}, b[kQVectors] = {b0, b1, b2, b3};
     FinishCodes<kQVectors, kQDiagonals>(a, b, sector + kQAt);
