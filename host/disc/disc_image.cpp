@@ -2,6 +2,7 @@
 #include "host/disc/disc_image.h"
 
 #include "host/disc/chd/chd.h"
+#include "host/disc/chd/chd_memory.h"
 #include "host/disc/regular_file.h"
 
 #include <vq/bytes_le.h>
@@ -31,7 +32,9 @@ void close_parts(DiscImage *image)
 {
     if (image->chd) {
         chd_close(image->chd->handle);
-        std::free(image->chd->slots[0].buffer); // one block for every slot
+        // One block for every slot.
+        chd_free_present(image->chd->slots[0].buffer,
+                         size_t(image->chd->units_per_hunk) * kChdUnit * kChdCacheHunks);
         std::free(image->chd);
     }
     if (image->file) std::fclose(image->file);
@@ -211,10 +214,11 @@ int open_chd(DiscImage *image)
     if (header && parsed && track == 1 && std::strcmp(type, "MODE2_RAW") == 0 && pregap == 0 &&
         frames > 0 && header->unitbytes == kChdUnit && header->hunkbytes >= kChdUnit &&
         header->hunkbytes % kChdUnit == 0 && uint64_t(frames) * kChdUnit <= header->logicalbytes) {
+        // Every slot is filled within the first few reads of a disc.
         cache = static_cast<ChdCache *>(std::calloc(1, sizeof(ChdCache)));
-        uint8_t *buffers =
-            cache ? static_cast<uint8_t *>(std::malloc(size_t(header->hunkbytes) * kChdCacheHunks))
-                  : nullptr;
+        uint8_t *buffers = cache ? static_cast<uint8_t *>(chd_alloc_present(
+                                       size_t(header->hunkbytes) * kChdCacheHunks))
+                                 : nullptr;
         if (cache && !buffers) {
             std::free(cache);
             cache = nullptr;

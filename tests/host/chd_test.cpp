@@ -136,17 +136,46 @@ TEST(Chd, HunkCrcMatchesTheBitwiseDefinition)
     std::vector<uint8_t> bytes(8 * 2448 + 3);
     for (size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = uint8_t((i * 131 + (i >> 7) * 17) ^ 0x5A);
+    // Long runs are folded 16 bytes at a time, four blocks in flight, before
+    // the tables finish: the lengths step over each of those boundaries.
     const struct {
         const char *name;
         size_t offset, length;
     } cases[] = {
-        {"empty", 0, 0},       {"one byte", 5, 1},   {"seven bytes", 1, 7},
-        {"eight bytes", 0, 8}, {"nine bytes", 3, 9}, {"one hunk", 3, 8 * 2448},
+        {"empty", 0, 0},
+        {"one byte", 5, 1},
+        {"seven bytes", 1, 7},
+        {"eight bytes", 0, 8},
+        {"nine bytes", 3, 9},
+        {"one block", 2, 16},
+        {"one byte short of four blocks", 1, 63},
+        {"four blocks", 0, 64},
+        {"four blocks and a byte", 7, 65},
+        {"five blocks", 4, 80},
+        {"seven blocks and fifteen bytes", 9, 127},
+        {"eight blocks", 0, 128},
+        {"eleven blocks and a half", 6, 184},
+        {"a map group (64 entries)", 1, 768},
+        {"one hunk", 3, 8 * 2448},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length),
-                  BitwiseCrc16(bytes.data() + c.offset, c.length))
-            << c.name;
+    for (const auto &c : cases) {
+        const uint16_t expected = BitwiseCrc16(bytes.data() + c.offset, c.length);
+        EXPECT_EQ(chd_crc16(bytes.data() + c.offset, c.length), expected) << c.name;
+        // The same bytes given in two pieces, split at a byte that is not a
+        // block boundary.
+        const size_t split = c.length / 3;
+        const uint16_t first = chd_crc16_update(chd_crc16_begin(), bytes.data() + c.offset, split);
+        EXPECT_EQ(chd_crc16_update(first, bytes.data() + c.offset + split, c.length - split),
+                  expected)
+            << c.name << " in two pieces";
+    }
+    // Bytes of all ones and all zeros, where a register folded in the wrong
+    // place shows at once.
+    for (const uint8_t fill : {uint8_t(0x00), uint8_t(0xFF)}) {
+        const std::vector<uint8_t> same(200, fill);
+        EXPECT_EQ(chd_crc16(same.data(), same.size()), BitwiseCrc16(same.data(), same.size()))
+            << int(fill);
+    }
     // The catalogue's check value of this CRC.
     EXPECT_EQ(chd_crc16(reinterpret_cast<const uint8_t *>("123456789"), 9), 0x29B1);
     EXPECT_EQ(chd_crc16(nullptr, 0), 0xFFFF);
@@ -165,6 +194,9 @@ payloads = {
     'already compressed': rng.randbytes(18816),
     'zeros': bytes(18816),
     'mixed': (words[:5000] + noise + bytes(700) + words[100:2000] + noise[:3000])[:19584],
+    # Matches that overlap what they copy, at short distances and long.
+    'repeats': (b'xy' * 300 + b'abc' * 200 + bytes(range(17)) * 60 + b'k' * 500 + noise[:64] * 40
+                + bytes(range(5)) * 900)[:18816],
 }
 filters = [{'id': lzma.FILTER_LZMA1, 'lc': 3, 'lp': 0, 'pb': 2, 'dict_size': 1 << 16}]
 for i, name in enumerate(sorted(payloads)):
@@ -182,7 +214,7 @@ TEST(Chd, LzmaStreamsFromAnotherEncoder)
     ASSERT_EQ(vqtest::Run("python3 '" + dir + "/make.py' '" + dir + "'"), 0);
     ChdLzma *lzma = chd_lzma_new();
     ASSERT_NE(lzma, nullptr);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         const std::string base = dir + "/" + std::to_string(i);
         SCOPED_TRACE(vqtest::ReadFile(base + ".name"));
         const std::string raw = vqtest::ReadFile(base + ".raw");
@@ -216,6 +248,88 @@ TEST(Chd, LzmaStreamsFromAnotherEncoder)
         EXPECT_EQ(chd_lzma_decode(lzma, marked.data(), marked.size(), out.data(), out.size()), -1);
     }
     chd_lzma_free(lzma);
+}
+
+// A map far larger than one read of it (4000 hunks of one frame: the map is
+// read a window at a time) gives every hunk, read in order and then in an
+// order that jumps between the groups the map is decoded in.
+TEST(Chd, LargeMapsGiveEveryHunkInAnyOrder)
+{
+    const std::string dir = vqtest::NewTempDir("chd-big-map");
+    const std::string cue = vqtest::BuildDisc(dir + "/big", "--format cue --fill 4000");
+    ASSERT_FALSE(cue.empty());
+    const std::string bin = vqtest::ReadFile(dir + "/big.bin");
+    const std::string chd = dir + "/big.chd";
+    ASSERT_EQ(
+        vqtest::Run("chdman createcd -f -i '" + cue + "' -o '" + chd + "' -hs 2448 >/dev/null"), 0);
+    ExpectSameSectors(chd, bin);
+
+    Chd c;
+    c.file = fopen(chd.c_str(), "rb");
+    ASSERT_NE(c.file, nullptr);
+    ASSERT_EQ(chd_open_file(c.file, CHD_OPEN_READ, nullptr, &c.chd), CHDERR_NONE);
+    const chd_header *h = chd_get_header(c.chd);
+    ASSERT_EQ(h->hunkbytes, 2448u);
+    const uint32_t frames = uint32_t(bin.size() / 2352);
+    ASSERT_GE(frames, 4000u);
+    std::vector<uint8_t> hunk(h->hunkbytes);
+    // Steps of 977 (prime to the count) visit every frame once, far apart.
+    for (uint32_t i = 0, f = 0; i < frames; ++i, f = (f + 977) % frames) {
+        ASSERT_EQ(chd_read(c.chd, f, hunk.data()), CHDERR_NONE) << f;
+        ASSERT_EQ(std::memcmp(hunk.data(), bin.data() + size_t(f) * 2352, 2352), 0)
+            << "frame " << f;
+    }
+}
+
+// Maps that are wrong in one place are refused when the image is opened,
+// wherever the fault lies in the map.
+TEST(Chd, DamagedMapsAreRefusedAtOpen)
+{
+    const std::string dir = vqtest::NewTempDir("chd-bad-map");
+    const std::string cue = vqtest::BuildDisc(dir + "/d", "--disc 1 --format cue --fill 1500");
+    ASSERT_FALSE(cue.empty());
+    const std::string good = dir + "/good.chd";
+    ASSERT_EQ(
+        vqtest::Run("chdman createcd -f -i '" + cue + "' -o '" + good + "' -hs 2448 >/dev/null"),
+        0);
+    const std::string bytes = vqtest::ReadFile(good);
+    uint64_t map = 0;
+    for (int i = 40; i < 48; ++i)
+        map = map << 8 | uint8_t(bytes[size_t(i)]);
+    uint32_t map_bytes = 0;
+    for (int i = 0; i < 4; ++i)
+        map_bytes = map_bytes << 8 | uint8_t(bytes[map + i]);
+    ASSERT_GT(map_bytes, 2000u); // several windows of the map
+    const size_t bits = size_t(map) + 16;
+    const struct {
+        const char *name;
+        size_t at;      // byte changed
+        uint8_t flip;   // bits flipped in it
+        chd_error open; // what opening gives
+    } cases[] = {
+        {"unchanged", 0, 0x00, CHDERR_NONE},
+        {"map checksum", size_t(map) + 11, 0x01, CHDERR_INVALID_FILE},
+        {"map bytes fewer than its codes", size_t(map) + 2, 0xFF, CHDERR_INVALID_FILE},
+        {"length fields of 33 bits", size_t(map) + 12, uint8_t(0x21 ^ uint8_t(bytes[map + 12])),
+         CHDERR_INVALID_FILE},
+        {"first hunk past the file's end", size_t(map) + 4, 0x80, CHDERR_INVALID_FILE},
+        {"a length or checksum early in the map", bits + 40, 0x10, CHDERR_INVALID_FILE},
+        {"a length or checksum in the map's middle", bits + map_bytes / 2, 0x04,
+         CHDERR_INVALID_FILE},
+        {"the map's last byte", bits + map_bytes - 1, 0x80, CHDERR_INVALID_FILE},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        std::string damaged = bytes;
+        damaged[k.at] = char(uint8_t(damaged[k.at]) ^ k.flip);
+        const std::string path = dir + "/damaged.chd";
+        vqtest::WriteFile(path, damaged);
+        Chd c;
+        c.file = fopen(path.c_str(), "rb");
+        ASSERT_NE(c.file, nullptr);
+        EXPECT_EQ(chd_open_file(c.file, CHD_OPEN_READ, nullptr, &c.chd), k.open);
+        EXPECT_EQ(c.chd != nullptr, k.open == CHDERR_NONE);
+    }
 }
 
 // Reads through the disc layer that go back and forth between a few hunks

@@ -1,13 +1,14 @@
 // CHD v5 files: header, hunk map (compressed or plain), metadata and hunk reads.
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
+#include "host/disc/chd/chd_memory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -88,13 +89,31 @@ bool read_at(FILE *file, uint64_t offset, void *buffer, size_t length)
 namespace
 {
 
+// MSB-first reader over a window of the map's bits, read into a buffer with
+// kMapPad zero bytes after what it holds; bits past `end` read as zero.
+struct MapBits {
+    const uint8_t *data; // the window, null before one is read
+    uint64_t position;   // bits consumed, from the window's first byte
+    uint64_t end;        // bits the window holds
+    uint64_t base;       // bit of the map at the window's first byte
+};
+
+// The next `count` bits (0 to 56) without consuming them.
+inline uint64_t map_peek(const MapBits &b, int count)
+{
+    uint64_t window;
+    std::memcpy(&window, b.data + (b.position >> 3), sizeof window);
+    window = __builtin_bswap64(window) << (b.position & 7);
+    return (window >> 1) >> (63 - count); // two shifts: count may be 0
+}
+
 // Where the compressed map's two bit streams stand before one hunk, and what
 // the entries before it left behind: enough to decode the map from there on.
 struct MapCursor {
-    ChdBits kinds;  // pass 1: a kind code per hunk, or a run of the last kind
+    MapBits kinds;  // pass 1: a kind code per hunk, or a run of the last kind
     uint32_t run;   // hunks left in the current run
     uint8_t last;   // kind of the run
-    ChdBits fields; // pass 2: lengths, offsets and checksums
+    MapBits fields; // pass 2: lengths, offsets and checksums
     uint64_t offset;
     uint64_t last_self;
     uint64_t last_parent;
@@ -116,14 +135,24 @@ struct MapMark {
 // The map is decoded once when the image is opened (every entry is checked
 // and the map's checksum compared) but only a mark every kMapGroup hunks is
 // kept: the decoded map of a CD (12 bytes a hunk), or even its packed bits,
-// is far larger, and fresh memory is what costs most at start-up. A read
-// decodes the group of the hunk it needs from the few hundred bytes of the
-// map that group takes, and the last group decoded is kept.
+// is far larger, and fresh memory is what costs most at start-up. The map
+// is read a window at a time into the buffer that later holds compressed
+// hunks. A read decodes the group of the hunk it needs from the few hundred
+// bytes of the map that group takes, and the last group decoded is kept.
 constexpr uint32_t kMapGroup = 64;
 // Bytes of each stream a group can take: a kind is at most three codes of
 // 8 bits; the fields of a hunk at most 48 bits (a 32-bit length and a CRC).
 constexpr size_t kKindsWindow = 3 * kMapGroup + 8;
 constexpr size_t kFieldsWindow = 6 * kMapGroup + 8;
+// Zero bytes kept after every window: a group is decoded with 8-byte loads
+// and no test of where the window ends, and the streams' ends are checked
+// after the group, by which time its fields may have run 6 bytes a hunk past.
+constexpr size_t kMapPad = 6 * kMapGroup + 16;
+// Least size of the buffer the windows share (a quarter for pass 1's codes,
+// the rest for pass 2's fields); a larger hunk buffer gives larger windows.
+constexpr size_t kMapScratch = 8192;
+static_assert(kMapScratch / 4 >= kKindsWindow + kMapPad, "a group's codes fit a window");
+static_assert(kMapScratch / 4 * 3 >= kFieldsWindow + kMapPad, "a group's fields fit a window");
 
 } // namespace
 
@@ -133,83 +162,137 @@ struct chd_file {
     chd_header header;
     uint32_t map_bytes; // bytes of the compressed map's bits, which follow its 16-byte header
     int length_bits, self_bits, parent_bits;
+    uint32_t units_per_hunk;
     ChdHuffman code; // kinds of the compressed map
     uint32_t code_lookup[1 << 8];
     MapMark *marks; // the compressed map's state before hunks 0, kMapGroup, ...
     uint32_t group; // group decoded into `entries`, UINT32_MAX none
     uint8_t entries[kMapGroup * kMapEntryBytes]; // kind, u24 length, u48 offset, u16 crc
-    uint8_t *compressed;                         // one compressed hunk
+    uint8_t *compressed;                         // one compressed hunk, or the map's windows
+    size_t scratch; // bytes of `compressed`: the hunk size, at least kMapScratch
+    size_t block;   // bytes of the one block holding this record, the marks and `compressed`
     ChdCodecState *codecs;
 };
 
 namespace
 {
 
-// The next kind of pass 1. -1 when the codes run out or make no sense.
-int next_kind(const ChdHuffman *code, MapCursor *c)
+// One code of pass 1 through the map's 8-bit lookup table; -1 for a bit
+// pattern that is no code.
+inline int next_symbol(const uint32_t *lookup, MapBits *kinds)
 {
-    if (c->run == 0) {
-        const int v = chd_huff_decode(code, &c->kinds);
-        uint32_t count = 1;
-        if (v == kMapRleSmall) {
-            const int extra = chd_huff_decode(code, &c->kinds);
-            if (extra < 0) return -1;
-            count += 2 + uint32_t(extra);
-        } else if (v == kMapRleLarge) {
-            const int high = chd_huff_decode(code, &c->kinds);
-            const int low = chd_huff_decode(code, &c->kinds);
-            if (high < 0 || low < 0) return -1;
-            count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
-        } else if (v >= 0) {
-            c->last = uint8_t(v);
-        }
-        if (v < 0 || c->kinds.overflow) return -1;
-        c->run = count;
+    const uint32_t entry = lookup[map_peek(*kinds, 8)];
+    kinds->position += entry & 0x1F;
+    return entry ? int(entry >> 5) : -1;
+}
+
+// Reads the next run of pass 1, a kind or a repeat of the last kind, into
+// `c->run` hunks of `c->last`. -1 when the codes run out or make no sense.
+int next_run(const uint32_t *lookup, MapCursor *c)
+{
+    const int v = next_symbol(lookup, &c->kinds);
+    uint32_t count = 1;
+    if (v == kMapRleSmall) {
+        const int extra = next_symbol(lookup, &c->kinds);
+        if (extra < 0) return -1;
+        count += 2 + uint32_t(extra);
+    } else if (v == kMapRleLarge) {
+        const int high = next_symbol(lookup, &c->kinds);
+        const int low = next_symbol(lookup, &c->kinds);
+        if (high < 0 || low < 0) return -1;
+        count += 2 + 16 + (uint32_t(high) << 4) + uint32_t(low);
+    } else if (v >= 0) {
+        c->last = uint8_t(v);
     }
-    --c->run;
-    return c->last;
+    if (v < 0 || c->kinds.position > c->kinds.end) return -1;
+    c->run = count;
+    return 0;
+}
+
+// Makes `bits` hold `need` bytes from where it stands (or the rest of the
+// map), reading the map from there into `window` (`size` bytes and kMapPad
+// more) when it does not. A reader that ran past its window's end is left
+// for its caller to refuse. false when the file cannot be read.
+bool map_refill(const chd_file *chd, MapBits *bits, uint8_t *window, size_t size, size_t need)
+{
+    const uint64_t bit = bits->base + bits->position;
+    const uint64_t held = (bits->base + bits->end) / 8; // map byte after the window
+    if (bits->data &&
+        (bits->position > bits->end || bit / 8 + need <= held || held >= chd->map_bytes))
+        return true;
+    const uint64_t byte = bit / 8;
+    const size_t n = byte >= chd->map_bytes                   ? 0
+                     : chd->map_bytes - byte < uint64_t(size) ? size_t(chd->map_bytes - byte)
+                                                              : size;
+    if (n && !read_at(chd->file, chd->header.mapoffset + kMapHeadBytes + byte, window, n))
+        return false;
+    std::memset(window + n, 0, kMapPad);
+    *bits = MapBits{window, bit % 8, uint64_t(n) * 8, byte * 8};
+    return true;
+}
+
+// The two windows in the image's scratch buffer.
+uint8_t *kinds_window(const chd_file *chd, size_t *size)
+{
+    *size = chd->scratch / 4 - kMapPad;
+    return chd->compressed;
+}
+uint8_t *fields_window(const chd_file *chd, size_t *size)
+{
+    *size = chd->scratch - chd->scratch / 4 - kMapPad;
+    return chd->compressed + chd->scratch / 4;
 }
 
 // Pass 1 alone over every hunk: the codes must cover them all before the
 // map's bits run out, so a header that claims more hunks than its map
 // describes is refused before any entry is decoded (what was allocated by
-// then is the map's bits, which the file holds, and a mark per 64 hunks).
-// Leaves `c` where pass 2 starts. 0 or -1.
-int check_kinds(const ChdHuffman *code, MapCursor *c, uint32_t hunks)
+// then is a mark per 64 hunks). Leaves `c` where pass 2 starts.
+chd_error check_kinds(const chd_file *chd, MapCursor *c, uint32_t hunks)
 {
+    size_t size = 0;
+    uint8_t *window = kinds_window(chd, &size);
     for (uint32_t h = 0; h < hunks;) {
-        if (next_kind(code, c) < 0) return -1;
-        // A run may be consumed whole at once.
-        const uint32_t more = c->run < hunks - h - 1 ? c->run : hunks - h - 1;
-        c->run -= more;
-        h += 1 + more;
+        // A run takes at most three codes of 8 bits.
+        if (!map_refill(chd, &c->kinds, window, size, 8)) return CHDERR_READ_ERROR;
+        if (next_run(chd->code_lookup, c) != 0) return CHDERR_INVALID_FILE;
+        // A run is consumed whole at once.
+        const uint32_t take = c->run < hunks - h ? c->run : hunks - h;
+        c->run -= take;
+        h += take;
     }
-    return 0;
+    return CHDERR_NONE;
 }
 
-// Decodes the entry of hunk c->hunk (pass 1 and pass 2 in step) into `e`
-// and checks it. 0 or -1.
-int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
+// Writes an entry in the file's byte order (the map's checksum covers that
+// form): kind, u24 length, u48 offset, u16 CRC, all big-endian.
+inline void put_entry(uint8_t *out, uint8_t kind, uint32_t length, uint64_t at, uint16_t crc)
 {
-    const int next = next_kind(&chd->code, c);
-    if (next < 0) return -1;
-    uint8_t kind = uint8_t(next);
+    put_be64(out, uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16));
+    put_be32(out + 8, uint32_t(at & 0xFFFF) << 16 | crc);
+}
+
+// The entry of a hunk that is not compressed with one of the image's
+// codecs: stored as is, a copy of another hunk, or a parent's. 0 or -1.
+int other_entry(const chd_file *chd, MapCursor *c, uint8_t *out)
+{
+    uint8_t kind = c->last;
     uint32_t length = 0;
     uint64_t at = c->offset;
     uint16_t crc = 0;
-    const uint64_t units_per_hunk = chd->header.hunkbytes / chd->header.unitbytes;
-    ChdBits *bits = &c->fields;
     switch (kind) {
     case kMapNone:
         length = chd->header.hunkbytes;
         c->offset += length;
-        crc = uint16_t(chd_bits_read(bits, 16));
+        crc = uint16_t(map_peek(c->fields, 16));
+        c->fields.position += 16;
         break;
     case kMapSelf:
-        c->last_self = at = chd_bits_read(bits, chd->self_bits);
+        c->last_self = at = map_peek(c->fields, chd->self_bits);
+        c->fields.position += uint64_t(chd->self_bits);
         break;
     case kMapParent:
-        c->last_parent = at = chd_bits_read(bits, chd->parent_bits);
+        c->last_parent = at = map_peek(c->fields, chd->parent_bits);
+        c->fields.position += uint64_t(chd->parent_bits);
         break;
     case kMapSelf1:
         ++c->last_self;
@@ -220,39 +303,84 @@ int next_entry(const chd_file *chd, MapCursor *c, uint8_t *e)
         break;
     case kMapParentSelf:
         kind = kMapParent;
-        at = c->last_parent = uint64_t(c->hunk) * units_per_hunk;
+        at = c->last_parent = uint64_t(c->hunk) * chd->units_per_hunk;
         break;
     case kMapParent1:
-        c->last_parent += units_per_hunk;
+        c->last_parent += chd->units_per_hunk;
         [[fallthrough]];
     case kMapParent0:
         kind = kMapParent;
         at = c->last_parent;
         break;
     default:
-        if (kind > kMapCodec3) return -1;
-        length = chd_bits_read(bits, chd->length_bits);
-        c->offset += length;
-        crc = uint16_t(chd_bits_read(bits, 16));
-        break;
-    }
-    ++c->hunk;
-    // Every stored hunk must lie inside the file; a compressed one holds at
-    // least one byte and never more than the hunk it stands for.
-    const bool stored = kind <= kMapNone;
-    if (bits->overflow || (stored && (at > chd->file_size || length > chd->file_size - at)) ||
-        (kind <= kMapCodec3 && (length == 0 || length > chd->header.hunkbytes)))
         return -1;
-    // The entry in the file's byte order (the map's checksum covers that
-    // form): kind, u24 length, u48 offset, u16 CRC, all big-endian.
-    put_be64(e, uint64_t(kind) << 56 | uint64_t(length & 0xFFFFFF) << 32 | uint32_t(at >> 16));
-    put_be32(e + 8, uint32_t(at & 0xFFFF) << 16 | crc);
+    }
+    put_entry(out, kind, length, at, crc);
     return 0;
 }
 
-// Reads the compressed map's header and bits, checks pass 1, then decodes
-// every entry once: each is checked, their checksum compared, and a mark
-// kept every group.
+// Decodes the entries of `count` (at most kMapGroup) hunks from c->hunk on,
+// pass 1 and pass 2 in step, into `out`, 12 bytes each, and checks them:
+// every stored hunk lies inside the file, and a compressed one holds at
+// least one byte and never more than the hunk it stands for. Opening an
+// image runs this over every hunk: runs of one codec, most of a CD, take a
+// short loop. 0 or -1.
+int decode_entries(const chd_file *chd, MapCursor *cursor, uint32_t count, uint8_t *out)
+{
+    MapCursor c = *cursor;
+    const uint64_t first_offset = c.offset;
+    const uint32_t hunkbytes = chd->header.hunkbytes;
+    const int field_bits = chd->length_bits + 16; // length, then CRC
+    for (uint32_t left = count; left > 0;) {
+        if (c.run == 0 && next_run(chd->code_lookup, &c) != 0) return -1;
+        const uint32_t take = c.run < left ? c.run : left;
+        c.run -= take;
+        left -= take;
+        const uint8_t kind = c.last;
+        if (kind <= kMapCodec3) {
+            uint64_t offset = c.offset, position = c.fields.position;
+            for (uint32_t i = 0; i < take; ++i, out += kMapEntryBytes) {
+                const MapBits at{c.fields.data, position, 0, 0};
+                const uint64_t v = map_peek(at, field_bits);
+                position += uint64_t(field_bits);
+                const uint32_t length = uint32_t(v >> 16);
+                if (length - 1 >= hunkbytes) return -1;
+                put_entry(out, kind, length, offset, uint16_t(v));
+                offset += length;
+            }
+            c.offset = offset;
+            c.fields.position = position;
+            c.hunk += take;
+        } else {
+            for (uint32_t i = 0; i < take; ++i, out += kMapEntryBytes, ++c.hunk)
+                if (other_entry(chd, &c, out) != 0) return -1;
+        }
+    }
+    // Both only grow: a stream that ran out, or a stored hunk that ends past
+    // the file, shows at the end of the group (the offset moves with every
+    // stored hunk, and with nothing else).
+    if (c.fields.position > c.fields.end || (c.offset != first_offset && c.offset > chd->file_size))
+        return -1;
+    *cursor = c;
+    return 0;
+}
+
+// Decodes the group of `count` hunks from c->hunk on into chd->entries,
+// reading the streams' windows first where they do not hold the group.
+chd_error decode_group(chd_file *chd, MapCursor *c, uint32_t count)
+{
+    size_t kinds_size = 0, fields_size = 0;
+    uint8_t *kinds = kinds_window(chd, &kinds_size);
+    uint8_t *fields = fields_window(chd, &fields_size);
+    if (!map_refill(chd, &c->kinds, kinds, kinds_size, kKindsWindow) ||
+        !map_refill(chd, &c->fields, fields, fields_size, kFieldsWindow))
+        return CHDERR_READ_ERROR;
+    return decode_entries(chd, c, count, chd->entries) == 0 ? CHDERR_NONE : CHDERR_INVALID_FILE;
+}
+
+// Reads the compressed map's header, checks pass 1, then decodes every
+// entry once: each is checked, their checksum compared, and a mark kept
+// every group.
 chd_error open_compressed_map(chd_file *chd)
 {
     uint8_t head[kMapHeadBytes];
@@ -267,67 +395,42 @@ chd_error open_compressed_map(chd_file *chd)
         chd->self_bits > 32 || chd->parent_bits > 32)
         return CHDERR_INVALID_FILE;
     chd->map_bytes = map_bytes;
-    // The marks come first: the packed bits, freed last, then leave memory
-    // that the hunk buffers made next can take without touching new pages.
-    const uint32_t hunks = chd->header.totalhunks;
-    const uint32_t groups = (hunks + kMapGroup - 1) / kMapGroup;
-    chd->marks = static_cast<MapMark *>(std::malloc(sizeof(MapMark) * groups));
-    uint8_t *packed = static_cast<uint8_t *>(std::malloc(map_bytes ? map_bytes : 1));
-    if (!chd->marks || !packed) {
-        std::free(packed);
-        return CHDERR_OUT_OF_MEMORY;
-    }
-    chd_error err = CHDERR_NONE;
-    if (!read_at(chd->file, chd->header.mapoffset + sizeof head, packed, map_bytes))
-        err = CHDERR_READ_ERROR;
 
+    // The code table comes first: 16 lengths of at most three 4-bit fields.
     MapCursor c{};
-    chd_bits_init(&c.kinds, packed, map_bytes);
+    size_t size = 0;
+    uint8_t *window = kinds_window(chd, &size);
+    if (!map_refill(chd, &c.kinds, window, size, 32)) return CHDERR_READ_ERROR;
+    ChdBits table;
+    chd_bits_init(&table, c.kinds.data, size_t(c.kinds.end / 8));
     chd_huff_init(&chd->code, 16, 8, chd->code_lookup);
-    MapCursor pass2{};
-    if (err == CHDERR_NONE && chd_huff_import_rle(&chd->code, &c.kinds) != 0)
-        err = CHDERR_INVALID_FILE;
-    pass2 = c;
-    if (err == CHDERR_NONE && check_kinds(&chd->code, &pass2, hunks) != 0)
-        err = CHDERR_INVALID_FILE;
-    c.fields = pass2.kinds;
-    c.offset = first_offset;
+    if (chd_huff_import_rle(&chd->code, &table) != 0) return CHDERR_INVALID_FILE;
+    c.kinds.position = table.position;
 
-    // A group's entries are checksummed together, in chd->entries.
+    const uint32_t hunks = chd->header.totalhunks;
+    MapCursor pass1 = c;
+    chd_error err = check_kinds(chd, &pass1, hunks);
+    if (err != CHDERR_NONE) return err;
+    c.fields = MapBits{nullptr, 0, 0, pass1.kinds.base + pass1.kinds.position};
+    c.kinds.data = nullptr; // pass 1 has moved the window on
+
+    // A group's entries are checksummed together.
+    c.offset = first_offset;
     uint16_t crc = chd_crc16_begin();
-    for (uint32_t h = 0; err == CHDERR_NONE && h < hunks; h += kMapGroup) {
-        chd->marks[h / kMapGroup] = MapMark{c.kinds.position,
-                                            c.fields.position,
+    for (uint32_t h = 0; h < hunks; h += kMapGroup) {
+        chd->marks[h / kMapGroup] = MapMark{c.kinds.base + c.kinds.position,
+                                            c.fields.base + c.fields.position,
                                             c.offset,
                                             c.last_self,
                                             c.last_parent,
                                             c.run,
                                             c.last};
         const uint32_t count = hunks - h < kMapGroup ? hunks - h : kMapGroup;
-        for (uint32_t i = 0; err == CHDERR_NONE && i < count; ++i)
-            if (next_entry(chd, &c, chd->entries + size_t(i) * kMapEntryBytes) != 0)
-                err = CHDERR_INVALID_FILE;
+        err = decode_group(chd, &c, count);
+        if (err != CHDERR_NONE) return err;
         crc = chd_crc16_update(crc, chd->entries, size_t(count) * kMapEntryBytes);
     }
-    std::free(packed);
-    if (err == CHDERR_NONE && crc != map_crc) err = CHDERR_INVALID_FILE;
-    return err;
-}
-
-// Reads `bytes` (at most `size`, fewer at the map's end) of the compressed
-// map's bits from the byte holding bit `bit` into `window`, and points
-// `bits` at that bit. false when the file cannot be read.
-bool read_map_window(const chd_file *chd, uint64_t bit, uint8_t *window, size_t size, ChdBits *bits)
-{
-    const uint64_t first = bit / 8;
-    const size_t n = first >= chd->map_bytes                   ? 0
-                     : chd->map_bytes - first < uint64_t(size) ? size_t(chd->map_bytes - first)
-                                                               : size;
-    if (n && !read_at(chd->file, chd->header.mapoffset + kMapHeadBytes + first, window, n))
-        return false;
-    chd_bits_init(bits, window, n);
-    bits->position = size_t(bit % 8);
-    return true;
+    return crc == map_crc ? CHDERR_NONE : CHDERR_INVALID_FILE;
 }
 
 // The decoded entry of `hunk` (< totalhunks), or null when it cannot be had.
@@ -348,21 +451,19 @@ const uint8_t *map_entry(chd_file *chd, uint32_t hunk)
     if (chd->group != group) {
         chd->group = UINT32_MAX;
         const MapMark &m = chd->marks[group];
-        uint8_t kinds[kKindsWindow], fields[kFieldsWindow];
         MapCursor c{};
-        if (!read_map_window(chd, m.kinds_bit, kinds, sizeof kinds, &c.kinds) ||
-            !read_map_window(chd, m.fields_bit, fields, sizeof fields, &c.fields))
-            return nullptr;
+        c.kinds = MapBits{nullptr, 0, 0, m.kinds_bit};
+        c.fields = MapBits{nullptr, 0, 0, m.fields_bit};
         c.run = m.run;
         c.last = m.last;
         c.offset = m.offset;
         c.last_self = m.last_self;
         c.last_parent = m.last_parent;
         c.hunk = group * kMapGroup;
-        const uint32_t end = chd->header.totalhunks - c.hunk > kMapGroup ? c.hunk + kMapGroup
-                                                                         : chd->header.totalhunks;
-        for (uint8_t *out = chd->entries; c.hunk < end; out += kMapEntryBytes)
-            if (next_entry(chd, &c, out) != 0) return nullptr;
+        const uint32_t count = chd->header.totalhunks - c.hunk > kMapGroup
+                                   ? kMapGroup
+                                   : chd->header.totalhunks - c.hunk;
+        if (decode_group(chd, &c, count) != CHDERR_NONE) return nullptr;
         chd->group = group;
     }
     return e;
@@ -418,15 +519,27 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
         if (h.compression[i] != 0 && !chd_codec_known(h.compression[i]))
             return CHDERR_UNSUPPORTED_FORMAT;
 
-    chd_file *chd = static_cast<chd_file *>(std::calloc(1, sizeof(chd_file)));
-    if (!chd) return CHDERR_OUT_OF_MEMORY;
+    // One block: this record, the marks of a compressed map, and the buffer
+    // of compressed hunks (the map's windows while it is checked).
+    const size_t marks = h.compression[0] == 0 ? 0 : (h.totalhunks + kMapGroup - 1) / kMapGroup;
+    const size_t scratch = h.hunkbytes > kMapScratch ? h.hunkbytes : kMapScratch;
+    const size_t marks_at = (sizeof(chd_file) + 63) & ~size_t(63);
+    const size_t scratch_at = (marks_at + marks * sizeof(MapMark) + 63) & ~size_t(63);
+    const size_t block = scratch_at + scratch;
+    uint8_t *memory = static_cast<uint8_t *>(chd_alloc_present(block));
+    if (!memory) return CHDERR_OUT_OF_MEMORY;
+    chd_file *chd = new (memory) chd_file{};
+    chd->block = block;
+    chd->marks = marks ? reinterpret_cast<MapMark *>(memory + marks_at) : nullptr;
+    chd->compressed = memory + scratch_at;
+    chd->scratch = scratch;
     chd->file = file;
     chd->file_size = file_size;
     chd->header = h;
     chd->group = UINT32_MAX;
-    chd->compressed = static_cast<uint8_t *>(std::malloc(h.hunkbytes));
+    chd->units_per_hunk = h.hunkbytes / h.unitbytes;
     chd->codecs = chd_codec_state_new(h.hunkbytes);
-    chd_error err = !chd->compressed || !chd->codecs ? CHDERR_OUT_OF_MEMORY : CHDERR_NONE;
+    chd_error err = !chd->codecs ? CHDERR_OUT_OF_MEMORY : CHDERR_NONE;
     // A plain map (u32 a hunk, which the file was checked to hold) is read an
     // entry at a time.
     if (err == CHDERR_NONE && h.compression[0] != 0) err = open_compressed_map(chd);
@@ -441,10 +554,8 @@ chd_error chd_open_file(FILE *file, int mode, chd_file *parent, chd_file **out)
 void chd_close(chd_file *chd)
 {
     if (!chd) return;
-    std::free(chd->marks);
-    std::free(chd->compressed);
     chd_codec_state_free(chd->codecs);
-    std::free(chd);
+    chd_free_present(chd, chd->block);
 }
 
 const chd_header *chd_get_header(chd_file *chd)

@@ -6,7 +6,8 @@
 // Every data sector of a typical image goes through here, so the codes are
 // computed sixteen lanes at a time in byte vectors: P's 86 columns are the 86
 // bytes of a row, and Q's 52 diagonals are gathered into a row per step, a
-// 16-bit word for each pair, through a table of offsets made once.
+// 16-bit word for each pair, from a copy of the rows laid out so that every
+// step reads at the same offsets from a point that moves on.
 #include "host/disc/chd/chd_internal.h"
 
 #include <array>
@@ -16,27 +17,26 @@ namespace
 {
 
 enum {
-    kDataStart = 12,  // the codes cover the header onwards
-    kPColumns = 86,   // P: 86 columns of 24 bytes, codes at 2076
-    kPRows = 24,      //
-    kPAt = 2076,      //
-    kQDiagonals = 52, // Q: 52 diagonals of 43 bytes, codes at 2248
-    kQSteps = 43,     //
-    kQAt = 2248,      //
-    kQWords = 26,     // a Q step reads one 16-bit word per pair of diagonals
-    kRowWords = 43,   // 16-bit words in a P row
-    kRows = 26,       // P rows the diagonals wrap around in (24 data rows and P)
-    kPVectors = 6,    // 16-byte vectors holding a P row (96 bytes, 10 spare)
-    kQVectors = 4,    // 16-byte vectors holding a Q step (64 bytes, 12 spare)
+    kDataStart = 12,              // the codes cover the header onwards
+    kPColumns = 86,               // P: 86 columns of 24 bytes, codes at 2076
+    kPRows = 24,                  //
+    kPAt = 2076,                  //
+    kQDiagonals = 52,             // Q: 52 diagonals of 43 bytes, codes at 2248
+    kQSteps = 43,                 //
+    kQAt = 2248,                  //
+    kRowBytes = 86,               // bytes of a row (43 words)
+    kRows = 26,                   // rows the diagonals wrap around in (24 data rows and P)
+    kQRows = kRows + kQSteps - 1, // rows the last diagonal reaches, unwrapped
+    kPVectors = 6,                // 16-byte vectors holding a P row (96 bytes, 10 spare)
+    kQVectors = 4,                // 16-byte vectors holding a Q step (64 bytes, 12 spare)
 };
 
 typedef uint8_t Bytes16 __attribute__((vector_size(16)));
 typedef int8_t Signed16 __attribute__((vector_size(16)));
+typedef uint16_t Words8 __attribute__((vector_size(16)));
 
 struct EccTables {
     uint8_t div3[256]; // x / 3 in the field
-    std::array<std::array<uint16_t, kQWords>, kQSteps>
-        q_word; // word of diagonals 2d, 2d+1 at step m
 };
 
 constexpr EccTables MakeTables()
@@ -46,11 +46,6 @@ constexpr EccTables MakeTables()
         const int twice = ((i << 1) ^ ((i & 0x80) ? 0x11D : 0)) & 0xFF;
         t.div3[i ^ twice] = uint8_t(i);
     }
-    // Diagonal pair d steps one row down and one word right each step,
-    // wrapping from the last row to the first.
-    for (int m = 0; m < kQSteps; ++m)
-        for (int d = 0; d < kQWords; ++d)
-            t.q_word[m][d] = uint16_t(((d + m) % kRows) * kRowWords + m);
     return t;
 }
 
@@ -88,37 +83,83 @@ void FinishCodes(const Bytes16 *a, const Bytes16 *b, uint8_t *dest)
     }
 }
 
+// One step over the rows of sixteen lanes: a = 2(a + row), b = sum of rows.
+inline void Horner(Bytes16 &a, Bytes16 &b, Bytes16 row)
+{
+    a = Twice(a ^ row);
+    b ^= row;
+}
+
 // P's columns are the bytes of a row; a row's vectors reach 10 bytes into
 // the next row (or the EDC after the last), lanes that are never used.
 void ComputeP(uint8_t *sector)
 {
-    Bytes16 a[kPVectors] = {}, b[kPVectors] = {};
+    // The six vectors of a row each, held in registers across the rows.
+    Bytes16 a0 = {}, a1 = {}, a2 = {}, a3 = {}, a4 = {}, a5 = {};
+    Bytes16 b0 = {}, b1 = {}, b2 = {}, b3 = {}, b4 = {}, b5 = {};
     for (int r = 0; r < kPRows; ++r) {
         const uint8_t *row = sector + kDataStart + r * kPColumns;
-        for (int v = 0; v < kPVectors; ++v) {
-            const Bytes16 t = Load16(row + 16 * v);
-            a[v] = Twice(a[v] ^ t);
-            b[v] ^= t;
-        }
+        const Bytes16 t0 = Load16(row), t1 = Load16(row + 16), t2 = Load16(row + 32);
+        const Bytes16 t3 = Load16(row + 48), t4 = Load16(row + 64), t5 = Load16(row + 80);
+        Horner(a0, b0, t0);
+        Horner(a1, b1, t1);
+        Horner(a2, b2, t2);
+        Horner(a3, b3, t3);
+        Horner(a4, b4, t4);
+        Horner(a5, b5, t5);
     }
+    const Bytes16 a[kPVectors] = {a0, a1, a2, a3, a4, a5}, b[kPVectors] = {b0, b1, b2, b3, b4, b5};
     FinishCodes<kPVectors, kPColumns>(a, b, sector + kPAt);
 }
 
+inline uint16_t Word(const uint8_t *p)
+{
+    uint16_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The words at `p` and the next seven rows, as sixteen bytes.
+inline Bytes16 EightRows(const uint8_t *p)
+{
+    const Words8 w = {Word(p),
+                      Word(p + kRowBytes),
+                      Word(p + 2 * kRowBytes),
+                      Word(p + 3 * kRowBytes),
+                      Word(p + 4 * kRowBytes),
+                      Word(p + 5 * kRowBytes),
+                      Word(p + 6 * kRowBytes),
+                      Word(p + 7 * kRowBytes)};
+    return Bytes16(w);
+}
+
+// Diagonal pair d takes, at step m, the word of row (d + m) mod 26 and
+// column m. With the rows written out again after themselves as far as
+// d + m reaches, that word lies 86d + 88m bytes in: each step gathers its
+// 26 words at the same offsets from a point 88 bytes on from the last.
 void ComputeQ(uint8_t *sector)
 {
     const uint8_t *data = sector + kDataStart;
-    Bytes16 a[kQVectors] = {}, b[kQVectors] = {};
-    uint8_t row[kQVectors * 16] = {};
+    constexpr size_t kBlock = size_t(kRows) * kRowBytes;
+    uint8_t rows[kQRows * kRowBytes];
+    std::memcpy(rows, data, kBlock);
+    std::memcpy(rows + kBlock, data, kBlock);
+    std::memcpy(rows + 2 * kBlock, data, sizeof rows - 2 * kBlock);
+    static_assert(sizeof rows - 2 * kBlock <= kBlock, "three copies reach the last row");
+    Bytes16 a0 = {}, a1 = {}, a2 = {}, a3 = {}, b0 = {}, b1 = {}, b2 = {}, b3 = {};
     for (int m = 0; m < kQSteps; ++m) {
-        const uint16_t *word = kEcc.q_word[m].data();
-        for (int d = 0; d < kQWords; ++d)
-            std::memcpy(row + 2 * d, data + 2 * word[d], 2);
-        for (int v = 0; v < kQVectors; ++v) {
-            const Bytes16 t = Load16(row + 16 * v);
-            a[v] = Twice(a[v] ^ t);
-            b[v] ^= t;
-        }
+        const uint8_t *p = rows + m * (kRowBytes + 2);
+        const Bytes16 t0 = EightRows(p);
+        const Bytes16 t1 = EightRows(p + 8 * kRowBytes);
+        const Bytes16 t2 = EightRows(p + 16 * kRowBytes);
+        const Words8 last = {Word(p + 24 * kRowBytes), Word(p + 25 * kRowBytes)};
+        const Bytes16 t3 = Bytes16(last);
+        Horner(a0, b0, t0);
+        Horner(a1, b1, t1);
+        Horner(a2, b2, t2);
+        Horner(a3, b3, t3);
     }
+    const Bytes16 a[kQVectors] = {a0, a1, a2, a3}, b[kQVectors] = {b0, b1, b2, b3};
     FinishCodes<kQVectors, kQDiagonals>(a, b, sector + kQAt);
 }
 

@@ -5,6 +5,7 @@
 // decoder up costs more than a hunk of data takes to decode.
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_internal.h"
+#include "host/disc/chd/chd_memory.h"
 
 #include <FLAC/stream_decoder.h>
 #include <zlib.h>
@@ -12,6 +13,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -34,9 +36,17 @@ struct FlacInput {
 
 } // namespace
 
+// zlib's state for one stream fits this (about 7 KB on 64-bit builds); the
+// window, which a stream decoded in one call never needs, and anything
+// larger come from the heap.
+enum { kZlibArena = 8192 };
+
 struct ChdCodecState {
+    size_t block; // bytes of the one block holding this record and its buffers
     uint32_t hunkbytes;
     uint8_t *subcode; // a hunk's subchannel data (CD codecs)
+    uint8_t *zlib_arena;
+    size_t zlib_used;
     z_stream zlib;
     bool zlib_ready;
     ChdLzma *lzma;
@@ -49,11 +59,33 @@ struct ChdCodecState {
 namespace
 {
 
+voidpf zlib_alloc(voidpf opaque, uInt items, uInt size)
+{
+    ChdCodecState *st = static_cast<ChdCodecState *>(opaque);
+    const size_t bytes = (size_t(items) * size + 15) & ~size_t(15);
+    if (bytes <= kZlibArena - st->zlib_used) {
+        void *memory = st->zlib_arena + st->zlib_used;
+        st->zlib_used += bytes;
+        return memory;
+    }
+    return std::calloc(items, size);
+}
+
+void zlib_free(voidpf opaque, voidpf memory)
+{
+    ChdCodecState *st = static_cast<ChdCodecState *>(opaque);
+    const uint8_t *p = static_cast<const uint8_t *>(memory);
+    if (p < st->zlib_arena || p >= st->zlib_arena + kZlibArena) std::free(memory);
+}
+
 int inflate_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
     z_stream &z = st->zlib;
     if (!st->zlib_ready) {
         z = z_stream{};
+        z.zalloc = zlib_alloc;
+        z.zfree = zlib_free;
+        z.opaque = st;
         if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return -1;
         st->zlib_ready = true;
     } else if (inflateReset(&z) != Z_OK) {
@@ -70,8 +102,7 @@ int inflate_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *d
 
 int lzma_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
 {
-    if (!st->lzma) st->lzma = chd_lzma_new();
-    return st->lzma ? chd_lzma_decode(st->lzma, src, srclen, dest, destlen) : -1;
+    return chd_lzma_decode(st->lzma, src, srclen, dest, destlen);
 }
 
 int zstd_raw(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
@@ -274,14 +305,21 @@ int cd_flac(ChdCodecState *st, const uint8_t *src, size_t srclen, uint8_t *dest,
 
 ChdCodecState *chd_codec_state_new(uint32_t hunkbytes)
 {
-    ChdCodecState *st = static_cast<ChdCodecState *>(std::calloc(1, sizeof(ChdCodecState)));
-    if (!st) return nullptr;
+    // One block: this record, the subchannel buffer, the LZMA models and
+    // zlib's state, which most images need from their first hunk on.
+    const size_t subcode_at = (sizeof(ChdCodecState) + 63) & ~size_t(63);
+    const size_t subcode = size_t(hunkbytes) / kFrameBytes * kSubBytes + 1;
+    const size_t lzma_at = (subcode_at + subcode + 63) & ~size_t(63);
+    const size_t zlib_at = (lzma_at + chd_lzma_size() + 63) & ~size_t(63);
+    const size_t block = zlib_at + kZlibArena;
+    uint8_t *memory = static_cast<uint8_t *>(chd_alloc_present(block));
+    if (!memory) return nullptr;
+    ChdCodecState *st = new (memory) ChdCodecState{};
+    st->block = block;
     st->hunkbytes = hunkbytes;
-    st->subcode = static_cast<uint8_t *>(std::malloc(hunkbytes / kFrameBytes * kSubBytes + 1));
-    if (!st->subcode) {
-        std::free(st);
-        return nullptr;
-    }
+    st->subcode = memory + subcode_at;
+    st->lzma = chd_lzma_at(memory + lzma_at);
+    st->zlib_arena = memory + zlib_at;
     return st;
 }
 
@@ -289,14 +327,12 @@ void chd_codec_state_free(ChdCodecState *st)
 {
     if (!st) return;
     if (st->zlib_ready) inflateEnd(&st->zlib);
-    chd_lzma_free(st->lzma);
     ZSTD_freeDCtx(st->zstd);
     if (st->flac) {
         if (st->flac_ready) FLAC__stream_decoder_finish(st->flac);
         FLAC__stream_decoder_delete(st->flac);
     }
-    std::free(st->subcode);
-    std::free(st);
+    chd_free_present(st, st->block);
 }
 
 bool chd_codec_known(uint32_t tag)

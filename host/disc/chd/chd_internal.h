@@ -103,6 +103,10 @@ void chd_cd_restore_sector(uint8_t *sector);
 struct ChdLzma;
 ChdLzma *chd_lzma_new(void);
 void chd_lzma_free(ChdLzma *lzma);
+/// Bytes of one decoder, for a caller that places it in memory of its own
+/// (16-byte aligned, freed by that caller, not by chd_lzma_free).
+size_t chd_lzma_size(void);
+ChdLzma *chd_lzma_at(void *memory);
 /// Decodes a raw LZMA stream (lc 3, lp 0, pb 2, no end marker needed) that
 /// fills exactly `destlen` bytes, reading no byte past `srclen`. 0 or -1.
 int chd_lzma_decode(ChdLzma *lzma, const uint8_t *src, size_t srclen, uint8_t *dest,

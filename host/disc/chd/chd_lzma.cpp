@@ -89,10 +89,12 @@ struct RangeDecoder {
         const uint32_t bound = (range >> 11) * prob;
         const uint32_t bit = code >= bound;
         const uint32_t one = 0u - bit; // all ones when the bit is 1
-        range = (bound & ~one) | ((range - bound) & one);
+        range = bound + ((range - bound - bound) & one);
         code -= bound & one;
-        *p = uint16_t(prob + (((kBitModelTotal - prob) >> kMoveBits) & ~one) -
-                      ((prob >> kMoveBits) & one));
+        // A 1 takes prob >> 5 off; a 0 adds (2048 - prob) >> 5, which is
+        // the same shift of prob - 2048 + 31 rounded down, taken off.
+        *p =
+            uint16_t(prob - uint32_t(int32_t(prob + (~one & (31u - kBitModelTotal))) >> kMoveBits));
         Normalize();
         return bit;
     }
@@ -153,12 +155,43 @@ struct RangeDecoder {
     }
 };
 
+// Every hunk starts from fresh models: 14 KB set eight models a store.
 void ResetProbabilities(Probabilities *p)
 {
     static_assert(sizeof(Probabilities) % sizeof(uint16_t) == 0, "only 16-bit models");
-    uint16_t *all = reinterpret_cast<uint16_t *>(p);
-    for (size_t i = 0; i < sizeof(Probabilities) / sizeof(uint16_t); ++i)
-        all[i] = kBitModelTotal / 2;
+    typedef uint16_t Models8 __attribute__((vector_size(16)));
+    const uint16_t half = kBitModelTotal / 2;
+    const Models8 halves = {half, half, half, half, half, half, half, half};
+    uint8_t *bytes = reinterpret_cast<uint8_t *>(p);
+    size_t i = 0;
+    for (; i + 4 * sizeof halves <= sizeof *p; i += 4 * sizeof halves)
+        for (size_t k = 0; k < 4; ++k)
+            std::memcpy(bytes + i + k * sizeof halves, &halves, sizeof halves);
+    for (; i < sizeof *p; i += sizeof half)
+        std::memcpy(bytes + i, &half, sizeof half);
+}
+
+// Copies `n` bytes to `to` from `distance` bytes before it, where the two
+// may overlap: the source then repeats with that period, so each copy can
+// take twice as much as the last from the start of what was written.
+inline void CopyMatch(uint8_t *to, size_t distance, size_t n)
+{
+    const uint8_t *from = to - distance;
+    if (distance >= n) {
+        std::memcpy(to, from, n);
+    } else if (distance == 1) {
+        std::memset(to, *from, n);
+    } else if (n <= 16) {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    } else {
+        std::memcpy(to, from, distance);
+        for (size_t done = distance; done < n;) {
+            const size_t part = done < n - done ? done : n - done;
+            std::memcpy(to + done, to, part);
+            done += part;
+        }
+    }
 }
 
 } // namespace
@@ -171,6 +204,16 @@ ChdLzma *chd_lzma_new(void)
 void chd_lzma_free(ChdLzma *lzma)
 {
     delete lzma;
+}
+
+size_t chd_lzma_size(void)
+{
+    return sizeof(ChdLzma);
+}
+
+ChdLzma *chd_lzma_at(void *memory)
+{
+    return new (memory) ChdLzma;
 }
 
 int chd_lzma_decode(ChdLzma *lzma, const uint8_t *src, size_t srclen, uint8_t *dest, size_t destlen)
@@ -253,14 +296,7 @@ int chd_lzma_decode(ChdLzma *lzma, const uint8_t *src, size_t srclen, uint8_t *d
         if (rep0 >= out) return -1;
         size_t n = length + kMatchMin;
         if (n > destlen - out) n = destlen - out;
-        const uint8_t *from = dest + out - rep0 - 1;
-        uint8_t *to = dest + out;
-        if (rep0 + 1 >= n) {
-            std::memcpy(to, from, n);
-        } else {
-            for (size_t i = 0; i < n; ++i)
-                to[i] = from[i];
-        }
+        CopyMatch(dest + out, size_t(rep0) + 1, n);
         out += n;
     }
     // The hunk is full; the stream must not have run past its bytes.
