@@ -250,7 +250,9 @@ void SaveEditorApp::update(ImVec2 size)
 #else
     const bool command = io.KeyCtrl;
 #endif
-    if (command && ImGui::IsKeyPressed(kKeyS, false)) save_current_container();
+    const bool shortcut = (command && ImGui::IsKeyPressed(kKeyS, false)) || save_shortcut_typed;
+    save_shortcut_typed = false;
+    if (shortcut) save_current_container();
 
     layout.BeginFrame(size);
     layout.BeginTop("##application_bar", BarStyle({14, 14, 8, 8}));

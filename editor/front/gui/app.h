@@ -90,6 +90,9 @@ struct SaveEditorApp {
     bool show_hex_inspector = false;
     EditorTab active_tab = EditorTab::Inventory;
     uint8_t catalog_filter = 0;
+    /// Set by the window when the save shortcut was typed faster than a
+    /// frame (the toolkit only sees keys held at a frame's start).
+    bool save_shortcut_typed = false;
 
   private:
     void start_without_path();

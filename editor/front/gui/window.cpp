@@ -6,6 +6,9 @@
 #include <backends/imgui_impl_opengl3.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "editor/front/gui/app.h"
 #include "editor/front/gui/ui.h"
@@ -24,6 +27,19 @@ const char *const kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 const char *const kDroidFallback = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 std::string s_glfwError;
+bool s_saveTyped = false;
+
+// Sees Ctrl+S (Cmd+S on macOS) however briefly it is pressed; the toolkit's
+// own key callback is chained after this one.
+void OnKey(GLFWwindow *, int key, int, int action, int mods)
+{
+#ifdef __APPLE__
+    const int command = GLFW_MOD_SUPER | GLFW_MOD_CONTROL;
+#else
+    const int command = GLFW_MOD_CONTROL;
+#endif
+    if (key == GLFW_KEY_S && action == GLFW_PRESS && (mods & command)) s_saveTyped = true;
+}
 
 void OnGlfwError(int, const char *description)
 {
@@ -52,6 +68,50 @@ class GlTextures final : public TextureStore
         const GLuint name = static_cast<GLuint>(reinterpret_cast<uintptr_t>(texture));
         glDeleteTextures(1, &name);
     }
+};
+
+// With VQ_EDITOR_ITEM_LOG naming a file, every frame that draws something
+// new rewrites it: the status line, then one line per item (label, rectangle
+// in window points, enabled), so scripts driving the window find controls.
+class ItemLog
+{
+  public:
+    ItemLog()
+    {
+        if (const char *path = std::getenv("VQ_EDITOR_ITEM_LOG"); path && *path) {
+            m_path = path;
+            ui::SetTrace(&m_trace);
+        }
+    }
+    ~ItemLog()
+    {
+        if (!m_path.empty()) ui::SetTrace(nullptr);
+    }
+    void BeginFrame() { m_trace.Clear(); }
+    void EndFrame(const SaveEditorApp &app)
+    {
+        if (m_path.empty()) return;
+        std::string text = std::string("status\t") + (app.status_is_error ? "error" : "ok") + "\t" +
+                           app.status + "\n";
+        char line[128];
+        for (const ui::TracedItem &item : m_trace.items) {
+            std::snprintf(line, sizeof line, "\t%.0f\t%.0f\t%.0f\t%.0f\t%d\n", item.rect.Min.x,
+                          item.rect.Min.y, item.rect.Max.x, item.rect.Max.y, item.enabled ? 1 : 0);
+            text += "item\t" + item.label + line;
+        }
+        if (text == m_last) return;
+        m_last = text;
+        const std::string temp = m_path + ".tmp";
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        std::rename(temp.c_str(), m_path.c_str());
+    }
+
+  private:
+    std::string m_path, m_last;
+    ui::ItemTrace m_trace;
 };
 
 } // namespace
@@ -110,14 +170,19 @@ editor::Status run_gui(const std::optional<fs::path> &start_path)
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr; // nothing of the window is kept between runs
     load_fonts();
+    glfwSetKeyCallback(window, OnKey);
     ImGui_ImplGlfw_InitForOpenGL(window, true);
     ImGui_ImplOpenGL3_Init("#version 330 core");
 
     {
         GlTextures textures;
+        ItemLog log;
         SaveEditorApp app(NativeDesktop(), textures, start_path);
         while (!glfwWindowShouldClose(window)) {
             glfwPollEvents();
+            log.BeginFrame();
+            app.save_shortcut_typed = s_saveTyped;
+            s_saveTyped = false;
             ImGui_ImplOpenGL3_NewFrame();
             ImGui_ImplGlfw_NewFrame();
             ImGui::NewFrame();
@@ -130,6 +195,7 @@ editor::Status run_gui(const std::optional<fs::path> &start_path)
             glClear(GL_COLOR_BUFFER_BIT);
             ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
             glfwSwapBuffers(window);
+            log.EndFrame(app);
         }
     }
     ImGui_ImplOpenGL3_Shutdown();
