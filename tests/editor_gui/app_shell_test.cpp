@@ -13,28 +13,10 @@ namespace
 
 using editor_test::ReadFile;
 using editor_test::RunTool;
-using guitest::CwdGuard;
-using guitest::EnvGuard;
 using guitest::GuiDriver;
 namespace fs = std::filesystem;
 
-// A settings folder in a temporary folder, with an empty working folder so
-// no old card folder is found by accident.
-struct Home {
-    vqtest::TempDir dir{"vq-gui"};
-    fs::path settings = fs::path(dir.path()) / "settings";
-    fs::path work = fs::path(dir.path()) / "work";
-    fs::path bu00 = settings / "memory-cards/bu00";
-    fs::path bu10 = settings / "memory-cards/bu10";
-    EnvGuard env;
-    std::optional<CwdGuard> cwd;
-    Home()
-    {
-        fs::create_directories(work);
-        env.Set("VQ_CONFIG_HOME", settings.string());
-        cwd.emplace(work);
-    }
-};
+using Home = guitest::TestHome;
 
 TEST(GuiShell, StartChoicesAndTheirStatusLines)
 {
@@ -88,10 +70,7 @@ TEST(GuiShell, StartChoicesAndTheirStatusLines)
 
 TEST(GuiShell, UnknownSettingsFolderAsksForAPath)
 {
-    vqtest::TempDir work("vq-gui");
-    CwdGuard cwd(work.path());
-    EnvGuard env;
-    env.Unset("VQ_CONFIG_HOME").Unset("XDG_DATA_HOME").Unset("HOME");
+    guitest::NoSettingsHome home;
     GuiDriver gui;
     gui.Start();
     EXPECT_EQ(gui.app().status,

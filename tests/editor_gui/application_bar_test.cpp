@@ -11,28 +11,11 @@
 namespace
 {
 
-using editor_test::ReadFile;
 using editor_test::RunTool;
-using guitest::CwdGuard;
-using guitest::EnvGuard;
 using guitest::GuiDriver;
+using Home = guitest::TestHome;
+using editor_test::ReadFile;
 namespace fs = std::filesystem;
-
-struct Home {
-    vqtest::TempDir dir{"vq-gui"};
-    fs::path settings = fs::path(dir.path()) / "settings";
-    fs::path work = fs::path(dir.path()) / "work";
-    fs::path bu00 = settings / "memory-cards/bu00";
-    fs::path bu10 = settings / "memory-cards/bu10";
-    EnvGuard env;
-    std::optional<CwdGuard> cwd;
-    Home()
-    {
-        fs::create_directories(work);
-        env.Set("VQ_CONFIG_HOME", settings.string());
-        cwd.emplace(work);
-    }
-};
 
 const char *const kSave = "💾 Save Changes (Cmd+S)";
 const char *const kQuickOpen = "⚡ Quick Open";
@@ -117,10 +100,7 @@ TEST(GuiBar, QuickOpenListsTheCardsOldFoldersAndTheSample)
 
 TEST(GuiBar, UnknownSettingsFolderInQuickOpen)
 {
-    vqtest::TempDir work("vq-gui");
-    CwdGuard cwd(work.path());
-    EnvGuard env;
-    env.Unset("VQ_CONFIG_HOME").Unset("XDG_DATA_HOME").Unset("HOME");
+    guitest::NoSettingsHome home;
     GuiDriver gui;
     gui.Start();
     ASSERT_TRUE(gui.OpenMenu(kQuickOpen));

@@ -28,8 +28,6 @@ std::string LevelBadgeText(uint8_t level)
 namespace
 {
 
-constexpr ImU32 kAmber = Rgb(245, 200, 95);
-
 void SlotCardContent(const editor::VqSaveSlot &slot, size_t i, ImTextureID icon)
 {
     char title[32];
@@ -42,7 +40,7 @@ void SlotCardContent(const editor::VqSaveSlot &slot, size_t i, ImTextureID icon)
     ui::Strong(title, 13.0f);
     ImGui::SameLine();
     if (slot.is_clear_data)
-        widgets::Badge("CLEAR", Rgb(75, 55, 18), kAmber);
+        widgets::Badge("CLEAR", Rgb(75, 55, 18), ui::kAmber);
     else
         widgets::Badge("DAY " + std::to_string(slot.play_time_class), Rgb(24, 52, 38), ui::kAccent);
     ImGui::SameLine();
@@ -88,7 +86,7 @@ void SaveEditorApp::show_slot_browser()
                                          std::nullopt, [&] { ui::Text(text, 12.5f, ui::kMuted); });
         } else {
             const std::optional<ImU32> highlight =
-                slot->is_clear_data ? std::optional(kAmber) : std::nullopt;
+                slot->is_clear_data ? std::optional(ui::kAmber) : std::nullopt;
             result = widgets::InteractiveCard("slot-card", static_cast<int>(i), i == selected_slot,
                                               highlight,
                                               [&] { SlotCardContent(*slot, i, icon_textures[i]); });

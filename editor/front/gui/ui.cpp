@@ -37,20 +37,6 @@ uint32_t NextCodePoint(std::string_view text, size_t &i)
     return cp;
 }
 
-void AppendUtf8(std::string &out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 } // namespace
 
 ImVec4 ToVec4(ImU32 colour)
@@ -63,10 +49,11 @@ std::string Drawable(std::string_view caption)
     const ImFont *font = ImGui::GetFont();
     std::string out;
     for (size_t i = 0; i < caption.size();) {
+        const size_t start = i;
         const uint32_t cp = NextCodePoint(caption, i);
-        if (cp > 0xFFFF) continue; // beyond what 16-bit characters can name
+        if (cp > 0xFFFF || cp == 0xFFFD) continue; // beyond 16-bit characters, or malformed
         if (cp >= 0x20 && font && !font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) continue;
-        AppendUtf8(out, cp);
+        out.append(caption.substr(start, i - start));
     }
     const size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return {};

@@ -27,6 +27,8 @@ inline constexpr ImU32 kErrorText = Rgb(255, 110, 110);
 inline constexpr ImU32 kBarFill = Rgb(11, 16, 14);
 inline constexpr ImU32 kCentralFill = Rgb(16, 23, 20);
 inline constexpr ImU32 kOutline = Rgb(42, 62, 52);
+inline constexpr ImU32 kAmber = Rgb(245, 200, 95);
+inline constexpr ImU32 kBlue = Rgb(110, 210, 245);
 
 /// Text sizes in points; 0 is the theme's default size.
 inline constexpr float kSmallText = 11.0f;

@@ -23,8 +23,6 @@ namespace
 {
 
 constexpr ImU32 kFailureText = Rgb(255, 128, 128);
-constexpr ImU32 kAmber = Rgb(245, 200, 95);
-constexpr ImU32 kBlue = Rgb(110, 210, 245);
 
 // Right edges that text inside the cards being drawn may reach.
 std::vector<float> s_textLimits;
@@ -164,7 +162,8 @@ ValueView EquipmentView(const editor::VqSaveSlot &slot, int n)
     const bool exists = static_cast<size_t>(n) < slot.equipment.size();
     const EquipmentRecord *record = exists ? &slot.equipment[n] : nullptr;
     if (!record || record->icon_id == 0 || record->item_id == 0)
-        return {"Unlinked Gear (E#" + Hex(n, 2) + ")", "Inactive equipment record", "❓", kAmber};
+        return {"Unlinked Gear (E#" + Hex(n, 2) + ")", "Inactive equipment record", "❓",
+                ui::kAmber};
 
     const editor::ItemMetadata &item = editor::tables::item_metadata(record->item_id);
     const bool armor =
@@ -181,7 +180,7 @@ ValueView EquipmentView(const editor::VqSaveSlot &slot, int n)
     if (armor) {
         std::snprintf(subtitle, sizeof subtitle, "Def %d • VQ %d • Crit %d  (Mods %d/%d)", stat[0],
                       stat[1], stat[2], mods, record->tail_count);
-        return {title, subtitle, "🛡", kBlue};
+        return {title, subtitle, "🛡", ui::kBlue};
     }
     std::snprintf(subtitle, sizeof subtitle, "Atk %d • Rng %d • Bul %d • Ammo %d (Mods %d/%d)",
                   stat[0], stat[1], stat[2], record->ammo, mods, record->tail_count);
@@ -198,14 +197,14 @@ CategoryLook LookOf(ItemCategory category)
     switch (category) {
     case ItemCategory::Ammo:
     case ItemCategory::Crate:
-        return {"弹", kAmber};
+        return {"弹", ui::kAmber};
     case ItemCategory::Consumable:
         return {"💊", Rgb(130, 235, 165)};
     case ItemCategory::StatUpgrade:
     case ItemCategory::Tool:
-        return {"🔧", kBlue};
+        return {"🔧", ui::kBlue};
     case ItemCategory::KeyItem:
-        return {"🔑", kAmber};
+        return {"🔑", ui::kAmber};
     case ItemCategory::TradingCard:
         return {"🃏", Rgb(215, 165, 250)};
     case ItemCategory::VantorEnergy:
@@ -232,16 +231,16 @@ ValueView SlotValueIconAndTitle(const editor::VqSaveSlot &slot, int16_t value)
         switch (value) {
         case 512:
             return {"9mm Bullets Pool", "Reserve: " + std::to_string(counts[0]) + " rounds", "弹",
-                    kAmber};
+                    ui::kAmber};
         case 513:
             return {"Rockets Pool", "Reserve: " + std::to_string(counts[1]) + " rockets", "弹",
-                    kAmber};
+                    ui::kAmber};
         case 514:
             return {"DNA Bullets Pool", "Reserve: " + std::to_string(counts[2]) + " rounds", "弹",
-                    kAmber};
+                    ui::kAmber};
         default:
             return {"Special Reserve #" + std::to_string(value - 512),
-                    "Raw code 0x" + Hex(value, 3), "弹", kAmber};
+                    "Raw code 0x" + Hex(value, 3), "弹", ui::kAmber};
         }
     }
     return {"Code 0x" + Hex(static_cast<uint16_t>(value), 4), "Special value", "📦", ui::kMuted};

@@ -18,8 +18,6 @@ using ui::Rgb;
 namespace
 {
 
-constexpr ImU32 kAmber = Rgb(245, 200, 95);
-constexpr ImU32 kBlue = Rgb(110, 210, 245);
 constexpr ImU32 kBadgeFill = Rgb(22, 32, 27);
 
 struct Cheat {
@@ -132,10 +130,10 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
             ImGui::Image(icon, ImVec2(36, 36));
         }
         RowText(row, slot.ezu_name, 17.5f, Rgb(255, 255, 255));
-        RowBadge(row, LevelBadgeText(slot.level), Rgb(28, 52, 70), kBlue);
+        RowBadge(row, LevelBadgeText(slot.level), Rgb(28, 52, 70), ui::kBlue);
         if (slot.is_clear_data)
             RowBadge(row, "EX ROUND " + std::to_string(slot.new_game_count + 1), Rgb(75, 55, 18),
-                     kAmber);
+                     ui::kAmber);
         else
             RowBadge(row, "DAY " + std::to_string(slot.play_time_class), Rgb(24, 52, 38),
                      ui::kAccent);
@@ -169,7 +167,7 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
                 changed = true;
             }
         }
-        RowBadge(row, "BP: " + std::to_string(slot.bonus_points), kBadgeFill, kAmber);
+        RowBadge(row, "BP: " + std::to_string(slot.bonus_points), kBadgeFill, ui::kAmber);
         RowBadge(row, "EXP: " + std::to_string(slot.total_exp), kBadgeFill, Rgb(255, 255, 255));
         RowBadge(row,
                  "Bag: " + std::to_string(BagUsed(slot)) + "/" +
@@ -184,7 +182,7 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
         } gear[] = {
             {"🔫 Weapon: " + EquippedTitle(slot, slot.equipped_weapon_slot), ui::kAccent,
              "Click to inspect & edit equipped weapon", slot.equipped_weapon_slot},
-            {"🛡 Armor: " + EquippedTitle(slot, slot.equipped_armor_slot), kBlue,
+            {"🛡 Armor: " + EquippedTitle(slot, slot.equipped_armor_slot), ui::kBlue,
              "Click to inspect & edit equipped armor", slot.equipped_armor_slot},
         };
         for (const auto &g : gear) {
@@ -227,7 +225,7 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
     RowSeparator(row);
     const char *menu = "⚡ Quick Cheats & Presets";
     row.Next(ui::ButtonWidth(menu));
-    ImGui::PushStyleColor(ImGuiCol_Text, kAmber);
+    ImGui::PushStyleColor(ImGuiCol_Text, ui::kAmber);
     if (ui::Button(menu)) ImGui::OpenPopup("##quick_cheats");
     ImGui::PopStyleColor();
     ImGui::SetNextWindowPos(ImVec2(ImGui::GetItemRectMin().x, ImGui::GetItemRectMax().y),

@@ -12,6 +12,7 @@
 
 #include "editor/front/gui/app.h"
 #include "editor/front/gui/ui.h"
+#include "temp_dir.h"
 
 namespace guitest
 {
@@ -83,6 +84,33 @@ class CwdGuard
 
   private:
     fs::path m_old;
+};
+
+/// A settings folder (VQ_CONFIG_HOME) and an empty working folder in a
+/// temporary folder, so no card or old folder is found by accident.
+struct TestHome {
+    vqtest::TempDir dir{"vq-gui"};
+    fs::path settings = fs::path(dir.path()) / "settings";
+    fs::path work = fs::path(dir.path()) / "work";
+    fs::path bu00 = settings / "memory-cards/bu00";
+    fs::path bu10 = settings / "memory-cards/bu10";
+    EnvGuard env;
+    std::optional<CwdGuard> cwd;
+    TestHome()
+    {
+        fs::create_directories(work);
+        env.Set("VQ_CONFIG_HOME", settings.string());
+        cwd.emplace(work);
+    }
+};
+
+/// No settings folder can be worked out: VQ_CONFIG_HOME, XDG_DATA_HOME and
+/// HOME unset, in an empty working folder.
+struct NoSettingsHome {
+    vqtest::TempDir work{"vq-gui"};
+    CwdGuard cwd{work.path()};
+    EnvGuard env;
+    NoSettingsHome() { env.Unset("VQ_CONFIG_HOME").Unset("XDG_DATA_HOME").Unset("HOME"); }
 };
 
 class GuiDriver
