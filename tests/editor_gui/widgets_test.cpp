@@ -7,6 +7,7 @@
 #include "editor/front/gui/layout.h"
 #include "editor/front/gui/ui.h"
 #include "editor/front/gui/widgets.h"
+#include "support/gui_driver.h"
 
 namespace
 {
@@ -182,6 +183,53 @@ TEST(GuiWidgets, CaptionsDropWhatTheFontCannotShow)
     ImGui::EndFrame();
     ImGui::DestroyContext(context);
     ImGui::SetCurrentContext(previous);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GuiWidgets, StackControlsShowOnlyWhatAPositionAllows)
+{
+    guitest::GuiDriver driver; // a context with the editor's fonts
+    VqSaveSlot slot = SlotWithRecords();
+    slot.storage.assign(100, 0);
+    slot.special_storage.assign(82, 0);
+    slot.raw_bytes.assign(8192, 0);    // no stack-count store: no copy editor
+    slot.inventory_items[0] = 0x20;    // a base item
+    slot.inventory_items[1] = 256 + 3; // an equipment record
+    slot.inventory_items[2] = 512;     // the 9mm pool
+    slot.storage[0] = 0x20;
+    const std::string move = "Move whole stack to Diraz's item storage";
+    struct Case {
+        const char *name;
+        uint8_t list;
+        size_t position;
+        bool copies_label, move_button;
+    } cases[] = {
+        {"empty bag position", 0, 5, false, false},  {"base item in the bag", 0, 0, true, true},
+        {"equipment record", 0, 1, true, false},     {"ammunition pool", 0, 2, true, false},
+        {"base item in storage", 1, 0, true, false},
+    };
+    gui::ui::ItemTrace trace;
+    gui::ui::SetTrace(&trace);
+    for (const Case &c : cases) {
+        trace.Clear();
+        ImGui::NewFrame();
+        ImGui::Begin("stack");
+        const int before = ImGui::GetCurrentWindow()->DC.CursorPos.y;
+        w::RenderStackControls(slot, c.list, c.position);
+        const bool drew = ImGui::GetCurrentWindow()->DC.CursorPos.y != before;
+        ImGui::End();
+        ImGui::Render();
+        EXPECT_EQ(drew, c.copies_label) << c.name;
+        std::string drawn;
+        for (const auto &item : trace.items)
+            drawn += item.label + ";";
+        EXPECT_EQ(trace.Find(move) != nullptr, c.move_button) << c.name << ": " << drawn;
+    }
+    gui::ui::SetTrace(nullptr);
 }
 
 } // namespace
