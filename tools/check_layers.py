@@ -83,9 +83,11 @@ def main():
     rules += [('vq_modhost', lib, 'the mod host links no game library') for lib in game]
     rules += [('vq_modhost', 'vq_mods', 'the mod host links no built-in mod')]
     rules += [('lumo_core', 'lumo_platform', "Lumo's core stands below its platform layer")]
-    for editor in ('vq_editor_core', 'vq_editor_front', 'vq_save_editor'):
+    for editor in ('vq_editor_core', 'vq_editor_gui', 'vq_editor_front', 'vq_save_editor'):
         for lib in game + ['lumo_core', 'vq_host', 'vq_modhost', 'vq_mods']:
             rules.append((editor, lib, 'the editor links nothing of the game'))
+    rules += [('vq_editor_gui', 'vq_editor_front', 'the GUI includes no command-line parser')]
+    rules += [('vq_editor_core', 'vq_editor_gui', 'the editor core knows no GUI')]
     for lib, bad, why in rules:
         if lib in graph and bad in reach(graph, lib):
             problems.append(f'{lib} reaches {bad}: {why}')

@@ -5,7 +5,8 @@ content, damaged ones, and card folders. Independent of the editor's code.
   save_fixture.py save FILE [--slot N] [--clear] [--seed S] [--damage crc|magic|short]
   save_fixture.py random DIR --count N [--seed S]   (DIR/manifest.txt: file, card name, slot)
   save_fixture.py folder DIR --slots ACE [--seed S]  (plus files that are not saves)
-  save_fixture.py golden FILE [--slot N]             (fixed content for golden texts)
+  save_fixture.py golden FILE [--slot N] [--combat]  (fixed content for golden texts; --combat
+                  also fills the battle-state copies of level, HP and bag size)
   save_fixture.py card FILE --slots A,D,C@5 [--format srm|gme|mcs] [--foreign P] [--chain P]
                   (a formatted card image; C@5 puts the save of slot C at directory
                   position 5; --foreign adds another game's save, --chain a two-block one)
@@ -104,7 +105,7 @@ def usable_save(rng, slot):
     return bytes(data), name
 
 
-def golden_save(slot):
+def golden_save(slot, combat=False):
     """A save of known content: zeros but for the fields named here."""
     data = bytearray(SIZE)
     data[0:4] = b"SC\x11\x01"
@@ -123,6 +124,13 @@ def golden_save(slot):
     struct.pack_into("<hh", data, 0x15C, 2, 92)
     struct.pack_into("<H", data, 0x11CC, 30)  # 9mm pool
     data[0x1BF8] = 2
+    if combat:
+        # The copies the game keeps in its combat record: level + 1, current
+        # HP twice, maximum HP and bag size, as the fields above hold them.
+        struct.pack_into("<HHH", data, 0x1C00, 5, 0, 0)
+        struct.pack_into("<HH", data, 0x1C08, 100, 100)
+        struct.pack_into("<H", data, 0x1C18, 120)
+        struct.pack_into("<H", data, 0x1C22, 12)
     struct.pack_into("<I", data, CRC_WORD, crc16_genibus(data))
     return bytes(data), STEM + "0" + chr(ord("A") + slot)
 
@@ -199,12 +207,13 @@ def main():
     ap.add_argument("--foreign", type=int, default=0)
     ap.add_argument("--chain", type=int, default=0)
     ap.add_argument("--offset", type=int, default=0)
+    ap.add_argument("--combat", action="store_true")
     a = ap.parse_args()
     rng = random.Random(a.seed)
     if a.command == "golden":
         if os.path.dirname(a.path):
             os.makedirs(os.path.dirname(a.path), exist_ok=True)
-        data, _ = golden_save(a.slot)
+        data, _ = golden_save(a.slot, a.combat)
         with open(a.path, "wb") as f:
             f.write(data)
     elif a.command == "card":

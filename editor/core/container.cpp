@@ -408,6 +408,7 @@ Status MemoryCardContainer::clone_slot(size_t a, size_t b)
 {
     if (a >= kSlots || b >= kSlots) return Error("Slot index out of range (0..14)");
     if (!slots[a]) return Error("Source slot " + std::to_string(a + 1) + " is empty");
+    if (Status s = slot_writable(b); !s) return s;
     VqSaveSlot copy = *slots[a];
     copy.slot_index = b;
     copy.to_bytes();
@@ -490,6 +491,31 @@ std::set<size_t> ForeignChainPositions(const uint8_t *card,
 }
 
 } // namespace
+
+Status MemoryCardContainer::slot_writable(size_t n) const
+{
+    if (n >= kSlots) return Error("Slot index out of range (0..14)");
+    const std::string letter(1, Letter(n));
+    if (kind == ContainerKind::RawSlot || kind == ContainerKind::Mcs) {
+        for (size_t i = 0; i < kSlots; ++i)
+            if (slots[i] && i != n)
+                return Error(path.string() + " holds a single save (slot " +
+                             std::string(1, Letter(i)) + ") and cannot take a second one in slot " +
+                             letter);
+        return Ok{};
+    }
+    if (kind == ContainerKind::LumoDir || image_bytes.size() != ImageSizeFor(kind)) return Ok{};
+    const uint8_t *card = image_bytes.data() + HeaderFor(kind);
+    const uint8_t *frame = card + ci::kFrameSize * (n + 1);
+    const bool ours = std::find(source_positions.begin(), source_positions.end(),
+                                std::optional<size_t>(n)) != source_positions.end();
+    if ((!ours && !IsFreeFrame(frame)) || ForeignChainPositions(card, source_positions).count(n)) {
+        return Error("Slot " + letter + ": card position " + std::to_string(n + 1) +
+                     " holds data of a save the editor does not show (another game's save or a "
+                     "block of one)");
+    }
+    return Ok{};
+}
 
 Status MemoryCardContainer::write_aggregate(const fs::path &target)
 {

@@ -86,7 +86,12 @@ struct MemoryCardContainer {
     export_to_lumo_dir(const std::filesystem::path &folder) const;
     /// Writes every occupied slot into a fresh card image at `target`.
     Status export_to_console_card_image(const std::filesystem::path &target) const;
-    /// Copies slot a into slot b (nothing is written to disk).
+    /// Whether saving may put a save into slot n: a card image never gives
+    /// up a position holding another game's save or a block of a longer
+    /// save, and a single-save file takes no second slot.
+    Status slot_writable(size_t n) const;
+    /// Copies slot a into slot b (nothing is written to disk); refuses a
+    /// slot that saving could not write.
     Status clone_slot(size_t a, size_t b);
     /// Indices of the occupied slots, ascending.
     std::vector<size_t> active_slot_indices() const;

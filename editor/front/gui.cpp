@@ -1,14 +1,13 @@
-// The gui subcommand. The graphical editor is built separately; this
-// program reports that it is missing instead of pretending to start it.
+// The gui subcommand: hands the optional path to the graphical editor.
 #include "editor/front/commands.h"
+#include "editor/front/gui/app.h"
 
 namespace cli::gui
 {
 
-Status run_gui(const std::optional<fs::path> &)
+Status run_gui(const std::optional<fs::path> &path)
 {
-    return Error(
-        "The graphical Save Editor is not part of this build; use a subcommand (see --help)");
+    return ::gui::run_gui(path);
 }
 
 CLI::App *setup(CLI::App &app, Options &options)

@@ -47,7 +47,8 @@ class EditorCli : public ::testing::Test
         Outcome r;
         const fs::path err = dir / "stderr.txt";
         // A run that never ends (blocked on a read) fails instead of hanging.
-        const std::string cmd = "cd '" + dir.string() + "' && env VQ_CONFIG_HOME='" +
+        const std::string cmd = "cd '" + dir.string() +
+                                "' && env -u DISPLAY -u WAYLAND_DISPLAY VQ_CONFIG_HOME='" +
                                 (dir / "home").string() + "' timeout 60 '" + kEditor + "' " + args +
                                 " 2>'" + err.string() + "'";
         FILE *p = popen(cmd.c_str(), "r");
@@ -236,6 +237,12 @@ TEST_F(EditorCli, BadInputExitCodesAndFailingEditWritesNothing)
         Outcome r = Editor(k.args);
         EXPECT_EQ(r.rc, k.rc) << k.args << "\n" << r.err;
         EXPECT_EQ(Bytes(save), before) << k.args;
+    }
+    // Without a display the window cannot open: the entry point reports it.
+    for (const char *args : {"", "gui", "gui bu00"}) {
+        Outcome g = Editor(args);
+        EXPECT_EQ(g.rc, 1) << args;
+        EXPECT_EQ(g.err.rfind("Error: GUI error: ", 0), 0u) << args << ": " << g.err;
     }
     Outcome r = Editor("edit bu00 --slot 16");
     EXPECT_EQ(r.err, "Error: Slot number must be between 1 and 15 (got 16)\n");

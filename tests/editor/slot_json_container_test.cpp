@@ -131,8 +131,11 @@ TEST(CardImage, NamesPlacementAndClone)
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error().message(), "Source slot 4 is empty");
     EXPECT_EQ(c->clone_slot(0, 15).error().message(), "Slot index out of range (0..14)");
-    // Slot F would land on the other game's save: refused, nothing written.
-    ASSERT_TRUE(c->clone_slot(0, 5).ok());
+    // Slot F would land on the other game's save: the clone is refused, and
+    // a save put there anyway is refused by the writer, nothing written.
+    EXPECT_FALSE(c->clone_slot(0, 5).ok());
+    EXPECT_FALSE(c->slots[5].has_value());
+    c->slots[5] = c->slots[0];
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
     EXPECT_FALSE(c->write_aggregate(dir / "out.srm").ok());

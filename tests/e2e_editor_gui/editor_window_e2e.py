@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""The save editor's window end to end, under Xvfb.
+
+1. Starts without any saves: the start view is captured; "Open Console Card"
+   opens the GTK file picker, which gets a typed path and Return; the card
+   image opens and is captured.
+2. Starts on the game's card folder holding a fixture save: Heal is clicked
+   in the header and Ctrl+S pressed; the file on disk then holds its maximum
+   HP as current HP, a valid CRC, and no other change but the HP copies.
+
+The window reports its controls through VQ_EDITOR_ITEM_LOG; pointer and keys
+go through XTest (xdotool); screens are read from Xvfb's frame buffer file.
+"""
+import argparse
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SCREEN = "1400x900x24"
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def read_log(path):
+    """(status kind, status text, {label: (x0, y0, x1, y1, enabled)})."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        return None, "", {}
+    kind, status, items = None, "", {}
+    for line in lines:
+        parts = line.split("\t")
+        if parts[0] == "status" and len(parts) >= 3:
+            kind, status = parts[1], "\t".join(parts[2:])
+        elif parts[0] == "item" and len(parts) == 7:
+            items[parts[1]] = tuple(float(v) for v in parts[2:6]) + (parts[6] == "1",)
+    return kind, status, items
+
+
+def wait_for(what, check, seconds=30):
+    end = time.time() + seconds
+    while time.time() < end:
+        result = check()
+        if result:
+            return result
+        time.sleep(0.1)
+    fail("timed out waiting for " + what)
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True).stdout
+
+
+def window_origin(title):
+    wid = wait_for("the window '%s'" % title,
+                   lambda: subprocess.run(["xdotool", "search", "--name", "^" + re.escape(title) + "$"],
+                                          capture_output=True, text=True).stdout.split())[0]
+    geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).split())
+    return wid, int(geometry["X"]), int(geometry["Y"])
+
+
+def click(origin, rect):
+    x = int(origin[1] + (rect[0] + rect[2]) / 2)
+    y = int(origin[2] + (rect[1] + rect[3]) / 2)
+    xdotool("mousemove", "--sync", str(x), str(y))
+    time.sleep(0.2)
+    xdotool("click", "1")
+
+
+def capture(a, name):
+    os.makedirs(a.screens, exist_ok=True)
+    png = os.path.join(a.screens, name + ".png")
+    time.sleep(0.5)  # a few frames after the last change
+    subprocess.run([sys.executable, os.path.join(a.source, "tools/xscreen.py"), "capture", a.fbdir, png],
+                   check=True)
+    print("screen: " + png)
+
+
+def start_editor(a, home, work, args=()):
+    log = os.path.join(work, "items.txt")
+    env = dict(os.environ, VQ_CONFIG_HOME=home, HOME=home, VQ_EDITOR_ITEM_LOG=log, NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory",
+               GDK_BACKEND="x11")
+    env.pop("XDG_DATA_HOME", None)
+    proc = subprocess.Popen([a.editor] + list(args), cwd=work, env=env)
+    return proc, log
+
+
+def fixture(a, *args):
+    subprocess.run([sys.executable, os.path.join(a.source, "tools/save_fixture.py")] + list(args), check=True)
+
+
+def picker_part(a, tmp):
+    home, work = os.path.join(tmp, "home1"), os.path.join(tmp, "work1")
+    os.makedirs(home)
+    os.makedirs(work)
+    card = os.path.join(tmp, "cards", "fixture_card.srm")
+    os.makedirs(os.path.dirname(card))
+    fixture(a, "card", card, "--slots", "A,C,D", "--seed", "41")
+    proc, log = start_editor(a, home, work)
+    try:
+        button = "💾 Open Console Card (.srm/.mcr)"
+        items = wait_for("the application bar", lambda: read_log(log)[2].get(button) and read_log(log)[2])
+        origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
+        capture(a, "editor_start_view")
+        click(origin, items[button])
+        dialog, _, _ = window_origin("Open Console Memory Card or Save Slot")
+        wait_for("the picker to show", lambda: dialog in xdotool("search", "--onlyvisible", "--name",
+                                                                  "^Open Console Memory Card").split())
+        time.sleep(1.0)  # the picker lists the folder before it takes keys
+        xdotool("windowfocus", "--sync", dialog)
+        # "/" opens the picker's location entry; the rest of the path follows.
+        xdotool("type", "/")
+        time.sleep(0.7)
+        xdotool("type", "--delay", "40", card[1:])
+        time.sleep(0.5)
+        capture(a, "editor_file_picker")
+        xdotool("key", "Return")
+        expected = "Loaded %s (" % card
+        wait_for("the card to open", lambda: read_log(log)[1].startswith(expected))
+        kind, status, items = read_log(log)
+        if kind != "ok":
+            fail("status after opening: " + status)
+        for label in ("slot-card#0", "slot-card#2", "slot-card#3", "empty-slot#1"):
+            if label not in items:
+                fail("the slot browser lacks " + label)
+        capture(a, "editor_loaded_card")
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
+def heal_part(a, tmp):
+    home, work = os.path.join(tmp, "home2"), os.path.join(tmp, "work2")
+    folder = os.path.join(home, "memory-cards", "bu00")
+    os.makedirs(folder)
+    os.makedirs(work)
+    save = os.path.join(folder, "VEDEZO-049130000000A")
+    fixture(a, "golden", save, "--combat")
+    with open(save, "rb") as f:
+        before = f.read()
+    proc, log = start_editor(a, home, work)
+    try:
+        items = wait_for("the Heal button", lambda: read_log(log)[2].get("Heal") and read_log(log)[2])
+        origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
+        click(origin, items["Heal"])
+        wait_for("Heal to go", lambda: "Heal" not in read_log(log)[2] and read_log(log)[2])
+        xdotool("windowfocus", "--sync", origin[0])
+        xdotool("key", "ctrl+s")
+        wait_for("the save", lambda: read_log(log)[1].startswith("✔ Saved all slots & recalculated CRC-16 to "))
+        capture(a, "editor_healed_and_saved")
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+    with open(save, "rb") as f:
+        after = f.read()
+    if len(after) != 8192:
+        fail("the save is %d bytes" % len(after))
+    maximum, current = struct.unpack_from("<HH", after, 0x126)
+    if current != maximum or maximum != 120:
+        fail("HP %d / %d after Heal" % (current, maximum))
+    # Current HP and its two battle-state copies, and the CRC word: nothing else.
+    allowed = set(range(0x128, 0x12A)) | set(range(0x1C08, 0x1C0C)) | set(range(0x1C8C, 0x1C90))
+    changed = [i for i in range(8192) if before[i] != after[i]]
+    stray = [i for i in changed if i not in allowed]
+    if stray:
+        fail("bytes changed besides HP and CRC: " + ", ".join("0x%X" % i for i in stray))
+    if struct.unpack_from("<HH", after, 0x1C08) != (120, 120):
+        fail("the battle-state HP copies do not follow")
+    fixture(a, "check", save)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--editor", required=True)
+    ap.add_argument("--source", required=True)
+    ap.add_argument("--screens", required=True)
+    ap.add_argument("--fbdir")
+    a = ap.parse_args()
+    if not a.fbdir:
+        # Run again inside a fresh Xvfb whose screen can be read back.
+        fbdir = tempfile.mkdtemp(prefix="vq-editor-fb-")
+        try:
+            cmd = ["xvfb-run", "-a", "-s", "-screen 0 %s -fbdir %s" % (SCREEN, fbdir), sys.executable,
+                   os.path.abspath(__file__)] + sys.argv[1:] + ["--fbdir", fbdir]
+            sys.exit(subprocess.run(cmd).returncode)
+        finally:
+            shutil.rmtree(fbdir, ignore_errors=True)
+    tmp = tempfile.mkdtemp(prefix="vq-editor-e2e-")
+    try:
+        picker_part(a, tmp)
+        heal_part(a, tmp)
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+    print("ok")
+
+
+if __name__ == "__main__":
+    main()
