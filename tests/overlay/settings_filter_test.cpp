@@ -6,6 +6,7 @@
 #include "platform/lumo_platform.h"
 #include "platform/lumo_video.h"
 #include "temp_dir.h"
+#include "virtual_pad.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,47 @@ TEST_F(SettingsFilter, RunAgainStartsTheProgramWithSetup)
     EXPECT_TRUE(SDL_HasEvent(SDL_EVENT_QUIT));
     host_rerun_setup = 0;
     host_executable[0] = 0;
+}
+
+TEST_F(SettingsFilter, ControllerChordOpensOnlyOnThePadHoldingBoth)
+{
+    ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
+    host_options.controls[HOST_CONTROL_PADS + HOST_BUTTON_SETTINGS] = SDL_GAMEPAD_BUTTON_START;
+    host_options.controls[HOST_CONTROL_PADS + HOST_BUTTON_SETTINGS2] = SDL_GAMEPAD_BUTTON_BACK;
+    const SDL_JoystickID a = vqtest::AttachVirtualPad("Pad A");
+    const SDL_JoystickID b = vqtest::AttachVirtualPad("Pad B");
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    SDL_Joystick *sticks[2] = {SDL_OpenJoystick(a), SDL_OpenJoystick(b)};
+    SDL_Gamepad *pads[2] = {SDL_OpenGamepad(a), SDL_OpenGamepad(b)};
+    ASSERT_TRUE(pads[0] && pads[1]);
+
+    // Back held on pad A, Start pressed on pad B: no chord.
+    SDL_SetJoystickVirtualButton(sticks[0], SDL_GAMEPAD_BUTTON_BACK, true);
+    SDL_SetJoystickVirtualButton(sticks[1], SDL_GAMEPAD_BUTTON_START, true);
+    SDL_UpdateJoysticks();
+    const SDL_Event start_b = Button(SDL_GAMEPAD_BUTTON_START, true, b);
+    Host_SettingsEvent(&start_b);
+    EXPECT_FALSE(Opened());
+
+    // Start on pad A too: both held there, the overlay opens (Escape closes it).
+    SDL_SetJoystickVirtualButton(sticks[0], SDL_GAMEPAD_BUTTON_START, true);
+    SDL_UpdateJoysticks();
+    SDL_Event close = Key(41);
+    ASSERT_TRUE(SDL_PushEvent(&close));
+    const SDL_Event start_a = Button(SDL_GAMEPAD_BUTTON_START, true, a);
+    EXPECT_TRUE(Host_SettingsEvent(&start_a));
+    EXPECT_TRUE(Opened());
+    // Still held: a repeated event opens nothing until the chord is let go.
+    EXPECT_FALSE(Host_SettingsEvent(&start_a));
+    EXPECT_FALSE(Opened());
+
+    for (int i = 0; i < 2; ++i) {
+        SDL_CloseGamepad(pads[i]);
+        SDL_CloseJoystick(sticks[i]);
+    }
+    SDL_DetachVirtualJoystick(a);
+    SDL_DetachVirtualJoystick(b);
 }
 
 int s_panel_opens;
