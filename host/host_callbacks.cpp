@@ -299,16 +299,17 @@ int Host_TestSave(void)
 void Host_ControlGraphics(int geometry, int antialiasing, int filtering)
 {
     // The graphics page's rows "Geometry correction", "Antialiasing" and
-    // "Model textures" step forward by flipping their setting and applying
-    // every option again. The control runs headless, where no settings
-    // overlay is installed, so it does the same here.
+    // "Model textures" (rows 4 to 6) step forward: each flips its setting and
+    // applies every option again.
     int32_t *const settings[3] = {&host_options.geometry_correction, &host_options.antialiasing,
                                   &host_options.model_filtering};
     const int wanted[3] = {geometry, antialiasing, filtering};
     for (int i = 0; i < 3; ++i) {
         if ((wanted[i] != 0) == (*settings[i] != 0)) continue;
-        *settings[i] = *settings[i] ? 0 : 1;
-        Host_ApplyOptions(Lumo_GetWindow_SDL3());
+        SettingsOverlayState scratch = {};
+        scratch.page = 0;
+        scratch.row = 4 + i;
+        Host_ApplySettingsAction(&scratch, +1, 0, Lumo_GetWindow_SDL3());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "host/game_areas.h"
 #include "host/hd_pack.h"
 #include "host/screenshot.h"
+#include "host/settings_overlay.h"
 #include "host/setup.h"
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
@@ -142,6 +143,9 @@ void Host_PortableMode(void)
 int main(int argc, char **argv)
 {
     Lumo_PlatformBind();
+    // "Run again" in the settings starts this same program.
+    const ssize_t self = readlink("/proc/self/exe", host_executable, sizeof host_executable - 1);
+    host_executable[self > 0 ? self : 0] = 0;
     // Remove every --portable.
     bool portable = false;
     int kept = 1;
@@ -327,6 +331,7 @@ int main(int argc, char **argv)
 
     // Overlay and preferences (interactive) or the HD pack path (headless).
     if (interactive) {
+        host_disc_images = s_images;
         g_CdImageRequest = Host_RequestImage;
         g_BootMovieSkipConfirm = Host_ConfirmMovieSkip;
         Host_HdInit();

@@ -41,5 +41,9 @@ const char *Host_ScreenshotUploadUrl(void);
 /// The last saved screenshot's PNG and JSON paths (empty before the first).
 const char *Host_LastScreenshotPng(void);
 const char *Host_LastScreenshotJson(void);
+
+struct SDL_Window;
 /// Waits for the upload thread when one is running (program exit).
 void Host_ScreenshotJoinUpload(void);
+/// Takes a screenshot of the game window (the Screenshot binding). Game thread.
+void Host_TakeScreenshot(SDL_Window *window);

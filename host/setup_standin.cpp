@@ -1,5 +1,5 @@
 // STAND-IN for the setup window: no window is shown; the run keeps the
-// current storage and the disc dialog reports that it is not available.
+// current storage.
 #include "host/setup.h"
 
 #include <cstdio>
@@ -12,10 +12,4 @@ int Host_RunSetupWindow(void)
 int Welcome_SwitchStorage(void)
 {
     return 0;
-}
-int Host_ChooseDiscs(const char **)
-{
-    std::fprintf(stderr,
-                 "Disc selection dialog is not part of this build; use --disc and --disc2\n");
-    return -1;
 }

@@ -118,3 +118,6 @@ void vq_menu_alias_setting(const char *new_key, const char *old_key);
 /// (-1 none, 0..25 button, 26 left trigger, 27+ right trigger) that open the
 /// panel, and disarms the trigger.
 void vq_mod_panel_set_open_binding(int scancode, int button);
+/// Runs the mods panel modally when the mod host's overlay is ready and the
+/// panel is not open: 1 shown (after it closed), 0 not shown. Game thread.
+int vq_mod_panel_open(void);

@@ -29,3 +29,6 @@
 #include <SDL3/SDL_gamepad.h>
 #include <SDL3/SDL_events.h>
 #include <SDL3/SDL_gpu.h>
+#include <SDL3/SDL_render.h>
+#include <SDL3/SDL_process.h>
+#include <SDL3/SDL_dialog.h>

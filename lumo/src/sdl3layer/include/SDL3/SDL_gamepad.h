@@ -61,6 +61,8 @@ SDL3L_EXTERN_C bool SDL3L_IsGamepad(SDL3L_JoystickID instance_id);
 SDL3L_EXTERN_C SDL3L_Gamepad *SDL3L_OpenGamepad(SDL3L_JoystickID instance_id);
 SDL3L_EXTERN_C void SDL3L_CloseGamepad(SDL3L_Gamepad *gamepad);
 SDL3L_EXTERN_C SDL3L_JoystickID SDL3L_GetGamepadID(SDL3L_Gamepad *gamepad);
+/// The open gamepad of instance `instance_id`, or null.
+SDL3L_EXTERN_C SDL3L_Gamepad *SDL3L_GetGamepadFromID(SDL3L_JoystickID instance_id);
 /// Owned by the layer while the gamepad is open; null when it has none.
 SDL3L_EXTERN_C const char *SDL3L_GetGamepadName(SDL3L_Gamepad *gamepad);
 SDL3L_EXTERN_C bool SDL3L_GamepadConnected(SDL3L_Gamepad *gamepad);
@@ -113,6 +115,7 @@ typedef SDL3L_GamepadAxis SDL_GamepadAxis;
 #define SDL_OpenGamepad SDL3L_OpenGamepad
 #define SDL_CloseGamepad SDL3L_CloseGamepad
 #define SDL_GetGamepadID SDL3L_GetGamepadID
+#define SDL_GetGamepadFromID SDL3L_GetGamepadFromID
 #define SDL_GetGamepadName SDL3L_GetGamepadName
 #define SDL_GamepadConnected SDL3L_GamepadConnected
 #define SDL_GetGamepadButton SDL3L_GetGamepadButton

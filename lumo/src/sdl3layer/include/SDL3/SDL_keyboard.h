@@ -6,6 +6,11 @@
 
 /// The key's name; "" for a key without one or a value outside 0..511.
 SDL3L_EXTERN_C const char *SDL3L_GetScancodeName(SDL3L_Scancode scancode);
+/// The key a scancode gives under `modstate` (only SDL_KMOD_NONE is honoured).
+SDL3L_EXTERN_C SDL3L_Keycode SDL3L_GetKeyFromScancode(SDL3L_Scancode scancode,
+                                                      SDL3L_Keymod modstate, bool key_event);
+/// The key's name; "" for an unknown key.
+SDL3L_EXTERN_C const char *SDL3L_GetKeyName(SDL3L_Keycode key);
 /// Forgets every held key, as if all were released.
 SDL3L_EXTERN_C void SDL3L_ResetKeyboard(void);
 /// One flag per scancode (held = true), valid for the whole run and refreshed by
@@ -19,6 +24,8 @@ SDL3L_EXTERN_C bool SDL3L_HasKeyboard(void);
 #ifndef SDL3LAYER_IMPL
 #define SDL_GetScancodeName SDL3L_GetScancodeName
 #define SDL_ResetKeyboard SDL3L_ResetKeyboard
+#define SDL_GetKeyFromScancode SDL3L_GetKeyFromScancode
+#define SDL_GetKeyName SDL3L_GetKeyName
 #define SDL_GetKeyboardState SDL3L_GetKeyboardState
 #define SDL_GetModState SDL3L_GetModState
 #define SDL_HasKeyboard SDL3L_HasKeyboard
