@@ -163,13 +163,15 @@ bool ReadRecord(Reader &in, bool v2, bool wide, uint32_t *tiles_total, HdBackdro
     return true;
 }
 
-// Loads the records of one file; false when anything is wrong.
-bool LoadRecords(const uint8_t *data, size_t size, HdTable table)
+} // namespace
+
+int Render_LoadHdBackdropBytes(HdTable table, const uint8_t *data, size_t size)
 {
+    if (!data || size < 8) return 0;
     const bool v2 = std::memcmp(data, "VQW2", 4) == 0;
-    if (!v2 && std::memcmp(data, "VQW1", 4) != 0) return false;
+    if (!v2 && std::memcmp(data, "VQW1", 4) != 0) return 0;
     const uint32_t count = vq::ReadU32(data + 4);
-    if (count > uint32_t(kMaxRecords)) return false;
+    if (count > uint32_t(kMaxRecords)) return 0;
     Reader in = {data, size, 8};
     HdBackdropRecord *tab = table == HD_UNDER ? s_under : s_wide;
     bool seen[256] = {};
@@ -178,17 +180,9 @@ bool LoadRecords(const uint8_t *data, size_t size, HdTable table)
         HdBackdropRecord r{};
         bool front = false;
         const bool ok = ReadRecord(in, v2, table == HD_WIDE, &tiles, &r, &front);
-        if (ok && front && s_front_count >= kMaxFront) {
+        if (!ok || (front && s_front_count >= kMaxFront) || (!front && seen[r.camera])) {
             FreeRecord(r);
-            return false;
-        }
-        if (ok && !front && seen[r.camera]) {
-            FreeRecord(r);
-            return false;
-        }
-        if (!ok) {
-            FreeRecord(r);
-            return false;
+            return 0;
         }
         if (front) {
             s_front[s_front_count++] = r;
@@ -198,8 +192,11 @@ bool LoadRecords(const uint8_t *data, size_t size, HdTable table)
             tab[r.camera] = r;
         }
     }
-    return in.at == size;
+    return in.at == size ? 1 : 0;
 }
+
+namespace
+{
 
 void LinkTiles(const HdBackdropRecord &r, int slot, PrimTag *table, uint32_t mode,
                const uint8_t colour[3], const uint8_t *bg)
@@ -342,7 +339,7 @@ void Render_LoadHdBackdrop(HdTable table, const char *kind)
     data.resize(size_t(size));
     const bool read = std::fread(data.data(), 1, data.size(), f) == data.size();
     std::fclose(f);
-    if (read && LoadRecords(data.data(), data.size(), table)) return;
+    if (read && Render_LoadHdBackdropBytes(table, data.data(), data.size())) return;
     Render_ResetHdWidescreen();
     Lumo_GpuResetSpriteAtlases();
     std::fprintf(stderr, "Ignoring incomplete HD %s geometry %016llx\n", kind,

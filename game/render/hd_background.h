@@ -6,6 +6,7 @@
 
 #include "lumo/libgpu.h"
 
+#include <cstddef>
 #include <cstdint>
 
 /// Screenshot metadata of the current background.
@@ -47,6 +48,9 @@ uint64_t Render_ComputeHdKey(const uint8_t *background);
 uint64_t Render_LoadEntryImage(uint32_t n);
 /// Reads one backdrop file ("under" or "wide") into its table.
 void Render_LoadHdBackdrop(HdTable table, const char *kind);
+/// Loads backdrop geometry bytes into `table`: 1, or 0 when anything is
+/// wrong (the records loaded so far stay; the caller discards them).
+int Render_LoadHdBackdropBytes(HdTable table, const uint8_t *data, size_t size);
 /// Frees every backdrop record; 0.
 int Render_ResetHdWidescreen(void);
 /// The record of `table` for camera `camera`, or null when empty.
