@@ -87,6 +87,24 @@ SpriteWords DecodeSprite(const uint8_t *entry, uint32_t i)
     return s;
 }
 
+// Position := base + (dx, dy), each clamped to its (min, max) bounds.
+void MoveClamped(uint8_t *p, uint32_t pos, uint32_t base, uint32_t bounds, int dx, int dy)
+{
+    PutS16(p, pos, Clamp16(S16(p, base) + dx, S16(p, bounds), S16(p, bounds + 2)));
+    PutS16(p, pos + 2, Clamp16(S16(p, base + 2) + dy, S16(p, bounds + 4), S16(p, bounds + 6)));
+}
+
+// Sets or clears one entry flag and writes the entry's two rates.
+void SetFlagAndRates(int n, int on, uint32_t flag, int rate_x, int rate_y)
+{
+    uint8_t *entry = Render_BackgroundEntry(n);
+    if (!entry) return;
+    const uint32_t flags = vq::ReadU32(entry);
+    vq::WriteU32(entry, on ? flags | flag : flags & ~flag);
+    PutS16(entry, ENTRY_RATE, rate_x);
+    PutS16(entry, ENTRY_RATE + 2, rate_y);
+}
+
 void LinkSprite(PrimTag *table, int index, BgSpritePacket *sprite, DrawTPage *page)
 {
     AddPrim(&table[index], sprite);
@@ -346,22 +364,12 @@ void Render_SetEntryVisible(int n, int on)
 
 void Render_SetEntryScrolled(int n, int on, int rate_x, int rate_y)
 {
-    uint8_t *entry = Render_BackgroundEntry(n);
-    if (!entry) return;
-    const uint32_t flags = vq::ReadU32(entry);
-    vq::WriteU32(entry, on ? flags | ENTRY_SCROLLED : flags & ~uint32_t(ENTRY_SCROLLED));
-    PutS16(entry, ENTRY_RATE, rate_x >> 8);
-    PutS16(entry, ENTRY_RATE + 2, rate_y >> 8);
+    SetFlagAndRates(n, on, ENTRY_SCROLLED, rate_x >> 8, rate_y >> 8);
 }
 
 void Render_SetEntryMirrored(int n, int on, int factor_x, int factor_y)
 {
-    uint8_t *entry = Render_BackgroundEntry(n);
-    if (!entry) return;
-    const uint32_t flags = vq::ReadU32(entry);
-    vq::WriteU32(entry, on ? flags | ENTRY_PARALLAX : flags & ~uint32_t(ENTRY_PARALLAX));
-    PutS16(entry, ENTRY_RATE, (0x10000 - factor_x) >> 8);
-    PutS16(entry, ENTRY_RATE + 2, (0x10000 - factor_y) >> 8);
+    SetFlagAndRates(n, on, ENTRY_PARALLAX, (0x10000 - factor_x) >> 8, (0x10000 - factor_y) >> 8);
 }
 
 void Render_SetEntryPosition(int n, int x, int y)
@@ -379,24 +387,14 @@ void Render_ClipPoint(int dx, int dy, int d)
 {
     uint8_t *bg = Render_Background();
     if (!bg) return;
-    PutS16(bg, BG_ORIGIN,
-           Clamp16(S16(bg, BG_BASE_ORIGIN) + dx, S16(bg, BG_ORIGIN_BOUNDS),
-                   S16(bg, BG_ORIGIN_BOUNDS + 2)));
-    PutS16(bg, BG_ORIGIN + 2,
-           Clamp16(S16(bg, BG_BASE_ORIGIN + 2) + dy, S16(bg, BG_ORIGIN_BOUNDS + 4),
-                   S16(bg, BG_ORIGIN_BOUNDS + 6)));
+    MoveClamped(bg, BG_ORIGIN, BG_BASE_ORIGIN, BG_ORIGIN_BOUNDS, dx, dy);
     PutS16(bg, BG_DEPTH, S16(bg, BG_BASE_DEPTH) + d);
 }
 
 void Render_TransformPoint(uint8_t *record, int dx, int dy, int d)
 {
     if (!record) return;
-    PutS16(record, ENTRY_POS,
-           Clamp16(S16(record, ENTRY_BASE_POS) + dx, S16(record, ENTRY_BOUNDS),
-                   S16(record, ENTRY_BOUNDS + 2)));
-    PutS16(record, ENTRY_POS + 2,
-           Clamp16(S16(record, ENTRY_BASE_POS + 2) + dy, S16(record, ENTRY_BOUNDS + 4),
-                   S16(record, ENTRY_BOUNDS + 6)));
+    MoveClamped(record, ENTRY_POS, ENTRY_BASE_POS, ENTRY_BOUNDS, dx, dy);
     const uint32_t flags = vq::ReadU32(record);
     const uint32_t depth = ((flags >> 20) + uint32_t(d)) & 0xFFF;
     vq::WriteU32(record, (flags & ~0xFFF00u) | depth << 8);
