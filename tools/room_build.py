@@ -257,9 +257,24 @@ class BgSprite:
 
 
 class BgEntry:
-    def __init__(self, camera, sprites, x=0, y=0, visible=True, depth=0):
+    """An entry (layer) of one camera. Scrolled entries wrap at `wrap` and move
+    by `rates` (8.8 pixels a frame); parallax entries follow the scroll by
+    `rates` as factors."""
+
+    def __init__(self, camera, sprites, x=0, y=0, visible=True, depth=0, scrolled=False,
+                 parallax=False, wrap=(0, 0), rates=(0, 0)):
         self.camera, self.sprites, self.x, self.y = camera, sprites, x, y
         self.visible, self.depth = visible, depth
+        self.scrolled, self.parallax, self.wrap, self.rates = scrolled, parallax, wrap, rates
+
+
+class BgGroup:
+    """An animation group: frames [(entry index, hold ticks)], a hold with bit
+    7 set marking the stop frame; flags 0x02 running, 0x04 play to the stop
+    frame, 0x10 keep playing, 0x20 loop."""
+
+    def __init__(self, camera, frames, flags=0):
+        self.camera, self.frames, self.flags = camera, frames, flags
 
 
 def bg_camera(bounds=(160, 160, 112, 112), width=320, height=224, projection=256):
@@ -270,27 +285,41 @@ def bg_camera(bounds=(160, 160, 112, 112), width=320, height=224, projection=256
     return out
 
 
-def background_geometry(entries, cameras):
+def background_geometry(entries, cameras, groups=()):
     """Native background geometry as a room stores it: 56-byte entries, the
-    camera records, then each entry's position and texture words."""
+    camera records, 16-byte animation groups, then the groups' frame lists
+    and each entry's position and texture words."""
     header = 60
     entry_at = header
     item_at = entry_at + 56 * len(entries)
-    arrays_at = item_at + 52 * len(cameras)
-    arrays, at = [], arrays_at
+    group_at = item_at + 52 * len(cameras)
+    at = group_at + 16 * len(groups)
+    frame_lists = []
+    for g in groups:
+        frame_lists.append(at)
+        at += (2 * max(1, len(g.frames)) + 3) & ~3
+    arrays = []
     for e in entries:
         arrays.append(at)
         at += 12 * len(e.sprites)
     out = bytearray(at)
-    struct.pack_into('<IHH', out, 0, at, 0, len(entries))
+    struct.pack_into('<IHH', out, 0, at, len(groups), len(entries))
     struct.pack_into('<H', out, 10, len(cameras))
-    struct.pack_into('<III', out, 16, entry_at, entry_at, 0)
+    struct.pack_into('<III', out, 16, group_at, entry_at, 0)
     struct.pack_into('<I', out, 28, item_at)
+    for k, g in enumerate(groups):
+        record = group_at + 16 * k
+        struct.pack_into('<IIhhi', out, record, (g.flags & 0xFF) | (len(g.frames) << 8), g.camera,
+                         256, 0, frame_lists[k] - record)
+        for i, (entry, hold) in enumerate(g.frames):
+            out[frame_lists[k] + 2 * i:frame_lists[k] + 2 * i + 2] = bytes([entry, hold & 0xFF])
     for n, e in enumerate(entries):
         slot = entry_at + 56 * n
-        flags = (0x02 if e.visible else 0) | ((e.depth & 0xFFF) << 8) | ((e.depth & 0xFFF) << 20)
-        struct.pack_into('<I', out, slot, flags)
+        kind = (0x02 if e.visible else 0) | (0x04 if e.scrolled else 0) | (0x08 if e.parallax else 0)
+        flags = kind | ((e.depth & 0xFFF) << 8) | ((e.depth & 0xFFF) << 20)
+        struct.pack_into('<IHH', out, slot, flags, *e.wrap)
         struct.pack_into('<hhhh', out, slot + 8, e.x, e.y, e.x, e.y)
+        struct.pack_into('<hh', out, slot + 28, *e.rates)
         out[slot + 36] = e.camera
         struct.pack_into('<H', out, slot + 38, len(e.sprites))
         pos, tex = arrays[n], arrays[n] + 4 * len(e.sprites)

@@ -5,6 +5,7 @@
 #include "game/render/gpu_hd_services.h"
 #include "game/render/hd_background.h"
 #include "lumo/libgpu.h"
+#include "platform/lumo_platform.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +28,11 @@ void Check(const HdBackdropRecord &r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int started = ResetGraph(5);
+    static const bool started = [] {
+        setenv("LUMO_HEADLESS", "1", 0);
+        Lumo_PlatformBind();
+        return ResetGraph(5) == 0;
+    }();
     (void)started;
     g_GpuHdStandinLog.load_answer = 1;
     for (HdTable table : {HD_UNDER, HD_WIDE}) {

@@ -253,6 +253,47 @@ TEST(HdBackground, DisabledAtlasesStillMarkEverySprite)
     EXPECT_TRUE(s.Linked(0, 4095).empty()) << "no backdrop without atlases";
 }
 
+TEST(HdBackground, RefreshFollowsThePackAndInfoReportsTheKeys)
+{
+    HdFolder folder;
+    Entry shown, other, hidden;
+    shown.sprites = {{0, 0, 10, kTex, 0}};
+    other.camera = 1;
+    other.sprites = shown.sprites;
+    hidden.flags = 0;
+    hidden.sprites = shown.sprites;
+    Scene s(bgtest::Build({shown, other, hidden}, {bgtest::Camera{}, bgtest::Camera{}}));
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(Render_PrepareFrame(), 0);
+    testing::internal::GetCapturedStderr();
+    const uint64_t scene = Render_HdSceneKey();
+    const uint64_t key0 = bgtest::Fnv(scene, {0, 0, 0, 0});
+    auto select = [&](int slot) {
+        return Render_EntrySprites(Render_BackgroundEntry(0), slot)->hd_select;
+    };
+    EXPECT_EQ(select(0), 0u) << "no image loads at preparation";
+
+    g_GpuHdStandinLog.load_answer = 1; // the pack now has the images
+    Render_RefreshHdBackgrounds();
+    EXPECT_EQ(select(0), 0xF8000000u);
+    EXPECT_EQ(select(1), 0xF8000000u);
+    EXPECT_EQ(Render_EntrySprites(Render_BackgroundEntry(0), 1)->hd_key[0], uint32_t(key0));
+
+    BackgroundInfo info;
+    Render_GetBackgroundInfo(&info);
+    EXPECT_EQ(info.scene_key, scene);
+    EXPECT_EQ(info.entry_count, 3u);
+    EXPECT_EQ(info.key_count, 1u) << "only the visible entry of camera 0";
+    EXPECT_EQ(info.image_keys[0], key0);
+    EXPECT_EQ(std::string(info.folder), folder.dir.path());
+    Render_GetBackgroundInfo(nullptr);
+
+    unsetenv("VQ_HD_BACKGROUNDS"); // the pack was switched off
+    Render_RefreshHdBackgrounds();
+    EXPECT_EQ(select(0), 0u);
+    EXPECT_EQ(Render_EntrySprites(Render_BackgroundEntry(0), 1)->hd_key[0], 0u);
+}
+
 TEST(HdBackground, SelectCommandNeedsThreeWords)
 {
     const uint64_t words[3] = {0xF8412345u, 0x89ABCDEFu, 0x01234567u};
