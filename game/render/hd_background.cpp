@@ -104,8 +104,10 @@ bool ReadRecord(Reader &in, bool v2, bool wide, uint32_t *tiles_total, HdBackdro
 {
     uint32_t camera, n, lo, hi, left, right, top, bottom, flag = 0;
     if (!in.U32(&camera) || camera > 255 || !in.U32(&n) || n < 1) return false;
+    // Checked before the sum so that a huge count cannot wrap it (and nothing
+    // is allocated for a count the file cannot hold).
+    if (n > uint32_t(kMaxTiles) - *tiles_total) return false;
     *tiles_total += n;
-    if (*tiles_total > uint32_t(kMaxTiles)) return false;
     if (!in.U32(&lo) || !in.U32(&hi) || (lo == 0 && hi == 0)) return false;
     if (!in.U32(&left) || !in.U32(&right) || !in.U32(&top) || !in.U32(&bottom)) return false;
     const int32_t l = int32_t(left), rt = int32_t(right), t = int32_t(top), b = int32_t(bottom);
