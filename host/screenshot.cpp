@@ -93,22 +93,20 @@ char *Metadata(const ScreenshotShot *shot, int tag, const char *note, const char
     cJSON_AddStringToObject(root, "issue_tag", kScreenshotTagNames[tag]);
     cJSON_AddStringToObject(root, "note", note);
     cJSON *b = cJSON_AddObjectToObject(root, "background");
-    AddKey(b, "hd_geometry_key", bg.geometry_key);
-    cJSON_AddNumberToObject(b, "active_group", bg.active_group);
-    AddKey(b, "widescreen_key", bg.widescreen_key);
+    AddKey(b, "hd_geometry_key", bg.scene_key);
+    cJSON_AddNumberToObject(b, "active_group", bg.camera_index);
+    AddKey(b, "widescreen_key", bg.wide_atlas);
     cJSON *keys = cJSON_AddArrayToObject(b, "active_entry_keys");
-    const uint32_t count = bg.entry_key_count < uint32_t(BACKGROUND_INFO_KEYS)
-                               ? bg.entry_key_count
-                               : uint32_t(BACKGROUND_INFO_KEYS);
+    const uint32_t count = bg.key_count < uint32_t(16) ? bg.key_count : uint32_t(16);
     for (uint32_t i = 0; i < count; ++i) {
         char text[17];
-        std::snprintf(text, sizeof text, "%016llx", (unsigned long long)bg.entry_keys[i]);
+        std::snprintf(text, sizeof text, "%016llx", (unsigned long long)bg.image_keys[i]);
         cJSON_AddItemToArray(keys, cJSON_CreateString(text));
     }
-    cJSON_AddNumberToObject(b, "total_entries", bg.total_entries);
-    cJSON_AddNumberToObject(b, "disp_x", bg.disp_x);
-    cJSON_AddNumberToObject(b, "disp_y", bg.disp_y);
-    cJSON_AddBoolToObject(b, "hd_enabled", bg.hd_enabled != 0);
+    cJSON_AddNumberToObject(b, "total_entries", bg.entry_count);
+    cJSON_AddNumberToObject(b, "disp_x", bg.screen_offset[0]);
+    cJSON_AddNumberToObject(b, "disp_y", bg.screen_offset[1]);
+    cJSON_AddBoolToObject(b, "hd_enabled", bg.atlases_enabled != 0);
     cJSON_AddStringToObject(b, "hd_pack_version", Host_HdPackVersion());
     cJSON *g = cJSON_AddObjectToObject(root, "game");
     char token[16];
@@ -202,8 +200,8 @@ void Host_ScreenshotCapture(ScreenshotShot *shot)
 
 void Host_ScreenshotInfoLine(const ScreenshotShot *shot, char *line, size_t size)
 {
-    const unsigned long long key = shot->background.geometry_key;
-    const unsigned group = shot->background.active_group;
+    const unsigned long long key = shot->background.scene_key;
+    const unsigned group = shot->background.camera_index;
     if (shot->room >= 0 && key)
         std::snprintf(line, size, "Room %d   BG: %016llx   Group: %u", shot->room, key, group);
     else if (shot->room >= 0)
@@ -253,7 +251,7 @@ int Host_ScreenshotSaveAt(const ScreenshotShot *shot, int tag, const char *note,
             std::snprintf(stamp, sizeof stamp, "ticks-%llu", (unsigned long long)SDL_GetTicks());
             std::snprintf(iso, sizeof iso, "%s", stamp);
         }
-        const unsigned long long key = shot->background.geometry_key;
+        const unsigned long long key = shot->background.scene_key;
         const int n =
             shot->room >= 0
                 ? std::snprintf(base, sizeof base, "screenshot-%s-room%03d-%016llx", stamp,
@@ -282,13 +280,13 @@ int Host_ScreenshotSaveAt(const ScreenshotShot *shot, int tag, const char *note,
             const char *pack = Host_HdPackVersion();
             char content[512], key[17], wide[17];
             std::snprintf(key, sizeof key, "%016llx",
-                          (unsigned long long)shot->background.geometry_key);
+                          (unsigned long long)shot->background.scene_key);
             std::snprintf(wide, sizeof wide, "%016llx",
-                          (unsigned long long)shot->background.widescreen_key);
+                          (unsigned long long)shot->background.wide_atlas);
             std::snprintf(content, sizeof content,
                           "**[%s]** %s\nRoom: `%d` | BG: `%s` (group `%u`, wide `%s`) | Pack: `%s`",
                           kScreenshotTagNames[tag], *note ? note : "(no note)", shot->room, key,
-                          shot->background.active_group, wide, pack);
+                          shot->background.camera_index, wide, pack);
             Host_ScreenshotStartUpload(url, png, json, content);
         }
     }

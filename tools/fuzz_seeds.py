@@ -125,6 +125,17 @@ def room_pack(out):
         write(out, 'case%d.bin' % n, rooms[n][2])
 
 
+def hd_backdrop(out):
+    sys.path.insert(0, HERE)
+    import room_build
+    box = {'left': -64, 'right': 384, 'top': 0, 'bottom': 224, 'atlas': 7}
+    under = dict(box, camera=0, tiles=[(-20, 16), (-36, 16), (320, 32)])
+    front = dict(box, camera=0, front=1, tiles=[(0, 0), (16, 0)], depths=[5, 4095])
+    write(out, 'vqw1.bin', room_build.vqw([under], magic=b'VQW1'))
+    write(out, 'vqw2_front.bin', room_build.vqw([dict(under, camera=1), front]))
+    write(out, 'empty.bin', room_build.vqw([]))
+
+
 def orvo_fixture(*args):
     """Runs the sound fixture builder (its path in VQ_ORVO_FIXTURE) and returns the bytes it wrote."""
     with tempfile.TemporaryDirectory() as tmp:
@@ -441,6 +452,7 @@ SEEDS = {
     'room_pack': room_pack,
     'hd_pack': hd_pack,
     'hd_image': hd_image,
+    'hd_backdrop': hd_backdrop,
 }
 
 

@@ -235,18 +235,153 @@ def geometry(entries=0, bad_array=False):
     return bytes(out)
 
 
+# --- Field backgrounds: entries of 16x16 sprites under camera records ---
+
+class BgSprite:
+    """One 16x16 sprite: screen position in the entry, depth offset, and its
+    texels: (u, v) in an 8-bit page at (page_x, page_y) with a CLUT at
+    (clut_x, clut_y)."""
+
+    def __init__(self, x, y, depth, u, v, page=(640, 256), clut=(0, 500), semi=False):
+        self.x, self.y, self.depth, self.u, self.v = x, y, depth, u, v
+        self.page, self.clut, self.semi = page, clut, semi
+
+    def position_word(self):
+        return (self.x << 22) | ((self.y & 0x3FF) << 12) | (self.depth & 0xFFF)
+
+    def texture_words(self):
+        (px, py), (cx, cy) = self.page, self.clut
+        w0 = (cy & 0x1FF) | ((cx & 0x3F0) << 5) | ((py & 0x100) << 7) | ((px & 0x3C0) << 10)
+        w0 |= (self.v & 0xFF) << 24
+        return w0, (self.u & 0xFF) | ((1 << 28) if self.semi else 0)
+
+
+class BgEntry:
+    """An entry (layer) of one camera. Scrolled entries wrap at `wrap` and move
+    by `rates` (8.8 pixels a frame); parallax entries follow the scroll by
+    `rates` as factors."""
+
+    def __init__(self, camera, sprites, x=0, y=0, visible=True, depth=0, scrolled=False,
+                 parallax=False, wrap=(0, 0), rates=(0, 0)):
+        self.camera, self.sprites, self.x, self.y = camera, sprites, x, y
+        self.visible, self.depth = visible, depth
+        self.scrolled, self.parallax, self.wrap, self.rates = scrolled, parallax, wrap, rates
+
+
+class BgGroup:
+    """An animation group: frames [(entry index, hold ticks)], a hold with bit
+    7 set marking the stop frame; flags 0x02 running, 0x04 play to the stop
+    frame, 0x10 keep playing, 0x20 loop."""
+
+    def __init__(self, camera, frames, flags=0):
+        self.camera, self.frames, self.flags = camera, frames, flags
+
+
+def bg_camera(bounds=(160, 160, 112, 112), width=320, height=224, projection=256):
+    """A 52-byte camera record: identity rotation, scroll bounds pinned by default."""
+    out = struct.pack('<H9h3i', projection, 4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0)
+    out += bytes(8) + struct.pack('<hh4h', width, height, *bounds)
+    assert len(out) == 52
+    return out
+
+
+def background_geometry(entries, cameras, groups=()):
+    """Native background geometry as a room stores it: 56-byte entries, the
+    camera records, 16-byte animation groups, then the groups' frame lists
+    and each entry's position and texture words."""
+    header = 60
+    entry_at = header
+    item_at = entry_at + 56 * len(entries)
+    group_at = item_at + 52 * len(cameras)
+    at = group_at + 16 * len(groups)
+    frame_lists = []
+    for g in groups:
+        frame_lists.append(at)
+        at += (2 * max(1, len(g.frames)) + 3) & ~3
+    arrays = []
+    for e in entries:
+        arrays.append(at)
+        at += 12 * len(e.sprites)
+    out = bytearray(at)
+    struct.pack_into('<IHH', out, 0, at, len(groups), len(entries))
+    struct.pack_into('<H', out, 10, len(cameras))
+    struct.pack_into('<III', out, 16, group_at, entry_at, 0)
+    struct.pack_into('<I', out, 28, item_at)
+    for k, g in enumerate(groups):
+        record = group_at + 16 * k
+        struct.pack_into('<IIhhi', out, record, (g.flags & 0xFF) | (len(g.frames) << 8), g.camera,
+                         256, 0, frame_lists[k] - record)
+        for i, (entry, hold) in enumerate(g.frames):
+            out[frame_lists[k] + 2 * i:frame_lists[k] + 2 * i + 2] = bytes([entry, hold & 0xFF])
+    for n, e in enumerate(entries):
+        slot = entry_at + 56 * n
+        kind = (0x02 if e.visible else 0) | (0x04 if e.scrolled else 0) | (0x08 if e.parallax else 0)
+        flags = kind | ((e.depth & 0xFFF) << 8) | ((e.depth & 0xFFF) << 20)
+        struct.pack_into('<IHH', out, slot, flags, *e.wrap)
+        struct.pack_into('<hhhh', out, slot + 8, e.x, e.y, e.x, e.y)
+        struct.pack_into('<hh', out, slot + 28, *e.rates)
+        out[slot + 36] = e.camera
+        struct.pack_into('<H', out, slot + 38, len(e.sprites))
+        pos, tex = arrays[n], arrays[n] + 4 * len(e.sprites)
+        struct.pack_into('<ii', out, slot + 40, pos - slot, tex - slot)
+        for i, sp in enumerate(e.sprites):
+            struct.pack_into('<I', out, pos + 4 * i, sp.position_word())
+            struct.pack_into('<II', out, tex + 8 * i, *sp.texture_words())
+    for c, record in enumerate(cameras):
+        out[item_at + 52 * c:item_at + 52 * (c + 1)] = record
+    return bytes(out)
+
+
+def background_key(entries):
+    """The HD scene key: FNV-1a 64 over each entry's camera byte, sprite count,
+    base position and, with sprites, its position and texture words."""
+    h = 0xCBF29CE484222325
+    for e in entries:
+        data = bytes([e.camera]) + struct.pack('<Hhh', len(e.sprites), e.x, e.y)
+        if e.sprites:
+            data += b''.join(u32(sp.position_word()) for sp in e.sprites)
+            data += b''.join(u32(w) for sp in e.sprites for w in sp.texture_words())
+        for b in data:
+            h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
+def vqw(records, magic=b'VQW2', count=None):
+    """An HD backdrop geometry file: records are dicts with camera, atlas,
+    left, right, top, bottom, front (VQW2 only), tiles [(x, y)] and depths."""
+    out = magic + u32(len(records) if count is None else count)
+    for r in records:
+        out += u32(r['camera']) + u32(len(r['tiles'])) + struct.pack('<Q', r['atlas'])
+        out += struct.pack('<iiii', r['left'], r['right'], r['top'], r['bottom'])
+        if magic == b'VQW2':
+            out += u32(r.get('front', 0))
+        out += b''.join(struct.pack('<hh', x, y) for x, y in r['tiles'])
+        if r.get('front', 0) == 1:
+            out += b''.join(struct.pack('<H', d) for d in r['depths'])
+    return out
+
+
+def image_pack(images):
+    """A texture pack of 16-bit images: [(x, y, width, height, pixel bytes)]."""
+    def descriptor(x, y, w, h, pixels):
+        rect = w | (x << 10) | (y << 21)
+        return with_blob(pixels, lambda at: u32(0) + u32(((h & 0xFF) << 24) | at) + u32(rect) + u32(0) + u32(0))
+    return pack({}, 12, {10: (20, [descriptor(*image) for image in images])})
+
+
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
                geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
-               step_sounds=(), sound_set=None):
+               step_sounds=(), sound_set=None, images=()):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
     modules: [(slot, console address)]; task: raw task block bytes (else the
     script block of `scripts` and `spawn`); sound_banks: [(flags, key, kind)];
-    step_sounds: [(slot, value)]; sound_set: (a, b).
+    step_sounds: [(slot, value)]; sound_set: (a, b); images: the room's
+    background textures for part 2 (see image_pack).
     """
     part1 = texture_pack(896, 0, seed)
-    part2 = texture_pack(896, 8, seed + 1)
+    part2 = image_pack(images) if images else texture_pack(896, 8, seed + 1)
     block = task if task is not None else script_block(scripts or [], list(spawn))
     tables = {
         1: (12, [fixed(bytes(7) + bytes([slot]) + u32(addr)) for slot, addr in modules]),
@@ -367,7 +502,38 @@ def fixture_room_cases():
     return rooms, {'rooms': sorted(rooms)}
 
 
+def fixture_background():
+    """Room 431 with a pinned camera 0 showing entry 0 (2 x 2 sprites of four
+    colours), entry 1 under camera 1 and entry 2 behind the depth window."""
+    colours = [0x001F, 0x03E0, 0x7C00, 0x7FE0, 0x7C1F, 0x03FF]  # entry 0 x4, entry 1, entry 2
+    # 8-bit texels: sprite k's 16 x 16 texels all hold CLUT index k + 1.
+    rows = b''.join(bytes(i // 16 + 1 for i in range(16 * len(colours))) for _ in range(16))
+    clut = b''.join(struct.pack('<H', c) for c in [0] + colours) + bytes(2 * (256 - 1 - len(colours)))
+    images = [(640, 256, 8 * len(colours), 16, rows), (0, 500, 256, 1, clut)]
+
+    def sprite(k, x, y, depth=100):
+        return BgSprite(x, y, depth, 16 * k, 0)
+    origin = (100, 80)
+    quad = [(0, 0), (16, 0), (0, 16), (16, 16)]
+    entries = [
+        BgEntry(0, [sprite(k, origin[0] + dx, origin[1] + dy) for k, (dx, dy) in enumerate(quad)]),
+        BgEntry(1, [sprite(4, 60, 60)]),
+        BgEntry(0, [sprite(5, 200, 60, depth=4090)]),
+    ]
+    geometry_block = background_geometry(entries, [bg_camera(), bg_camera()])
+    rooms = {431: room_parts(scripts=[], geometry_block=geometry_block, images=images)}
+
+    def five(c):
+        return [c & 0x1F, (c >> 5) & 0x1F, (c >> 10) & 0x1F]
+    # Camera 0's bounds are pinned at the picture centre: screen offset (0, 0).
+    tiles = [[origin[0] + dx, origin[1] + dy] + five(colours[k]) for k, (dx, dy) in enumerate(quad)]
+    facts = {'room': 431, 'key': '%016x' % background_key(entries), 'entries': len(entries),
+             'tiles': tiles, 'absent': colours[4:]}
+    return rooms, facts
+
+
 FIXTURES = {
+    'background': fixture_background,
     'room-cases': fixture_room_cases,
     'scripts': fixture_scripts,
     'bad-task': fixture_bad_task,

@@ -4,19 +4,17 @@
 
 #include <cstdint>
 
-enum { BACKGROUND_INFO_KEYS = 16, BACKGROUND_INFO_FOLDER = 4096 };
-
+/// Screenshot metadata of the current background.
 struct BackgroundInfo {
-    uint64_t geometry_key;   // current field background, 0 when none is loaded
-    uint64_t widescreen_key; // of the active group
-    uint64_t
-        entry_keys[BACKGROUND_INFO_KEYS];   // visible entries of the active group, in entry order
-    uint32_t entry_key_count;               // 0 to 16
-    uint32_t total_entries;                 // background entries
-    uint32_t active_group;                  // camera index
-    int16_t disp_x, disp_y;                 // display offsets
-    int32_t hd_enabled;                     // HD sprite atlases on
-    char hd_folder[BACKGROUND_INFO_FOLDER]; // VQ_HD_BACKGROUNDS, or empty
+    uint64_t scene_key;
+    uint64_t wide_atlas; // atlas id of the current camera's wide record
+    uint64_t image_keys[16];
+    uint32_t key_count;
+    uint32_t entry_count;
+    uint32_t camera_index;
+    int32_t screen_offset[2];
+    uint32_t atlases_enabled;
+    const char *folder;
 };
 
 /// Zeroes `info` and fills it; a null record does nothing. Game thread.

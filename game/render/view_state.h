@@ -1,35 +1,127 @@
-// The field view: camera, scroll, screen offset, transitions and the screen
-// fade, kept in one static record.
+// The field view: camera, scroll, screen offset, transitions, the direction
+// matrix, the background tint and fade bytes and the screen fade, kept in one
+// static record; also the background animation groups.
 #pragma once
 
+#include "lumo/libgpu.h"
 #include "lumo/libgte.h"
 
 #include <cstdint>
 
-/// The field view state. Only the words other modules read are laid out yet.
+/// GeomScrollState flag bits.
+enum : uint32_t {
+    VIEW_MODE_MASK = 0x7,      // transition: 0 none, 1 started, 2 running, 3 to a point, 4 held
+    VIEW_EASING = 0x8,         // cosine easing
+    VIEW_ACTIVE = 0x40,        // the view is active
+    VIEW_DIRTY = 0x80,         // the view changed this frame
+    VIEW_BG_FADE = 0x400,      // background fade-out running
+    VIEW_BG_FADE_DONE = 0x800, // background fade-out done
+    VIEW_TINT_APPLY = 0x1000,  // tint to be written
+    VIEW_TINT_DIMMED = 0x2000, // background dimmed under a menu
+    VIEW_TINT_STAGE1 = 0x4000, // tint written into the first slot next
+    VIEW_TINT_STAGE2 = 0x8000, // then into the second
+};
+
+/// Screen fade mode bits (fade_mode).
+enum : uint8_t {
+    FADE_OFF = 0,
+    FADE_HOLD = 1,
+    FADE_BLEND = 2,
+    FADE_END_OFF = 0x4,     // turn off when the blend ends (else hold)
+    FADE_SCENE_START = 0x40 // set at scene start; the frame loop's first-frame test
+};
+
+/// The field view state.
 struct GeomScrollState {
-    uint32_t fade_state;  // low two bits: 1 = the fade is done; 0x40 scene start
-    uint32_t fade_colour; // colour word of the fade record
-    uint8_t fade_level;
-    int16_t camera[2];
-    int32_t projection;    // field projection distance
-    int16_t target_height; // the camera target's height above the player, whole units
+    uint32_t flags;
+    int16_t scroll[2];
+    int16_t committed_scroll[2];
+    int16_t screen_offset[2]; // GTE OFX, OFY of field models
+    int16_t transition_start[2];
+    int16_t transition_target[2];
+    int16_t transition_step, transition_frames;
+    Matrix *camera;      // the field camera (g_EntityRenderScratch)
+    int32_t *projection; // the word holding the projection distance
+    int16_t bounds[4];   // min x, max x, min y, max y of the current camera
+    int16_t smoothed[2]; // projected target, averaged frame to frame
+    Tile fade_tiles[2];
+    DrawTPage fade_pages[2];
+    int16_t fade_target[3];
+    uint8_t fade_mode;
+    uint8_t fade_blend;
+    int16_t fade_start[3];
+    uint16_t fade_frames, fade_counter;
+    uint8_t bg_fade_frames, bg_fade_counter;
+    uint8_t tint;
+    uint8_t camera_index;
+    uint16_t target_height; // subtracted from the player's y when aiming
+    Matrix direction;       // camera yaw rotation for player movement
+    int16_t digital_yaw, analogue_yaw;
+    uint8_t clut_mark;
+    uint8_t light_colour[3];
+    int16_t scroll_centre[2];
 };
 /// The field view. Game thread.
 extern GeomScrollState g_GeomScroll;
 
-/// Sets the screen-fade mode (low two bits of the fade state).
-void CdRom_SetSeekPos(int mode);
-/// Clears the screen when the view asks for it (after an in-game movie).
-void Draw_ClearOnFlag(void);
-/// Starts a screen fade in colour `colour`.
-void Render_SetFadeColour(int colour);
+/// Camera record of a background (52 bytes in the background block).
+enum : uint32_t {
+    CAMERA_RECORD_BYTES = 52,
+    CAMERA_WIDTH = 40,
+    CAMERA_HEIGHT = 42,
+    CAMERA_BOUNDS = 44,
+};
+
+/// Resets the view at scene preparation.
+void Render_InitViewState(Matrix *camera, int32_t *projection);
+/// Selects camera record n of the field background; 0. A camera number past
+/// the background's records keeps the current camera.
+int Render_LoadGeomState(int n);
+/// The current camera record, or null without a background.
+const uint8_t *Render_CurrentCameraRecord(void);
+
+/// Aims the view at a 16.16 world point: 0, -23 while a transition runs,
+/// -24 when the view is not active.
+int Render_SetViewport(const Vector *point);
+/// One step of a running camera transition: 0, or -20 when the view is not active.
+int Render_StepCameraTransition(void);
+/// Starts a scroll from the current position to (x, y) over `frames`
+/// (easing 8: cosine); 0, or -19 when the view is not active.
+int Render_SetScrollMode(int x, int y, int frames, int easing);
+/// Starts a scroll toward a projected 16.16 world point over `frames`
+/// (-1: 30); `mode` -1 keeps the mode bits; 0, or -21 when the view is not active.
+int Render_UpdateScrollPosition(const Vector *point, int frames, int mode);
 /// GTE screen offset from the view's scroll offset.
 void Render_SetGteScreenOffset(void);
 /// GTE screen offset back to the screen centre (160, 112).
 void Render_ResetGteScreenOffset(void);
-/// One step of a running camera transition: 0, or -20 when the view is not active.
-int Render_StepCameraTransition(void);
-/// Aims the view at a 16.16 world point: 0, -23 while a transition runs,
-/// -24 when the view is not active.
-int Render_SetViewport(const Vector *point);
+/// The sub-pixel scroll of this frame: 1 when valid (consumed), else 0; the
+/// offsets are each -2..2 and `scroll` the packed integer scroll.
+int Render_GetCameraSubpixel(float *x, float *y, uint32_t *scroll);
+/// Builds the camera-relative direction matrix for player movement.
+void Render_DrawSprite(void);
+
+/// Starts a screen fade to black over `frames`.
+void CdRom_SetSeekPos(int frames);
+/// Starts a screen fade toward (r, g, b) with blend rate m over `frames`.
+void CdRom_SetScreenPos(int frames, int r, int g, int b, int m);
+/// Fades the screen back to clear over `frames`, then switches the tile off.
+void Render_SetFadeColour(int frames);
+/// Clears the screen and prepares the field again when the game asks for it
+/// (after an in-game movie); the frame preparation's negative result, else 0.
+int Draw_ClearOnFlag(void);
+
+// Background animation groups (16 bytes each in the background block).
+/// Resets every group to frame 0 and shows frame 0's entry.
+void Render_ResetAllEntries(void);
+/// One frame of the running groups of the current camera.
+void Render_StepGroupAnimations(void);
+void Render_SetEntryLimit(int n, int frame);
+void Render_SetFlagSlot(int n, int on);
+/// Current frame of group n (0 for a group past the table).
+int Render_GetEntryField6(int n);
+void Render_SetEntryField8(int n, int step);
+void Render_FillEntrySlotValues(int n, int hold);
+void Render_SetEntrySlotValue(int n, int frame, int hold);
+void Render_SetEntryFlags(int n, int bits);
+void Menu_SetSlotEntry(int n, int from, int to);

@@ -156,7 +156,7 @@ int Draw_InitDisplay(int title_result)
         ClearOTagR(g_GameState.work_areas.ordering_tables[g_ActiveDrawSlot], WORK_OT_ENTRIES);
         g_GameAreas.Render_SetCDDCSlot();
         Draw_RenderFrame();
-    } while ((g_GameAreas.g_GeomScroll->fade_state & 3u) != 1);
+    } while ((g_GameAreas.g_GeomScroll->fade_mode & 3u) != FADE_HOLD);
     g_GameState.loader_states[LOADER_ENTITY_TEXTURES] = 0;
     Menu_ConsumeEquipSlotFlag();
     if (title_result == 1) g_SceneDispatchToken = TOKEN_NEW_GAME;

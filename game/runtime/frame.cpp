@@ -45,9 +45,11 @@ bool InMovieFrame(void)
 
 void FirstFrameFade(void)
 {
-    if (g_GlobalFrameCounter == 0 && g_GameAreas.g_GeomScroll->fade_colour == 0x00FF00FF &&
-        g_GameAreas.g_GeomScroll->fade_level == 255 &&
-        (g_GameAreas.g_GeomScroll->fade_state & 0x40))
+    // The scene started behind the black hold of the title's fade and nothing
+    // has started another fade: fade the picture in.
+    const GeomScrollState &v = *g_GameAreas.g_GeomScroll;
+    if (g_GlobalFrameCounter == 0 && v.fade_target[0] == 255 && v.fade_target[1] == 255 &&
+        v.fade_target[2] == 255 && (v.fade_mode & FADE_SCENE_START))
         g_GameAreas.Render_SetFadeColour(15);
 }
 
@@ -202,9 +204,9 @@ int Draw_InitPipeline(void)
     Boot_SetLightColor(light, 1, 128, 128, 128);
     Boot_SetLightColor(light, 2, 96, 96, 96);
     g_GameAreas.Render_PrepareFrame();
-    SetGeomScreen(g_GameAreas.g_GeomScroll->projection ? g_GameAreas.g_GeomScroll->projection
-                                                       : 240);
-    g_GameAreas.g_GeomScroll->fade_state |= 0x40;
+    GeomScrollState &view = *g_GameAreas.g_GeomScroll;
+    SetGeomScreen(view.projection && *view.projection ? *view.projection : 240);
+    view.fade_mode |= FADE_SCENE_START;
     CdRom_DetectDiscChange();
     while ((rc = Scene_LoadEntityTexture()) == 1) {
     }

@@ -177,8 +177,8 @@ TEST_F(Screenshot, SceneWithoutRoomNumberAndClampedTags)
 {
     shot_.scene_token = SceneToken("M5a00I");
     shot_.room = -1;
-    shot_.background.geometry_key = 0x0123456789abcdefull;
-    shot_.background.active_group = 3;
+    shot_.background.scene_key = 0x0123456789abcdefull;
+    shot_.background.camera_index = 3;
     char line[128];
     Host_ScreenshotInfoLine(&shot_, line, sizeof line);
     EXPECT_STREQ(line, "BG: 0123456789abcdef   Group: 3");
