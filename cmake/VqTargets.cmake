@@ -128,6 +128,14 @@ function(vq_fuzz_target name)
   target_compile_definitions(${exe} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   vq_target_options(${exe})
   add_dependencies(vq_fuzzers ${exe})
+  # Programs the seed command runs must be built with the fuzzers.
+  foreach(word ${ARG_SEED_COMMAND})
+    string(REGEX MATCHALL "TARGET_FILE:[A-Za-z0-9_]+" tools "${word}")
+    foreach(tool ${tools})
+      string(REPLACE "TARGET_FILE:" "" tool ${tool})
+      add_dependencies(vq_fuzzers ${tool})
+    endforeach()
+  endforeach()
   add_test(NAME ${exe}
     COMMAND ${runner} $<TARGET_FILE:${exe}> ${mode} ${VQ_FUZZ_SECONDS}
       ${CMAKE_CURRENT_BINARY_DIR}/${exe}.run ${regressions} ${ARG_SEED_COMMAND})
