@@ -46,10 +46,11 @@ if ((${#missing[@]})); then
 fi
 
 # The overlay font ships from npm; it lands in third_party/npm (not committed).
+# Only its files are wanted: no package script of a download ever runs here.
 font_dir="$here/third_party/npm"
 if [[ ! -f "$font_dir/node_modules/@ibm/plex-sans/package.json" ]]; then
   echo "install-deps: installing @ibm/plex-sans"
   mkdir -p "$font_dir"
-  (cd "$font_dir" && npm install --silent --no-audit --no-fund --no-save \
+  (cd "$font_dir" && npm install --silent --no-audit --no-fund --no-save --ignore-scripts \
      --prefix "$font_dir" @ibm/plex-sans@1.1.0 >/dev/null)
 fi
