@@ -114,17 +114,19 @@ CwdGuard::~CwdGuard()
 
 // [SECTION] Driver
 
+// The first context owns the shared font atlas and lives as long as the program.
+ImGuiContext *g_atlas_owner = nullptr;
+
 GuiDriver::GuiDriver()
 {
     // The fonts are built once and shared: the Japanese glyphs take a while.
     static ImFontAtlas *atlas = [] {
-        ImGuiContext *first = ImGui::CreateContext();
+        g_atlas_owner = ImGui::CreateContext();
         gui::load_fonts();
         unsigned char *pixels = nullptr;
         int w = 0, h = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
         ImFontAtlas *built = ImGui::GetIO().Fonts;
-        (void)first; // kept alive: it owns the atlas
         return built;
     }();
     m_context = ImGui::CreateContext(atlas);
