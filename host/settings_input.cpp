@@ -10,6 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
+const char *const kScreenshotOskKeys[40] = {
+    "a", "b", "c", "d", "e", "f", "g",     "h",    "i",     "j",    //
+    "k", "l", "m", "n", "o", "p", "q",     "r",    "s",     "t",    //
+    "u", "v", "w", "x", "y", "z", "0",     "1",    "2",     "3",    //
+    "4", "5", "6", "7", "8", "9", "Space", "Bksp", "Clear", "Done", //
+};
+
+const char kScreenshotNoUploadMessage[] =
+    "Set [screenshots] upload_url in vantor-qel.toml or VQ_SCREENSHOT_UPLOAD_URL.";
+
 namespace
 {
 
@@ -470,12 +480,6 @@ void DialogInput(const SDL_Event *e, SDL_Window *window, SDL_Window *fallback)
     }
 }
 
-bool UploadConfigured()
-{
-    const char *env = SDL_getenv("VQ_SCREENSHOT_UPLOAD_URL");
-    return (env && *env) || host_options.upload_url[0];
-}
-
 } // namespace
 
 void Host_ProcessSettingsEvent(const SDL_Event *event, SDL_Window *window, SDL_Window *fallback)
@@ -602,13 +606,12 @@ void Host_ApplyScreenshotRowAction(int delta, int activate)
         S().repaint = 1;
         break;
     case 2:
-        if (UploadConfigured()) {
+        if (Host_ScreenshotUploadUrl()) {
             int32_t &upload = host_options.controls[HOST_CONTROL_AUTO_UPLOAD];
             upload = !upload;
             S().message = nullptr;
         } else {
-            S().message = "Set [screenshots] upload_url in vantor-qel.toml or "
-                          "VQ_SCREENSHOT_UPLOAD_URL.";
+            S().message = kScreenshotNoUploadMessage;
         }
         S().repaint = 1;
         break;

@@ -247,9 +247,19 @@ void ResetOverlay()
     s.repaint = 1;
 }
 
+void RunSetupAgain()
+{
+    if (!host_executable[0]) return;
+    const char *args[] = {host_executable, "--setup", nullptr};
+    SDL_Process *process = SDL_CreateProcess(args, false);
+    if (process) SDL_DestroyProcess(process);
+}
+
+} // namespace
+
 // Paints the current overlay into the fallback window and shows it.
-void RenderFallback(SDL_Renderer *renderer, SDL_Window *window, SDL_Texture **texture, int *tw,
-                    int *th)
+void Host_OverlayRenderFallback(SDL_Renderer *renderer, SDL_Window *window, SDL_Texture **texture,
+                                int *tw, int *th)
 {
     int w = 0, h = 0;
     SDL_GetWindowSizeInPixels(window, &w, &h);
@@ -266,47 +276,77 @@ void RenderFallback(SDL_Renderer *renderer, SDL_Window *window, SDL_Texture **te
     Host_PresentOverlaySurface(renderer, &layout, painted, texture, tw, th);
 }
 
-void RunSetupAgain()
-{
-    if (!host_executable[0]) return;
-    const char *args[] = {host_executable, "--setup", nullptr};
-    SDL_Process *process = SDL_CreateProcess(args, false);
-    if (process) SDL_DestroyProcess(process);
-}
-
-} // namespace
-
 void Host_ResetInputLatches(void)
 {
     s_latches.speed_key_held = s_latches.speed_toggled_on = s_latches.speed_previously_held = 0;
     std::memset(s_latches.speed, 0, sizeof s_latches.speed);
 }
 
-void Host_Settings(SDL_Window *window)
+bool Host_OverlaySessionBegin(HostOverlaySession *session, SDL_Window *window, const char *title,
+                              int width, int height)
 {
-    if (window) host_options.fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
-    SDL_GPUDevice *device = window ? Host_OverlayDevice() : nullptr;
-    if (device) Host_OverlayEnsureRenderHook();
-    SDL_Window *fallback = nullptr;
-    SDL_Renderer *renderer = nullptr;
-    SDL_Texture *texture = nullptr;
-    int tw = 0, th = 0;
-    if (!device) {
-        fallback =
-            SDL_CreateWindow("Vantor Qel - Settings", 640, 600, SDL_WINDOW_HIGH_PIXEL_DENSITY);
-        renderer = fallback ? SDL_CreateRenderer(fallback, nullptr) : nullptr;
-        if (!renderer) {
-            if (fallback) SDL_DestroyWindow(fallback);
-            return;
+    HostOverlaySession &o = *session;
+    o = {};
+    o.window = window;
+    o.device = window ? Host_OverlayDevice() : nullptr;
+    if (o.device) Host_OverlayEnsureRenderHook();
+    if (!o.device) {
+        o.fallback = SDL_CreateWindow(title, width, height, SDL_WINDOW_HIGH_PIXEL_DENSITY);
+        o.renderer = o.fallback ? SDL_CreateRenderer(o.fallback, nullptr) : nullptr;
+        if (!o.renderer) {
+            if (o.fallback) SDL_DestroyWindow(o.fallback);
+            o = {};
+            return false;
         }
+        // The new window's own events are not the user's input.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_EVENT_WINDOW_SHOWN, SDL_EVENT_WINDOW_DESTROYED);
     }
-
     Lumo_PauseHostClock_SDL3(1);
-    const int audio_was_paused = Lumo_AudioIsPaused();
+    o.audio_was_paused = Lumo_AudioIsPaused();
     Lumo_AudioPause();
     Host_ForceSpeedOne();
+    return true;
+}
+
+void Host_OverlaySessionStep(HostOverlaySession *session)
+{
+    HostOverlaySession &o = *session;
+    if (o.device) {
+        Host_OverlayRefreshGPU(o.device, o.window);
+        Lumo_VideoVSync(0);
+        return;
+    }
+    Host_OverlayRenderFallback(o.renderer, o.fallback, &o.texture, &o.texture_width,
+                               &o.texture_height);
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 20)) Host_ProcessSettingsEvent(&e, o.window, o.fallback);
+}
+
+void Host_OverlaySessionEnd(HostOverlaySession *session)
+{
+    HostOverlaySession &o = *session;
+    if (o.texture) SDL_DestroyTexture(o.texture);
+    if (o.renderer) SDL_DestroyRenderer(o.renderer);
+    if (o.fallback) SDL_DestroyWindow(o.fallback);
+    SDL_ResetKeyboard();
+    Lumo_PauseHostClock_SDL3(0);
+    if (!o.audio_was_paused) Lumo_AudioUnpause();
+    o = {};
+}
+
+void Host_PushQuit(void)
+{
+    SDL_Event e = {};
+    e.type = SDL_EVENT_QUIT;
+    SDL_PushEvent(&e);
+}
+
+void Host_Settings(SDL_Window *window)
+{
+    if (window) host_options.fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    HostOverlaySession session;
+    if (!Host_OverlaySessionBegin(&session, window, "Vantor Qel - Settings", 640, 600)) return;
     ResetOverlay();
 
     SettingsOverlayState &state = g_SettingsOverlay;
@@ -314,14 +354,7 @@ void Host_Settings(SDL_Window *window)
         const int running = Host_HdRunning();
         Host_HdPoll();
         if (running || Host_HdRunning()) state.repaint = 1;
-        if (device) {
-            Host_OverlayRefreshGPU(device, window);
-            Lumo_VideoVSync(0);
-        } else {
-            RenderFallback(renderer, fallback, &texture, &tw, &th);
-            SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, 20)) Host_ProcessSettingsEvent(&e, window, fallback);
-        }
+        Host_OverlaySessionStep(&session);
     }
     const int quit = state.quit;
     state.open = 0;
@@ -330,13 +363,8 @@ void Host_Settings(SDL_Window *window)
     if (!saved)
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
                                  "Could not save preferences. Changes apply for this session.",
-                                 fallback ? fallback : window);
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (fallback) SDL_DestroyWindow(fallback);
-    SDL_ResetKeyboard();
-    Lumo_PauseHostClock_SDL3(0);
-    if (!audio_was_paused) Lumo_AudioUnpause();
+                                 session.fallback ? session.fallback : window);
+    Host_OverlaySessionEnd(&session);
 
     if (host_open_mods_panel && !host_settings_startup) {
         host_open_mods_panel = 0;
@@ -345,11 +373,7 @@ void Host_Settings(SDL_Window *window)
             return;
         }
     }
-    if (quit) {
-        SDL_Event e = {};
-        e.type = SDL_EVENT_QUIT;
-        SDL_PushEvent(&e);
-    }
+    if (quit) Host_PushQuit();
 }
 
 bool Host_SettingsEvent(const SDL_Event *event)
@@ -420,11 +444,7 @@ int Host_OverlayShowSkipPrompt(void)
     const int answer = state.prompt_result;
     const int quit = state.quit;
     state = {};
-    if (quit) {
-        SDL_Event e = {};
-        e.type = SDL_EVENT_QUIT;
-        SDL_PushEvent(&e);
-    }
+    if (quit) Host_PushQuit();
     return answer;
 }
 

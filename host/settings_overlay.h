@@ -84,6 +84,34 @@ void Host_ProcessScreenshotPointer(int click, SDL_Window *window, SDL_Window *fa
 bool Host_SettingsEvent(const SDL_Event *event);
 /// The modal settings overlay; `window` is the game window or null.
 void Host_Settings(SDL_Window *window);
+/// One modal overlay's surface and pause: over the game through the GPU
+/// presenter, or in a fallback window of its own with an SDL renderer.
+struct HostOverlaySession {
+    SDL_Window *window;    // the game window or null
+    SDL_GPUDevice *device; // null in fallback mode
+    SDL_Window *fallback;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    int texture_width, texture_height;
+    int audio_was_paused;
+};
+/// Chooses the surface (making the fallback window `title`, width x height,
+/// when there is no GPU presenter), then pauses the clock and audio and
+/// forces speed 1. False, with nothing paused, when no surface can be made.
+bool Host_OverlaySessionBegin(HostOverlaySession *session, SDL_Window *window, const char *title,
+                              int width, int height);
+/// One pass of the modal loop: a presented frame over the game, or a painted
+/// fallback window and at most one event (waiting up to 20 ms).
+void Host_OverlaySessionStep(HostOverlaySession *session);
+/// Destroys the fallback window, resets the keyboard, resumes the clock and
+/// audio (unless audio was paused before).
+void Host_OverlaySessionEnd(HostOverlaySession *session);
+/// Queues an SDL quit event.
+void Host_PushQuit(void);
+/// Paints the current overlay into the surface and shows it in `window` (a
+/// fallback window) through `renderer`; the slots keep the texture between frames.
+void Host_OverlayRenderFallback(SDL_Renderer *renderer, SDL_Window *window, SDL_Texture **texture,
+                                int *texture_width, int *texture_height);
 /// The overlay's modal movie-skip prompt: 1 skip, 0 keep playing, -1 when the
 /// overlay cannot show it (no game window or no GPU presenter).
 int Host_OverlayShowSkipPrompt(void);

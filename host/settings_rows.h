@@ -2,7 +2,7 @@
 // and painting.
 #pragma once
 
-#include "host/screenshot_dialog.h"
+#include "host/screenshot.h"
 
 /// A row of the Graphics and Audio pages: value index from HostOptions.
 struct HostSettingsRow {
@@ -18,6 +18,10 @@ extern const HostSettingsRow kGraphics[10];
 extern const HostSettingsRow kAudio[1];
 extern const char *const kPageNames[5];
 extern const char *const kModsRowLabels[4];
+/// The screenshot dialog's on-screen keyboard: 4 rows of 10 keys.
+extern const char *const kScreenshotOskKeys[40];
+/// The dialog's Auto-upload row when no upload address is set.
+extern const char kScreenshotNoUploadMessage[];
 
 /// Row help texts of the Controls, Discs and Mods pages and the fixed rows,
 /// as painted: the selected row's help ("" for rows without one).

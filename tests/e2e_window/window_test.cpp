@@ -445,4 +445,64 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     EXPECT_EQ(differences, 0);
 }
 
+TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
+{
+    const std::string d = vqtest::NewTempDir("overlay_run");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::filesystem::create_directories(d + "/home");
+    // F12 takes screenshots; no first-start setup.
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", "[keyboard]\nScreenshot = 69\n");
+    const std::string fb = d + "/fb", screens = Screens();
+    std::filesystem::create_directories(fb);
+    // Once the game presents: Escape opens the panel on "Picture detail",
+    // Right raises it to 2x, Escape closes and saves; F12 opens the
+    // screenshot dialog, Down Down Return saves it. The run then ends at its
+    // frame limit.
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
+    const std::string script =
+        "#!/bin/sh\n"
+        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
+        d + "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video '" + kProgram +
+        "' --disc '" + disc + "' --frame-limit 900 </dev/null >'" + d + "/out.txt' 2>'" + d +
+        "/err.txt' &\n"
+        "game=$!\n"
+        "for i in $(seq 1 600); do\n"
+        "  [ \"$(grep -c 'Presentation FPS' '" +
+        d +
+        "/err.txt')\" -ge 2 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n" +
+        key("Escape") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/panel.rgb'\n" +
+        key("Right") + "sleep 0.5\n" + key("Escape") + "sleep 1\n" + key("F12") + "sleep 1\n" + py +
+        "grab '" + fb + "' '" + d + "/dialog.rgb'\n" + key("Down") + key("Down") + key("Return") +
+        "wait $game\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, err;
+    const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
+    const std::string game_err = vqtest::ReadFile(d + "/err.txt");
+    ASSERT_EQ(rc, 0) << err << game_err;
+    for (const char *name : {"panel", "dialog"}) {
+        const std::string png = "'" + Python() +
+                                "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" + d + "/" +
+                                name + ".rgb' 1280 960 '" + screens + "/overlay_" + name + ".png'";
+        EXPECT_EQ(std::system(png.c_str()), 0) << png;
+    }
+    const std::string toml = vqtest::ReadFile(d + "/home/vantor-qel.toml");
+    EXPECT_NE(toml.find("internal_resolution = 2\n"), std::string::npos) << toml;
+    EXPECT_EQ(LinesWith(game_err, "internal resolution set to 2x (2048x1024)").size(), 1u)
+        << game_err;
+    EXPECT_EQ(LinesWith(game_err, "Screenshot saved: ").size(), 1u) << game_err;
+    int pictures = 0, reports = 0;
+    std::error_code missing;
+    for (const auto &entry :
+         std::filesystem::directory_iterator(d + "/home/screenshots", missing)) {
+        pictures += entry.path().extension() == ".png";
+        reports += entry.path().extension() == ".json";
+    }
+    EXPECT_EQ(pictures, 1);
+    EXPECT_EQ(reports, 1);
+}
+
 } // namespace

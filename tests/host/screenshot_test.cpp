@@ -1,8 +1,11 @@
-// Screenshots: the dialog driven by synthetic events, then the PNG and its
-// JSON as files in the config home.
+// Screenshots: the dialog (the overlay's state and input) driven by
+// synthetic events, then the PNG and its JSON as files in the config home.
 #include "host/host_options.h"
+#include "host/overlay_presenter.h"
 #include "host/screenshot_dialog.h"
 #include "host/screenshot_internal.h"
+#include "host/settings_overlay.h"
+#include "host/settings_rows.h"
 #include "game/runtime/scene_token.h"
 #include "support/fixtures.h"
 
@@ -45,10 +48,14 @@ class Screenshot : public ::testing::Test
             shot_.pixels[i] = static_cast<unsigned char>(i * 17);
         shot_.scene_token = SceneToken("M0431I");
         shot_.room = 431;
+        g_SettingsOverlay = {};
+        // Scale 1 at the window's corner: pointer positions are overlay units.
+        g_OverlayLayout = {1.0f, 0, 0, 600, 450};
     }
     void TearDown() override
     {
         Host_ScreenshotRelease(&shot_);
+        g_SettingsOverlay = {};
         host_options = saved_;
     }
     std::string Dir() const { return home_ + "/screenshots"; }
@@ -88,10 +95,14 @@ SDL_Event Text(const char *text)
     return e;
 }
 
-void Send(ScreenshotDialogState *d, SDL_Event e)
+// One event to the open dialog, as the overlay's loop hands it over.
+void Send(SDL_Event e)
 {
-    Host_ScreenshotDialogEvent(d, &e);
+    Host_ProcessSettingsEvent(&e, nullptr, nullptr);
 }
+
+// The dialog's rows.
+enum { kRowTag, kRowNote, kRowUpload, kRowSave, kRowCancel };
 
 std::vector<std::string> Keys(const cJSON *object)
 {
@@ -109,23 +120,24 @@ bool Exists(const std::string &path)
 
 TEST_F(Screenshot, DialogSavesPngAndJson)
 {
-    ScreenshotDialogState d;
-    Host_ScreenshotDialogOpen(&d, &shot_);
-    EXPECT_EQ(std::string(d.background), "Room 431   Scene: 0xA80830C8");
-    EXPECT_EQ(d.row, SCREENSHOT_ROW_NOTE);
+    const SettingsOverlayState &d = g_SettingsOverlay;
+    Host_ScreenshotDialogOpen(&shot_);
+    EXPECT_EQ(std::string(d.background_info), "Room 431   Scene: 0xA80830C8");
+    EXPECT_EQ(d.open, 1);
+    EXPECT_EQ(d.dialog_active, 1);
+    EXPECT_EQ(d.row, kRowNote);
     // Type a note with a byte the note refuses, move up to the tag, step it
     // twice (arrow, d-pad), then Start saves.
     for (const SDL_Event &e : {Text("wall \x01seam"), KeyDown(82), KeyDown(79), Button(14)})
-        Host_ScreenshotDialogEvent(&d, &e);
+        Send(e);
     EXPECT_EQ(d.open, 1);
-    const SDL_Event start = Button(6);
-    Host_ScreenshotDialogEvent(&d, &start);
+    Send(Button(6));
     EXPECT_EQ(d.open, 0);
-    EXPECT_EQ(d.result, 1);
-    EXPECT_EQ(d.tag, 2);
+    EXPECT_EQ(d.dialog_result, 1);
+    EXPECT_EQ(d.issue_tag, 2);
     EXPECT_EQ(std::string(d.note), "wall seam");
 
-    ASSERT_EQ(Host_ScreenshotSaveAt(&shot_, d.tag, d.note, kNow), 1);
+    ASSERT_EQ(Host_ScreenshotSaveAt(&shot_, d.issue_tag, d.note, kNow), 1);
     const std::string base = Dir() + "/screenshot-20240102-030405-room431-0000000000000000";
     EXPECT_EQ(std::string(Host_LastScreenshotPng()), base + ".png");
     const std::string png = vqtest::ReadFile(base + ".png");
@@ -236,16 +248,36 @@ TEST_F(Screenshot, TwoSavesInOneSecondKeepBoth)
     }
 }
 
+TEST_F(Screenshot, FinishingASavedDialogWritesBothFiles)
+{
+    // The dialog's own finish: its tag and note reach the files; the
+    // overlay's state is cleared and the picture freed.
+    Host_ScreenshotDialogOpen(&shot_);
+    for (const SDL_Event &e : {Text("seam"), KeyDown(82), KeyDown(80), Button(6)})
+        Send(e);
+    ASSERT_EQ(g_SettingsOverlay.open, 0);
+    EXPECT_EQ(Host_ScreenshotDialogFinish(&shot_), 0) << "no quit asked";
+    EXPECT_EQ(shot_.pixels, nullptr);
+    EXPECT_EQ(g_SettingsOverlay.dialog_active, 0);
+    EXPECT_EQ(g_SettingsOverlay.note[0], 0);
+    cJSON *meta = cJSON_Parse(vqtest::ReadFile(Host_LastScreenshotJson()).c_str());
+    ASSERT_NE(meta, nullptr);
+    EXPECT_STREQ(cJSON_GetObjectItem(meta, "issue_tag")->valuestring, "Geometry / alignment");
+    EXPECT_STREQ(cJSON_GetObjectItem(meta, "note")->valuestring, "seam");
+    cJSON_Delete(meta);
+    EXPECT_TRUE(Exists(Host_LastScreenshotPng()));
+    EXPECT_TRUE(Exists(home_ + "/vantor-qel.toml"));
+}
+
 TEST_F(Screenshot, CancelWritesNothing)
 {
-    ScreenshotDialogState d;
-    Host_ScreenshotDialogOpen(&d, &shot_);
-    const SDL_Event text = Text("x"), escape = KeyDown(41);
-    Host_ScreenshotDialogEvent(&d, &text);
-    Host_ScreenshotDialogEvent(&d, &escape);
+    const SettingsOverlayState &d = g_SettingsOverlay;
+    Host_ScreenshotDialogOpen(&shot_);
+    Send(Text("x"));
+    Send(KeyDown(41));
     EXPECT_EQ(d.open, 0);
-    EXPECT_EQ(d.result, 0);
-    Host_ScreenshotFinish(&shot_, &d);
+    EXPECT_EQ(d.dialog_result, 0);
+    EXPECT_EQ(Host_ScreenshotDialogFinish(&shot_), 0);
     EXPECT_EQ(shot_.pixels, nullptr);
     EXPECT_FALSE(Exists(Dir()));
     EXPECT_FALSE(Exists(home_ + "/vantor-qel.toml"));
@@ -260,47 +292,72 @@ TEST_F(Screenshot, FailedSaveLeavesNoFile)
 
 TEST_F(Screenshot, OnScreenKeyboardAndRows)
 {
-    ScreenshotDialogState d;
-    Host_ScreenshotDialogOpen(&d, &shot_);
+    const SettingsOverlayState &d = g_SettingsOverlay;
+    Host_ScreenshotDialogOpen(&shot_);
     // South on Note opens the keyboard; right twice, down once: "m"; then
     // North adds a space, West deletes it, Start closes the keyboard on Save.
     for (int b : {0, 14, 14, 12, 0, 3, 2})
-        Send(&d, Button(b));
+        Send(Button(b));
     EXPECT_EQ(std::string(d.note), "m");
     EXPECT_EQ(d.keyboard_open, 1);
-    Send(&d, Button(6));
+    Send(Button(6));
     EXPECT_EQ(d.keyboard_open, 0);
-    EXPECT_EQ(d.row, SCREENSHOT_ROW_SAVE);
+    EXPECT_EQ(d.row, kRowSave);
     // Auto-upload without an address only explains itself.
-    d.row = SCREENSHOT_ROW_UPLOAD;
-    Host_ApplyScreenshotRowAction(&d, 1, 1);
+    g_SettingsOverlay.row = kRowUpload;
+    Host_ApplyScreenshotRowAction(1, 1);
     EXPECT_EQ(d.message, kScreenshotNoUploadMessage);
     EXPECT_EQ(host_options.controls[HOST_CONTROL_AUTO_UPLOAD], 0);
     setenv("VQ_SCREENSHOT_UPLOAD_URL", "https://example.com/up", 1);
-    Host_ApplyScreenshotRowAction(&d, 1, 0);
+    Host_ApplyScreenshotRowAction(1, 0);
     EXPECT_EQ(d.message, nullptr);
     EXPECT_EQ(host_options.controls[HOST_CONTROL_AUTO_UPLOAD], 1);
     unsetenv("VQ_SCREENSHOT_UPLOAD_URL");
     // The tag wraps from 0 back to 6; a click outside cancels.
-    d.row = SCREENSHOT_ROW_TAG;
-    Host_ApplyScreenshotRowAction(&d, -1, 0);
-    EXPECT_EQ(d.tag, 6);
-    Host_ProcessScreenshotPointer(&d, 1, 620, 10);
+    g_SettingsOverlay.row = kRowTag;
+    Host_ApplyScreenshotRowAction(-1, 0);
+    EXPECT_EQ(d.issue_tag, 6);
+    Host_ProcessScreenshotPointer(1, nullptr, nullptr, 620, 10);
     EXPECT_EQ(d.open, 0);
-    EXPECT_EQ(d.result, 0);
+    EXPECT_EQ(d.dialog_result, 0);
     // Arrows do not step the tag from the Note row, nor when held.
-    Host_ScreenshotDialogOpen(&d, &shot_);
+    Host_ScreenshotDialogOpen(&shot_);
     SDL_Event held = KeyDown(79);
-    Send(&d, held);
-    d.row = SCREENSHOT_ROW_TAG;
+    Send(held);
+    g_SettingsOverlay.row = kRowTag;
     held.key.repeat = true;
-    Send(&d, held);
-    EXPECT_EQ(d.tag, 0);
-    Send(&d, Button(14)); // the d-pad steps it
-    EXPECT_EQ(d.tag, 1);
+    Send(held);
+    EXPECT_EQ(d.issue_tag, 0);
+    Send(Button(14)); // the d-pad steps it
+    EXPECT_EQ(d.issue_tag, 1);
+    // The on-screen keyboard's last row: Space, Bksp, Clear, Done.
+    g_SettingsOverlay.row = kRowNote;
+    Send(Button(0));
+    ASSERT_EQ(d.keyboard_open, 1);
+    const struct {
+        const char *name;
+        int column;
+        const char *before, *after;
+        int keyboard_open;
+    } keys[] = {
+        {"Space", 6, "ab", "ab ", 1},
+        {"Bksp", 7, "abc", "ab", 1},
+        {"Clear", 8, "abc", "", 1},
+        {"Done", 9, "abc", "abc", 0},
+    };
+    for (const auto &k : keys) {
+        SCOPED_TRACE(k.name);
+        g_SettingsOverlay.keyboard_open = 1;
+        std::strcpy(g_SettingsOverlay.note, k.before);
+        g_SettingsOverlay.key_row = 3;
+        g_SettingsOverlay.key_column = k.column;
+        Host_ScreenshotOskActivate();
+        EXPECT_STREQ(d.note, k.after);
+        EXPECT_EQ(d.keyboard_open, k.keyboard_open);
+    }
     // The note holds at most 127 characters.
-    Host_ScreenshotDialogOpen(&d, &shot_);
-    Host_ScreenshotAppendText(&d, std::string(200, 'q').c_str());
+    Host_ScreenshotDialogOpen(&shot_);
+    Host_ScreenshotAppendText(std::string(200, 'q').c_str());
     EXPECT_EQ(std::strlen(d.note), 127u);
 }
 

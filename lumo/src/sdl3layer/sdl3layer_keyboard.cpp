@@ -1,7 +1,8 @@
 // Key names and the keyboard state. Scancode values match between the
 // libraries; SDL2 reports an error for a value outside its table, SDL3 only
 // returns "". SDL3 hands out the held keys as bools, SDL2 as bytes, so the
-// layer keeps a copy it refreshes on every call.
+// layer keeps a copy it refreshes on every call. SDL3 turns text input on
+// per window; SDL2 has one switch, so the layer checks the window and flips it.
 #define SDL3LAYER_IMPL
 #include <SDL.h>
 
@@ -42,4 +43,23 @@ extern "C" SDL3L_Keymod SDL3L_GetModState(void)
 extern "C" bool SDL3L_HasKeyboard(void)
 {
     return true;
+}
+
+extern "C" bool SDL3L_StartTextInput(SDL_Window *window)
+{
+    if (!window) return SDL_SetError("Invalid window") == 0;
+    SDL_StartTextInput();
+    return true;
+}
+
+extern "C" bool SDL3L_StopTextInput(SDL_Window *window)
+{
+    if (!window) return SDL_SetError("Invalid window") == 0;
+    SDL_StopTextInput();
+    return true;
+}
+
+extern "C" bool SDL3L_TextInputActive(SDL_Window *window)
+{
+    return window && SDL_IsTextInputActive();
 }

@@ -20,6 +20,13 @@ SDL3L_EXTERN_C const bool *SDL3L_GetKeyboardState(int *numkeys);
 SDL3L_EXTERN_C SDL3L_Keymod SDL3L_GetModState(void);
 /// True when a keyboard can be expected (always on a desktop).
 SDL3L_EXTERN_C bool SDL3L_HasKeyboard(void);
+struct SDL_Window;
+/// Starts text input events for `window`; false (see SDL_GetError) without one.
+SDL3L_EXTERN_C bool SDL3L_StartTextInput(struct SDL_Window *window);
+/// Stops text input events for `window`; false (see SDL_GetError) without one.
+SDL3L_EXTERN_C bool SDL3L_StopTextInput(struct SDL_Window *window);
+/// True while text input is on for `window`.
+SDL3L_EXTERN_C bool SDL3L_TextInputActive(struct SDL_Window *window);
 
 #ifndef SDL3LAYER_IMPL
 #define SDL_GetScancodeName SDL3L_GetScancodeName
@@ -29,4 +36,7 @@ SDL3L_EXTERN_C bool SDL3L_HasKeyboard(void);
 #define SDL_GetKeyboardState SDL3L_GetKeyboardState
 #define SDL_GetModState SDL3L_GetModState
 #define SDL_HasKeyboard SDL3L_HasKeyboard
+#define SDL_StartTextInput SDL3L_StartTextInput
+#define SDL_StopTextInput SDL3L_StopTextInput
+#define SDL_TextInputActive SDL3L_TextInputActive
 #endif
