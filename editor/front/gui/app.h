@@ -66,6 +66,8 @@ struct SaveEditorApp {
     /// Returns the status message of a cheat run this frame, if any.
     std::optional<std::string> show_workspace_header();
     void show_active_tab();
+    void show_tab_story_and_teleport();
+    void show_tab_armory();
 
     Desktop &desktop;
     TextureStore &textures;

@@ -6,6 +6,7 @@
 #include "editor/core/save_slot.h"
 #include "editor/core/tables.h"
 #include "editor/front/gui/app.h"
+#include "editor/front/gui/tabs.h"
 #include "editor/front/gui/ui.h"
 #include "editor/front/gui/widgets.h"
 
@@ -252,10 +253,7 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
 
 // [SECTION] Tabs
 
-namespace
-{
-
-layout::PanelStyle SideStyle()
+layout::PanelStyle TabSideStyle()
 {
     return {ui::kBarFill, 1.0f, ui::kOutline, {14, 14, 12, 12}, true};
 }
@@ -264,6 +262,9 @@ layout::PanelStyle TabCentralStyle()
 {
     return {ui::kCentralFill, 0.0f, 0, {14, 14, 10, 10}, true};
 }
+
+namespace
+{
 
 void Placeholder(const char *caption)
 {
@@ -276,11 +277,27 @@ void Placeholder(const char *caption)
 
 void SaveEditorApp::show_active_tab()
 {
+    VqSaveSlot &slot = *container->slots[selected_slot];
     const int tab = static_cast<int>(active_tab) % kEditorTabCount;
-    const bool side = tab == 0 || tab == 3 || tab == 4 || tab == 5;
+    switch (static_cast<EditorTab>(tab)) {
+    case EditorTab::VantorEnergy:
+        layout.BeginCentral("##tab_central", TabCentralStyle());
+        vantor_energy::render_tab_vantor_energy_cards(slot, show_dummy_spells);
+        layout.End();
+        return;
+    case EditorTab::Story:
+        show_tab_story_and_teleport();
+        return;
+    case EditorTab::AllEquipment:
+        show_tab_armory();
+        return;
+    default:
+        break;
+    }
+    const bool side = tab == 0 || tab == 4;
     if (side) {
-        const layout::SideWidth width{470, tab == 5 ? 360.0f : 370.0f, 640};
-        layout.BeginSide("##tab_side", layout::Side::Right, SideStyle(), width);
+        const layout::SideWidth width{470, 370.0f, 640};
+        layout.BeginSide("##tab_side", layout::Side::Right, TabSideStyle(), width);
         ui::Text("Details", 0.0f, ui::kMuted);
         layout.End();
     }

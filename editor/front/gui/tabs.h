@@ -1,0 +1,73 @@
+// The tab contents of the workspace that are not members of the
+// application: each draws into the current region and edits one save slot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "editor/front/gui/layout.h"
+
+namespace editor
+{
+struct VqSaveSlot;
+struct EquipmentRecord;
+enum class ItemCategory : uint8_t;
+} // namespace editor
+
+namespace gui
+{
+
+/// The first bank offset the hex inspector shows for an offset setting.
+size_t InspectorBase(size_t offset);
+
+/// The frames of a tab's side panel and central area.
+layout::PanelStyle TabSideStyle();
+layout::PanelStyle TabCentralStyle();
+
+namespace vantor_energy
+{
+/// The spell cards with their unlock actions; clicks change the slot's
+/// spell bits at once.
+void render_tab_vantor_energy_cards(editor::VqSaveSlot &slot, bool &show_dummy_spells);
+/// Grid columns of the spell cards at an available width.
+int SpellColumns(float available);
+} // namespace vantor_energy
+
+namespace equipment
+{
+/// The editor of one equipment record; changes only that record. `id_salt`
+/// keeps the identities of two editors on one screen apart.
+void render_equipment_record_editor(editor::EquipmentRecord &record, int id_salt);
+
+/// The item catalogue placing a pick into `position` of the bag (list 0) or
+/// the regular storage (list 1). A pick clears `picker_open`; returns the
+/// core's message when it refused the placement.
+std::optional<std::string> render_catalog_picker_for_slot(editor::VqSaveSlot &slot, size_t position,
+                                                          uint8_t list, uint8_t &category_filter,
+                                                          std::string &search, bool &picker_open);
+
+inline constexpr uint8_t kCatalogFilterCount = 7;
+inline constexpr const char *kCatalogFilterCaptions[kCatalogFilterCount] = {
+    "All", "💊 Meds", "弹 Ammo", "🔧 Tools / +N", "🔫 Weapons", "🛡 Armor", "🔑 Keys & Cards"};
+/// The filter a stored value means (values past the last act as the last).
+uint8_t CatalogFilterIndex(uint8_t filter);
+/// Whether a catalogue filter shows items of a category.
+bool CatalogShows(uint8_t filter, editor::ItemCategory category);
+/// The catalogue's label of an item category.
+std::string CategoryLabel(editor::ItemCategory category);
+/// Base plus bonus of one stat axis.
+int32_t StatTotal(const editor::EquipmentRecord &record, int axis);
+/// What "Fill Magazine" loads: the Bullets Cap total within 1..999.
+int FillMagazineValue(const editor::EquipmentRecord &record);
+/// Puts an effect into a mod slot; an effect past the active slots makes
+/// the slots up to it active.
+void SetModSlot(editor::EquipmentRecord &record, size_t slot, uint8_t code);
+/// The location tag of a record ("EQUIPPED", "EZU BAG", "DIRAZ VAULT"), or
+/// empty.
+std::string_view RecordLocationTag(const editor::VqSaveSlot &slot, size_t record);
+} // namespace equipment
+
+} // namespace gui
