@@ -377,9 +377,13 @@ std::optional<std::string> render_catalog_picker_for_slot(editor::VqSaveSlot &sl
         const std::string key = "catalog" + std::to_string(list);
         if (widgets::InteractiveCard(key, item->id, false, std::nullopt, content).clicked) {
             int16_t value = item->id;
+            EquipmentRecord *made = nullptr;
+            EquipmentRecord before;
             if (IsEquipmentCategory(item->category)) {
                 for (EquipmentRecord &r : slot.equipment) {
                     if (r.icon_id != 0 && r.item_id != 0) continue;
+                    made = &r;
+                    before = r;
                     r = EquipmentRecord::from_item_template(r.index, item->id);
                     value = static_cast<int16_t>(256 + r.index);
                     break;
@@ -388,8 +392,11 @@ std::optional<std::string> render_catalog_picker_for_slot(editor::VqSaveSlot &sl
             const std::vector<int16_t> &target = list == 0 ? slot.inventory_items : slot.storage;
             if (position < target.size())
                 if (editor::Status placed = slot.replace_inventory_slot(list, position, value);
-                    !placed)
+                    !placed) {
+                    // A refused placement changes nothing: the new record goes too.
+                    if (made) *made = before;
                     failure = placed.error().message();
+                }
             if (failure) ui::Text(*failure, 0.0f, kFailureText);
             picker_open = false;
         }

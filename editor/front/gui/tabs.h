@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include <imgui.h>
+
 #include "editor/front/gui/layout.h"
 
 namespace editor
@@ -22,6 +24,24 @@ namespace gui
 
 /// The first bank offset the hex inspector shows for an offset setting.
 size_t InspectorBase(size_t offset);
+
+/// Bag positions the Inventory & Loadout grid shows.
+size_t BagPositionsShown(const editor::VqSaveSlot &slot, bool show_locked);
+/// Grid columns of the bag and storage cards at an available width.
+int ListColumns(float available);
+
+/// One bag or storage position as a card: "{prefix}{p + 1}" and the value's
+/// icon and title, an optional badge and subtitle. True when clicked.
+struct ListCardLook {
+    std::string number;
+    ImU32 number_colour = 0;
+    const char *badge = nullptr;
+    ImU32 badge_fill = 0, badge_text = 0;
+    bool subtitle = false;
+    float subtitle_fade = 1.0f;
+};
+bool ListCard(const editor::VqSaveSlot &slot, std::string_view key, size_t position, int16_t value,
+              const ListCardLook &look, bool selected, std::optional<ImU32> highlight);
 
 /// The frames of a tab's side panel and central area.
 layout::PanelStyle TabSideStyle();

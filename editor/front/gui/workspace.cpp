@@ -291,15 +291,14 @@ void SaveEditorApp::show_active_tab()
     case EditorTab::AllEquipment:
         show_tab_armory();
         return;
+    case EditorTab::Inventory:
+        show_tab_inventory();
+        return;
+    case EditorTab::Diraz:
+        show_tab_diraz();
+        return;
     default:
         break;
-    }
-    const bool side = tab == 0 || tab == 4;
-    if (side) {
-        const layout::SideWidth width{470, 370.0f, 640};
-        layout.BeginSide("##tab_side", layout::Side::Right, TabSideStyle(), width);
-        ui::Text("Details", 0.0f, ui::kMuted);
-        layout.End();
     }
     layout.BeginCentral("##tab_central", TabCentralStyle());
     Placeholder(kTabCaptions[tab]);

@@ -1,0 +1,59 @@
+// The card of one bag or storage position, shared by the Inventory &
+// Loadout and Diraz's Storage tabs.
+#include <algorithm>
+#include <cmath>
+
+#include "editor/core/save_slot.h"
+#include "editor/front/gui/tabs.h"
+#include "editor/front/gui/ui.h"
+#include "editor/front/gui/widgets.h"
+
+namespace gui
+{
+
+namespace
+{
+
+ImU32 Faded(ImU32 colour, float factor)
+{
+    if (factor >= 1.0f) return colour;
+    ImU32 out = 0;
+    for (int shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT, IM_COL32_A_SHIFT}) {
+        const float c = static_cast<float>((colour >> shift) & 0xFF) * factor;
+        out |= std::min(255u, static_cast<unsigned>(std::lround(c))) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
+int ListColumns(float available)
+{
+    return available >= 460.0f ? 2 : 1;
+}
+
+bool ListCard(const editor::VqSaveSlot &slot, std::string_view key, size_t position, int16_t value,
+              const ListCardLook &look, bool selected, std::optional<ImU32> highlight)
+{
+    const widgets::ValueView view = widgets::SlotValueIconAndTitle(slot, value);
+    const auto content = [&] {
+        const float limit = widgets::CardTextLimit();
+        ui::Text(look.number, ui::kSmallText, look.number_colour);
+        if (look.badge) {
+            ImGui::SameLine();
+            widgets::Badge(look.badge, look.badge_fill, look.badge_text);
+        }
+        ImGui::SameLine();
+        ui::Text(view.icon, 13.5f, view.tint);
+        ImGui::SameLine();
+        ui::TextEllipsis(view.title, limit - ImGui::GetCursorScreenPos().x, 13.0f,
+                         value > 0 ? ui::Rgb(255, 255, 255) : ui::kMuted);
+        if (look.subtitle)
+            ui::TextEllipsis(view.subtitle, limit - ImGui::GetCursorScreenPos().x, ui::kSmallText,
+                             Faded(view.tint, look.subtitle_fade));
+    };
+    return widgets::InteractiveCard(key, static_cast<int>(position), selected, highlight, content)
+        .clicked;
+}
+
+} // namespace gui
