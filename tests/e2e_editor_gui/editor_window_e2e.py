@@ -7,6 +7,10 @@
 2. Starts on the game's card folder holding a fixture save: Heal is clicked
    in the header and Ctrl+S pressed; the file on disk then holds its maximum
    HP as current HP, a valid CRC, and no other change but the HP copies.
+3. The tabs on a fixture save: each is captured; "Unlock All Playable
+   Spells" then Ctrl+S sets exactly the playable spells' bits; the record
+   editor's maximum action on record E#00 then Ctrl+S changes only that
+   record's bonus, slot counts, engraving and rounds.
 
 The window reports its controls through VQ_EDITOR_ITEM_LOG; pointer and keys
 go through XTest (xdotool); screens are read from Xvfb's frame buffer file.
@@ -179,6 +183,85 @@ def heal_part(a, tmp):
     fixture(a, "check", save)
 
 
+TABS = ["🎒 Inventory & Loadout", "👩 Character & Stats", "🧬 Vantor Energy", "🔫 All Equipment (128)",
+        "🏛 Diraz's Storage", "🗺 Story & Teleport", "Mod Save Data"]
+SPELLS = 0x144
+RECORD0 = 0x1CC
+CRC = set(range(0x1C8C, 0x1C90))
+
+
+def only_changed(before, after, allowed, what):
+    if len(after) != 8192:
+        fail("the save is %d bytes" % len(after))
+    stray = [i for i in range(8192) if before[i] != after[i] and i not in allowed]
+    if stray:
+        fail(what + ": bytes changed besides the named fields: " + ", ".join("0x%X" % i for i in stray))
+
+
+def save_and_read(origin, save, before):
+    xdotool("windowfocus", "--sync", origin[0])
+    xdotool("key", "ctrl+s")
+
+    def changed():
+        with open(save, "rb") as f:
+            data = f.read()
+        return data if data != before else None
+    return wait_for("the save to be written", changed)
+
+
+def tabs_part(a, tmp):
+    home, work = os.path.join(tmp, "home3"), os.path.join(tmp, "work3")
+    folder = os.path.join(home, "memory-cards", "bu00")
+    os.makedirs(folder)
+    os.makedirs(work)
+    save = os.path.join(folder, "VEDEZO-049130000000A")
+    fixture(a, "golden", save)
+    with open(save, "rb") as f:
+        before = f.read()
+    proc, log = start_editor(a, home, work)
+    try:
+        items = wait_for("the tab row", lambda: read_log(log)[2].get(TABS[0]) and read_log(log)[2])
+        origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
+        for n, tab in enumerate(TABS):
+            click(origin, read_log(log)[2][tab])
+            time.sleep(0.5)
+            capture(a, "editor_tab_%d" % n)
+
+        click(origin, read_log(log)[2]["🧬 Vantor Energy"])
+        unlock = "✨ Unlock All Playable Spells"
+        items = wait_for("the spell cards", lambda: read_log(log)[2].get(unlock) and read_log(log)[2])
+        click(origin, items[unlock])
+        time.sleep(0.5)
+        capture(a, "editor_spells_unlocked")
+        after = save_and_read(origin, save, before)
+        only_changed(before, after, set(range(SPELLS, SPELLS + 4)) | CRC, "Unlock All Playable Spells")
+        if struct.unpack_from("<I", after, SPELLS)[0] != 0xC1FFF:
+            fail("spell bits 0x%X after Unlock All" % struct.unpack_from("<I", after, SPELLS)[0])
+        fixture(a, "check", save)
+
+        before = after
+        click(origin, read_log(log)[2]["🔫 All Equipment (128)"])
+        maximum = "✨ Max +999 & 10 Slots"
+        items = wait_for("the record editor", lambda: read_log(log)[2].get(maximum) and read_log(log)[2])
+        click(origin, items[maximum])
+        time.sleep(0.5)
+        capture(a, "editor_record_maximum")
+        after = save_and_read(origin, save, before)
+        r = RECORD0
+        fields = {r + 1, r + 5, r + 10, r + 11, r + 20} | set(range(r + 14, r + 20))
+        only_changed(before, after, fields | CRC, "the record editor's maximum action")
+        if (after[r + 1], after[r + 20], after[r + 5] & 0x10) != (10, 10, 0x10):
+            fail("record E#00 slots %d/%d flags 0x%X" % (after[r + 20], after[r + 1], after[r + 5]))
+        if struct.unpack_from("<3h", after, r + 14) != (999, 999, 999):
+            fail("record E#00 bonus %s" % (struct.unpack_from("<3h", after, r + 14),))
+        if struct.unpack_from("<H", after, r + 10)[0] != 999:
+            fail("record E#00 rounds %d" % struct.unpack_from("<H", after, r + 10)[0])
+        fixture(a, "check", save)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--editor", required=True)
@@ -199,6 +282,7 @@ def main():
     try:
         picker_part(a, tmp)
         heal_part(a, tmp)
+        tabs_part(a, tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print("ok")
