@@ -7,6 +7,7 @@
 #include "editor/front/gui/tabs.h"
 #include "editor_fixtures.h"
 #include "support/gui_driver.h"
+#include "support/tab_fixture.h"
 #include "temp_dir.h"
 
 namespace
@@ -14,34 +15,8 @@ namespace
 
 using editor::EquipmentRecord;
 using editor::VqSaveSlot;
-using editor_test::RunTool;
-using guitest::EnvGuard;
-using guitest::GuiDriver;
-namespace fs = std::filesystem;
 
-struct Fixture {
-    vqtest::TempDir dir{"vq-gui"};
-    EnvGuard env;
-    GuiDriver gui;
-    explicit Fixture(gui::EditorTab tab)
-    {
-        env.Set("VQ_CONFIG_HOME", dir.file("settings"));
-        RunTool("save_fixture.py", "folder '" + dir.file("bu00") + "' --slots A");
-        gui.Start(fs::path(dir.file("bu00")));
-        gui.app().active_tab = tab;
-        gui.Frames(2);
-    }
-    VqSaveSlot &slot() { return *gui.app().container->slots[gui.app().selected_slot]; }
-    // A tail whose stack record the core cannot read, so it refuses every
-    // change of a list position.
-    void UnreadableStacks()
-    {
-        const std::vector<uint8_t> save = editor_test::BuildModSave(
-            dir.path(), R"({"container": true, "records": [{"name": "vq_stacks.counts",
-                            "version": 2, "size": 204, "fill": 0}]})");
-        std::copy(save.begin() + 7312, save.end(), slot().raw_bytes.begin() + 7312);
-    }
-};
+using Fixture = guitest::TabFixture;
 
 TEST(GuiLists, ColumnsByWidth)
 {

@@ -6,6 +6,7 @@
 #include "editor/front/gui/tabs.h"
 #include "editor_fixtures.h"
 #include "support/gui_driver.h"
+#include "support/tab_fixture.h"
 #include "temp_dir.h"
 
 namespace
@@ -13,27 +14,8 @@ namespace
 
 using editor::EquipmentRecord;
 using editor::VqSaveSlot;
-using editor_test::RunTool;
-using guitest::EnvGuard;
-using guitest::GuiDriver;
-namespace fs = std::filesystem;
 
-// A card folder of one save with empty lists and records, opened in the
-// window on the given tab.
-struct Fixture {
-    vqtest::TempDir dir{"vq-gui"};
-    EnvGuard env;
-    GuiDriver gui;
-    explicit Fixture(gui::EditorTab tab)
-    {
-        env.Set("VQ_CONFIG_HOME", dir.file("settings"));
-        RunTool("save_fixture.py", "folder '" + dir.file("bu00") + "' --slots A");
-        gui.Start(fs::path(dir.file("bu00")));
-        gui.app().active_tab = tab;
-        gui.Frames(2);
-    }
-    VqSaveSlot &slot() { return *gui.app().container->slots[gui.app().selected_slot]; }
-};
+using Fixture = guitest::TabFixture;
 
 // [SECTION] Vantor Energy
 
@@ -347,6 +329,66 @@ TEST(GuiCatalog, FilterCategories)
             EXPECT_EQ(gui::equipment::CatalogShows(c.filter, static_cast<C>(cat)),
                       std::find(c.shown.begin(), c.shown.end(), cat) != c.shown.end())
                 << "filter " << int(c.filter) << " category " << cat;
+}
+
+} // namespace
+
+// [SECTION] Character & Stats
+
+namespace
+{
+
+TEST(GuiCharacter, ValueRules)
+{
+    const struct {
+        uint8_t stored;
+        int shown;
+    } levels[] = {{0, 1}, {49, 50}, {97, 98}, {98, 99}, {120, 99}};
+    for (const auto &c : levels)
+        EXPECT_EQ(gui::character::DisplayLevel(c.stored), c.shown) << int(c.stored);
+
+    const struct {
+        int32_t seconds;
+        int h, m, s;
+    } times[] = {{3725, 1, 2, 5}, {4000000, 1111, 6, 40}, {-5, 0, 0, 0}, {59, 0, 0, 59}};
+    for (const auto &c : times) {
+        const gui::character::PlayTime t = gui::character::SplitPlayTime(c.seconds);
+        EXPECT_EQ(t.hours, c.h) << c.seconds;
+        EXPECT_EQ(t.minutes, c.m) << c.seconds;
+        EXPECT_EQ(t.seconds, c.s) << c.seconds;
+    }
+    EXPECT_EQ(gui::character::JoinPlayTime({1, 2, 5}), 3725);
+    EXPECT_EQ(gui::character::JoinPlayTime({999, 6, 40}), 999 * 3600 + 400);
+
+    const float rgb[3] = {0x30 / 255.0f, 0x20 / 255.0f, 0x10 / 255.0f};
+    EXPECT_EQ(gui::character::TintWord(rgb), 0x102030u);
+}
+
+TEST(GuiCharacter, DrawingKeepsOutOfRangeValuesAndMaxAllSetsGrowth)
+{
+    Fixture f(gui::EditorTab::Character);
+    VqSaveSlot &s = f.slot();
+    s.level = 120;
+    s.max_hp = 1200;
+    s.current_hp = 0;
+    s.new_game_count = 120;
+    s.play_time_seconds = 4000000;
+    s.draw_blend_color = 0x80102030u;
+    s.stats_levels[3] = 1500;
+    f.gui.Frames(3);
+    EXPECT_TRUE(f.gui.Find("##level"));
+    EXPECT_EQ(s.level, 120);
+    EXPECT_EQ(s.max_hp, 1200);
+    EXPECT_EQ(s.current_hp, 0);
+    EXPECT_EQ(s.new_game_count, 120);
+    EXPECT_EQ(s.play_time_seconds, 4000000);
+    EXPECT_EQ(s.draw_blend_color, 0x80102030u);
+    EXPECT_EQ(s.stats_levels[3], 1500);
+    ASSERT_TRUE(f.gui.Click("Max All to 1000"));
+    for (uint16_t level : s.stats_levels)
+        EXPECT_EQ(level, 1000);
+    ASSERT_TRUE(f.gui.TypeInto("##level", "50"));
+    EXPECT_EQ(s.level, 49);
 }
 
 } // namespace

@@ -11,10 +11,13 @@
 #include "editor/core/tables.h"
 #include "editor/front/gui/tabs.h"
 #include "editor/front/gui/ui.h"
+#include "editor/front/gui/value_widgets.h"
 #include "editor/front/gui/widgets.h"
 
 namespace gui::equipment
 {
+
+using gui::FieldDrag;
 
 using editor::EquipmentRecord;
 using editor::ItemCategory;
@@ -70,19 +73,6 @@ std::string Lower(std::string_view text)
     for (char &c : out)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
-}
-
-// A drag value over a field; a stored value outside the range is shown at the
-// nearer bound and kept until the user changes the widget.
-template <typename T>
-bool FieldDrag(const std::string &id, T &field, int low, int high, const char *format = "%d")
-{
-    int value = std::clamp<int>(field, low, high);
-    const bool changed =
-        ImGui::DragInt(id.c_str(), &value, 0.25f, low, high, format, ImGuiSliderFlags_AlwaysClamp);
-    ui::Trace(id);
-    if (changed) field = static_cast<T>(value);
-    return changed;
 }
 
 void RowText(ui::WrapRow &row, std::string_view text, ImU32 colour)
@@ -159,7 +149,7 @@ void StatsFrame(EquipmentRecord &record, bool armor, int salt)
             ImGui::TableNextColumn();
             ImGui::SetNextItemWidth(-1);
             FieldDrag("##bonus_" + std::to_string(salt) + "_" + std::to_string(i),
-                      record.bonus_stats[i], -999, 999, "+%d");
+                      record.bonus_stats[i], -999, 999, 0.25f, "+%d");
             ImGui::TableNextColumn();
             ui::Text(std::to_string(StatTotal(record, i)), 14.5f, axes[i].colour);
             ui::Trace("total " + std::to_string(i));

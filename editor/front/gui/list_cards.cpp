@@ -32,6 +32,22 @@ int ListColumns(float available)
     return available >= 460.0f ? 2 : 1;
 }
 
+void CardGrid(const char *id, size_t count, int columns, const std::function<void(size_t)> &cell)
+{
+    for (size_t first = 0; first < count; first += columns) {
+        ImGui::PushID(static_cast<int>(first));
+        if (ImGui::BeginTable(id, columns, ImGuiTableFlags_SizingStretchSame)) {
+            for (size_t p = first; p < first + columns; ++p) {
+                ImGui::TableNextColumn();
+                if (p < count) cell(p);
+            }
+            ImGui::EndTable();
+        }
+        ImGui::PopID();
+        ImGui::Dummy(ImVec2(0, 2));
+    }
+}
+
 bool ListCard(const editor::VqSaveSlot &slot, std::string_view key, size_t position, int16_t value,
               const ListCardLook &look, bool selected, std::optional<ImU32> highlight)
 {

@@ -195,24 +195,14 @@ void SaveEditorApp::show_tab_diraz()
         ImGui::BeginChild("##storage_grid", ImVec2(0, 0), false);
         const size_t count = std::min<size_t>(slot.storage.size(), 100);
         const int columns = ListColumns(ImGui::GetContentRegionAvail().x);
-        for (size_t first = 0; first < count; first += columns) {
-            ImGui::PushID(static_cast<int>(first));
-            if (ImGui::BeginTable("##storage_row", columns, ImGuiTableFlags_SizingStretchSame)) {
-                for (size_t p = first; p < first + columns; ++p) {
-                    ImGui::TableNextColumn();
-                    if (p >= count) continue;
-                    ListCardLook look;
-                    look.number = Number("#", p);
-                    look.number_colour = ui::kMuted;
-                    if (ListCard(slot, "storage", p, slot.storage[p], look,
-                                 p == selected_storage_slot, std::nullopt))
-                        selected_storage_slot = p;
-                }
-                ImGui::EndTable();
-            }
-            ImGui::PopID();
-            ImGui::Dummy(ImVec2(0, 2));
-        }
+        CardGrid("##storage_row", count, columns, [&](size_t p) {
+            ListCardLook look;
+            look.number = Number("#", p);
+            look.number_colour = ui::kMuted;
+            if (ListCard(slot, "storage", p, slot.storage[p], look, p == selected_storage_slot,
+                         std::nullopt))
+                selected_storage_slot = p;
+        });
         ImGui::EndChild();
     }
     layout.End();

@@ -9,6 +9,7 @@
 #include "editor/front/gui/app.h"
 #include "editor/front/gui/tabs.h"
 #include "editor/front/gui/ui.h"
+#include "editor/front/gui/value_widgets.h"
 #include "editor/front/gui/widgets.h"
 
 namespace gui
@@ -55,11 +56,8 @@ void RowSeparator(ui::WrapRow &row)
 template <typename T> void RowDrag(ui::WrapRow &row, const char *id, T &field, int low, int high)
 {
     row.Next(80);
-    int value = std::clamp<int>(field, low, high);
     ImGui::SetNextItemWidth(80);
-    if (ImGui::DragInt(id, &value, 0.25f, low, high, "%d", ImGuiSliderFlags_AlwaysClamp))
-        field = static_cast<T>(value);
-    ui::Trace(id);
+    FieldDrag(id, field, low, high);
 }
 
 void HeaderFrame(VqSaveSlot &slot, bool &show_locked)
@@ -200,38 +198,28 @@ void SaveEditorApp::show_tab_inventory()
     ImGui::BeginChild("##bag_grid", ImVec2(0, 0), false);
     const size_t shown = std::min(BagPositionsShown(slot, show_locked_bag_slots), bag.size());
     const int columns = ListColumns(ImGui::GetContentRegionAvail().x);
-    for (size_t first = 0; first < shown; first += columns) {
-        ImGui::PushID(static_cast<int>(first));
-        if (ImGui::BeginTable("##bag_row", columns, ImGuiTableFlags_SizingStretchSame)) {
-            for (size_t p = first; p < first + columns; ++p) {
-                ImGui::TableNextColumn();
-                if (p >= shown) continue;
-                const bool weapon = static_cast<uint8_t>(slot.equipped_weapon_slot) == p;
-                const bool armor = static_cast<uint8_t>(slot.equipped_armor_slot) == p;
-                ListCardLook look;
-                look.number = Number("#", p);
-                look.number_colour = p >= slot.inventory_slot_count ? kLockedNumber : ui::kMuted;
-                if (weapon)
-                    look.badge = "EQUIPPED WPN", look.badge_fill = kWeaponBadgeFill,
-                    look.badge_text = ui::kAccent;
-                else if (armor)
-                    look.badge = "EQUIPPED ARM", look.badge_fill = kArmorBadgeFill,
-                    look.badge_text = ui::kBlue;
-                look.subtitle = true;
-                look.subtitle_fade = 0.85f;
-                const std::optional<ImU32> highlight = weapon  ? std::optional<ImU32>(ui::kAccent)
-                                                       : armor ? std::optional<ImU32>(ui::kBlue)
-                                                               : std::nullopt;
-                if (ListCard(slot, "bag", p, bag[p], look, p == selected_bag_index, highlight)) {
-                    selected_bag_index = p;
-                    bag_picker_open = false;
-                }
-            }
-            ImGui::EndTable();
+    CardGrid("##bag_row", shown, columns, [&](size_t p) {
+        const bool weapon = static_cast<uint8_t>(slot.equipped_weapon_slot) == p;
+        const bool armor = static_cast<uint8_t>(slot.equipped_armor_slot) == p;
+        ListCardLook look;
+        look.number = Number("#", p);
+        look.number_colour = p >= slot.inventory_slot_count ? kLockedNumber : ui::kMuted;
+        if (weapon)
+            look.badge = "EQUIPPED WPN", look.badge_fill = kWeaponBadgeFill,
+            look.badge_text = ui::kAccent;
+        else if (armor)
+            look.badge = "EQUIPPED ARM", look.badge_fill = kArmorBadgeFill,
+            look.badge_text = ui::kBlue;
+        look.subtitle = true;
+        look.subtitle_fade = 0.85f;
+        const std::optional<ImU32> highlight = weapon  ? std::optional<ImU32>(ui::kAccent)
+                                               : armor ? std::optional<ImU32>(ui::kBlue)
+                                                       : std::nullopt;
+        if (ListCard(slot, "bag", p, bag[p], look, p == selected_bag_index, highlight)) {
+            selected_bag_index = p;
+            bag_picker_open = false;
         }
-        ImGui::PopID();
-        ImGui::Dummy(ImVec2(0, 2));
-    }
+    });
     ImGui::EndChild();
     layout.End();
 }

@@ -9,6 +9,7 @@
 #include "editor/front/gui/app.h"
 #include "editor/front/gui/tabs.h"
 #include "editor/front/gui/ui.h"
+#include "editor/front/gui/value_widgets.h"
 #include "editor/front/gui/widgets.h"
 
 namespace gui
@@ -59,16 +60,11 @@ std::string Format(const char *format, unsigned value)
     return buffer;
 }
 
-// A slider over a field; a stored value outside the range is shown at the
-// nearer bound and kept until the user moves the slider.
-template <typename T>
-void FieldSlider(const char *id, T &field, int low, int high, const char *format = "%d")
+// A slider filling its grid cell.
+template <typename T> void CellSlider(const char *id, T &field, int low, int high)
 {
-    int value = std::clamp<int>(field, low, high);
     ImGui::SetNextItemWidth(-1);
-    if (ImGui::SliderInt(id, &value, low, high, format, ImGuiSliderFlags_AlwaysClamp))
-        field = static_cast<T>(value);
-    ui::Trace(id);
+    FieldSlider(id, field, low, high);
 }
 
 void BeginSection(const char *id)
@@ -109,11 +105,11 @@ void StoryPosition(VqSaveSlot &slot)
             ImGui::TableNextColumn();
         };
         label("Save Header Day (1..6):");
-        FieldSlider("##header_day", slot.play_time_class, 1, 6);
+        CellSlider("##header_day", slot.play_time_class, 1, 6);
         label("Engine Story Chapter (1..8):");
-        FieldSlider("##story_chapter", slot.current_story_day, 1, 8);
+        CellSlider("##story_chapter", slot.current_story_day, 1, 8);
         label("Room / Map ID (1..437):");
-        FieldSlider("##map_id", slot.current_map_number, 1, 437);
+        CellSlider("##map_id", slot.current_map_number, 1, 437);
         label("Location Name:");
         ui::Text(editor::location_label(slot.current_map_number), 0.0f, ui::kAccent);
         ui::Trace("##location_name");

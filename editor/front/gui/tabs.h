@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <imgui.h>
 
@@ -29,6 +31,10 @@ size_t InspectorBase(size_t offset);
 size_t BagPositionsShown(const editor::VqSaveSlot &slot, bool show_locked);
 /// Grid columns of the bag and storage cards at an available width.
 int ListColumns(float available);
+
+/// Lays `count` cells out in rows of `columns` equal columns, 2 points
+/// apart; `cell` draws position p.
+void CardGrid(const char *id, size_t count, int columns, const std::function<void(size_t)> &cell);
 
 /// One bag or storage position as a card: "{prefix}{p + 1}" and the value's
 /// icon and title, an optional badge and subtitle. True when clicked.
@@ -55,6 +61,35 @@ void render_tab_vantor_energy_cards(editor::VqSaveSlot &slot, bool &show_dummy_s
 /// Grid columns of the spell cards at an available width.
 int SpellColumns(float available);
 } // namespace vantor_energy
+
+namespace mod_data
+{
+/// The Mod Save Data page; returns the message of a write the core refused.
+std::optional<std::string> show(editor::VqSaveSlot &slot);
+/// The key ids the pocket may hold, in the page's order.
+const std::vector<uint16_t> &PocketableKeys();
+/// Ticks (appends, at most 32 ids) or clears (every copy) a key.
+void ToggleKey(std::vector<uint16_t> &list, uint16_t key, bool ticked);
+std::string RankCaption(uint32_t rank);
+std::string CategoryCaption(uint32_t category);
+} // namespace mod_data
+
+namespace character
+{
+/// The character's fields and stat growths; edits the slot in place.
+void render_tab_character_and_stats(editor::VqSaveSlot &slot);
+/// The level the level slider shows for a stored level (1..99).
+int DisplayLevel(uint8_t stored);
+struct PlayTime {
+    int hours = 0, minutes = 0, seconds = 0;
+};
+/// Hours, minutes and seconds of a play time (negative reads as 0).
+PlayTime SplitPlayTime(int32_t seconds);
+/// Seconds of edited hours, minutes and seconds.
+int32_t JoinPlayTime(const PlayTime &time);
+/// The tint word of a colour: red in bits 0..7, green 8..15, blue 16..23.
+uint32_t TintWord(const float rgb[3]);
+} // namespace character
 
 namespace equipment
 {

@@ -263,46 +263,28 @@ layout::PanelStyle TabCentralStyle()
     return {ui::kCentralFill, 0.0f, 0, {14, 14, 10, 10}, true};
 }
 
-namespace
-{
-
-void Placeholder(const char *caption)
-{
-    ui::Strong(caption, 16.0f);
-    ImGui::Dummy(ImVec2(0, 6));
-    ui::Text("This tab's editor is not part of this build yet.", 0.0f, ui::kMuted);
-}
-
-} // namespace
-
 void SaveEditorApp::show_active_tab()
 {
-    VqSaveSlot &slot = *container->slots[selected_slot];
-    const int tab = static_cast<int>(active_tab) % kEditorTabCount;
-    switch (static_cast<EditorTab>(tab)) {
+    switch (static_cast<EditorTab>(static_cast<int>(active_tab) % kEditorTabCount)) {
+    case EditorTab::Inventory:
+        return show_tab_inventory();
+    case EditorTab::Character:
+        return show_tab_character();
     case EditorTab::VantorEnergy:
         layout.BeginCentral("##tab_central", TabCentralStyle());
-        vantor_energy::render_tab_vantor_energy_cards(slot, show_dummy_spells);
+        vantor_energy::render_tab_vantor_energy_cards(*container->slots[selected_slot],
+                                                      show_dummy_spells);
         layout.End();
         return;
-    case EditorTab::Story:
-        show_tab_story_and_teleport();
-        return;
     case EditorTab::AllEquipment:
-        show_tab_armory();
-        return;
-    case EditorTab::Inventory:
-        show_tab_inventory();
-        return;
+        return show_tab_armory();
     case EditorTab::Diraz:
-        show_tab_diraz();
-        return;
-    default:
-        break;
+        return show_tab_diraz();
+    case EditorTab::Story:
+        return show_tab_story_and_teleport();
+    case EditorTab::ModData:
+        return show_tab_mod_data();
     }
-    layout.BeginCentral("##tab_central", TabCentralStyle());
-    Placeholder(kTabCaptions[tab]);
-    layout.End();
 }
 
 } // namespace gui
