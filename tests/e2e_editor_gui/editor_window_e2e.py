@@ -10,7 +10,9 @@
 3. The tabs on a fixture save: each is captured; "Unlock All Playable
    Spells" then Ctrl+S sets exactly the playable spells' bits; the record
    editor's maximum action on record E#00 then Ctrl+S changes only that
-   record's bonus, slot counts, engraving and rounds.
+   record's bonus, slot counts, engraving and rounds; Junk 500 typed on the
+   save's zero mod tail then Ctrl+S writes the Junk block of version 4 at the
+   tail's start with both its checks, and nothing else.
 
 The window reports its controls through VQ_EDITOR_ITEM_LOG; pointer and keys
 go through XTest (xdotool); screens are read from Xvfb's frame buffer file.
@@ -209,6 +211,42 @@ def save_and_read(origin, save, before):
     return wait_for("the save to be written", changed)
 
 
+TAIL = 7312
+
+
+JUNK_A, JUNK_B = 0x4A554E4B, 0x50495459  # the check words the game's reader uses
+
+
+def check_junk_tail(save, balance):
+    """A zero tail given a balance holds one Junk block of version 4 at its
+    start, both checks holding, and zeros after it."""
+    tail = save[TAIL:]
+    if tail[0:4] != b"VQLT":
+        fail("no Junk block at the tail's start")
+    version, stored, f12, f16, f20, pity, pity_check = struct.unpack_from("<7I", tail, 4)
+    if (version, stored, f12, f16, pity) != (4, balance, 0, 0x10000, 0):
+        fail("Junk block fields %s" % ((version, stored, f12, f16, pity),))
+    if f20 ^ f12 ^ f16 ^ stored != JUNK_A or pity ^ pity_check != JUNK_B:
+        fail("the Junk block's checks do not hold")
+    if any(tail[32:]):
+        fail("bytes after the Junk block changed")
+
+
+def ctrl_click_and_type(origin, rect, text):
+    x = int(origin[1] + (rect[0] + rect[2]) / 2)
+    y = int(origin[2] + (rect[1] + rect[3]) / 2)
+    xdotool("mousemove", "--sync", str(x), str(y))
+    time.sleep(0.2)
+    xdotool("keydown", "ctrl")
+    xdotool("click", "1")
+    xdotool("keyup", "ctrl")
+    time.sleep(0.3)
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "60", text)
+    xdotool("key", "Return")
+    time.sleep(0.3)
+
+
 def tabs_part(a, tmp):
     home, work = os.path.join(tmp, "home3"), os.path.join(tmp, "work3")
     folder = os.path.join(home, "memory-cards", "bu00")
@@ -256,6 +294,19 @@ def tabs_part(a, tmp):
             fail("record E#00 bonus %s" % (struct.unpack_from("<3h", after, r + 14),))
         if struct.unpack_from("<H", after, r + 10)[0] != 999:
             fail("record E#00 rounds %d" % struct.unpack_from("<H", after, r + 10)[0])
+        fixture(a, "check", save)
+
+        before = after
+        if any(before[TAIL:]):
+            fail("the fixture's mod tail is not zero")
+        click(origin, read_log(log)[2]["Mod Save Data"])
+        items = wait_for("the Junk field", lambda: read_log(log)[2].get("##junk") and read_log(log)[2])
+        ctrl_click_and_type(origin, items["##junk"], "500")
+        wait_for("the new balance", lambda: "##no_junk" not in read_log(log)[2] and read_log(log)[2])
+        capture(a, "editor_junk_500")
+        after = save_and_read(origin, save, before)
+        only_changed(before, after, set(range(TAIL, 8192)) | CRC, "Junk 500")
+        check_junk_tail(after, 500)
         fixture(a, "check", save)
     finally:
         proc.terminate()
