@@ -2,6 +2,7 @@
 // Loadout and Diraz's Storage tabs.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "editor/core/save_slot.h"
 #include "editor/front/gui/tabs.h"
@@ -26,6 +27,35 @@ ImU32 Faded(ImU32 colour, float factor)
 }
 
 } // namespace
+
+void BeginSection(const char *id)
+{
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::kBarFill);
+    ImGui::PushStyleColor(ImGuiCol_Border, ui::kOutline);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 12));
+    const ImGuiID frameId = ImGui::GetID(id);
+    const float height = ImGui::GetStateStorage()->GetFloat(frameId, 120.0f);
+    ImGui::BeginChild(frameId, ImVec2(0, height), true,
+                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
+}
+
+void EndSection(const char *id)
+{
+    const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 12.0f;
+    ImGui::EndChild();
+    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), used);
+    ImGui::PopStyleVar(3);
+    ImGui::PopStyleColor(2);
+}
+
+std::string PositionNumber(const char *prefix, size_t position)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%s%02zu", prefix, position + 1);
+    return buffer;
+}
 
 int ListColumns(float available)
 {

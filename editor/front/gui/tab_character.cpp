@@ -23,28 +23,6 @@ const char *const kStatRows[7] = {
     "4: Status Recovery", "5: Active Time (ATB)", "6: Item Capacity",
 };
 
-void BeginSection(const char *id)
-{
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::kBarFill);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::kOutline);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 12));
-    const ImGuiID frameId = ImGui::GetID(id);
-    const float height = ImGui::GetStateStorage()->GetFloat(frameId, 200.0f);
-    ImGui::BeginChild(frameId, ImVec2(0, height), true,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
-}
-
-void EndSection(const char *id)
-{
-    const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 12.0f;
-    ImGui::EndChild();
-    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), used);
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor(2);
-}
-
 void Heading(const char *text)
 {
     ui::Text(text, 0.0f, ui::kMuted);

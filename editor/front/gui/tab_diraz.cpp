@@ -24,18 +24,6 @@ namespace
 constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 constexpr uint8_t kStorage = 1, kVault = 2;
 
-std::string Number(const char *prefix, size_t position)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%02zu", prefix, position + 1);
-    return buffer;
-}
-
-bool IsEquipment(int16_t value)
-{
-    return value >= 256 && value <= 383;
-}
-
 // The move and clear buttons of a non-empty position; returns the core's
 // message when it refused one.
 std::optional<std::string> PositionActions(VqSaveSlot &slot, uint8_t list, size_t s,
@@ -119,13 +107,13 @@ void SaveEditorApp::show_tab_diraz()
         const int16_t v = slot.special_storage[s];
         widgets::RenderStackControls(slot, kVault, s);
         failure = PositionActions(slot, kVault, s,
-                                  Number("Diraz Vault #", s) + " — " +
+                                  PositionNumber("Diraz Vault #", s) + " — " +
                                       widgets::SlotValueIconAndTitle(slot, v).title);
         ImGui::Dummy(ImVec2(0, 3));
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0, 3));
         const int16_t now = slot.special_storage[s];
-        if (IsEquipment(now) && size_t(now - 256) < slot.equipment.size()) {
+        if (IsEquipmentValue(now) && size_t(now - 256) < slot.equipment.size()) {
             ImGui::BeginChild("##vault_record_editor", ImVec2(0, 0), false);
             equipment::render_equipment_record_editor(slot.equipment[now - 256],
                                                       static_cast<int>(s) + 2000);
@@ -142,7 +130,7 @@ void SaveEditorApp::show_tab_diraz()
         const int16_t v = slot.storage[s];
         widgets::RenderStackControls(slot, kStorage, s);
         failure = PositionActions(slot, kStorage, s,
-                                  Number("Diraz Item #", s) + " — " +
+                                  PositionNumber("Diraz Item #", s) + " — " +
                                       widgets::SlotValueIconAndTitle(slot, v).title);
         ImGui::Dummy(ImVec2(0, 3));
         ImGui::Separator();
@@ -182,7 +170,7 @@ void SaveEditorApp::show_tab_diraz()
         ImGui::BeginChild("##vault_list", ImVec2(0, 0), false);
         for (size_t p = 0; p < slot.special_storage.size() && p < 82; ++p) {
             ListCardLook look;
-            look.number = Number("Vault #", p);
+            look.number = PositionNumber("Vault #", p);
             look.number_colour = ui::kMuted;
             look.subtitle = slot.special_storage[p] > 0;
             if (ListCard(slot, "vault", p, slot.special_storage[p], look, p == selected_vault_slot,
@@ -197,7 +185,7 @@ void SaveEditorApp::show_tab_diraz()
         const int columns = ListColumns(ImGui::GetContentRegionAvail().x);
         CardGrid("##storage_row", count, columns, [&](size_t p) {
             ListCardLook look;
-            look.number = Number("#", p);
+            look.number = PositionNumber("#", p);
             look.number_colour = ui::kMuted;
             if (ListCard(slot, "storage", p, slot.storage[p], look, p == selected_storage_slot,
                          std::nullopt))

@@ -26,18 +26,6 @@ constexpr ImU32 kWeaponBadgeFill = Rgb(24, 65, 42);
 constexpr ImU32 kArmorBadgeFill = Rgb(24, 52, 68);
 constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 
-std::string Number(const char *prefix, size_t position)
-{
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%02zu", prefix, position + 1);
-    return buffer;
-}
-
-bool IsEquipment(int16_t value)
-{
-    return value >= 256 && value <= 383;
-}
-
 void RowText(ui::WrapRow &row, std::string_view text, float size, ImU32 colour)
 {
     {
@@ -128,7 +116,8 @@ void SaveEditorApp::show_tab_inventory()
         {
             ui::WrapRow row;
             RowText(row, view.icon, 20.0f, view.tint);
-            RowText(row, Number("Slot #", s) + " — " + view.title, 15.5f, Rgb(255, 255, 255));
+            RowText(row, PositionNumber("Slot #", s) + " — " + view.title, 15.5f,
+                    Rgb(255, 255, 255));
             if (slot.equipped_weapon_slot == static_cast<int>(s)) {
                 row.Next(widgets::BadgeWidth("EQUIPPED WEAPON"));
                 widgets::Badge("EQUIPPED WEAPON", kWeaponBadgeFill, ui::kAccent);
@@ -144,7 +133,7 @@ void SaveEditorApp::show_tab_inventory()
         std::optional<std::string> failure;
         {
             ui::WrapRow row;
-            if (IsEquipment(v) && size_t(v - 256) < slot.equipment.size()) {
+            if (IsEquipmentValue(v) && size_t(v - 256) < slot.equipment.size()) {
                 const bool armor = slot.equipment[v - 256].is_armor();
                 int8_t &equipped = armor ? slot.equipped_armor_slot : slot.equipped_weapon_slot;
                 const char *equip = armor ? "🛡 Equip Armor" : "🔫 Equip Weapon";
@@ -179,7 +168,8 @@ void SaveEditorApp::show_tab_inventory()
         ImGui::Separator();
         ImGui::Dummy(ImVec2(0, 3));
         const int16_t now = bag[s];
-        if (!IsEquipment(now) || bag_picker_open || size_t(now - 256) >= slot.equipment.size()) {
+        if (!IsEquipmentValue(now) || bag_picker_open ||
+            size_t(now - 256) >= slot.equipment.size()) {
             if (auto refused = equipment::render_catalog_picker_for_slot(
                     slot, s, 0, catalog_filter, catalog_search, bag_picker_open))
                 report(*refused, true);
@@ -202,7 +192,7 @@ void SaveEditorApp::show_tab_inventory()
         const bool weapon = static_cast<uint8_t>(slot.equipped_weapon_slot) == p;
         const bool armor = static_cast<uint8_t>(slot.equipped_armor_slot) == p;
         ListCardLook look;
-        look.number = Number("#", p);
+        look.number = PositionNumber("#", p);
         look.number_colour = p >= slot.inventory_slot_count ? kLockedNumber : ui::kMuted;
         if (weapon)
             look.badge = "EQUIPPED WPN", look.badge_fill = kWeaponBadgeFill,

@@ -67,29 +67,6 @@ template <typename T> void CellSlider(const char *id, T &field, int low, int hig
     FieldSlider(id, field, low, high);
 }
 
-void BeginSection(const char *id)
-{
-    ImGui::PushStyleColor(ImGuiCol_ChildBg, ui::kBarFill);
-    ImGui::PushStyleColor(ImGuiCol_Border, ui::kOutline);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, 8.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, 1.0f);
-    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(14, 12));
-    const ImGuiID frameId = ImGui::GetID(id);
-    const float height = ImGui::GetStateStorage()->GetFloat(frameId, 120.0f);
-    ImGui::BeginChild(frameId, ImVec2(0, height), true,
-                      ImGuiWindowFlags_AlwaysUseWindowPadding | ImGuiWindowFlags_NoScrollbar);
-}
-
-// Ends a section frame, sizing it to what it held this frame.
-void EndSection(const char *id)
-{
-    const float used = ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 12.0f;
-    ImGui::EndChild();
-    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), used);
-    ImGui::PopStyleVar(3);
-    ImGui::PopStyleColor(2);
-}
-
 void StoryPosition(VqSaveSlot &slot)
 {
     ui::Text("CURRENT STORY DAY & MAP NUMBER", 0.0f, ui::kMuted);

@@ -29,6 +29,18 @@ size_t InspectorBase(size_t offset);
 
 /// Bag positions the Inventory & Loadout grid shows.
 size_t BagPositionsShown(const editor::VqSaveSlot &slot, bool show_locked);
+/// A framed section sized to what it held last frame: panel fill, 1-point
+/// outline, corner radius 8, margins 14 by 12. Ends with EndSection(id).
+void BeginSection(const char *id);
+void EndSection(const char *id);
+/// "{prefix}{position + 1}" with at least two digits.
+std::string PositionNumber(const char *prefix, size_t position);
+/// Whether a list value refers to an equipment record.
+inline bool IsEquipmentValue(int16_t value)
+{
+    return value >= 256 && value <= 383;
+}
+
 /// Grid columns of the bag and storage cards at an available width.
 int ListColumns(float available);
 
