@@ -127,16 +127,19 @@ void max_ammo(VqSaveSlot &slot)
     }
 }
 
+void max_record(EquipmentRecord &r)
+{
+    r.bonus_stats.fill(999);
+    r.tail_capacity = EquipmentRecord::kMaxCapacity;
+    r.tail_count = EquipmentRecord::kMaxCapacity;
+    r.flags |= 0x10; // Diraz's engraving
+    if (!r.is_armor()) r.ammo = 999;
+}
+
 void max_gear(VqSaveSlot &slot)
 {
-    for (EquipmentRecord &r : slot.equipment) {
-        if (!InUse(r)) continue;
-        r.bonus_stats.fill(999);
-        r.tail_capacity = EquipmentRecord::kMaxCapacity;
-        r.tail_count = EquipmentRecord::kMaxCapacity;
-        r.flags |= 0x10; // Diraz's engraving
-        if (!r.is_armor()) r.ammo = 999;
-    }
+    for (EquipmentRecord &r : slot.equipment)
+        if (InUse(r)) max_record(r);
 }
 
 // [SECTION] Values

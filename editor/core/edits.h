@@ -16,7 +16,8 @@
 namespace editor
 {
 struct VqSaveSlot;
-}
+struct EquipmentRecord;
+} // namespace editor
 
 namespace editor::edits
 {
@@ -36,6 +37,9 @@ void max_ezu(VqSaveSlot &slot);
 void unlock_all_spells(VqSaveSlot &slot);
 /// Fills the three ammunition pools and loads every weapon to its capacity.
 void max_ammo(VqSaveSlot &slot);
+/// Upgrades one record: bonus stats 999, ten mod slots, the engraving;
+/// a weapon also gets 999 rounds. Mod slot contents stay.
+void max_record(EquipmentRecord &record);
 /// Upgrades every weapon and armor in use: bonus stats 999, ten mod slots,
 /// the engraving; weapons also get 999 rounds.
 void max_gear(VqSaveSlot &slot);

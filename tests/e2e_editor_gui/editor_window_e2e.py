@@ -7,6 +7,12 @@
 2. Starts on the game's card folder holding a fixture save: Heal is clicked
    in the header and Ctrl+S pressed; the file on disk then holds its maximum
    HP as current HP, a valid CRC, and no other change but the HP copies.
+3. The tabs on a fixture save: each is captured; "Unlock All Playable
+   Spells" then Ctrl+S sets exactly the playable spells' bits; the record
+   editor's maximum action on record E#00 then Ctrl+S changes only that
+   record's bonus, slot counts, engraving and rounds; Junk 500 typed on the
+   save's zero mod tail then Ctrl+S writes the Junk block of version 4 at the
+   tail's start with both its checks, and nothing else.
 
 The window reports its controls through VQ_EDITOR_ITEM_LOG; pointer and keys
 go through XTest (xdotool); screens are read from Xvfb's frame buffer file.
@@ -179,6 +185,134 @@ def heal_part(a, tmp):
     fixture(a, "check", save)
 
 
+TABS = ["🎒 Inventory & Loadout", "👩 Character & Stats", "🧬 Vantor Energy", "🔫 All Equipment (128)",
+        "🏛 Diraz's Storage", "🗺 Story & Teleport", "Mod Save Data"]
+SPELLS = 0x144
+RECORD0 = 0x1CC
+CRC = set(range(0x1C8C, 0x1C90))
+
+
+def only_changed(before, after, allowed, what):
+    if len(after) != 8192:
+        fail("the save is %d bytes" % len(after))
+    stray = [i for i in range(8192) if before[i] != after[i] and i not in allowed]
+    if stray:
+        fail(what + ": bytes changed besides the named fields: " + ", ".join("0x%X" % i for i in stray))
+
+
+def save_and_read(origin, save, before):
+    xdotool("windowfocus", "--sync", origin[0])
+    xdotool("key", "ctrl+s")
+
+    def changed():
+        with open(save, "rb") as f:
+            data = f.read()
+        return data if data != before else None
+    return wait_for("the save to be written", changed)
+
+
+TAIL = 7312
+
+
+JUNK_A, JUNK_B = 0x4A554E4B, 0x50495459  # the check words the game's reader uses
+
+
+def check_junk_tail(save, balance):
+    """A zero tail given a balance holds one Junk block of version 4 at its
+    start, both checks holding, and zeros after it."""
+    tail = save[TAIL:]
+    if tail[0:4] != b"VQLT":
+        fail("no Junk block at the tail's start")
+    version, stored, f12, f16, f20, pity, pity_check = struct.unpack_from("<7I", tail, 4)
+    if (version, stored, f12, f16, pity) != (4, balance, 0, 0x10000, 0):
+        fail("Junk block fields %s" % ((version, stored, f12, f16, pity),))
+    if f20 ^ f12 ^ f16 ^ stored != JUNK_A or pity ^ pity_check != JUNK_B:
+        fail("the Junk block's checks do not hold")
+    if any(tail[32:]):
+        fail("bytes after the Junk block changed")
+
+
+def ctrl_click_and_type(origin, rect, text):
+    x = int(origin[1] + (rect[0] + rect[2]) / 2)
+    y = int(origin[2] + (rect[1] + rect[3]) / 2)
+    xdotool("mousemove", "--sync", str(x), str(y))
+    time.sleep(0.2)
+    xdotool("keydown", "ctrl")
+    xdotool("click", "1")
+    xdotool("keyup", "ctrl")
+    time.sleep(0.3)
+    xdotool("key", "ctrl+a")
+    xdotool("type", "--delay", "60", text)
+    xdotool("key", "Return")
+    time.sleep(0.3)
+
+
+def tabs_part(a, tmp):
+    home, work = os.path.join(tmp, "home3"), os.path.join(tmp, "work3")
+    folder = os.path.join(home, "memory-cards", "bu00")
+    os.makedirs(folder)
+    os.makedirs(work)
+    save = os.path.join(folder, "VEDEZO-049130000000A")
+    fixture(a, "golden", save)
+    with open(save, "rb") as f:
+        before = f.read()
+    proc, log = start_editor(a, home, work)
+    try:
+        items = wait_for("the tab row", lambda: read_log(log)[2].get(TABS[0]) and read_log(log)[2])
+        origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
+        for n, tab in enumerate(TABS):
+            click(origin, read_log(log)[2][tab])
+            time.sleep(0.5)
+            capture(a, "editor_tab_%d" % n)
+
+        click(origin, read_log(log)[2]["🧬 Vantor Energy"])
+        unlock = "✨ Unlock All Playable Spells"
+        items = wait_for("the spell cards", lambda: read_log(log)[2].get(unlock) and read_log(log)[2])
+        click(origin, items[unlock])
+        time.sleep(0.5)
+        capture(a, "editor_spells_unlocked")
+        after = save_and_read(origin, save, before)
+        only_changed(before, after, set(range(SPELLS, SPELLS + 4)) | CRC, "Unlock All Playable Spells")
+        if struct.unpack_from("<I", after, SPELLS)[0] != 0xC1FFF:
+            fail("spell bits 0x%X after Unlock All" % struct.unpack_from("<I", after, SPELLS)[0])
+        fixture(a, "check", save)
+
+        before = after
+        click(origin, read_log(log)[2]["🔫 All Equipment (128)"])
+        maximum = "✨ Max +999 & 10 Slots"
+        items = wait_for("the record editor", lambda: read_log(log)[2].get(maximum) and read_log(log)[2])
+        click(origin, items[maximum])
+        time.sleep(0.5)
+        capture(a, "editor_record_maximum")
+        after = save_and_read(origin, save, before)
+        r = RECORD0
+        fields = {r + 1, r + 5, r + 10, r + 11, r + 20} | set(range(r + 14, r + 20))
+        only_changed(before, after, fields | CRC, "the record editor's maximum action")
+        if (after[r + 1], after[r + 20], after[r + 5] & 0x10) != (10, 10, 0x10):
+            fail("record E#00 slots %d/%d flags 0x%X" % (after[r + 20], after[r + 1], after[r + 5]))
+        if struct.unpack_from("<3h", after, r + 14) != (999, 999, 999):
+            fail("record E#00 bonus %s" % (struct.unpack_from("<3h", after, r + 14),))
+        if struct.unpack_from("<H", after, r + 10)[0] != 999:
+            fail("record E#00 rounds %d" % struct.unpack_from("<H", after, r + 10)[0])
+        fixture(a, "check", save)
+
+        before = after
+        if any(before[TAIL:]):
+            fail("the fixture's mod tail is not zero")
+        click(origin, read_log(log)[2]["Mod Save Data"])
+        items = wait_for("the Junk field", lambda: read_log(log)[2].get("##junk") and read_log(log)[2])
+        ctrl_click_and_type(origin, items["##junk"], "500")
+        wait_for("the new balance", lambda: "##no_junk" not in read_log(log)[2] and read_log(log)[2])
+        capture(a, "editor_junk_500")
+        after = save_and_read(origin, save, before)
+        only_changed(before, after, set(range(TAIL, 8192)) | CRC, "Junk 500")
+        check_junk_tail(after, 500)
+        fixture(a, "check", save)
+    finally:
+        proc.terminate()
+        proc.wait(10)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--editor", required=True)
@@ -199,6 +333,7 @@ def main():
     try:
         picker_part(a, tmp)
         heal_part(a, tmp)
+        tabs_part(a, tmp)
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
     print("ok")

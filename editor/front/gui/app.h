@@ -66,6 +66,12 @@ struct SaveEditorApp {
     /// Returns the status message of a cheat run this frame, if any.
     std::optional<std::string> show_workspace_header();
     void show_active_tab();
+    void show_tab_story_and_teleport();
+    void show_tab_armory();
+    void show_tab_inventory();
+    void show_tab_diraz();
+    void show_tab_character();
+    void show_tab_mod_data();
 
     Desktop &desktop;
     TextureStore &textures;
@@ -94,6 +100,9 @@ struct SaveEditorApp {
     /// frame (the toolkit only sees keys held at a frame's start).
     bool save_shortcut_typed = false;
 
+    /// Puts a line into the status bar (in the error colour when `error`).
+    void report(std::string text, bool error);
+
   private:
     void start_without_path();
     void show_no_container_view();
@@ -102,7 +111,6 @@ struct SaveEditorApp {
     void convert_menu();
     void disc_button_in(ui::WrapRow &row);
     void export_to_card_image();
-    void report(std::string text, bool error);
 };
 
 /// Play time as hours:minutes:seconds, two digits at least each (negative is 0).

@@ -144,6 +144,13 @@ bool Button(std::string_view caption, bool enabled, ImVec2 size)
     return clicked && enabled;
 }
 
+bool Checkbox(std::string_view caption, bool *value)
+{
+    const bool toggled = ImGui::Checkbox(Label(caption).c_str(), value);
+    Trace(caption);
+    return toggled;
+}
+
 float ButtonWidth(std::string_view caption)
 {
     return ImGui::CalcTextSize(Drawable(caption).c_str()).x + ImGui::GetStyle().FramePadding.x * 2;

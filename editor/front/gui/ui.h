@@ -73,6 +73,9 @@ void Strong(std::string_view text, float size = 0.0f, ImU32 colour = 0);
 void TextEllipsis(std::string_view text, float max_width, float size = 0.0f, ImU32 colour = 0);
 /// A button drawn through `Drawable`, recorded under its caption.
 bool Button(std::string_view caption, bool enabled = true, ImVec2 size = ImVec2(0, 0));
+/// A checkbox drawn through `Drawable`, recorded under its caption;
+/// true when it was toggled this frame.
+bool Checkbox(std::string_view caption, bool *value);
 /// The width a button of this caption takes.
 float ButtonWidth(std::string_view caption);
 /// A vertical separator line inside a row.

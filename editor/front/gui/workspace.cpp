@@ -6,6 +6,7 @@
 #include "editor/core/save_slot.h"
 #include "editor/core/tables.h"
 #include "editor/front/gui/app.h"
+#include "editor/front/gui/tabs.h"
 #include "editor/front/gui/ui.h"
 #include "editor/front/gui/widgets.h"
 
@@ -252,10 +253,7 @@ std::optional<std::string> SaveEditorApp::show_workspace_header()
 
 // [SECTION] Tabs
 
-namespace
-{
-
-layout::PanelStyle SideStyle()
+layout::PanelStyle TabSideStyle()
 {
     return {ui::kBarFill, 1.0f, ui::kOutline, {14, 14, 12, 12}, true};
 }
@@ -265,28 +263,28 @@ layout::PanelStyle TabCentralStyle()
     return {ui::kCentralFill, 0.0f, 0, {14, 14, 10, 10}, true};
 }
 
-void Placeholder(const char *caption)
-{
-    ui::Strong(caption, 16.0f);
-    ImGui::Dummy(ImVec2(0, 6));
-    ui::Text("This tab's editor is not part of this build yet.", 0.0f, ui::kMuted);
-}
-
-} // namespace
-
 void SaveEditorApp::show_active_tab()
 {
-    const int tab = static_cast<int>(active_tab) % kEditorTabCount;
-    const bool side = tab == 0 || tab == 3 || tab == 4 || tab == 5;
-    if (side) {
-        const layout::SideWidth width{470, tab == 5 ? 360.0f : 370.0f, 640};
-        layout.BeginSide("##tab_side", layout::Side::Right, SideStyle(), width);
-        ui::Text("Details", 0.0f, ui::kMuted);
+    switch (static_cast<EditorTab>(static_cast<int>(active_tab) % kEditorTabCount)) {
+    case EditorTab::Inventory:
+        return show_tab_inventory();
+    case EditorTab::Character:
+        return show_tab_character();
+    case EditorTab::VantorEnergy:
+        layout.BeginCentral("##tab_central", TabCentralStyle());
+        vantor_energy::render_tab_vantor_energy_cards(*container->slots[selected_slot],
+                                                      show_dummy_spells);
         layout.End();
+        return;
+    case EditorTab::AllEquipment:
+        return show_tab_armory();
+    case EditorTab::Diraz:
+        return show_tab_diraz();
+    case EditorTab::Story:
+        return show_tab_story_and_teleport();
+    case EditorTab::ModData:
+        return show_tab_mod_data();
     }
-    layout.BeginCentral("##tab_central", TabCentralStyle());
-    Placeholder(kTabCaptions[tab]);
-    layout.End();
 }
 
 } // namespace gui

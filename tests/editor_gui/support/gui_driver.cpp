@@ -221,6 +221,45 @@ bool GuiDriver::ClickInMenu(const std::string &menu, const std::string &entry)
     return Click(entry);
 }
 
+bool GuiDriver::ScrollOver(const std::string &label, float lines)
+{
+    if (!Hover(label)) return false;
+    ImGui::GetIO().MouseWheel = lines;
+    Frame();
+    ImGui::GetIO().MouseWheel = 0.0f;
+    Frames(2);
+    return true;
+}
+
+bool GuiDriver::TypeInto(const std::string &label, const std::string &text, bool ctrl_click)
+{
+    if (!Hover(label)) return false;
+    ImGuiIO &io = ImGui::GetIO();
+    constexpr int kEnter = 300; // any free key slot; the toolkit reads the map
+    io.KeyMap[ImGuiKey_Enter] = kEnter;
+    io.KeyCtrl = ctrl_click;
+    io.MouseDown[0] = true;
+    Frame();
+    io.MouseDown[0] = false;
+    io.KeyCtrl = false;
+    Frame();
+    // A field entered by a click keeps its text: select it all first.
+    io.KeyMap[ImGuiKey_A] = 'A';
+    io.KeyCtrl = true;
+    io.KeysDown['A'] = true;
+    Frame();
+    io.KeysDown['A'] = false;
+    io.KeyCtrl = false;
+    io.AddInputCharactersUTF8(text.c_str());
+    Frame();
+    io.KeysDown[kEnter] = true;
+    Frame();
+    io.KeysDown[kEnter] = false;
+    io.MousePos = ImVec2(-1000, -1000);
+    Frames(2);
+    return true;
+}
+
 void GuiDriver::PressCtrlS()
 {
     ImGuiIO &io = ImGui::GetIO();

@@ -141,6 +141,11 @@ class GuiDriver
     bool Hover(const std::string &label);
     /// The labels drawn last frame, one a line (for failure messages).
     std::string Labels() const;
+    /// Turns the mouse wheel over an item (negative: down) for one frame.
+    bool ScrollOver(const std::string &label, float lines);
+    /// Ctrl+clicks a value widget (or clicks a text field) and types `text`
+    /// into it, then Return; false when no item of that label was drawn.
+    bool TypeInto(const std::string &label, const std::string &text, bool ctrl_click = true);
     /// Presses Ctrl (or the command key) with S for one frame.
     void PressCtrlS();
 
