@@ -2,6 +2,7 @@
 // hierarchy program, no primitives. Independent of the renderer's readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
