@@ -430,7 +430,15 @@ def hd_image(out, atlas_fixture):
         copy_into(out, "pixel.in", bytes(bmp), b"\2")
 
 
+def model_block(out):
+    sys.path.insert(0, HERE)
+    import room_build
+    write(out, 'cube.bin', room_build.cube_model())
+    write(out, 'textured.bin', room_build.textured_model())
+
+
 SEEDS = {
+    'model_block': model_block,
     'disc_image': disc_image,
     'resident': resident,
     'asset': asset,

@@ -207,6 +207,43 @@ def cube_model():
     return out
 
 
+def textured_model():
+    """Two projected groups (the second 64 along the first's z axis, placed
+    by a push/pop program) with one textured quad and one textured triangle
+    each, authored for texture page 8 and CLUT row 450, and an attachment
+    record for the second group."""
+    size = 32
+    quad = [(-size, -size, 0), (size, -size, 0), (-size, size, 0), (size, size, 0)]
+    vertices = quad + [(x, y, z + 16) for x, y, z in quad]
+    program = bytes([0, 0xFF, 1, 0xFE])
+    header = bytearray(28)
+    header[2] = 2
+    header[3] = 1
+    struct.pack_into('<H', header, 6, len(vertices))
+    struct.pack_into('<HHHH', header, 8, 2, 2, 0, 0)
+    struct.pack_into('<hH', header, 16, -size, 1)
+    struct.pack_into('<H', header, 24, len(program))
+    out = bytes(header)
+    out += struct.pack('<HHBBBBi', 0, 4, 1, 0, 0, 0, 0)
+    out += struct.pack('<HHBBBBi', 4, 4, 1, 0, 0, 0, 64)
+    out += b''.join(struct.pack('<hhhh', x, y, z, n) for n, (x, y, z) in enumerate(vertices))
+    out += b''.join(bytes([128, 128, 128, 1]) for _ in vertices)
+    faces = [(0, 1, 3, 2), (4, 5, 7, 6), (0, 1, 2, 0), (4, 5, 6, 0)]
+    out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, 11 if i == 1 else 0, *f)
+                    for i, f in enumerate(faces))
+    out += struct.pack('<hhhhII', 0, 0, 0, 2 * size, 0, 0)
+    out += struct.pack('<hhhhIhh', 0, 0, 0, size, 0, 0, -1)
+    out += struct.pack('<hhhhIhh', 0, 0, 8, size, 0, 0, 0)
+    out += struct.pack('<hhhh', 0, size, 0, size)
+    out += pad4(program)
+    clut, page = (450 << 6), 8
+    for _ in range(2):      # quads: u0 v0 CLUT, u1 v1 page, u2 v2, u3 v3
+        out += struct.pack('<BBHBBHBBHBBH', 0, 0, clut, 63, 0, page, 0, 63, 0, 63, 63, 0)
+    for _ in range(2):      # triangles: u0 v0 CLUT, u1 v1 page, u2 v2
+        out += struct.pack('<BBHBBHBBH', 0, 0, clut, 63, 0, page, 0, 63, 0)
+    return out
+
+
 def clip(frames, clip_point=(1, 2, 3), clip_value=40):
     """A 16-bit clip of one bone: constant channels, `frames` frames."""
     out = bytes([2, 0, frames, 0]) + struct.pack('<hhhh', *clip_point, clip_value)

@@ -1,6 +1,7 @@
 // Bone hierarchy, vertex projection and the precision-geometry cache.
 #pragma once
 
+#include "game/render/pgxp_cache.h"
 #include "lumo/libgte.h"
 
 #include <cstdint>
@@ -11,13 +12,16 @@ struct RenderObject;
 /// Game thread.
 extern Matrix g_EntityRenderScratch;
 
-/// Builds the world bone matrices by walking the model's hierarchy program.
+/// Nesting depth of the hierarchy walk: a push past it and a pop of an empty
+/// stack are ignored.
+enum : uint32_t { RENDER_TRANSFORM_DEPTH = 256 };
+
+/// Builds the world bone matrices by walking the model's hierarchy program
+/// (after the parent-relative step of the object's transform mode).
 void Render_TransformVertices(RenderObject *ro);
-/// Projects the vertices of all projected groups.
+/// Projects the vertices of all projected groups into the scratch tables.
 void Render_TransformMorphVertices(RenderObject *ro, Matrix *camera);
 /// Computes the marker points (bone transforms of an object without a model).
 void Render_TransformSkinnedVertices(RenderObject *ro, Matrix *camera);
-/// Stores the double-precision model matrix Rx(x) Ry(y) Rz(z) x scale of m.
-void Pgxp_StoreModelMatrix(Matrix *m, int32_t x, int32_t y, int32_t z, int32_t scale);
-/// Stores m's double with the translation (x, y, z) / 65536.
-void Pgxp_StoreModelPosition16(Matrix *m, int32_t x, int32_t y, int32_t z);
+/// The marker points of an object without a model, from its parent's bone.
+void Render_SetupBoneTransforms(RenderObject *ro, Matrix *camera);

@@ -121,10 +121,28 @@ void Render_ClearObjectAnim(RenderObject *ro);
 void Render_InitObjectFromTable(RenderObject *ro, RenderObject *parent, int bone);
 /// Binds ro to `model` with its primitive buffer at `buffer` (built when
 /// `full` is non-zero), textures placed at the page, CLUT row and
-/// placement given; *uv_out receives the model's UV data. Returns 1.
+/// placement given; *uv_out receives the model's UV data. A model whose
+/// groups or primitives name vertices it lacks, or whose groups want more
+/// attachment records than its header counts, is bound but never drawn.
+/// Returns 1.
 int Render_SetupEntityPrims(RenderObject *ro, uint8_t *model, uint8_t *buffer, int32_t page_x,
                             int32_t page_y, int32_t zero, int32_t clut_row, int32_t placement,
                             void **uv_out, int32_t full);
+/// Moves the texture pages and CLUTs of all textured copies from the page
+/// and CLUT row the models are authored for (page 8, row 450) to the given place.
+void Render_InitPrimBlock(RenderObject *ro, int32_t page_x, int32_t page_y, int32_t zero,
+                          int32_t clut_row);
+/// Mode 0 restores each copy's semi-transparency from its descriptor, any
+/// other mode sets it, in the current slot's copies. Returns ro.
+RenderObject *Render_SetEntityBlendMode(RenderObject *ro, int mode);
+/// Culls, depth-sorts and links the current slot's copies of all primitives.
+void Render_DrawTexturedQuads(RenderObject *ro, Matrix *camera);
+/// Brightness := (r, g, b), written into every colour word of the current slot.
+void Render_FadeEntityColor(RenderObject *ro, int r, int g, int b);
+/// Registers (1) or ensures (0) each primitive's two copies as an interpolation pair.
+void Render_RegisterInterpolationPackets(RenderObject *ro, int register_pairs);
+/// 1 and the world point of the first attachment record of `group`; 0 when none.
+int Render_FindAnimEntry(const RenderObject *ro, int group, int32_t out[3]);
 /// Copies the lit vertex colours into slot `slot`'s primitive copies (with
 /// `all` 0 only the linked ones).
 void Render_UpdateClutTable(RenderObject *ro, int all, int slot);
