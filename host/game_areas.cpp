@@ -2,12 +2,14 @@
 // in the order of the one list, so a missing entry point fails the build.
 #include "host/game_areas.h"
 
+#include "game/effects/field_fx.h"
 #include "game/effects/script_sprites.h"
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/combat_fields.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_time.h"
+#include "game/gameplay/game_timers.h"
 #include "game/gameplay/item_list.h"
 #include "game/gameplay/memcard.h"
 #include "game/gameplay/menu_frame.h"
@@ -26,6 +28,7 @@
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_areas.h"
 #include "game/title/movie_player.h"
+#include "game/title/title_fx.h"
 
 int Host_BindGameAreas(void)
 {

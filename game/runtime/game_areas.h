@@ -9,7 +9,9 @@
 #include <cstdint>
 
 struct FieldActor;
+struct GameTimers;
 struct GeomScrollState;
+struct PmInstance;
 struct RenderLightingBlock;
 struct RenderObject;
 /// The runtime state record (the save file's bytes 0x0100..0x13E3).

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+/// Bit per music slot (1, 2) started while an in-game movie played. Game thread.
+extern uint8_t g_MovieMusicSlots;
 /// Stops the music an in-game movie started and clears its slots.
 void Script_StopMovieMusic(void);
 /// The go-to-scene operation (opcode 49): reads the little-endian scene token

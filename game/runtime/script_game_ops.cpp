@@ -1,0 +1,141 @@
+// Script opcodes that hand control to the rest of the game: scene changes,
+// movie music, the script timer and the numbered sub-commands of opcode 237.
+#include "game/runtime/script_game_ops.h"
+
+#include "game/gameplay/game_timers.h"
+#include "game/runtime/boot.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/pm_runner.h"
+#include "game/runtime/scene_token.h"
+#include "game/runtime/script_interp.h"
+#include "game/runtime/script_ops.h"
+#include "game/sound/orvo_queue.h"
+
+#include <cstdio>
+#include <vq/bytes_le.h>
+
+uint8_t g_MovieMusicSlots;
+
+namespace
+{
+
+enum : uint32_t {
+    kLeaveAtOnce = GAME_FLAG_LEAVE_AT_ONCE,
+    kScriptSound = GAME_FLAG_SCRIPT_SOUND,
+    kScriptCommand = 0x8000000,
+};
+enum { kScriptTimer = 3, kTicksPerHour = 216000, kTicksPerSecond = 60 };
+
+GameTimer &Timer(int n)
+{
+    return g_GameAreas.g_GameTimers->timer[n];
+}
+
+int32_t SetGameFlags(uint32_t bits)
+{
+    g_GameState.flags |= bits;
+    return 1;
+}
+
+} // namespace
+
+void Script_StopMovieMusic(void)
+{
+    const uint8_t keys[2] = {g_GameState.music_key_1, g_GameState.music_key_2};
+    for (int slot = 0; slot < 2; ++slot)
+        if (g_MovieMusicSlots & (1u << slot)) Orvo_Cmd_11(int32_t(keys[slot]));
+    g_MovieMusicSlots = 0;
+}
+
+void Script_EncodeBarcode(const uint8_t *cursor)
+{
+    const uint32_t token = vq::ReadU32(cursor);
+    g_GameStateBlock |= STATE_SCENE_CHANGE;
+    g_SceneDispatchToken = token;
+    if (token != TOKEN_TITLE) return;
+    if (g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] == 2000)
+        g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] = 0;
+    else
+        Boot_Shutdown();
+}
+
+int32_t Script_GoToScene(uint32_t **op, int)
+{
+    Script_EncodeBarcode(reinterpret_cast<const uint8_t *>(op[0]));
+    return 0; // the thread's turn ends; its wait count stays 0
+}
+
+int32_t Script_ComputeAudioTimer(uint32_t **op, int)
+{
+    GameTimer &t = Timer(kScriptTimer);
+    if (int32_t(*op[3]) == 1) {
+        // Hours (a + b), then seconds; wraps as 32-bit ticks.
+        const uint32_t hours = *op[0] + *op[1];
+        t.current = int32_t(hours * uint32_t(kTicksPerHour) + *op[2] * uint32_t(kTicksPerSecond));
+        t.limit = 0;
+        t.flags = (t.flags | TIMER_RUNNING | TIMER_COUNT_DOWN) & ~TIMER_HELD;
+    } else {
+        t.flags = (t.flags | TIMER_RUNNING) & ~TIMER_HELD;
+        t.current = 0;
+    }
+    return 1;
+}
+
+int32_t Script_GetCombatModeFlag(uint32_t **op, int)
+{
+    *op[0] = (Timer(kScriptTimer).flags & TIMER_HELD) ? 1 : 0;
+    return 1;
+}
+
+int32_t Script_SetCombatModeFlag(uint32_t **, int)
+{
+    Timer(kScriptTimer).flags |= TIMER_HELD;
+    return 1;
+}
+
+int32_t Script_GetFloorTableValue(uint32_t **op, int)
+{
+    const uint32_t n = *op[0];
+    if (n >= GAME_TIMERS) {
+        std::fprintf(stderr, "Script_GetFloorTableValue: timer %u does not exist\n", n);
+        return -1;
+    }
+    *op[1] = uint32_t(Timer(int(n)).current);
+    return 1;
+}
+
+int32_t Script_DispatchScriptCmd(uint32_t **op, int count)
+{
+    const int32_t sub = int32_t(*op[0]);
+    switch (sub) {
+    case 2101:
+        return SetGameFlags(kLeaveAtOnce);
+    case 2900:
+        return SetGameFlags(kScriptSound);
+    case 3000:
+        return 1;
+    case 3100:
+        // Busy: the same instruction again next frame, whatever its length.
+        return Asset_LoadTimTextures(1) == 1 ? Script_Retry(count) : 1;
+    case 3200:
+        return SetGameFlags(kScriptCommand);
+    case 2200:
+    case 2201:
+    case 2300:
+    case 2400:
+    case 2401:
+    case 2402:
+    case 2500:
+    case 2600:
+    case 2601:
+    case 2700:
+    case 2800:
+    case 2801:
+        std::fprintf(stderr, "Script_DispatchScriptCmd: sub-command %d is not in this build\n",
+                     sub);
+        return -1;
+    default:
+        return 1;
+    }
+}

@@ -1,0 +1,144 @@
+// Script opcodes of scene change, the script timer, movie music and the
+// numbered sub-commands of opcode 237.
+#include "game/gameplay/game_timers.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/scene_token.h"
+#include "game/runtime/script_game_ops.h"
+#include "game/runtime/script_ops.h"
+#include "game/sound/orvo_queue.h"
+#include "host/game_areas.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Operands {
+    uint32_t words[8] = {};
+    uint32_t *ptrs[8];
+    Operands(std::initializer_list<uint32_t> w)
+    {
+        int i = 0;
+        for (uint32_t v : w)
+            words[i++] = v;
+        for (int k = 0; k < 8; ++k)
+            ptrs[k] = &words[k];
+    }
+};
+
+class GameOps : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(Host_BindGameAreas(), 0);
+        g_GameTimers = GameTimers{};
+        Orvo_ResetMessageQueue();
+        g_GameState.flags = 0;
+        g_GameStateBlock = 0;
+    }
+    void TearDown() override
+    {
+        Orvo_ResetMessageQueue();
+        g_GameState.flags = 0;
+        g_GameStateBlock = 0;
+    }
+};
+
+TEST_F(GameOps, TimerThreeCountsDownFromHoursAndSeconds)
+{
+    struct Case {
+        const char *name;
+        Operands in;
+        int32_t current;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        // (0 + 1) hours x 216000 + 30 s x 60
+        {"mode 1 counts down", {0, 1, 30, 1}, 217800, TIMER_RUNNING | TIMER_COUNT_DOWN},
+        {"mode 1, two hours", {1, 1, 0, 1}, 432000, TIMER_RUNNING | TIMER_COUNT_DOWN},
+        {"other mode counts up from 0", {0, 1, 30, 0}, 0, TIMER_RUNNING},
+    };
+    for (const Case &c : cases) {
+        g_GameTimers = GameTimers{};
+        g_GameTimers.timer[3].flags = TIMER_HELD;
+        g_GameTimers.timer[3].current = 99;
+        Operands in = c.in;
+        EXPECT_EQ(Script_ComputeAudioTimer(in.ptrs, 4), 1) << c.name;
+        EXPECT_EQ(g_GameTimers.timer[3].current, c.current) << c.name;
+        EXPECT_EQ(g_GameTimers.timer[3].flags, c.flags) << c.name;
+        Operands read{3, 0xDEAD};
+        EXPECT_EQ(Script_GetFloorTableValue(read.ptrs, 2), 1) << c.name;
+        EXPECT_EQ(read.words[1], uint32_t(c.current)) << "opcode 210: " << c.name;
+    }
+    Operands held{0};
+    EXPECT_EQ(Script_GetCombatModeFlag(held.ptrs, 1), 1);
+    EXPECT_EQ(held.words[0], 0u);
+    EXPECT_EQ(Script_SetCombatModeFlag(held.ptrs, 0), 1);
+    EXPECT_EQ(Script_GetCombatModeFlag(held.ptrs, 1), 1);
+    EXPECT_EQ(held.words[0], 1u);
+    Operands past{4, 7};
+    EXPECT_LT(Script_GetFloorTableValue(past.ptrs, 2), 0) << "there is no timer 4";
+    EXPECT_EQ(past.words[1], 7u);
+}
+
+TEST_F(GameOps, TitleTokenClearsStageTwoThousandElseResets)
+{
+    struct Case {
+        const char *name;
+        uint32_t token, stage;
+        uint32_t stage_after;
+        bool reset;
+    };
+    const uint32_t other = SceneToken("M0295I");
+    const Case cases[] = {
+        {"title at stage 2000", TOKEN_TITLE, 2000, 0, false},
+        {"title at stage 150", TOKEN_TITLE, 150, 150, true},
+        {"another scene", other, 2000, 2000, false},
+    };
+    for (const Case &c : cases) {
+        g_GameState.flags = 0;
+        g_GameStateBlock = 0;
+        g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] = c.stage;
+        Operands in{c.token};
+        EXPECT_EQ(Script_GoToScene(in.ptrs, 1), 0) << "the thread yields: " << c.name;
+        EXPECT_EQ(g_GameStateBlock & STATE_SCENE_CHANGE, uint32_t(STATE_SCENE_CHANGE)) << c.name;
+        EXPECT_EQ(g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE], c.stage_after) << c.name;
+        EXPECT_EQ((g_GameState.flags & GAME_FLAG_RESTART) != 0, c.reset) << c.name;
+        if (!c.reset) {
+            EXPECT_EQ(g_SceneDispatchToken, c.token) << c.name;
+        }
+    }
+    g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] = 0;
+}
+
+TEST_F(GameOps, MovieMusicStopsEachRecordedSlotByKey)
+{
+    g_GameState.music_key_1 = 12;
+    g_GameState.music_key_2 = 34;
+    g_MovieMusicSlots = 0x2;
+    Script_StopMovieMusic();
+    ASSERT_EQ(g_OrvoMessageQueueCount, 1u);
+    EXPECT_EQ(g_OrvoMessageQueue[0].command_id, 0x11u);
+    EXPECT_EQ(g_OrvoMessageQueue[0].p0, 34u) << "slot 1's key";
+    EXPECT_EQ(g_MovieMusicSlots, 0);
+    g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
+}
+
+TEST_F(GameOps, NumberedSubCommandsSetTheirFlags)
+{
+    struct Case {
+        uint32_t sub;
+        uint32_t flags;
+    };
+    const Case cases[] = {{2101, 0x800}, {2900, 0x400000}, {3200, 0x8000000}, {3000, 0}, {9999, 0}};
+    for (const Case &c : cases) {
+        g_GameState.flags = 0;
+        Operands in{c.sub};
+        EXPECT_EQ(Script_DispatchScriptCmd(in.ptrs, 1), 1) << c.sub;
+        EXPECT_EQ(g_GameState.flags, c.flags) << c.sub;
+    }
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// Script opcode 234 (sound commands) against the driver's command queue,
+// read back before any tick drains it.
+#include "game/runtime/actors.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/script_ops.h"
+#include "game/sound/anim_sound_triggers.h"
+#include "game/sound/orvo_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+struct Instruction {
+    uint32_t words[6];
+    uint32_t *ptrs[6];
+    explicit Instruction(std::initializer_list<uint32_t> w) : words{}
+    {
+        int i = 0;
+        for (uint32_t v : w)
+            words[i++] = v;
+        for (int k = 0; k < 6; ++k)
+            ptrs[k] = &words[k];
+    }
+    int32_t Run() { return Orvo_ProcessCommand(ptrs, 6); }
+};
+
+std::vector<OrvoMessage> Queued()
+{
+    return {g_OrvoMessageQueue, g_OrvoMessageQueue + g_OrvoMessageQueueCount};
+}
+
+class SoundOps : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        Orvo_ResetMessageQueue();
+        GameState &g = g_GameState;
+        g.music_key_1 = g.music_key_2 = 255;
+        g.music_id_1 = g.music_id_2 = -1;
+        g.audio_slot_volume[0] = g.audio_slot_volume[1] = 127;
+        g_DeferredOrvoCommandCount = 0;
+        g_DeferredOrvoSoundSet = 0;
+        actor_ = FieldActor{};
+        actor_.type = 5;
+        actor_.sub = 2;
+        g_CurrentEntity = &actor_;
+    }
+    void TearDown() override
+    {
+        Orvo_ResetMessageQueue();
+        g_CurrentEntity = nullptr;
+    }
+    FieldActor actor_{};
+};
+
+TEST_F(SoundOps, DurationsGoToTheDriverDoubled)
+{
+    struct Case {
+        const char *name;
+        Instruction ins;
+        uint32_t command;
+        uint64_t p0;
+        uint32_t p1, p2, p3;
+    };
+    const Case cases[] = {
+        {"303 effect volume slide", Instruction{303, 7, 3, 40, 100}, 0xA1, 7, 3, 80, 100},
+        {"307 effect pan slide", Instruction{307, 7, 3, 40, 64}, 0xA3, 7, 3, 80, 64},
+        {"311 pitch slide", Instruction{311, 9, 1, 10, 5}, 0xA5, 9, 1, 20, 5},
+        {"305 all effects volume", Instruction{305, 40, 90}, 0xA9, 80, 90, 0, 0},
+        {"302 effect volume at once", Instruction{302, 7, 3, 40}, 0xA0, 7, 3, 40, 0},
+        {"208 tempo scale", Instruction{208, 200}, 0xD0, 200, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        Orvo_ResetMessageQueue();
+        Instruction ins = c.ins;
+        EXPECT_EQ(ins.Run(), 1) << c.name;
+        const auto q = Queued();
+        ASSERT_EQ(q.size(), 1u) << c.name;
+        EXPECT_EQ(q[0].command_id, c.command) << c.name;
+        EXPECT_EQ(q[0].p0, c.p0) << c.name;
+        EXPECT_EQ(q[0].p1, c.p1) << c.name;
+        EXPECT_EQ(q[0].p2, c.p2) << c.name;
+        EXPECT_EQ(q[0].p3, c.p3) << c.name;
+    }
+}
+
+TEST_F(SoundOps, MusicVolumeNeedsRegisteredMusic)
+{
+    Instruction unregistered{205, 12, 90};
+    EXPECT_EQ(unregistered.Run(), 1);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_EQ(g_GameState.audio_slot_volume[0], 127);
+
+    g_GameState.music_key_2 = 12;
+    g_GameState.music_id_2 = 0x41;
+    Instruction registered{205, 12, 90};
+    EXPECT_EQ(registered.Run(), 1);
+    const auto q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].command_id, 0xC0u);
+    EXPECT_EQ(q[0].p0, 90u);
+    EXPECT_EQ(q[0].p3, 0x41u) << "the slot's handle";
+    EXPECT_EQ(g_GameState.audio_slot_volume[1], 90);
+    g_GameState.audio_slot_volume[1] = 127;
+}
+
+TEST_F(SoundOps, TheSeventeenthAnimationTriggerIsIgnored)
+{
+    for (int i = 0; i < 17; ++i) {
+        Instruction add{407, uint32_t(i), 3, 100, 200};
+        EXPECT_EQ(add.Run(), 1);
+    }
+    EXPECT_EQ(g_DeferredOrvoCommandCount, 16);
+    const AnimSoundTrigger &last = g_DeferredOrvoCommands[15];
+    EXPECT_EQ(last.type, 5);
+    EXPECT_EQ(last.sub, 2);
+    EXPECT_EQ(last.action, 15) << "the seventeenth did not overwrite it";
+    EXPECT_EQ(last.sound[0], 100);
+    EXPECT_EQ(last.sound[1], 200);
+    Instruction one_sound{406, 1, 2, 55};
+    g_DeferredOrvoCommandCount = 0;
+    EXPECT_EQ(one_sound.Run(), 1);
+    EXPECT_EQ(g_DeferredOrvoCommands[0].sound[1], 55) << "406 uses one sound for both sets";
+}
+
+TEST_F(SoundOps, PlacedSoundAtAMissingActorLeavesTheResult)
+{
+    FieldActor *saved_head = g_FieldActorListHead;
+    g_FieldActorListHead = nullptr;
+    Instruction at_missing{352, 4, 9, 9, 0, 0xABCD};
+    EXPECT_EQ(at_missing.Run(), 1);
+    EXPECT_EQ(at_missing.words[5], 0xABCDu);
+    EXPECT_TRUE(Queued().empty());
+    g_FieldActorListHead = saved_head;
+}
+
+TEST_F(SoundOps, ResetClearsBothMusicSlotsAndStopsTheMusic)
+{
+    g_GameState.music_key_1 = 3;
+    g_GameState.flags |= 0xF0;
+    Instruction reset{217};
+    EXPECT_EQ(reset.Run(), 1);
+    EXPECT_EQ(g_GameState.music_key_1, 255);
+    EXPECT_EQ(g_GameState.flags & 0xF0, 0u);
+    const auto q = Queued();
+    ASSERT_EQ(q.size(), 1u);
+    EXPECT_EQ(q[0].command_id, 0xF0u);
+    g_GameState.music_id_1 = g_GameState.music_id_2 = -1;
+}
+
+} // namespace
