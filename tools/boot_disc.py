@@ -176,7 +176,8 @@ def sample_block(destination=0x1030, first=0, count=2):
     return header + records + data
 
 
-def entries(short=None):
+def entries(short=None, extra=None):
+    """extra: {entry: bytes} that a fixture puts in place of the defaults."""
     e = {}
     e[RESIDENT] = resident_pack()
     startup = pack({2: [keyed(0x57D40D84, 0, 64), keyed(0x57D41D84, 1, 64)]}, [bytes(range(64)), bytes(64)])
@@ -193,6 +194,7 @@ def entries(short=None):
     e[OVERLAY_PACK] = texture_pack(768, 0, 39)
     e[FIRST_PAGE] = tim(768, 256, 32, 32, 45)
     e[TITLE] = bytes(SECTOR)
+    e.update(extra or {})
     counts = [max(1, sectors(e.get(k, b''))) for k in range(ENTRIES)]
     if short is not None:
         counts[short] = 1 if short != STARTUP else 20

@@ -33,6 +33,7 @@ import tempfile
 import boot_disc
 import disc_fill
 import room_build
+import room_models  # noqa: F401  registers the model fixtures
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -92,12 +93,13 @@ def archive():
 def make_tree(root, args):
     boot_table, boot_data, room_entries = (None, None, None)
     if args.boot:
-        boot_table, boot_data = boot_disc.entries(args.boot_short)
         named = {}
+        room_build.ARCHIVE_ENTRIES.clear()
         if args.fixture:
             named, facts = room_build.FIXTURES[args.fixture]()
             with open(args.out + '.fixture.json', 'w') as f:
                 json.dump(dict(facts, fixture=args.fixture), f, indent=1, sort_keys=True)
+        boot_table, boot_data = boot_disc.entries(args.boot_short, room_build.ARCHIVE_ENTRIES)
         rooms, room_entries = room_build.archive_rooms(boot_table[-1], named)
         boot_data += rooms
     tabs = tables(args.room_past_end, boot_table, room_entries)

@@ -569,6 +569,9 @@ def fixture_background():
     return rooms, facts
 
 
+# Archive entries a fixture replaces ({entry: bytes}), filled when it is built.
+ARCHIVE_ENTRIES = {}
+
 FIXTURES = {
     'background': fixture_background,
     'room-cases': fixture_room_cases,

@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Models for synthetic rooms: model blocks, animation clips, the texture
+packs that place a model's texture and CLUT, and the player's archive
+entries.
+
+Written from the file layouts alone:
+- A model block is a 28-byte header (byte 2 groups, byte 3 attachment
+  records, u16 at 6 vertices, u16 at 8/10/12/14 textured quads, textured
+  triangles, Gouraud quads, Gouraud triangles, u16 at 24 program bytes),
+  12-byte groups, 8-byte vertices, 4-byte vertex colours, 12-byte primitive
+  descriptors, 16-byte bounds, 16-byte group spheres, an 8-byte shadow
+  record, the hierarchy program (signed bytes: a group index, -1 push, -2
+  pop) and the UV data (12 bytes per textured primitive). Models are
+  authored for texture page 8 and CLUT row 450.
+- A clip is a 12-byte header (angle format, last bone, frame count, clip
+  point, clip value), three translation channels and three rotation
+  channels per bone. A 16-bit channel is a u16 marker (non-zero: constant,
+  the s16 at +2) or 0 and n s16 values; an 8-bit channel is a u8 marker
+  (non-zero: constant, the u8 at +1) or 0 and n u8 values (x 16 = angle).
+  Channels are padded to 4 bytes.
+- A model's attribute word (its model-list key) gives its texture place:
+  page x = (a >> 6) & 0x3C0, page y = (a >> 9) & 0x180, CLUT row =
+  ((a >> 18) & 0xFF) + 448 (a CLUT word keeps only rows 0-511), placement
+  (a >> 8) & 0xF.
+
+Importing this module registers its fixtures with room_build.
+"""
+import struct
+
+import room_build as rb
+from room_build import pad4, u32
+
+TEXTURED, GOURAUD = 'textured', 'gouraud'
+AUTHORED_PAGE, AUTHORED_CLUT_ROW = 8, 450
+CLUT_X = 896            # the CLUT's x in the authored CLUT word (16-pixel units)
+TEXTURED_QUAD, GOURAUD_QUAD, TRIANGLE_PAD = 0, 20, 0
+
+
+def cube(size, centre=(0, 0, 0)):
+    """Eight corners and six outward quads (index order 0, 1, 3, 2)."""
+    cx, cy, cz = centre
+    vertices = [(cx + x, cy + y, cz + z) for x in (-size, size) for y in (-size, size)
+                for z in (-size, size)]
+    faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
+    return vertices, faces
+
+
+class Group:
+    """One group (bone): its vertices and its quads (indices into them)."""
+
+    def __init__(self, vertices, quads, triangles=(), offset=0):
+        self.vertices, self.quads, self.triangles, self.offset = vertices, list(quads), list(triangles), offset
+
+
+def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), attach=None):
+    """A model block of `groups` whose primitives are all textured or all
+    Gouraud; `program` is the hierarchy program as signed values (default:
+    every group in turn), `attach` the group given one attachment record."""
+    program = list(range(len(groups))) if program is None else program
+    program_bytes = bytes(v & 0xFF for v in program)
+    firsts, at = [], 0
+    for g in groups:
+        firsts.append(at)
+        at += len(g.vertices)
+    quads = [tuple(firsts[n] + i for i in q) for n, g in enumerate(groups) for q in g.quads]
+    tris = [tuple(firsts[n] + i for i in t) for n, g in enumerate(groups) for t in g.triangles]
+    textured = kind == TEXTURED
+    header = bytearray(28)
+    header[2] = len(groups)
+    header[3] = 1 if attach is not None else 0
+    struct.pack_into('<H', header, 6, at)
+    counts = (len(quads), len(tris), 0, 0) if textured else (0, 0, len(quads), len(tris))
+    struct.pack_into('<HHHH', header, 8, *counts)
+    struct.pack_into('<hH', header, 16, 0, 0)
+    struct.pack_into('<H', header, 24, len(program_bytes))
+    out = bytes(header)
+    for n, g in enumerate(groups):
+        out += struct.pack('<HHBBBBi', firsts[n], len(g.vertices), 1, 0, 0, 0, g.offset)
+    out += b''.join(struct.pack('<hhhh', x, y, z, 0) for g in groups for x, y, z in g.vertices)
+    out += b''.join(bytes(colour) + b'\x00' for _ in range(at))
+    quad_type = TEXTURED_QUAD if textured else GOURAUD_QUAD
+    out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *q) for q in quads)
+    out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *t, TRIANGLE_PAD) for t in tris)
+    radius = max(max(abs(c) for c in v) for g in groups for v in g.vertices)
+    out += struct.pack('<hhhhII', 0, 0, 0, 2 * radius, 0, 0)
+    for n in range(len(groups)):
+        out += struct.pack('<hhhhIhh', 0, 0, 0, radius, 0, 0, 0 if n == attach else -1)
+    out += struct.pack('<hhhh', 0, radius, 0, radius)
+    out += pad4(program_bytes)
+    if textured:
+        clut = (AUTHORED_CLUT_ROW << 6) | (CLUT_X >> 4)
+        for _ in quads:
+            out += struct.pack('<BBHBBHBBHBBH', 0, 0, clut, 63, 0, AUTHORED_PAGE, 0, 63, 0, 63, 63, 0)
+        for _ in tris:
+            out += struct.pack('<BBHBBHBBH', 0, 0, clut, 63, 0, AUTHORED_PAGE, 0, 63, 0)
+    return out
+
+
+def channel16(values):
+    """A 16-bit channel: constant for one value, else animated."""
+    if len(values) == 1:
+        return struct.pack('<Hh', 1, values[0])
+    return pad4(struct.pack('<H', 0) + b''.join(struct.pack('<h', v) for v in values))
+
+
+def channel8(values):
+    """An 8-bit rotation channel (angle = value x 16)."""
+    if len(values) == 1:
+        return bytes([1, values[0] & 0xFF, 0, 0])
+    return pad4(bytes([0]) + bytes(v & 0xFF for v in values))
+
+
+def anim_clip(frames, translation, rotations, eight_bit=False, clip_point=(0, 0, 0), clip_value=0):
+    """translation: three value lists (x, y, z); rotations: per bone three
+    value lists. A list of one value is a constant channel; others hold one
+    value a frame."""
+    out = bytes([1 if eight_bit else 2, len(rotations) - 1, frames, 0])
+    out += struct.pack('<hhhh', *clip_point, clip_value)
+    out += b''.join(channel16(v) for v in translation)
+    rotation = channel8 if eight_bit else channel16
+    out += b''.join(rotation(v) for bone in rotations for v in bone)
+    return out
+
+
+def attribute_word(type_, page_x, page_y, clut_offset, placement=1):
+    """The model-list key that places a type's texture (see the module text)."""
+    return ((type_ << 24) | ((clut_offset & 0x3F) << 18) | ((page_y // 128) << 16) |
+            ((page_x // 64) << 12) | (placement << 8))
+
+
+def texture_place(a):
+    """Where the game puts a model's texture page and CLUT row for attribute word a."""
+    return (a >> 6) & 0x3C0, (a >> 9) & 0x180, (((a >> 18) & 0xFF) + 448) & 0x1FF
+
+
+def model_textures(x, y, clut_row, seed):
+    """A texture pack with a 4-bit 64 x 64 texture at page (x, y) (16
+    VRAM pixels wide) and its 16-colour CLUT at (CLUT_X, clut_row)."""
+    texels = bytes(((seed + (i // 8)) * 0x11) & 0xFF for i in range(32 * 64))
+    clut = b''.join(struct.pack('<H', 0x8000 | ((seed * 5 + k * 3) & 0x7FFF)) for k in range(16))
+    return rb.image_pack([(x, y, 16, 64, texels), (CLUT_X, clut_row, 16, 1, clut)])
+
+
+def textured_cube(size):
+    vertices, faces = cube(size)
+    return model_block([Group(vertices, faces)], TEXTURED)
+
+
+def gouraud_cube(size):
+    vertices, faces = cube(size)
+    return model_block([Group(vertices, faces)], GOURAUD)
+
+
+PLAYER_BODY = [(-20, -40, 0), (20, -40, 0), (-20, 0, 0), (20, 0, 0)]
+PLAYER_HEAD = [(-10, -60, 0), (10, -60, 0), (-10, -40, 0), (10, -40, 0)]
+
+
+def player_model():
+    """Two groups placed by a push/pop program; one textured quad each."""
+    body = Group(PLAYER_BODY, [(0, 1, 3, 2)])
+    head = Group(PLAYER_HEAD, [(0, 1, 3, 2)])
+    return model_block([body, head], TEXTURED, program=[0, -1, 1, -2], attach=1)
+
+
+def player_clips():
+    """Clips for actions 21 (16-bit, constant), 22 (16-bit, animated) and 23
+    (8-bit, animated) of the two-bone player."""
+    still = [[[0], [0], [0]], [[0], [0], [0]]]
+    turning = [[[0], [0, 256, 512, 768], [0]], [[0], [0], [0]]]
+    nodding = [[[0], [0], [0]], [[0, 4, 8, 4], [0], [0]]]
+    return {21: anim_clip(1, [[0], [0], [0]], still),
+            22: anim_clip(4, [[0], [0], [0]], turning),
+            23: anim_clip(4, [[0], [0], [0]], nodding, eight_bit=True)}
+
+
+def pack_of(words, tables):
+    return rb.pack(words, 12, tables)
+
+
+def player_entries():
+    """Bank 10's archive entries: 13 the model pack (its texture at page
+    (960, 256), CLUT row 448), 18 the model data (word 3 the model, word 4
+    the clips by action), 23 the day-1 entity pack."""
+    model = player_model()
+    clips = player_clips()
+    model_data = pack_of({}, {
+        3: (12, [rb.pointer_entry(model)]),
+        4: (12, [rb.pointer_entry(clip, index=action) for action, clip in sorted(clips.items())]),
+    })
+    day_pack = pack_of({}, {4: (12, [rb.pointer_entry(bytes(16), index=40)])})
+    return {13: model_textures(960, 256, 448, 13), 18: model_data, 23: day_pack}, model
+
+
+def common_pack():
+    """The common pack with a field overlay model under its key."""
+    overlay = model_block([Group(cube(8)[0], cube(8)[1])], GOURAUD)
+    tables = {2: (12, [rb.pointer_entry(overlay, key=0xC4B5BA04),
+                       rb.pointer_entry(bytes(16), key=0xCAAD0704),
+                       rb.pointer_entry(bytes(16), key=0x5EAF6804)])}
+    data = pack_of({}, tables)
+    return data + bytes(3 * rb.SECTOR - len(data))
+
+
+def fixture_models():
+    """Room 431: the player (bank 10), type 1 a textured cube and type 2 a
+    Gouraud cube, under a camera looking down +z."""
+    textured_attr = attribute_word(1, 640, 0, 2)
+    page_x, page_y, clut_row = texture_place(textured_attr)
+    size = 40
+    models = [(1, textured_cube(size)), (2, gouraud_cube(size))]
+    clip = anim_clip(1, [[0], [0], [0]], [[[0], [0], [0]]])
+    room = rb.room_parts(scripts=[], spawn=[(0, 0), (1, 0), (2, 0)], models=models,
+                         clips=[(1, 0, clip), (2, 0, clip)], bank=10)
+    # Part 1 places type 1's texture and CLUT where its attribute word says.
+    room[0] = model_textures(page_x, page_y, clut_row, 1)
+    # The model list's keys carry the attribute words.
+    room[2] = rb.pack({0: (10 << 8) | (2 << 24)}, 13, {
+        3: (12, [rb.pointer_entry(m, index=t, key=(textured_attr if t == 1 else t << 24))
+                 for t, m in models]),
+        4: (12, [rb.pointer_entry(clip, index=0, key=t << 24) for t in (1, 2)]),
+        5: (12, [rb.pointer_entry(rb.script_block([], [(0, 0), (1, 0), (2, 0)]))]),
+        6: (12, [rb.pointer_entry(bytes(40))]),
+        7: (12, [rb.pointer_entry(rb.geometry())]),
+        8: (8, [rb.with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
+    })
+    entries, player = player_entries()
+    entries[12] = common_pack()
+    rb.ARCHIVE_ENTRIES.update(entries)
+    # Still to come: each cube's screen rectangle and the background colour,
+    # once the actors are placed apart by the room's script.
+    facts = {'room': 431,
+             'vertices': [list(v) for v in PLAYER_BODY + PLAYER_HEAD], 'faces': [[0, 1, 3, 2], [4, 5, 7, 6]],
+             'player_model_bytes': len(player), 'texture': [page_x, page_y, clut_row]}
+    return {431: room}, facts
+
+
+rb.FIXTURES['models'] = fixture_models
