@@ -437,6 +437,19 @@ def model_block(out):
     write(out, 'textured.bin', room_build.textured_model())
 
 
+def ui_text(out):
+    # First byte: size in its low six bits, alignment in the top two.
+    texts = {
+        'label.in': b'\x08Manage mods',
+        'centred.in': b'\x4cON',
+        'accents.in': b'\x86Caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80',
+        'broken.in': b'\x10\xc3(\xe0\x80\x80\xed\xa0\x80\xf4\x90\x80\x80',
+        'help.in': b'\x0a' + b'word ' * 80,
+    }
+    for name, data in texts.items():
+        write(out, name, data)
+
+
 SEEDS = {
     'model_block': model_block,
     'disc_image': disc_image,
@@ -461,6 +474,7 @@ SEEDS = {
     'hd_pack': hd_pack,
     'hd_image': hd_image,
     'hd_backdrop': hd_backdrop,
+    'ui_text': ui_text,
 }
 
 

@@ -304,6 +304,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_menu_alias_setting(VQ_MANAGE_PAGE "/VI Zevovudadiri: battle rewards", economy);
     vq_menu_alias_setting(VQ_MANAGE_PAGE "/VI Zevovudadiri: Mod Catalog", economy);
     vq_menu_alias_setting(VQ_MANAGE_PAGE "/VI Zevovudadiri: shops", economy);
+    vq_pages_describe();
 
     vq_registry_reset();
     vq_extension_install();
@@ -330,6 +331,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_mod_manage_refresh();
     atexit(vq_shutdown_mods);
     vq_save_install();
+    if (s_interactive) vq_panel_install();
 
     s_started = 1;
     vq_hook_settle_enabled();

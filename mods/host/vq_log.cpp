@@ -1,5 +1,5 @@
 // The mod host log (stderr and vq_mods.log), the play log (vq_play.log and
-// the named event "play.log"), the mod data folder and toasts.
+// the named event "play.log"), and the mod data folder.
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,7 +11,6 @@
 #define VQ_DIR_MAX 1023
 #define VQ_LOG_LINE_MAX 511
 #define VQ_PLAY_LINE_MAX 1099
-#define VQ_TOAST_MAX 159
 
 static char s_dir[VQ_DIR_MAX + 1];
 static FILE *s_mods_log;
@@ -95,14 +94,6 @@ int vq_log(const char *tag, const char *fmt, ...)
         }
     }
     return written;
-}
-
-void vq_toast(const char *text)
-{
-    // Toasts are only logged until the overlay can show them.
-    char copy[VQ_TOAST_MAX + 1];
-    snprintf(copy, sizeof copy, "%s", text ? text : "");
-    vq_mod_log(nullptr, "toast: %s", copy);
 }
 
 void vq_text(char *buf, size_t size, const char *fmt, ...)

@@ -121,3 +121,18 @@ void vq_mod_panel_set_open_binding(int scancode, int button);
 /// Runs the mods panel modally when the mod host's overlay is ready and the
 /// panel is not open: 1 shown (after it closed), 0 not shown. Game thread.
 int vq_mod_panel_open(void);
+/// Ends the open panel after the current pass of its loop (the caller's
+/// action then runs with the panel closed).
+void vq_mod_panel_close(void);
+/// Installs the GPU overlay, the toasts and the panel's event filter (kept in
+/// front of the filter installed before); logs "Mods panel on F1".
+void vq_panel_install(void);
+/// Shows a modal list question; the chosen index, or -1 (refused, no
+/// overlay, or the window closed). Interactive runs only. Game thread.
+int vq_menu_choose(const char *title, const char *help, const char *const *options, int count,
+                   int initial);
+/// The translation of an interface text by the "interface_text" service when
+/// it keeps the text's printf conversions, else the text itself.
+const char *vq_l10n_ui(const char *text);
+/// Declares the built-in pages below "VI Zevovudadiri".
+void vq_pages_describe(void);

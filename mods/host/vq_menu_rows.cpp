@@ -6,6 +6,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu_internal.h"
+#include "mods/host/vq_panel_internal.h"
 
 #define VQ_DEFAULT_TOP "VI Zevovudadiri"
 
@@ -301,4 +302,22 @@ void vq_mod_panel_set_open_binding(int scancode, int button)
     s_open_scancode = scancode;
     s_open_button = button;
     s_trigger_armed = 0;
+}
+
+int vq_menu_open_scancode(void)
+{
+    return s_open_scancode;
+}
+
+int vq_menu_open_button(void)
+{
+    return s_open_button;
+}
+
+int vq_menu_trigger_fired(int value)
+{
+    if (value <= 8000) s_trigger_armed = 1;
+    if (value <= 16000 || !s_trigger_armed) return 0;
+    s_trigger_armed = 0;
+    return 1;
 }

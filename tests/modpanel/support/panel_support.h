@@ -1,0 +1,54 @@
+// The mods panel's test window: the platform started with its window (no
+// LUMO_HEADLESS), a previous overlay filter that records what reaches the
+// game, the host started interactive with a small page tree, and synthetic
+// events.
+#pragma once
+
+#include <SDL3/SDL.h>
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/modhost_fixture.h"
+
+namespace paneltest
+{
+
+enum Keys {
+    A = SDL_SCANCODE_A,
+    Ret = SDL_SCANCODE_RETURN,
+    Esc = SDL_SCANCODE_ESCAPE,
+    Bksp = SDL_SCANCODE_BACKSPACE,
+    F1 = SDL_SCANCODE_F1,
+    Down = SDL_SCANCODE_DOWN,
+    Up = SDL_SCANCODE_UP,
+    PgUp = 75,
+    End = 77,
+    PgDn = 78,
+};
+/// What the previous filter records for a quit.
+constexpr int QuitSeen = -1;
+
+SDL_Event Key(int scancode, bool repeat = false);
+SDL_Event Button(int button);
+SDL_Event Axis(int axis, int value);
+SDL_Event Quit();
+/// Pushes the events in order.
+void Push(const std::vector<SDL_Event> &events);
+/// Key, pad and quit events still queued.
+int Pending();
+/// The scancodes (QuitSeen for a quit) the previous filter saw.
+std::vector<int> &PreviousFilterSeen();
+/// Closed panel at the root, cursor 0, nothing remembered.
+void ResetPanel();
+
+class PanelWindow : public ::testing::Test
+{
+  protected:
+    void SetUp() override;
+    bool Exists(const char *name) const { return dir.exists(name); }
+    ModhostDir dir;
+};
+
+} // namespace paneltest
