@@ -4,6 +4,7 @@
 #include "platform/sdl3_present.h"
 #include "platform/sdl3_backdrop.h"
 #include "platform/frame_interp_internal.h"
+#include "platform/gpu_precision.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
@@ -465,6 +466,7 @@ void PlatformBackend_Present(void)
                                has_rgb24 ? &rgb24 : nullptr);
         if (g_Platform.overlay_render) DrawOverlays(cmd, image);
     }
+    GpuPrecision_Report(g_Video.requested_scale);
 
     if (g_Platform.gpu_stopped || !g_Platform.cmd) return;
     if (g_Platform.swapchain_claimed && s_pacing.presented) {
