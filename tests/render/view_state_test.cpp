@@ -5,7 +5,10 @@
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"
 #include "game/render/view_state.h"
+#include "game/gameplay/combat_record.h"
+#include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/pad.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,52 @@ TEST(ViewState, GroupWithoutFramesIsSkipped)
     const std::vector<uint8_t> before = s.block;
     Render_StepGroupAnimations();
     EXPECT_EQ(s.block, before);
+}
+
+} // namespace
+
+namespace
+{
+
+// The movement frame: rotation about y by the camera yaw; in mirrored rooms
+// (move lock 0x10, with a player) the yaw is turned half round and then by
+// the combat record's quarter-turn count, status bits 17-18.
+TEST(ViewState, DirectionMatrixTurnsWithTheQuarterTurnCount)
+{
+    struct Case {
+        const char *name;
+        uint32_t lock, status;
+        int16_t cos, sin; // rows (cos, 0, sin), (0, 4096, 0), (-sin, 0, cos)
+    };
+    const Case cases[] = {
+        {"not mirrored", 0, 0x60000, 4096, 0},
+        {"mirrored: half a turn", 0x10, 0, -4096, 0},
+        {"one quarter more", 0x10, 0x20000, 0, -4096},   // yaw 3072
+        {"two quarters more", 0x10, 0x40000, 4096, 0},   // yaw 4096 wraps to 0
+        {"three quarters more", 0x10, 0x60000, 0, 4096}, // yaw 5120 wraps to 1024
+        {"other status bits ignored", 0x10, 0x1FFFF, -4096, 0},
+    };
+    FieldActor player = {};
+    EzuBattleState record = {};
+    player.combat_record = &record;
+    FieldActor *const saved_player = g_PlayerEntity;
+    const uint32_t saved_lock = g_FieldMoveLock;
+    g_PlayerEntity = &player;
+    g_PadPackets[0][3] = 0; // digital pad: the digital camera yaw
+    g_GeomScroll.digital_yaw = 0;
+    for (const Case &c : cases) {
+        g_FieldMoveLock = c.lock;
+        record.status = c.status;
+        Render_DrawSprite();
+        const Matrix &m = g_GeomScroll.direction;
+        EXPECT_EQ(m.m[0][0], c.cos) << c.name;
+        EXPECT_EQ(m.m[0][2], c.sin) << c.name;
+        EXPECT_EQ(m.m[1][1], 4096) << c.name;
+        EXPECT_EQ(m.m[2][0], -c.sin) << c.name;
+        EXPECT_EQ(m.m[2][2], c.cos) << c.name;
+    }
+    g_PlayerEntity = saved_player;
+    g_FieldMoveLock = saved_lock;
 }
 
 } // namespace
