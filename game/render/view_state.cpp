@@ -301,6 +301,20 @@ int Render_GetCameraSubpixel(float *x, float *y, uint32_t *scroll)
     return 1;
 }
 
+void Render_ProjectPlayerPoint(void)
+{
+    int x = 0, y = 0, z = 0;
+    if (g_PlayerEntity) {
+        x = g_PlayerEntity->position.vx >> 16;
+        y = g_PlayerEntity->position.vy >> 16;
+        z = g_PlayerEntity->position.vz >> 16;
+    }
+    int a, b;
+    Project(x, y, z, &a, &b);
+    g_GeomScroll.smoothed[0] = int16_t(a);
+    g_GeomScroll.smoothed[1] = int16_t(b);
+}
+
 void Render_DrawSprite(void)
 {
     GeomScrollState &v = g_GeomScroll;

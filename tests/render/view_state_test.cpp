@@ -255,3 +255,41 @@ TEST(ViewState, DirectionMatrixTurnsWithTheQuarterTurnCount)
 }
 
 } // namespace
+
+namespace
+{
+
+// Frame preparation leaves the smoothed screen point at the player's
+// projected position: camera 1000 units away, projection 256, so the GTE's
+// scale is ((256 x 0x20000 / 1000) + 1) / 2 = 16777 / 65536 and a point
+// (x, y) lands at 160 + floor(x x 16777 / 65536), 112 + floor(y x ...).
+TEST(ViewState, PrepareFrameProjectsThePlayer)
+{
+    struct Case {
+        const char *name;
+        bool player;
+        int x, y;
+        int16_t sx, sy;
+    };
+    const Case cases[] = {
+        {"no player: the screen centre", false, 100, 50, 160, 112},
+        {"player at the origin", true, 0, 0, 160, 112},
+        {"player right and below", true, 100, 50, 185, 124},
+        {"player left and above", true, -100, -50, 134, 99},
+    };
+    bgtest::Camera camera;
+    camera.translation[2] = 1000;
+    FieldActor player = {};
+    FieldActor *const saved = g_PlayerEntity;
+    for (const Case &c : cases) {
+        Scene s(bgtest::Build({Entry{}}, {camera}));
+        player.position = Whole(c.x, c.y, 0);
+        g_PlayerEntity = c.player ? &player : nullptr;
+        ASSERT_EQ(Render_PrepareFrame(), 0) << c.name;
+        EXPECT_EQ(g_GeomScroll.smoothed[0], c.sx) << c.name;
+        EXPECT_EQ(g_GeomScroll.smoothed[1], c.sy) << c.name;
+    }
+    g_PlayerEntity = saved;
+}
+
+} // namespace
