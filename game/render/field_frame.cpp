@@ -89,8 +89,7 @@ int Render_PrepareFrame(void)
     if (Render_DrawMeshList(mesh, nullptr) != 0) return -2;
     SetGeomScreen(s_projection);
     Render_ResetAllEntries();
-    Lumo_GteCtrlWrite(24, 160 << 16);
-    Lumo_GteCtrlWrite(25, 112 << 16);
+    Render_ProjectPlayerPoint(); // also leaves the GTE offset at (160, 112)
     return 0;
 }
 

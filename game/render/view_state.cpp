@@ -4,6 +4,7 @@
 
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"
+#include "game/gameplay/combat_record.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
@@ -300,12 +301,32 @@ int Render_GetCameraSubpixel(float *x, float *y, uint32_t *scroll)
     return 1;
 }
 
+void Render_ProjectPlayerPoint(void)
+{
+    int x = 0, y = 0, z = 0;
+    if (g_PlayerEntity) {
+        x = g_PlayerEntity->position.vx >> 16;
+        y = g_PlayerEntity->position.vy >> 16;
+        z = g_PlayerEntity->position.vz >> 16;
+    }
+    int a, b;
+    Project(x, y, z, &a, &b);
+    g_GeomScroll.smoothed[0] = int16_t(a);
+    g_GeomScroll.smoothed[1] = int16_t(b);
+}
+
 void Render_DrawSprite(void)
 {
     GeomScrollState &v = g_GeomScroll;
     const uint32_t pad = vq::ReadU32(g_PadPackets[0]);
     int yaw = (pad >> 28) == 0x7 ? v.analogue_yaw : v.digital_yaw;
-    if (g_PlayerEntity && (g_FieldMoveLock & 0x10)) yaw = yaw ^ 0x800;
+    if (g_PlayerEntity && (g_FieldMoveLock & 0x10)) {
+        // Mirrored rooms: the combat record's quarter-turn count (status
+        // bits 17-18) turns the movement frame with the player.
+        const auto *record = static_cast<const EzuBattleState *>(g_PlayerEntity->combat_record);
+        const uint32_t status = record ? record->status : 0;
+        yaw = (yaw ^ 0x800) + int((status >> 7) & 0xC00);
+    }
     const int c = rcos(yaw & 0xFFF), s = rsin(yaw & 0xFFF);
     Matrix &m = v.direction;
     m = Matrix{};

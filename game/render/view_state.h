@@ -98,6 +98,10 @@ void Render_ResetGteScreenOffset(void);
 /// The sub-pixel scroll of this frame: 1 when valid (consumed), else 0; the
 /// offsets are each -2..2 and `scroll` the packed integer scroll.
 int Render_GetCameraSubpixel(float *x, float *y, uint32_t *scroll);
+/// Projects the player's whole-unit position ((0, 0, 0) without a player)
+/// through the field camera around the screen centre into the smoothed
+/// screen point, so the first aim of a scene starts where the player is.
+void Render_ProjectPlayerPoint(void);
 /// Builds the camera-relative direction matrix for player movement.
 void Render_DrawSprite(void);
 

@@ -119,6 +119,39 @@ TEST_F(GpuTransfer, SemiTransparentGroups)
     EXPECT_EQ(Store(1, 0, 1, 1)[0], 3 * 0x0421);
 }
 
+// A semi-transparent primitive is one triangle with every following 0x81
+// triangle: a bow-tie quad whose two halves overlap stays one primitive and
+// draws once; a primitive of three triangles (9 indices) never joins a group
+// that already holds one, however far apart they lie.
+TEST_F(GpuTransfer, SemiPrimitivesStayWholeAndLongOnesStartAGroup)
+{
+    struct Case {
+        const char *name;
+        bool bow_tie;
+        bool third_triangle_joins; // the triangle at x = 40 marked 0x81
+        uint64_t draws;
+    };
+    const Case cases[] = {
+        {"bow-tie quad", true, false, 1},
+        {"three separate primitives", false, false, 1},
+        {"a 9-index primitive after a quad", false, true, 2},
+    };
+    for (const Case &c : cases) {
+        if (c.bow_tie) {
+            // (0,0) (8,0) (8,8) (0,8) in that order: the halves cross.
+            Prim({0x2A808080, Xy(0, 0), Xy(8, 0), Xy(8, 8), Xy(0, 8)});
+        } else {
+            Prim({0x2A808080, Xy(0, 0), Xy(8, 0), Xy(0, 8), Xy(8, 8)});
+            Prim({0x2A808080, Xy(20, 0), Xy(28, 0), Xy(20, 8), Xy(28, 8)});
+            Prim({0x22808080, Xy(40, 0), Xy(48, 0), Xy(40, 8)});
+            if (c.third_triangle_joins)
+                for (int k = 1; k <= 3; ++k)
+                    g_GpuVertices[g_GpuState.vertex_count - k].mark = GPU_MARK_SEMI_NEXT;
+        }
+        EXPECT_EQ(DrawsOfFlush(), c.draws) << c.name;
+    }
+}
+
 TEST_F(GpuTransfer, ResetBufferDrawsNothing)
 {
     Prim({0x60FFFFFF, Xy(0, 0), Xy(8, 8)});

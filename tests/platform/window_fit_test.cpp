@@ -48,6 +48,30 @@ TEST_F(WindowFit, AspectRatios)
     }
 }
 
+// A title composite in widescreen already holds the wide picture: it is
+// fitted at 16:9 and fills a 1280 x 720 window; anything else keeps the
+// game's 4:3 (the widescreen view widens it later).
+TEST_F(WindowFit, TitleCompositeInWidescreenIsSixteenByNine)
+{
+    const struct {
+        const char *name;
+        bool title, widescreen;
+        float want;
+        int fit_x, fit_w; // in a 1280 x 720 window
+    } cases[] = {
+        {"title composite, widescreen", true, true, 16.0f / 9.0f, 0, 1280},
+        {"title composite, 4:3", true, false, 4.0f / 3.0f, 160, 960},
+        {"game picture, widescreen", false, true, 4.0f / 3.0f, 160, 960},
+    };
+    for (const auto &c : cases) {
+        g_Video.widescreen = c.widescreen;
+        const float aspect = PictureAspect(c.title);
+        EXPECT_FLOAT_EQ(aspect, c.want) << c.name;
+        ExpectRect(FitGameToWindow(1280, 720, aspect), c.fit_x, 0, c.fit_w, 720, c.name);
+    }
+    g_Video.widescreen = false;
+}
+
 // Ranges of 0 (a display not set up, or a range command with equal ends)
 // fall back to 4/3 rather than dividing by zero.
 TEST_F(WindowFit, EmptyRangesFallBackToFourThirds)

@@ -5,7 +5,10 @@
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"
 #include "game/render/view_state.h"
+#include "game/gameplay/combat_record.h"
+#include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/pad.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +206,90 @@ TEST(ViewState, GroupWithoutFramesIsSkipped)
     const std::vector<uint8_t> before = s.block;
     Render_StepGroupAnimations();
     EXPECT_EQ(s.block, before);
+}
+
+} // namespace
+
+namespace
+{
+
+// The movement frame: rotation about y by the camera yaw; in mirrored rooms
+// (move lock 0x10, with a player) the yaw is turned half round and then by
+// the combat record's quarter-turn count, status bits 17-18.
+TEST(ViewState, DirectionMatrixTurnsWithTheQuarterTurnCount)
+{
+    struct Case {
+        const char *name;
+        uint32_t lock, status;
+        int16_t cos, sin; // rows (cos, 0, sin), (0, 4096, 0), (-sin, 0, cos)
+    };
+    const Case cases[] = {
+        {"not mirrored", 0, 0x60000, 4096, 0},
+        {"mirrored: half a turn", 0x10, 0, -4096, 0},
+        {"one quarter more", 0x10, 0x20000, 0, -4096},   // yaw 3072
+        {"two quarters more", 0x10, 0x40000, 4096, 0},   // yaw 4096 wraps to 0
+        {"three quarters more", 0x10, 0x60000, 0, 4096}, // yaw 5120 wraps to 1024
+        {"other status bits ignored", 0x10, 0x1FFFF, -4096, 0},
+    };
+    FieldActor player = {};
+    EzuBattleState record = {};
+    player.combat_record = &record;
+    FieldActor *const saved_player = g_PlayerEntity;
+    const uint32_t saved_lock = g_FieldMoveLock;
+    g_PlayerEntity = &player;
+    g_PadPackets[0][3] = 0; // digital pad: the digital camera yaw
+    g_GeomScroll.digital_yaw = 0;
+    for (const Case &c : cases) {
+        g_FieldMoveLock = c.lock;
+        record.status = c.status;
+        Render_DrawSprite();
+        const Matrix &m = g_GeomScroll.direction;
+        EXPECT_EQ(m.m[0][0], c.cos) << c.name;
+        EXPECT_EQ(m.m[0][2], c.sin) << c.name;
+        EXPECT_EQ(m.m[1][1], 4096) << c.name;
+        EXPECT_EQ(m.m[2][0], -c.sin) << c.name;
+        EXPECT_EQ(m.m[2][2], c.cos) << c.name;
+    }
+    g_PlayerEntity = saved_player;
+    g_FieldMoveLock = saved_lock;
+}
+
+} // namespace
+
+namespace
+{
+
+// Frame preparation leaves the smoothed screen point at the player's
+// projected position: camera 1000 units away, projection 256, so the GTE's
+// scale is ((256 x 0x20000 / 1000) + 1) / 2 = 16777 / 65536 and a point
+// (x, y) lands at 160 + floor(x x 16777 / 65536), 112 + floor(y x ...).
+TEST(ViewState, PrepareFrameProjectsThePlayer)
+{
+    struct Case {
+        const char *name;
+        bool player;
+        int x, y;
+        int16_t sx, sy;
+    };
+    const Case cases[] = {
+        {"no player: the screen centre", false, 100, 50, 160, 112},
+        {"player at the origin", true, 0, 0, 160, 112},
+        {"player right and below", true, 100, 50, 185, 124},
+        {"player left and above", true, -100, -50, 134, 99},
+    };
+    bgtest::Camera camera;
+    camera.translation[2] = 1000;
+    FieldActor player = {};
+    FieldActor *const saved = g_PlayerEntity;
+    for (const Case &c : cases) {
+        Scene s(bgtest::Build({Entry{}}, {camera}));
+        player.position = Whole(c.x, c.y, 0);
+        g_PlayerEntity = c.player ? &player : nullptr;
+        ASSERT_EQ(Render_PrepareFrame(), 0) << c.name;
+        EXPECT_EQ(g_GeomScroll.smoothed[0], c.sx) << c.name;
+        EXPECT_EQ(g_GeomScroll.smoothed[1], c.sy) << c.name;
+    }
+    g_PlayerEntity = saved;
 }
 
 } // namespace

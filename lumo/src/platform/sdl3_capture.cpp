@@ -76,7 +76,7 @@ unsigned char *EnhancedFrame(int *width, int *height, bool *enhanced)
             s_capture_w = s_capture ? w : 0, s_capture_h = s_capture ? h : 0;
         }
         if (!s_capture) return nullptr;
-        BlitDisplayPicture(cmd, s_capture, w, h, false, nullptr);
+        BlitDisplayPicture(cmd, s_capture, w, h, false, nullptr, false);
         region = {s_capture, 0, 0, w, h};
     } else {
         SDL_GPUTexture *source = scaled ? scaled : g_Platform.gpu.native_vram;

@@ -4,6 +4,7 @@
 #include "platform/sdl3_present.h"
 #include "platform/sdl3_backdrop.h"
 #include "platform/frame_interp_internal.h"
+#include "platform/gpu_precision.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
@@ -145,14 +146,16 @@ bool TitleSource(SDL_GPUCommandBuffer *cmd, const TitleComposite &title, Display
     return true;
 }
 
-bool Rgb24Source(SDL_GPUCommandBuffer *cmd, DisplayRegion *out)
+bool Rgb24Source(SDL_GPUCommandBuffer *cmd, DisplayRegion *out, bool *title)
 {
+    *title = false;
     const int w = g_Display.width, h = g_Display.height;
     unsigned char *rgb = Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, w, h);
     if (!rgb) return false;
-    if (const TitleComposite *title = BuildTitleDisplay(rgb)) {
+    if (const TitleComposite *composite = BuildTitleDisplay(rgb)) {
         std::free(rgb);
-        return TitleSource(cmd, *title, out);
+        *title = true;
+        return TitleSource(cmd, *composite, out);
     }
     if (!s_pacing.rgb24_texture)
         s_pacing.rgb24_texture = NewGpuTexture(
@@ -443,8 +446,9 @@ void PlatformBackend_Present(void)
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
     if (!cmd) return;
     DisplayRegion rgb24 = {};
+    bool title = false;
     const bool has_rgb24 = g_Display.enabled && g_Display.rgb24 && !g_Platform.vram_view &&
-                           can_present && Rgb24Source(cmd, &rgb24);
+                           can_present && Rgb24Source(cmd, &rgb24, &title);
     SDL_GPUTexture *image = nullptr;
     Uint32 w = 0, h = 0;
     if (can_present) {
@@ -461,10 +465,11 @@ void PlatformBackend_Present(void)
         if (!g_Display.enabled)
             ClearToBlack(cmd, image);
         else
-            BlitDisplayPicture(cmd, image, int(w), int(h), in_between,
-                               has_rgb24 ? &rgb24 : nullptr);
+            BlitDisplayPicture(cmd, image, int(w), int(h), in_between, has_rgb24 ? &rgb24 : nullptr,
+                               has_rgb24 && title);
         if (g_Platform.overlay_render) DrawOverlays(cmd, image);
     }
+    GpuPrecision_Report(g_Video.requested_scale);
 
     if (g_Platform.gpu_stopped || !g_Platform.cmd) return;
     if (g_Platform.swapchain_claimed && s_pacing.presented) {

@@ -3,6 +3,7 @@
 // and the frame captures.
 #include "platform/sdl3_video.h"
 #include "platform/frame_interp_internal.h"
+#include "platform/gpu_precision.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/renderers.h"
 #include "platform/sdl3_gpu.h"
@@ -242,6 +243,7 @@ void ApplyPendingInternalRes(void)
     v.physical_scale = reached;
     v.geometry_applied = v.geometry_requested;
     if (v.geometry_requested || v.effect_requested) {
+        GpuPrecision_Arm(4);
         Lumo_PgxpTraceReasonsEnable(1);
         v.effect_applied = v.effect_requested;
     } else {

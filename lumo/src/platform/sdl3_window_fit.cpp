@@ -41,6 +41,12 @@ float GetCurrentGameAspectRatio(int display_width, int display_height)
            (float(g_Display.vertical_range) / lines);
 }
 
+float PictureAspect(bool title_composite)
+{
+    if (title_composite && g_Video.widescreen) return 16.0f / 9.0f;
+    return GetCurrentGameAspectRatio(g_Display.width, g_Display.height);
+}
+
 FitRect FitGameToWindow(int window_width, int window_height, float aspect)
 {
     if (!(aspect > 0.0f) || window_width <= 0 || window_height <= 0)
@@ -155,7 +161,7 @@ DisplayRegion PrescaleWidescreen(SDL_GPUCommandBuffer *cmd, DisplayRegion source
 }
 
 void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int image_w, int image_h,
-                        bool in_between, const DisplayRegion *rgb24)
+                        bool in_between, const DisplayRegion *rgb24, bool title)
 {
     SDL_GPUTexture *scaled = Display_ScaledTarget();
     SDL_GPUTexture *source = scaled ? scaled : g_Platform.gpu.native_vram;
@@ -167,7 +173,7 @@ void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int im
         s = int(g_Video.physical_scale);
         display_y = FrameInterp_PreparedY();
     }
-    float aspect = GetCurrentGameAspectRatio(g_Display.width, g_Display.height);
+    float aspect = PictureAspect(rgb24 && title);
     DisplayRegion region;
     if (g_Platform.vram_view) {
         region = {source, 0, 0, 1024 * s, 512 * s};

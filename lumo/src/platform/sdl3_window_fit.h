@@ -17,6 +17,9 @@ struct FitRect {
 /// display ranges, 4/3 for a full 256-dot 240-line NTSC picture. A range of
 /// 0 or less gives 4/3.
 float GetCurrentGameAspectRatio(int display_width, int display_height);
+/// The aspect a present fits its picture to: 16/9 for a title composite in
+/// widescreen (it is already as wide as the view), else the game's aspect.
+float PictureAspect(bool title_composite);
 /// The largest rectangle of `aspect` centred in the window; the whole window
 /// for an aspect of 0 or less or an empty window.
 FitRect FitGameToWindow(int window_width, int window_height, float aspect);
@@ -42,8 +45,9 @@ DisplayRegion PrescaleWidescreen(SDL_GPUCommandBuffer *cmd, DisplayRegion source
                                  double x0, double y0, double x1, double y1);
 /// The picture blit of a present with the display enabled: the display area
 /// (or the whole VRAM in the VRAM view, or the 24-bit source) fitted into
-/// `image`, black around it.
+/// `image`, black around it. `title` marks a 24-bit source that is the HD
+/// title composite.
 void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int image_w, int image_h,
-                        bool in_between, const DisplayRegion *rgb24);
+                        bool in_between, const DisplayRegion *rgb24, bool title);
 /// Releases the widescreen texture.
 void WindowFit_Release(void);

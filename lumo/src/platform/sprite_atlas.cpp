@@ -5,6 +5,7 @@
 #include "platform/hd_image.h"
 #include "platform/lumo_sprite_atlas.h"
 #include "platform/renderers/gpu/gpu_internal.h"
+#include "platform/renderers/software/software.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "platform/sprite_atlas_internal.h"
@@ -330,7 +331,11 @@ void Lumo_GpuSelectSpriteAtlas(uint64_t id, uint32_t word)
 {
     GpuAtlasSelection sel = {-1, 0, int((word >> 22) & 3), 0, 0};
     const uint32_t cell = word & 0x3FFFFF;
-    if (g_Platform.software_mode) return;
+    if (g_Platform.software_mode) {
+        // No atlas is ever loaded here; only the mode reaches the rasteriser.
+        SoftwareRasterizer_SelectSprite(sel.mode);
+        return;
+    }
     for (int i = 0; i < s_reg.count; ++i) {
         const SpriteAtlas &a = s_reg.atlases[i];
         if (a.id != id || a.columns * a.rows <= cell) continue;
@@ -346,7 +351,17 @@ void Lumo_GpuSelectSpriteAtlas(uint64_t id, uint32_t word)
 
 void Lumo_GpuResetSpriteAtlases(void)
 {
-    if (g_Platform.software_mode || !g_Platform.device) return;
+    if (g_Platform.software_mode) {
+        uint64_t hd = 0, native = 0;
+        SoftwareRasterizer_MaterialCoverage(&hd, &native);
+        LUMO_LOGI("CPU fieldHD requested=%d coverage_hd=%llu coverage_native=%llu",
+                  s_reg.enabled ? 1 : 0, static_cast<unsigned long long>(hd),
+                  static_cast<unsigned long long>(native));
+        SoftwareRasterizer_InvalidateMaterial();
+        SoftwareRasterizer_SelectSprite(0);
+        return;
+    }
+    if (!g_Platform.device) return;
     Renderer_Ops()->FlushBuffer();
     if (!RetireGpu()) return;
     s_reg.count = 0;

@@ -353,6 +353,29 @@ bool UploadInBetween(void)
 
 } // namespace
 
+void GpuFlush_PassShift(GpuPassKind kind, uint32_t s, float *c, float *dx, float *dy)
+{
+    const bool area = GpuState_WidescreenArea();
+    const int slot = GpuState_PictureSlot();
+    const bool in_between = kind == GPU_PASS_IN_BETWEEN;
+    // The in-between frame shows the picture half-way between the two game
+    // frames, so its view centre and field shift are the slot's midpoints.
+    const float offset = slot < 0     ? 0.0f
+                         : in_between ? g_Video.midpoints[slot].offset
+                                      : float(g_Video.pictures[slot].offset);
+    *c = float(g_Display.x) + float(g_Display.width) / 2.0f;
+    if (!g_Video.widescreen_centred && slot >= 0) *c -= 3.0f * offset;
+    *dx = *dy = 0.0f;
+    const int field_slot = g_Video.widescreen_field && area ? slot : -1;
+    if (field_slot < 0 || kind == GPU_PASS_NATIVE_BESIDE_SCALED) return;
+    if (in_between) {
+        *dx = g_Video.midpoints[field_slot].snapped_x;
+        *dy = g_Video.midpoints[field_slot].snapped_y;
+        return;
+    }
+    WidescreenFieldStep(field_slot, s, dx, dy);
+}
+
 void Draw_FlushBuffer(void)
 {
     GpuBackendState &s = g_GpuState;
@@ -377,17 +400,14 @@ void Draw_FlushBuffer(void)
     SDL_EndGPUCopyPass(copy);
 
     // Widescreen parameters shared by every pass.
-    const bool area = GpuState_WidescreenArea();
-    const int slot = GpuState_PictureSlot();
-    const float k = area ? 0.75f : 1.0f;
-    float c = float(g_Display.x) + float(g_Display.width) / 2.0f;
-    if (!g_Video.widescreen_centred && slot >= 0) c -= 3.0f * float(g_Video.pictures[slot].offset);
+    const float k = GpuState_WidescreenArea() ? 0.75f : 1.0f;
+    float c, unused_x, unused_y;
+    GpuFlush_PassShift(GPU_PASS_SCALED, 1, &c, &unused_x, &unused_y);
     double sx0 = s.clip_x, sx1 = double(s.clip_x) + s.clip_w;
     if (k == 0.75f && s.clip_w < g_Display.width) {
         sx0 = std::floor(c + k * (s.clip_x - c));
         sx1 = std::ceil(c + k * (s.clip_x + s.clip_w - c));
     }
-    const int field_slot = g_Video.widescreen_field && area ? slot : -1;
 
     SDL_GPUTexture *scaled = Display_ScaledTarget();
     SDL_GPUTexture *in_between = FrameInterp_Target();
@@ -404,12 +424,11 @@ void Draw_FlushBuffer(void)
         pass.vertices = pass.in_between ? g_GpuInterpolated : g_GpuVertices;
         if (pass.in_between && !UploadInBetween()) break;
         pass.k = k;
-        pass.c = c;
-        if (!pass.native || !scaled) {
-            float fx = 0, fy = 0;
-            if (field_slot >= 0) WidescreenFieldStep(field_slot, pass.s, &fx, &fy);
-            pass.dx = fx, pass.dy = fy;
-        }
+        const GpuPassKind kind =
+            pass.in_between
+                ? GPU_PASS_IN_BETWEEN
+                : (pass.native && scaled ? GPU_PASS_NATIVE_BESIDE_SCALED : GPU_PASS_SCALED);
+        GpuFlush_PassShift(kind, pass.s, &pass.c, &pass.dx, &pass.dy);
         float flags = 0;
         if (!pass.native && corrected) flags += 1;
         if (pass.in_between) flags += 2;

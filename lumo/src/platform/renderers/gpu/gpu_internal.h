@@ -77,6 +77,15 @@ void GpuPrim_SelectAtlas(const GpuAtlasSelection &selection);
 
 // Flush (gpu_flush.cpp).
 void Draw_FlushBuffer(void);
+enum GpuPassKind {
+    GPU_PASS_NATIVE_BESIDE_SCALED, // the native pass while a scaled target exists
+    GPU_PASS_SCALED,               // the scaled pass, or the native one alone
+    GPU_PASS_IN_BETWEEN,
+};
+/// The widescreen view centre x and field shift a pass draws with, from the
+/// display, the drawing area and the picture slot holding its start y; `s`
+/// is the pass's scale.
+void GpuFlush_PassShift(GpuPassKind kind, uint32_t s, float *c, float *dx, float *dy);
 
 // Transfers and the native mirror (gpu_transfer.cpp).
 void Draw_ClearImage(const Rect *rect, uint8_t r, uint8_t g, uint8_t b);

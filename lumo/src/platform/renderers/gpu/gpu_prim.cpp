@@ -2,6 +2,7 @@
 // records and triangle-list indices in the batch. Polygons carry an exact
 // copy of the console's attribute planes; rectangles and line segments
 // become two-triangle quads.
+#include "platform/gpu_precision.h"
 #include "platform/renderers/gpu/gpu_internal.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_video.h"
@@ -189,6 +190,10 @@ int PushPolygon(const uint64_t *words, int count, uint32_t cmd, GpuVertex *v)
         for (int k = 1; k < n; ++k)
             v[k].r = v[0].r, v[k].g = v[0].g, v[k].b = v[0].b, v[k].mark = v[0].mark;
     if (!textured) WidenFullWidthFill(v, n);
+    float px[4], py[4], pw[4];
+    for (int k = 0; k < n; ++k)
+        px[k] = v[k].pgxp[0], py[k] = v[k].pgxp[1], pw[k] = v[k].pgxp[2];
+    GpuPrecision_CountPolygon(px, py, pw, n);
 
     float lo = v[0].pgxp[2], hi = v[0].pgxp[2];
     bool model = true;

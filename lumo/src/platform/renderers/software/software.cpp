@@ -97,6 +97,20 @@ int Software_ExequeSync(void)
     return 0;
 }
 
+static int s_select_mode; // one-shot, consumed by the next primitive
+
+void SoftwareRasterizer_SelectSprite(int mode)
+{
+    s_select_mode = mode;
+}
+
+int SoftwareRasterizer_TakeSelection(void)
+{
+    const int mode = s_select_mode;
+    s_select_mode = 0;
+    return mode;
+}
+
 void SoftwareRasterizer_SetMaterialSampler(const void *) {}
 void SoftwareRasterizer_InvalidateMaterial(void) {}
 void SoftwareRasterizer_Reject2x(void) {}

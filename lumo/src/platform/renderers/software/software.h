@@ -61,3 +61,9 @@ void SoftwareRasterizer_InvalidateMaterial(void);
 void SoftwareRasterizer_Reject2x(void);
 void SoftwareRasterizer_FreeGeometry(void);
 void SoftwareRasterizer_MaterialCoverage(uint64_t *a, uint64_t *b);
+/// Sets the selection mode the next primitive consumes (an HD atlas select
+/// command before a sprite): under mode 1 a 16x16 textured sprite is not
+/// drawn, since only the GPU renderer has its HD picture. 0 clears it.
+void SoftwareRasterizer_SelectSprite(int mode);
+/// The selection mode, cleared as it is read.
+int SoftwareRasterizer_TakeSelection(void);

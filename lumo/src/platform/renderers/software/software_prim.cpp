@@ -155,6 +155,11 @@ int Software_PushPrim(const uint64_t *words, int count)
 {
     if (count < 1) return 1;
     const uint32_t cmd = Word(words, 0) >> 24;
+    // A sprite that a selection marks for its HD picture alone is left to the
+    // GPU renderer; any other primitive draws as usual.
+    if (SoftwareRasterizer_TakeSelection() == 1 && cmd >= 0x7C && cmd <= 0x7F && count >= 3)
+        return 3;
+    SoftwareRasterizer_SetMaterialSampler(nullptr);
     switch ((cmd >> 5) & 3) {
     case 1:
         return PushPolygon(words, count, cmd);
