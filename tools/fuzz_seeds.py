@@ -437,8 +437,14 @@ def model_block(out):
     write(out, 'textured.bin', room_build.textured_model())
 
 
+def entity_draw(out):
+    # The same model blocks, drawn and lit as actors.
+    model_block(out)
+
+
 SEEDS = {
     'model_block': model_block,
+    'entity_draw': entity_draw,
     'disc_image': disc_image,
     'resident': resident,
     'asset': asset,
