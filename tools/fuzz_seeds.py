@@ -450,8 +450,14 @@ def ui_text(out):
         write(out, name, data)
 
 
+def entity_draw(out):
+    # The same model blocks, drawn and lit as actors.
+    model_block(out)
+
+
 SEEDS = {
     'model_block': model_block,
+    'entity_draw': entity_draw,
     'disc_image': disc_image,
     'resident': resident,
     'asset': asset,

@@ -284,6 +284,26 @@ RenderObject *Render_SetEntityBlendMode(RenderObject *ro, int mode)
     return ro;
 }
 
+int Render_EntityBlendMode(const RenderObject *ro, int slot)
+{
+    if (!Drawable(ro)) return 0;
+    const uint8_t *first = FirstTextured(ro, slot);
+    return first ? (High(Words(const_cast<uint8_t *>(first))[kTexturePage]) >> 5) & 3 : 0;
+}
+
+void Render_ShiftEntityBlend(RenderObject *ro, int slot, int target)
+{
+    const int current = Render_EntityBlendMode(ro, slot);
+    if (!Drawable(ro) || current == target) return;
+    // Adding 32 x (target - current) rewrites the page word's blend bits.
+    const int32_t delta = 32 * (target - current);
+    ForEachPrim(ro, [&](const PrimKind &kind, const uint8_t *, uint8_t *copy) {
+        if (!kind.textured) return;
+        uint32_t *w = Words(SlotCopy(kind, copy, slot));
+        SetHigh(&w[kTexturePage], uint32_t(High(w[kTexturePage]) + delta));
+    });
+}
+
 void Render_DrawTexturedQuads(RenderObject *ro, Matrix *)
 {
     if (!Drawable(ro)) return;

@@ -135,6 +135,12 @@ void Render_InitPrimBlock(RenderObject *ro, int32_t page_x, int32_t page_y, int3
 /// Mode 0 restores each copy's semi-transparency from its descriptor, any
 /// other mode sets it, in the current slot's copies. Returns ro.
 RenderObject *Render_SetEntityBlendMode(RenderObject *ro, int mode);
+/// Blend mode (texture page bits 5-6) of the first textured primitive of
+/// slot `slot`'s copies; 0 when the model has none.
+int Render_EntityBlendMode(const RenderObject *ro, int slot);
+/// Moves every textured copy of slot `slot` from the first textured
+/// primitive's blend mode to `target` by adding the page delta of that row.
+void Render_ShiftEntityBlend(RenderObject *ro, int slot, int target);
 /// Culls, depth-sorts and links the current slot's copies of all primitives.
 void Render_DrawTexturedQuads(RenderObject *ro, Matrix *camera);
 /// Brightness := (r, g, b), written into every colour word of the current slot.

@@ -4,6 +4,8 @@
 
 #include "game/runtime/diagnostics.h"
 #include "game/runtime/actors.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/lighting_export.h"
 #include "platform/lumo_platform.h"
 
 #include <unistd.h>
@@ -171,11 +173,14 @@ int ParseBackgrounds(const char *s, uint32_t left, ControlCommand *out, const ch
     return 0;
 }
 
-// The player's lit model needs a player actor with a complete render object;
-// without the field actors no export is possible.
-[[noreturn]] void ExportLighting(const char *)
+// The player's lit mesh; the run goes on and stops again at the next vblank.
+void ExportLighting(const char *path)
 {
-    Boot_HostFail("Lighting model export failed\n");
+    const FieldActor *player = g_PlayerEntity;
+    if (!player || Boot_ExportLitMesh(&player->render, player->position,
+                                      *g_GameAreas.g_RenderNormalTable, path) < 0)
+        Boot_HostFail("Lighting model export failed\n");
+    g_BootHostControlAt = g_BootHostVBlankCount + 1;
 }
 
 void ReadAndRunCommand(void)
@@ -206,6 +211,7 @@ void ReadAndRunCommand(void)
         break;
     case CONTROL_LIGHTING_EXPORT:
         ExportLighting(c.text);
+        break;
     case CONTROL_QUIT:
         std::fflush(stdout);
         EndRun(0);

@@ -16,6 +16,8 @@ struct RenderLightingBlock;
 struct RenderObject;
 /// The runtime state record (the save file's bytes 0x0100..0x13E3).
 using SaveRuntimeStateImage = uint8_t[4836];
+/// The render normal table (4096 = 1.0) that model vertices name by index.
+using RenderNormalTable = SVector[240];
 
 /// One field per entry point or global of game_areas.def, named after it.
 struct GameAreas {

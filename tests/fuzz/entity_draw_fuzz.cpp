@@ -1,0 +1,66 @@
+// Model blocks drawn and lit as actors: relighting on both lighting paths,
+// the fades, the clip plane and the lighting rebuild must stay inside the
+// model, its primitive buffer and the scratch tables, whatever the model says.
+#include "game/render/bone_transform.h"
+#include "game/render/entity_draw.h"
+#include "game/render/render_object.h"
+#include "game/runtime/frame.h"
+#include "game/runtime/game_state.h"
+
+#include "lumo/libgpu.h"
+#include "lumo/libgte.h"
+#include "platform/lumo_video.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size > (1u << 20)) return 0;
+    std::vector<uint8_t> model(data, data + size);
+    const uint32_t bytes = Render_ModelBytes(model.data(), uint32_t(model.size()));
+    if (bytes == 0) return 0;
+    model.resize(bytes);
+    std::vector<uint8_t> block(Render_PrimitiveBytes(model.data()) +
+                               MODEL_ATTACHMENT_BYTES * model[MODEL_ATTACHMENTS] +
+                               sizeof(Matrix) * model[MODEL_GROUP_COUNT]);
+    static std::vector<PrimTag> tables[2] = {std::vector<PrimTag>(4096),
+                                             std::vector<PrimTag>(4096)};
+    for (int s = 0; s < 2; ++s) {
+        for (size_t i = 1; i < tables[s].size(); ++i)
+            tables[s][i].next = reinterpret_cast<uintptr_t>(&tables[s][i - 1]);
+        g_GameState.work_areas.ordering_tables[s] = tables[s].data();
+    }
+    g_ActiveDrawSlot = 0;
+
+    RenderObject ro{};
+    Render_SetupEntityPrims(&ro, model.data(), block.data(), 0, 0, 0, 450, 0, nullptr, 1);
+    ro.ambient = uint8_t(size);
+    ro.light1_level = 24;
+    ro.light2_level = 12;
+    ro.plane = int16_t(size & 0x7F) - 64;
+    Anim_SetInterpRate(&ro, int(size % 7));
+    Matrix camera{};
+    camera.m[0][0] = camera.m[1][1] = camera.m[2][2] = 4096;
+    camera.t[2] = 1000;
+    SetGeomOffset(160, 120);
+    SetGeomScreen(256);
+    Render_DrawWithAnim(&ro, nullptr, 0, &g_RenderLightingBlock);
+    // Each frame a different flag set, on alternate slots and lighting paths.
+    const uint16_t flags[] = {0,
+                              RENDER_FLAG_FADE_OUT,
+                              RENDER_FLAG_FADE_IN,
+                              RENDER_FLAG_TINT_BELOW,
+                              RENDER_FLAG_COLLAPSE_BELOW | RENDER_FLAG_RELIGHT,
+                              RENDER_FLAG_REBUILD_THIS | RENDER_FLAG_RESTORE_BLEND};
+    for (int frame = 0; frame < 12; ++frame) {
+        g_ActiveDrawSlot = frame & 1;
+        Lumo_VideoSetDynamicLighting((frame >> 1) & 1);
+        ro.flags = uint16_t(ro.flags | flags[frame % 6]);
+        Render_TransformVertices(&ro);
+        Render_TransformMorphVertices(&ro, &camera);
+        Render_DrawEntity(&ro, &camera);
+    }
+    Lumo_VideoSetDynamicLighting(0);
+    return 0;
+}
