@@ -200,7 +200,7 @@ int main(int argc, char **argv)
     }
 
     // First start and the setup window.
-    bool first_start = false;
+    bool first_start = false, setup_ran = false;
     if (interactive) {
         const char *home =
             EnvSet("VQ_CONFIG_HOME") ? std::getenv("VQ_CONFIG_HOME") : Host_PrefPath();
@@ -210,7 +210,8 @@ int main(int argc, char **argv)
             first_start = !IsFile(prefs);
         }
         if (setup || first_start) {
-            if (!Host_RunSetupWindow()) return 0;
+            if (!Host_RunSetupWindow(first_start ? 1 : 0)) return 0;
+            setup_ran = true;
         }
     }
 
@@ -226,6 +227,8 @@ int main(int argc, char **argv)
 
     // Preferences, card folders, legacy import.
     Host_InitOptions(interactive);
+    if (setup_ran) Welcome_StoreDiscPaths(Host_BasePath());
+    if (interactive) host_setup_pending = setup || first_start ? 1 : 0;
 
     // The HD pack job without a window.
     if (argc == 2 && (std::strcmp(argv[1], "--download-backgrounds") == 0 ||

@@ -80,6 +80,7 @@ TEST(Startup, LegacySavesImportedOnce)
     vqtest::WriteFile(dir + "/bu00/VEDEZO-049130000000C", save);
     vqtest::WriteFile(dir + "/home/memory-cards/bu00/VEDEZO-049130000000C", current);
     vqtest::WriteFile(dir + "/bu00/card.MCR", "x");
+    vqtest::WriteFile(dir + "/home/vantor-qel.toml", ""); // no first-start setup window
     // Interactive start-up reads the preferences and imports; no disc path ends it before any
     // window.
     std::string out, err;
