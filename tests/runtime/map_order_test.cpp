@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,13 @@ class MapOrder : public ::testing::Test
         CdRom_BindImage(nullptr, nullptr);
         vq_disc_close(&image_);
         ASSERT_EQ(Host_BindGameAreas(), 0);
-        dir_ = vqtest::NewTempDir("maporder");
-        path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso" + args);
+        // One disc per variant for the whole program: building one takes seconds.
+        static std::map<std::string, std::string> built;
+        std::string &path = built[args];
+        if (path.empty())
+            path = vqtest::BuildDisc(vqtest::NewTempDir("maporder") + "/b",
+                                     "--boot --format iso" + args);
+        path_ = path;
         ASSERT_FALSE(path_.empty());
         ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
         CdRom_BindImage(&image_, nullptr);
@@ -49,7 +55,7 @@ class MapOrder : public ::testing::Test
     {
         return {g_FontGlyphCodeSequence + 2, g_FontGlyphCodeSequence + 71};
     }
-    std::string dir_, path_;
+    std::string path_;
     DiscImage image_{};
 };
 
