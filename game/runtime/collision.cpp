@@ -110,6 +110,16 @@ void ClearVisited()
         w = 0;
 }
 
+// 16.16 sums and differences wrap in 32 bits as on the console.
+int32_t Add(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) + uint32_t(b));
+}
+int32_t Sub(int32_t a, int32_t b)
+{
+    return int32_t(uint32_t(a) - uint32_t(b));
+}
+
 int32_t Whole(int32_t v)
 {
     return v >> 16;
@@ -508,15 +518,15 @@ void Entity_SlideOnRamp(FieldActor *actor)
     if (s_wall.id < 0 || !s_db.block) return;
     const uint8_t *edge = Edge(uint16_t(s_wall.id));
     const int32_t ux = vq::ReadS32(edge + 4), uz = vq::ReadS32(edge + 8);
-    const int32_t mx = actor->position.vx - actor->previous_position.vx;
-    const int32_t mz = actor->position.vz - actor->previous_position.vz;
-    const int32_t along = Math_FixedMul(mx, ux) + Math_FixedMul(mz, uz);
-    const int32_t nx = actor->previous_position.vx + Math_FixedMul(along, ux);
-    const int32_t nz = actor->previous_position.vz + Math_FixedMul(along, uz);
+    const int32_t mx = Sub(actor->position.vx, actor->previous_position.vx);
+    const int32_t mz = Sub(actor->position.vz, actor->previous_position.vz);
+    const int32_t along = Add(Math_FixedMul(mx, ux), Math_FixedMul(mz, uz));
+    const int32_t nx = Add(actor->previous_position.vx, Math_FixedMul(along, ux));
+    const int32_t nz = Add(actor->previous_position.vz, Math_FixedMul(along, uz));
     const Point o = PushOut(Whole(nx), Whole(nz), s_radius, {s_wall.sx, s_wall.sz},
                             {s_wall.ex, s_wall.ez}, Whole(vq::ReadS32(edge)));
-    actor->position.vx = nx + o.x * 65536;
-    actor->position.vz = nz + o.z * 65536;
+    actor->position.vx = Add(nx, int32_t(uint32_t(o.x) << 16));
+    actor->position.vz = Add(nz, int32_t(uint32_t(o.z) << 16));
 }
 
 int Geo_FindNearestEdge(int32_t x, int32_t z, const int32_t *vertices, int n)
@@ -555,16 +565,16 @@ void Entity_SlideOnWall(FieldActor *actor, const int32_t *vertices, int n, int e
     const int32_t length = int32_t(std::sqrt(double(Squared(ex, ez))));
     if (length == 0) return;
     const int32_t ux = int32_t(ex * 65536 / length), uz = int32_t(ez * 65536 / length);
-    const int32_t mx = actor->position.vx - actor->previous_position.vx;
-    const int32_t mz = actor->position.vz - actor->previous_position.vz;
-    const int32_t along = Math_FixedMul(mx, ux) + Math_FixedMul(mz, uz);
-    const int32_t nx = actor->previous_position.vx + Math_FixedMul(along, ux);
-    const int32_t nz = actor->previous_position.vz + Math_FixedMul(along, uz);
+    const int32_t mx = Sub(actor->position.vx, actor->previous_position.vx);
+    const int32_t mz = Sub(actor->position.vz, actor->previous_position.vz);
+    const int32_t along = Add(Math_FixedMul(mx, ux), Math_FixedMul(mz, uz));
+    const int32_t nx = Add(actor->previous_position.vx, Math_FixedMul(along, ux));
+    const int32_t nz = Add(actor->previous_position.vz, Math_FixedMul(along, uz));
     // The line distance takes the endpoints the other way round: its sign
     // does not matter here.
     const Point o = PushOut(Whole(nx), Whole(nz), s_radius, s, e, length);
-    actor->position.vx = nx + o.x * 65536;
-    actor->position.vz = nz + o.z * 65536;
+    actor->position.vx = Add(nx, int32_t(uint32_t(o.x) << 16));
+    actor->position.vz = Add(nz, int32_t(uint32_t(o.z) << 16));
 }
 
 void Entity_SetBoundaryPolygon(const int32_t *vertices, int n)
