@@ -15,6 +15,8 @@ sector table: boot_disc.py OUT [--short ENTRY].
 import struct
 import sys
 
+import room_floors
+
 SECTOR = 2048
 ENTRIES = 80
 
@@ -22,6 +24,7 @@ ENTRIES = 80
 RESIDENT, STARTUP, INTERFACE_TEX, SAMPLES, COMMON_SOUND = 2, 3, 4, 6, 7
 COMMON_TEX, IMAGE_A, IMAGE_B, COMMON_PACK = 9, 10, 11, 12
 PLAYER_PACK_14, OVERLAY_PACK, FIRST_PAGE, TITLE = 22, 39, 45, 70
+MAP_ORDER = 79
 
 
 def u32(v):
@@ -194,6 +197,7 @@ def entries(short=None, extra=None):
     e[OVERLAY_PACK] = texture_pack(768, 0, 39)
     e[FIRST_PAGE] = tim(768, 256, 32, 32, 45)
     e[TITLE] = bytes(SECTOR)
+    e[MAP_ORDER] = room_floors.map_order_entry()
     e.update(extra or {})
     counts = [max(1, sectors(e.get(k, b''))) for k in range(ENTRIES)]
     if short is not None:

@@ -125,6 +125,18 @@ def room_pack(out):
         write(out, 'case%d.bin' % n, rooms[n][2])
 
 
+def floor_mesh(out):
+    sys.path.insert(0, HERE)
+    import room_floors
+    import struct
+    walk = struct.pack('<hhhh', 0, -600, 6, 40)
+    write(out, 'box.bin', walk + room_floors.box_floor(-256, 256, -1024, 1024))
+    write(out, 'sloped.bin', struct.pack('<hhhh', 10, -50, 30, 3) + room_floors.collision_block(
+        [-256, 256, 256, -256], [-256, -256, 256, 256],
+        [(0, 1, 2, 0, 0, 0, 100 << 16), (0, 2, 3, 1, 0x80, 0, 100 << 16)], [0, -40],
+        ys=[0, 0, 0, 0], planes=[(1 << 15, 1 << 16, 0)]))
+
+
 def hd_backdrop(out):
     sys.path.insert(0, HERE)
     import room_build
@@ -477,6 +489,7 @@ SEEDS = {
     'preferences': preferences,
     'mods_ini': mods_ini,
     'room_pack': room_pack,
+    'floor_mesh': floor_mesh,
     'hd_pack': hd_pack,
     'hd_image': hd_image,
     'hd_backdrop': hd_backdrop,

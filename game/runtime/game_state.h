@@ -144,6 +144,7 @@ struct GameState {
     void *room_block_ptrs[981];
     void *room_script_block;
     void *room_collision_data;
+    uint32_t room_collision_size; // bytes from room_collision_data to the pack's end
     void *field_background;
     void *message_blocks[2];
     uint32_t geometry_length, geometry_prims_offset;

@@ -153,8 +153,10 @@ void PublishTables(const LoadedPack &pack)
         g.room_block_ptrs[slot] = const_cast<uint8_t *>(pack.data + at);
     }
     n = Table(pack, ROOM_WORD_COLLISION, 12, &e);
-    if (n > 0 && Low24(vq::ReadU32(e + 4)) < pack.size)
+    if (n > 0 && Low24(vq::ReadU32(e + 4)) < pack.size) {
         g.room_collision_data = const_cast<uint8_t *>(pack.data + Low24(vq::ReadU32(e + 4)));
+        g.room_collision_size = uint32_t(pack.size - Low24(vq::ReadU32(e + 4)));
+    }
     n = Table(pack, ROOM_WORD_MESSAGES, 8, &e);
     for (uint32_t i = 0; i < n; ++i, e += 8) {
         const uint32_t word = vq::ReadU32(e + 4), at = Low24(word), index = word >> 24;

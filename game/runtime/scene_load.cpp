@@ -179,6 +179,7 @@ void Orvo_LoadVoiceBankAlt(void)
     GameState &g = g_GameState;
     std::memset(g.room_block_ptrs, 0, sizeof g.room_block_ptrs);
     g.room_script_block = g.room_collision_data = g.field_background = nullptr;
+    g.room_collision_size = 0;
     g.message_blocks[0] = g.message_blocks[1] = nullptr;
     g.music_buffers[0] = g.work_areas.music_area;
     g.music_buffers[1] = g.work_areas.music_area + WORK_MUSIC_BUFFER;

@@ -165,3 +165,42 @@ TEST(GeomVector, VectorNormal)
 }
 
 } // namespace
+
+TEST(GeomLong, ApplyMatrixLVMatchesA64BitProduct)
+{
+    // Hand values: x kept, y negated, z halved (rounded down).
+    const Matrix half = {{{4096, 0, 0}, {0, -4096, 0}, {0, 0, 2048}}, {0, 0, 0}};
+    struct Case {
+        const char *name;
+        Vector in, expected;
+    } cases[] = {
+        {"large components",
+         {1 << 30, -(1 << 30) + 5, 12345, 0},
+         {1 << 30, (1 << 30) - 5, 6172, 0}},
+        {"negative odd halves down", {-32768, 32767, -12345, 0}, {-32768, -32767, -6173, 0}},
+        {"zero", {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        Vector out{};
+        EXPECT_EQ(ApplyMatrixLV(&half, &c.in, &out), &half) << c.name;
+        EXPECT_EQ(out.vx, c.expected.vx) << c.name;
+        EXPECT_EQ(out.vy, c.expected.vy) << c.name;
+        EXPECT_EQ(out.vz, c.expected.vz) << c.name;
+    }
+    // A direction matrix (yaw 512) against the 64-bit product of the whole
+    // components, for vectors whose products overflow 32 bits.
+    const Matrix yaw = {{{2896, 0, 2896}, {0, 4096, 0}, {-2896, 0, 2896}}, {0, 0, 0}};
+    const int32_t values[] = {0,     1,      -1,      32767,       -32768,
+                              32769, -40000, 5 << 16, -(22 << 16), 1 << 28};
+    for (int32_t x : values)
+        for (int32_t z : values) {
+            const Vector in = {x, 7, z, 0};
+            Vector out{};
+            ApplyMatrixLV(&yaw, &in, &out);
+            const int64_t rx = (2896LL * x + 2896LL * z) >> 12,
+                          rz = (-2896LL * x + 2896LL * z) >> 12;
+            EXPECT_EQ(out.vx, rx) << x << ", " << z;
+            EXPECT_EQ(out.vy, 7) << x << ", " << z;
+            EXPECT_EQ(out.vz, rz) << x << ", " << z;
+        }
+}

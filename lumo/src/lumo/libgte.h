@@ -84,6 +84,9 @@ void InitGeom(void);
 void RotTrans(const SVector *v, Vector *out, int32_t *flag);
 /// out = m's 3x3 * v >> 12; the GTE is not touched. Returns m.
 Matrix *ApplyMatrix(const Matrix *m, const SVector *v, Vector *out);
+/// out = m's 3x3 * v / 4096 for a long vector, exact where the result fits
+/// 32 bits (wraps beyond); the GTE is not touched. Returns m.
+Matrix *ApplyMatrixLV(const Matrix *m, const Vector *v, Vector *out);
 /// Projects v: sxy = packed screen point, p = depth cue (IR0), flag = FLAG. Returns SZ3 >> 2.
 int32_t RotTransPers(const SVector *v, int32_t *sxy, int32_t *p, int32_t *flag);
 /// Projects three points; returns SZ3 >> 2 of pt2.

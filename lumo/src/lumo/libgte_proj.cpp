@@ -45,6 +45,31 @@ Matrix *ApplyMatrix(const Matrix *m, const SVector *v, Vector *out)
     return const_cast<Matrix *>(m);
 }
 
+Matrix *ApplyMatrixLV(const Matrix *m, const Vector *v, Vector *out)
+{
+    // Each component splits into h (a multiple of 32768, toward zero) and the
+    // remainder l, so that no 16 x 32-bit product needs more than 32 bits:
+    // out = 8 (M h) + (M l) >> 12, wrapping to 32 bits like the console.
+    const int32_t in[3] = {v->vx, v->vy, v->vz};
+    int32_t h[3], l[3], r[3];
+    for (int i = 0; i < 3; i++) {
+        h[i] = in[i] / 32768;
+        l[i] = in[i] - h[i] * 32768;
+    }
+    for (int i = 0; i < 3; i++) {
+        int64_t mh = 0, ml = 0;
+        for (int j = 0; j < 3; j++) {
+            mh += (int64_t)m->m[i][j] * h[j];
+            ml += (int64_t)m->m[i][j] * l[j];
+        }
+        r[i] = (int32_t)(uint32_t)(uint64_t)(8 * mh + (ml >> 12));
+    }
+    out->vx = r[0];
+    out->vy = r[1];
+    out->vz = r[2];
+    return const_cast<Matrix *>(m);
+}
+
 int32_t RotTransPers(const SVector *v, int32_t *sxy, int32_t *p, int32_t *flag)
 {
     LoadV(0, v);
