@@ -2,6 +2,9 @@
 // `xvfb-run` and read the screen back from Xvfb's frame-buffer file with
 // tools/xscreen.py, which also types keys through XTest; every screen they
 // read is kept as a PNG under the build tree's tests/e2e_window/screens.
+#include "host/host_options.h"
+#include "host/overlay_presenter.h"
+#include "host/settings_overlay.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_video.h"
@@ -10,6 +13,7 @@
 #include "platform/sdl3_gpu.h"
 #include "support/fixtures.h"
 #include "support/scene.h"
+#include "support/window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,66 +26,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace
 {
 
+using namespace windowtest;
+
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
-
-// The interpreter itself: a version manager's "python3" can take seconds to
-// start, more than a key sent in time can wait.
-const std::string &Python(void)
-{
-    static const std::string path = [] {
-        std::string out;
-        vqtest::Run("python3 -c 'import sys; print(sys.executable)'", &out);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out.empty() ? std::string("python3") : out;
-    }();
-    return path;
-}
-
-std::string Screens(void)
-{
-    const std::string dir = VQ_BINARY_DIR "/tests/e2e_window/screens";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string XvfbCommand(const std::string &fbdir)
-{
-    return "xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fbdir + "' ";
-}
-
-// Runs this test again inside Xvfb; the inner run finds VQ_XVFB_FBDIR set.
-void RunInsideXvfb(void)
-{
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string fbdir = vqtest::NewTempDir("xvfb");
-    std::string out, err;
-    const int rc =
-        vqtest::Run(XvfbCommand(fbdir) + "env -u LUMO_HEADLESS VQ_XVFB_FBDIR='" + fbdir +
-                        "' SDL_VIDEODRIVER=x11 timeout 300 /proc/" + std::to_string(getpid()) +
-                        "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name(),
-                    &out, &err);
-    EXPECT_EQ(rc, 0) << out << err;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
-}
-
-// The screen as RGB888 rows, kept as a PNG named `name`.
-std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name)
-{
-    const std::string raw = fbdir + "/" + name + ".rgb";
-    const std::string cmd = "'" + Python() + "' '" + kTool + "' capture '" + fbdir + "' '" +
-                            Screens() + "/" + name + ".png' '" + raw + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = vqtest::ReadFile(raw);
-    EXPECT_EQ(bytes.size(), size_t(1280 * 960 * 3)) << name;
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // Screen pixels that differ from `want(x, y)`; the first few are reported.
 template <typename Want>
@@ -445,6 +395,59 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     EXPECT_EQ(differences, 0);
 }
 
+// The panel as Escape opens it, painted here at the 1280 x 960 window's scale
+// 1.125, over the game picture dimmed to 38 %: what the screen must show.
+// The game is paused while the panel is open, so the picture read just
+// before Escape is the one under it. One step either way for the driver's
+// rounding.
+void ExpectPanelOverDimmedPicture(const std::string &before, const std::string &shown)
+{
+    ASSERT_EQ(before.size(), size_t(1280 * 960 * 3));
+    ASSERT_EQ(shown.size(), size_t(1280 * 960 * 3));
+    Host_InitOptions(0);
+    g_SettingsOverlay = {};
+    g_SettingsOverlay.open = 1;
+    OverlayLayout layout;
+    OverlayComputeStateLayout(1280, 960, &layout);
+    ASSERT_FLOAT_EQ(layout.scale, 1.125f);
+    ASSERT_TRUE(Host_OverlaySizeSurface(layout.width, layout.height + 1));
+    Host_OverlayPaintCurrent(layout.scale);
+    const auto *panel = reinterpret_cast<const uint8_t *>(g_OverlaySurface.pixels);
+    const auto *game = reinterpret_cast<const uint8_t *>(before.data());
+    const auto *screen = reinterpret_cast<const uint8_t *>(shown.data());
+    int differences = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const int px = x - layout.x, py = y - layout.y;
+            const bool inside = px >= 0 && py >= 0 && px < layout.width && py < layout.height;
+            const uint8_t *q = inside ? panel + (size_t(py) * layout.width + px) * 4 : nullptr;
+            const size_t at = (size_t(y) * 1280 + x) * 3;
+            for (int k = 0; k < 3; ++k) {
+                const int dimmed = (game[at + k] * 38 + 50) / 100;
+                const int want =
+                    q ? std::min(255, q[k] + (dimmed * (255 - q[3]) + 127) / 255) : dimmed;
+                if (std::abs(int(screen[at + k]) - want) <= 1) continue;
+                if (differences++ < 5)
+                    ADD_FAILURE() << "panel screen: (" << x << "," << y << ") channel " << k
+                                  << " is " << int(screen[at + k]) << ", expected " << want;
+                break;
+            }
+        }
+    EXPECT_EQ(differences, 0);
+    // The panel's own picture, kept beside the screens.
+    std::string rgb(size_t(layout.width) * layout.height * 3, '\0');
+    for (size_t i = 0; i < size_t(layout.width) * layout.height; ++i)
+        for (int k = 0; k < 3; ++k)
+            rgb[i * 3 + k] = char(panel[i * 4 + k]);
+    const std::string raw = Screens() + "/overlay_panel_expected.rgb";
+    vqtest::WriteFile(raw, rgb);
+    const std::string png = "'" + Python() + "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" +
+                            raw + "' " + std::to_string(layout.width) + " " +
+                            std::to_string(layout.height) + " '" + Screens() +
+                            "/overlay_panel_expected.png'";
+    EXPECT_EQ(std::system(png.c_str()), 0) << png;
+}
+
 TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
 {
     const std::string d = vqtest::NewTempDir("overlay_run");
@@ -474,10 +477,10 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
         "/err.txt')\" -ge 2 ] && break\n"
         "  sleep 0.1\n"
         "done\n" +
-        key("Escape") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/panel.rgb'\n" +
-        key("Right") + "sleep 0.5\n" + key("Escape") + "sleep 1\n" + key("F12") + "sleep 1\n" + py +
-        "grab '" + fb + "' '" + d + "/dialog.rgb'\n" + key("Down") + key("Down") + key("Return") +
-        "wait $game\n";
+        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + "sleep 1\n" + py +
+        "grab '" + fb + "' '" + d + "/panel.rgb'\n" + key("Right") + "sleep 0.5\n" + key("Escape") +
+        "sleep 1\n" + key("F12") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/dialog.rgb'\n" +
+        key("Down") + key("Down") + key("Return") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
@@ -489,6 +492,8 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
                                 name + ".rgb' 1280 960 '" + screens + "/overlay_" + name + ".png'";
         EXPECT_EQ(std::system(png.c_str()), 0) << png;
     }
+    ExpectPanelOverDimmedPicture(vqtest::ReadFile(d + "/before.rgb"),
+                                 vqtest::ReadFile(d + "/panel.rgb"));
     const std::string toml = vqtest::ReadFile(d + "/home/vantor-qel.toml");
     EXPECT_NE(toml.find("internal_resolution = 2\n"), std::string::npos) << toml;
     EXPECT_EQ(LinesWith(game_err, "internal resolution set to 2x (2048x1024)").size(), 1u)
