@@ -3,7 +3,8 @@
 # When GLSLANG and SPIRV_CROSS name the two tools, the Metal forms are made
 # from the same text as well (`<name>_msl`, `<name>_msl_len`, entry point
 # main0) and VQ_HAVE_MSL_SHADERS is defined.
-#   cmake -DDIR=... -DOUT=... -DNAMES="a.vert;a.frag" [-DGLSLANG=...] [-DSPIRV_CROSS=...] -P EmbedShaders.cmake
+# PREAMBLE names a file put after each program's first (#version) line.
+#   cmake -DDIR=... -DOUT=... -DNAMES="a.vert;a.frag" -DPREAMBLE=... [-DGLSLANG=...] [-DSPIRV_CROSS=...] -P EmbedShaders.cmake
 
 function(append_bytes var symbol file)
   file(READ ${file} hex HEX)
@@ -22,15 +23,23 @@ if(GLSLANG AND SPIRV_CROSS)
   set(have_msl TRUE)
 endif()
 get_filename_component(work ${OUT} DIRECTORY)
+file(READ ${PREAMBLE} preamble)
 foreach(name ${NAMES})
   string(REPLACE "." "_" symbol ${name})
-  append_bytes(text ${symbol}_glsl ${DIR}/${name}.glsl)
+  # The program as compiled: its #version line, the preamble, the rest.
+  file(READ ${DIR}/${name}.glsl source)
+  string(FIND "${source}" "\n" eol)
+  math(EXPR rest_at "${eol} + 1")
+  string(SUBSTRING "${source}" 0 ${rest_at} version_line)
+  string(SUBSTRING "${source}" ${rest_at} -1 rest)
+  file(WRITE ${work}/${name}.glsl "${version_line}${preamble}${rest}")
+  append_bytes(text ${symbol}_glsl ${work}/${name}.glsl)
   if(have_msl)
     string(REGEX MATCH "[a-z]+$" stage ${name})
     # The programs give their slots under GL_SPIRV; the stages' in and out
     # values pair up by declaration order.
     execute_process(COMMAND ${GLSLANG} -G -S ${stage} --auto-map-locations
-                            -o ${work}/${name}.spv ${DIR}/${name}.glsl
+                            -o ${work}/${name}.spv ${work}/${name}.glsl
                     RESULT_VARIABLE failed OUTPUT_QUIET)
     if(NOT failed)
       execute_process(COMMAND ${SPIRV_CROSS} --msl --msl-version 20000 --msl-decoration-binding

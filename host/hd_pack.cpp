@@ -465,8 +465,21 @@ int Host_HdEnabled(void)
     return host_hd.enabled;
 }
 
+HostHdPackState Host_HdPackState(void)
+{
+    if (host_hd.local_preview) return HOST_HD_LOCAL_PREVIEW;
+    return host_hd.version[0] && host_hd.folder[0] ? HOST_HD_INSTALLED : HOST_HD_NO_PACK;
+}
+
 const char *Host_HdPackVersion(void)
 {
-    if (host_hd.local_preview) return "local-preview";
-    return host_hd.version[0] && host_hd.folder[0] ? host_hd.version : "none";
+    switch (Host_HdPackState()) {
+    case HOST_HD_LOCAL_PREVIEW:
+        return "local-preview";
+    case HOST_HD_INSTALLED:
+        return host_hd.version;
+    case HOST_HD_NO_PACK:
+        break;
+    }
+    return "none";
 }

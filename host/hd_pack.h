@@ -30,3 +30,8 @@ int Host_HdEnabled(void);
 /// The version the metadata names: the installed pack's, "local-preview"
 /// under a local folder, else "none".
 const char *Host_HdPackVersion(void);
+
+/// Where the backgrounds come from, for the overlay's rows and status.
+enum HostHdPackState { HOST_HD_NO_PACK, HOST_HD_INSTALLED, HOST_HD_LOCAL_PREVIEW };
+/// The pack's state: a local folder wins over an installed pack. Game thread.
+HostHdPackState Host_HdPackState(void);

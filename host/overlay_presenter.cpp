@@ -196,6 +196,11 @@ int Host_OverlayGpuReady(void)
     return s_presenter.pipeline && s_presenter.texture;
 }
 
+SDL_GPUTexture *Host_OverlayTexture(void)
+{
+    return s_presenter.texture;
+}
+
 int Host_OverlayTexturesMade(void)
 {
     return s_textures_made;
@@ -361,20 +366,12 @@ void Host_OverlayReleaseGpuResources(void)
 void Host_OverlayInstallHooks(void)
 {
     OverlayPresenterState &p = s_presenter;
+    // The render hook costs nothing while the overlay is closed: it draws
+    // nothing, so the pass it is given never starts.
+    p.previous_render = Lumo_OverlayRender_SDL3GPU(Host_OverlayRenderGPU);
     p.previous_destroy = Lumo_OverlayDestroyCB(Host_OverlayDestroyGPU);
     // Last: the platform calls the init hook at once when it is already up.
     p.previous_init = Lumo_OverlayInit_SDL3GPU(Host_OverlayInitGPU);
-}
-
-void Host_OverlayEnsureRenderHook(void)
-{
-    // Installed when an overlay first opens rather than at start-up: every
-    // installed render hook costs the platform a render pass over each
-    // presented frame, which a software OpenGL driver feels.
-    static bool s_installed;
-    if (s_installed) return;
-    s_installed = true;
-    s_presenter.previous_render = Lumo_OverlayRender_SDL3GPU(Host_OverlayRenderGPU);
 }
 
 void Host_PresentOverlaySurface(SDL_Renderer *renderer, const OverlayLayout *layout, int upload,

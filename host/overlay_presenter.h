@@ -18,15 +18,15 @@ void Host_OverlayRenderGPU(SDL_GPUCommandBuffer *cmd, SDL_GPURenderPass *pass);
 void Host_OverlayDestroyGPU(void);
 /// Releases every GPU object; the device stays known.
 void Host_OverlayReleaseGpuResources(void);
-/// Installs the init and destroy hooks, keeping the ones they replace. Once.
+/// Installs the init, render and destroy hooks, keeping the ones they
+/// replace. Once, at start-up.
 void Host_OverlayInstallHooks(void);
-/// Installs the render hook (keeping the one it replaces) the first time an
-/// overlay opens over the game picture.
-void Host_OverlayEnsureRenderHook(void);
 /// The device the presenter knows (null when none).
 SDL_GPUDevice *Host_OverlayDevice(void);
 /// 1 when the presenter's pipeline and texture exist.
 int Host_OverlayGpuReady(void);
+/// The texture the panel is shown from (null until a refresh made it).
+SDL_GPUTexture *Host_OverlayTexture(void);
 /// Tests: how many overlay textures the presenter has created.
 int Host_OverlayTexturesMade(void);
 /// Makes the surface exactly w x h (zeroed when reallocated); 1 when it is.

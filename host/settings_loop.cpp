@@ -289,7 +289,6 @@ bool Host_OverlaySessionBegin(HostOverlaySession *session, SDL_Window *window, c
     o = {};
     o.window = window;
     o.device = window ? Host_OverlayDevice() : nullptr;
-    if (o.device) Host_OverlayEnsureRenderHook();
     if (!o.device) {
         o.fallback = SDL_CreateWindow(title, width, height, SDL_WINDOW_HIGH_PIXEL_DENSITY);
         o.renderer = o.fallback ? SDL_CreateRenderer(o.fallback, nullptr) : nullptr;
@@ -432,7 +431,6 @@ int Host_OverlayShowSkipPrompt(void)
     SDL_Window *window = Lumo_GetWindow_SDL3();
     SDL_GPUDevice *device = Host_OverlayDevice();
     if (!window || !device) return -1;
-    Host_OverlayEnsureRenderHook();
     ResetOverlay();
     SettingsOverlayState &state = g_SettingsOverlay;
     state.prompt_active = 1;

@@ -163,7 +163,7 @@ const char *Host_SpeedRowHelp(void)
 
 const char *Host_HdRowValue(void)
 {
-    if (std::strcmp(Host_HdPackVersion(), "local-preview") == 0)
+    if (Host_HdPackState() == HOST_HD_LOCAL_PREVIEW)
         return host_options.hd_backgrounds ? "Local preview" : "Off";
     return host_options.hd_backgrounds ? "On" : "Off";
 }

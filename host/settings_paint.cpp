@@ -18,13 +18,6 @@
 namespace
 {
 
-// A pack is installed when the job names a version that is neither "none" nor a local folder.
-bool HdPackInstalled()
-{
-    const char *version = Host_HdPackVersion();
-    return std::strcmp(version, "none") != 0 && std::strcmp(version, "local-preview") != 0;
-}
-
 // Clears the surface (spare row included), paints, then makes the backdrop
 // pixel opaque black so the presenter dims the game picture.
 template <typename Paint> void PaintScreen(float s, Paint paint)
@@ -190,9 +183,10 @@ void PaintRow(const OverlayPaintContext *c, int n, int slot)
             valueRow(kModsRowLabels[3], "Open menu", 0);
         } else {
             Text(c, kModsRowLabels[n], 0, 48 * s, baseline, 17 * s, kOverlayText, alpha);
-            const char *value = n == 1
-                                    ? (Host_HdRunning() ? "Cancel download" : "Download / update")
-                                    : (HdPackInstalled() ? "Verify files" : "Not installed");
+            const char *value =
+                n == 1
+                    ? (Host_HdRunning() ? "Cancel download" : "Download / update")
+                    : (Host_HdPackState() == HOST_HD_INSTALLED ? "Verify files" : "Not installed");
             Text(c, value, 1, 443 * s, baseline, 17 * s, selected ? kOverlayAccent : kOverlayText,
                  selected ? 1.0f : 0.85f);
         }
@@ -220,9 +214,9 @@ void PaintModsStatus(const OverlayPaintContext *c)
         }
         return;
     }
-    const char *version = Host_HdPackVersion();
     std::snprintf(line, sizeof line, "Installed version: %s",
-                  std::strcmp(version, "local-preview") == 0 ? "local preview" : version);
+                  Host_HdPackState() == HOST_HD_LOCAL_PREVIEW ? "local preview"
+                                                              : Host_HdPackVersion());
     Text(c, line, 0, 32 * s, 312 * s, 15 * s, kOverlayMuted, 1.0f);
 }
 

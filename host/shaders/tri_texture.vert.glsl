@@ -1,10 +1,4 @@
 #version 330 core
-#ifdef GL_SPIRV
-#extension GL_ARB_shading_language_420pack : require
-#define SLOT(n) layout(binding = n)
-#else
-#define SLOT(n)
-#endif
 // The overlay's quads: clip-space positions through one matrix, colour and
 // texture coordinate passed on.
 

@@ -2,6 +2,9 @@
 // `xvfb-run` and read the screen back from Xvfb's frame-buffer file with
 // tools/xscreen.py, which also types keys through XTest; every screen they
 // read is kept as a PNG under the build tree's tests/e2e_window/screens.
+#include "host/host_options.h"
+#include "host/overlay_presenter.h"
+#include "host/settings_overlay.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_video.h"
@@ -10,6 +13,7 @@
 #include "platform/sdl3_gpu.h"
 #include "support/fixtures.h"
 #include "support/scene.h"
+#include "support/window_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,66 +26,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace
 {
 
+using namespace windowtest;
+
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
-
-// The interpreter itself: a version manager's "python3" can take seconds to
-// start, more than a key sent in time can wait.
-const std::string &Python(void)
-{
-    static const std::string path = [] {
-        std::string out;
-        vqtest::Run("python3 -c 'import sys; print(sys.executable)'", &out);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out.empty() ? std::string("python3") : out;
-    }();
-    return path;
-}
-
-std::string Screens(void)
-{
-    const std::string dir = VQ_BINARY_DIR "/tests/e2e_window/screens";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::string XvfbCommand(const std::string &fbdir)
-{
-    return "xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fbdir + "' ";
-}
-
-// Runs this test again inside Xvfb; the inner run finds VQ_XVFB_FBDIR set.
-void RunInsideXvfb(void)
-{
-    const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string fbdir = vqtest::NewTempDir("xvfb");
-    std::string out, err;
-    const int rc =
-        vqtest::Run(XvfbCommand(fbdir) + "env -u LUMO_HEADLESS VQ_XVFB_FBDIR='" + fbdir +
-                        "' SDL_VIDEODRIVER=x11 timeout 300 /proc/" + std::to_string(getpid()) +
-                        "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name(),
-                    &out, &err);
-    EXPECT_EQ(rc, 0) << out << err;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
-}
-
-// The screen as RGB888 rows, kept as a PNG named `name`.
-std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name)
-{
-    const std::string raw = fbdir + "/" + name + ".rgb";
-    const std::string cmd = "'" + Python() + "' '" + kTool + "' capture '" + fbdir + "' '" +
-                            Screens() + "/" + name + ".png' '" + raw + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-    const std::string bytes = vqtest::ReadFile(raw);
-    EXPECT_EQ(bytes.size(), size_t(1280 * 960 * 3)) << name;
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // Screen pixels that differ from `want(x, y)`; the first few are reported.
 template <typename Want>
@@ -474,10 +424,10 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
         "/err.txt')\" -ge 2 ] && break\n"
         "  sleep 0.1\n"
         "done\n" +
-        key("Escape") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/panel.rgb'\n" +
-        key("Right") + "sleep 0.5\n" + key("Escape") + "sleep 1\n" + key("F12") + "sleep 1\n" + py +
-        "grab '" + fb + "' '" + d + "/dialog.rgb'\n" + key("Down") + key("Down") + key("Return") +
-        "wait $game\n";
+        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + "sleep 1\n" + py +
+        "grab '" + fb + "' '" + d + "/panel.rgb'\n" + key("Right") + "sleep 0.5\n" + key("Escape") +
+        "sleep 1\n" + key("F12") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/dialog.rgb'\n" +
+        key("Down") + key("Down") + key("Return") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);

@@ -73,6 +73,7 @@ TEST_F(HdJob, PointerMustNameOneFolderInThePackRoot)
     for (const auto &c : cases) {
         Pointer(c.directory);
         EXPECT_STREQ(Host_HdPackVersion(), c.counts ? "1.2" : "none") << c.name;
+        EXPECT_EQ(Host_HdPackState(), c.counts ? HOST_HD_INSTALLED : HOST_HD_NO_PACK) << c.name;
         const char *env = std::getenv("VQ_HD_BACKGROUNDS");
         EXPECT_EQ(env ? std::string(env) : "", c.counts ? c.directory : "") << c.name;
         EXPECT_EQ(Host_HdEnabled(), c.counts ? 1 : 0) << c.name;
@@ -101,6 +102,7 @@ TEST_F(HdJob, SwitchNeedsAPackAndPreviewWins)
     Host_HdStop();
     Host_HdInit();
     EXPECT_STREQ(Host_HdPackVersion(), "local-preview");
+    EXPECT_EQ(Host_HdPackState(), HOST_HD_LOCAL_PREVIEW);
     EXPECT_EQ(Host_HdEnabled(), 1);
     Host_HdAction(2);
     EXPECT_STREQ(Host_HdStatus(), "Local preview: integrity checks are disabled.");

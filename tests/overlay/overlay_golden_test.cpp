@@ -2,6 +2,7 @@
 // this test. A missing golden is written from the painted picture (look at it
 // once before committing it); every painted picture is also kept under the
 // build folder.
+#include "host/hd_pack_internal.h"
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
@@ -106,6 +107,19 @@ TEST(OverlayGolden, PanelPromptAndDialogAtScaleOne)
              s.message = "Image added and remembered.";
          }},
         {"quit_selected", [](SettingsOverlayState &s) { s.row = 11; }},
+        // A pack job under way: the progress line and bar, empty and full.
+        {"mods_progress0",
+         [](SettingsOverlayState &s) {
+             s.page = 4;
+             host_hd.running = 1;
+             host_hd.progress = 0;
+         }},
+        {"mods_progress100",
+         [](SettingsOverlayState &s) {
+             s.page = 4;
+             host_hd.running = 1;
+             host_hd.progress = 100;
+         }},
         {"prompt",
          [](SettingsOverlayState &s) {
              s.prompt_active = 1;
@@ -126,8 +140,11 @@ TEST(OverlayGolden, PanelPromptAndDialogAtScaleOne)
              s.key_column = 4;
          }},
     };
-    for (const Case &c : cases)
+    for (const Case &c : cases) {
         CheckGolden(c);
+        host_hd.running = 0;
+        host_hd.progress = 0;
+    }
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,33 @@ TEST_F(ScreenshotBinding, TypedNoteIsSavedWithAPictureAndPreferences)
     EXPECT_STREQ(cJSON_GetObjectItem(meta, "issue_tag")->valuestring, "None");
     cJSON_Delete(meta);
     EXPECT_TRUE(PreferencesSaved());
+}
+
+TEST_F(ScreenshotBinding, TwoSavesInARowKeepBoth)
+{
+    // Two dialogs saved back to back, most often within one second: the
+    // second never replaces the first (it gets "-2" when the names meet).
+    Queue({Text("first"), Key(kDown), Key(kDown), Key(kReturn)});
+    Host_TakeScreenshot(nullptr);
+    Queue({Text("second"), Key(kDown), Key(kDown), Key(kReturn)});
+    Host_TakeScreenshot(nullptr);
+    std::vector<std::string> pictures = Pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    std::sort(pictures.begin(), pictures.end());
+    std::vector<std::string> notes;
+    for (const std::string &png : pictures) {
+        const std::string stem = png.substr(0, png.size() - 4);
+        cJSON *meta = cJSON_Parse(Slurp(stem + ".json").c_str());
+        ASSERT_NE(meta, nullptr) << stem;
+        notes.push_back(cJSON_GetObjectItem(meta, "note")->valuestring);
+        cJSON_Delete(meta);
+    }
+    std::sort(notes.begin(), notes.end());
+    EXPECT_EQ(notes, (std::vector<std::string>{"first", "second"}));
+    const std::string a = pictures[0].substr(0, pictures[0].size() - 4);
+    if (pictures[1].rfind(a, 0) == 0) {
+        EXPECT_EQ(pictures[1], a + "-2.png");
+    }
 }
 
 TEST_F(ScreenshotBinding, CancelAndQuitWriteNothing)

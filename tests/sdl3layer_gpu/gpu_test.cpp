@@ -2,6 +2,7 @@
 // rasteriser): devices, resources, copy and render passes, blits, fences and
 // swapchains. The origin is the top-left corner everywhere, as in SDL3.
 #include <SDL3/SDL.h>
+#include <sdl3layer_statistics.h>
 
 #include <gtest/gtest.h>
 
@@ -556,6 +557,73 @@ TEST_F(Sdl3LayerGpu, SwapchainPresentsTheWindowAndPacesVsync)
 
     SDL_ReleaseWindowFromGPUDevice(device, window);
     EXPECT_EQ(SDL_GetGPUSwapchainTextureFormat(device, window), SDL_GPU_TEXTUREFORMAT_INVALID);
+    SDL_DestroyWindow(window);
+}
+
+// A pass that only loads its target starts at its first command: one that is
+// begun and ended untouched (an idle overlay hook) costs no copy of the
+// window's picture; a clear starts at once.
+TEST_F(Sdl3LayerGpu, LoadPassesStartAtTheirFirstCommand)
+{
+    SDL_Window *window = SDL_CreateWindow("Layer", 64, 48, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_ClaimWindowForGPUDevice(device, window)) << SDL_GetError();
+    ASSERT_TRUE(SDL_SetGPUSwapchainParameters(device, window, SDL_GPU_SWAPCHAINCOMPOSITION_SDR,
+                                              SDL_GPU_PRESENTMODE_IMMEDIATE));
+    SDL_GPUTexture *picture = Texture(64, 48);
+    Upload(picture, 0, 0, 64, 48, Ramp(64, 48));
+
+    struct Case {
+        const char *name;
+        SDL_GPULoadOp load;
+        bool command; // a viewport set inside the pass
+        Uint64 passes, copies;
+    };
+    // The blit puts the picture in the window; a started LOAD pass copies it
+    // into the image and the present copies it back: two copies.
+    const Case cases[] = {
+        {"load, untouched", SDL_GPU_LOADOP_LOAD, false, 0, 0},
+        {"load, one command", SDL_GPU_LOADOP_LOAD, true, 1, 2},
+        {"clear, untouched", SDL_GPU_LOADOP_CLEAR, false, 1, 2},
+    };
+    for (const Case &c : cases) {
+        SDL_GPUCommandBuffer *cmd = SDL_AcquireGPUCommandBuffer(device);
+        SDL_GPUTexture *image = nullptr;
+        ASSERT_TRUE(SDL_WaitAndAcquireGPUSwapchainTexture(cmd, window, &image, nullptr, nullptr));
+        SDL_GPUBlitInfo blit = {};
+        blit.source = {picture, 0, 0, 0, 0, 64, 48};
+        blit.destination = {image, 0, 0, 0, 0, 64, 48};
+        blit.load_op = SDL_GPU_LOADOP_DONT_CARE;
+        blit.filter = SDL_GPU_FILTER_NEAREST;
+        SDL_BlitGPUTexture(cmd, &blit);
+
+        Sdl3LayerStatistics before = {}, after = {};
+        SDL3L_GetLayerStatistics(&before);
+        SDL_GPUColorTargetInfo target = {};
+        target.texture = image;
+        target.load_op = c.load;
+        target.clear_color = {0, 0, 0, 1};
+        SDL_GPURenderPass *pass = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+        ASSERT_NE(pass, nullptr) << c.name;
+        if (c.command) {
+            const SDL_GPUViewport viewport = {0, 0, 64, 48, 0, 1};
+            SDL_SetGPUViewport(pass, &viewport);
+        }
+        SDL_EndGPURenderPass(pass);
+        ASSERT_TRUE(SDL_SubmitGPUCommandBuffer(cmd));
+        SDL3L_GetLayerStatistics(&after);
+        EXPECT_EQ(after.render_passes_started - before.render_passes_started, c.passes) << c.name;
+        EXPECT_EQ(after.pictures_copied - before.pictures_copied, c.copies) << c.name;
+    }
+
+    Sdl3LayerStatistics before = {}, after = {};
+    SDL3L_GetLayerStatistics(&before);
+    SDL_GPUTexture *more = Texture(8, 8);
+    SDL3L_GetLayerStatistics(&after);
+    EXPECT_EQ(after.textures_created - before.textures_created, 1u);
+    SDL_ReleaseGPUTexture(device, more);
+    SDL_ReleaseGPUTexture(device, picture);
+    SDL_ReleaseWindowFromGPUDevice(device, window);
     SDL_DestroyWindow(window);
 }
 

@@ -12,6 +12,7 @@
 #include <SDL3/SDL_gpu.h>
 
 #include "sdl3layer_gl.h"
+#include "sdl3layer_statistics.h"
 
 #include <string>
 #include <vector>
@@ -77,8 +78,15 @@ struct Sdl3LayerSwapchain {
 
 enum { kSdl3LayerMaxTargets = 4, kSdl3LayerMaxVertexBuffers = 4, kSdl3LayerUniformSlots = 4 };
 
+// A pass that only loads its targets starts at its first command: a pass
+// nobody draws into (an overlay hook with nothing to show) then costs no
+// copy of a swapchain picture out of the window and back.
 struct SDL3L_GPURenderPass {
     SDL3L_GPUCommandBuffer *cmd;
+    SDL3L_GPUColorTargetInfo targets[kSdl3LayerMaxTargets];
+    Uint32 num_targets;
+    bool started;         // the targets are bound and cleared
+    bool failed;          // starting found the targets unusable: commands do nothing
     Uint32 width, height; // the first target's size
     SDL3L_GPUGraphicsPipeline *pipeline;
     SDL3L_GPUBufferBinding vertex[kSdl3LayerMaxVertexBuffers];
@@ -111,6 +119,9 @@ struct SDL3L_GPUDevice {
     Uint32 enabled_attributes;                  // bit per attribute location
     std::vector<Sdl3LayerSwapchain *> swapchains;
 };
+
+/// The counters behind SDL3L_GetLayerStatistics.
+extern Sdl3LayerStatistics g_Sdl3LayerStatistics;
 
 /// Makes the device's context current (on a claimed window when there is one);
 /// false (error set) when it cannot be.

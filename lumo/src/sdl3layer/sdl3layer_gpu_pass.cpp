@@ -204,7 +204,7 @@ void SetupAttributes(SDL3L_GPURenderPass *pass)
 
 bool ReadyToDraw(SDL3L_GPURenderPass *pass)
 {
-    if (!pass || !pass->pipeline) return false;
+    if (!pass || !pass->started || pass->failed || !pass->pipeline) return false;
     if (pass->attributes_dirty) SetupAttributes(pass);
     return true;
 }
@@ -308,6 +308,54 @@ extern "C" void SDL3L_DownloadFromGPUTexture(SDL3L_GPUCopyPass *copy_pass,
     gl->PixelStorei(GL_PACK_ROW_LENGTH, 0);
 }
 
+namespace
+{
+
+// Binds and clears the targets the pass was begun with; false when they
+// cannot be drawn into (error set, and the pass then does nothing).
+bool StartPass(SDL3L_GPURenderPass *pass)
+{
+    if (pass->started) return !pass->failed;
+    pass->started = true;
+    SDL3L_GPUDevice *device = pass->cmd->device;
+    for (Uint32 i = 0; i < pass->num_targets; ++i)
+        Sdl3Layer_PictureInTexture(device, pass->targets[i].texture);
+    const Sdl3LayerGl *gl = device->gl;
+    gl->BindFramebuffer(GL_FRAMEBUFFER, device->pass_fbo);
+    GLenum buffers[kSdl3LayerMaxTargets];
+    for (Uint32 i = 0; i < kSdl3LayerMaxTargets; ++i) {
+        SDL3L_GPUTexture *t = i < pass->num_targets ? pass->targets[i].texture : nullptr;
+        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
+                                 t ? t->id : 0, 0);
+        buffers[i] = GL_COLOR_ATTACHMENT0 + i;
+    }
+    gl->DrawBuffers(GLsizei(pass->num_targets), buffers);
+    if (gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        SDL_SetError("SDL_BeginGPURenderPass: the targets cannot be drawn into");
+        pass->failed = true;
+        return false;
+    }
+    ++g_Sdl3LayerStatistics.render_passes_started;
+    PlainWrites(gl);
+    for (Uint32 i = 0; i < pass->num_targets; ++i) {
+        if (pass->targets[i].load_op != SDL3L_GPU_LOADOP_CLEAR) continue;
+        const SDL3L_FColor &c = pass->targets[i].clear_color;
+        const GLfloat rgba[4] = {c.r, c.g, c.b, c.a};
+        gl->ClearBufferfv(GL_COLOR, GLint(i), rgba);
+    }
+    gl->Viewport(0, 0, GLsizei(pass->width), GLsizei(pass->height));
+    gl->DepthRange(0.0, 1.0);
+    return true;
+}
+
+// The pass for a command: started on first use; null when it cannot draw.
+SDL3L_GPURenderPass *Started(SDL3L_GPURenderPass *pass)
+{
+    return pass && StartPass(pass) ? pass : nullptr;
+}
+
+} // namespace
+
 extern "C" SDL3L_GPURenderPass *
 SDL3L_BeginGPURenderPass(SDL3L_GPUCommandBuffer *command_buffer,
                          const SDL3L_GPUColorTargetInfo *color_target_infos,
@@ -318,46 +366,31 @@ SDL3L_BeginGPURenderPass(SDL3L_GPUCommandBuffer *command_buffer,
         SDL_InvalidParamError("color_target_infos");
         return nullptr;
     }
-    SDL3L_GPUDevice *device = command_buffer->device;
-    for (Uint32 i = 0; i < num_color_targets; ++i)
-        Sdl3Layer_PictureInTexture(device, color_target_infos[i].texture);
-    const Sdl3LayerGl *gl = device->gl;
-    gl->BindFramebuffer(GL_FRAMEBUFFER, device->pass_fbo);
-    GLenum buffers[kSdl3LayerMaxTargets];
-    for (Uint32 i = 0; i < kSdl3LayerMaxTargets; ++i) {
-        SDL3L_GPUTexture *t = i < num_color_targets ? color_target_infos[i].texture : nullptr;
-        gl->FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_TEXTURE_2D,
-                                 t ? t->id : 0, 0);
-        buffers[i] = GL_COLOR_ATTACHMENT0 + i;
-    }
-    gl->DrawBuffers(GLsizei(num_color_targets), buffers);
-    if (!color_target_infos[0].texture ||
-        gl->CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    if (!color_target_infos[0].texture) {
         SDL_SetError("SDL_BeginGPURenderPass: the targets cannot be drawn into");
         return nullptr;
-    }
-    PlainWrites(gl);
-    for (Uint32 i = 0; i < num_color_targets; ++i) {
-        if (color_target_infos[i].load_op != SDL3L_GPU_LOADOP_CLEAR) continue;
-        const SDL3L_FColor &c = color_target_infos[i].clear_color;
-        const GLfloat rgba[4] = {c.r, c.g, c.b, c.a};
-        gl->ClearBufferfv(GL_COLOR, GLint(i), rgba);
     }
     SDL3L_GPURenderPass *pass = &command_buffer->render;
     *pass = SDL3L_GPURenderPass{};
     pass->cmd = command_buffer;
+    pass->num_targets = num_color_targets;
+    bool clears = false;
+    for (Uint32 i = 0; i < num_color_targets; ++i) {
+        pass->targets[i] = color_target_infos[i];
+        clears = clears || color_target_infos[i].load_op == SDL3L_GPU_LOADOP_CLEAR;
+    }
     pass->width = color_target_infos[0].texture->width;
     pass->height = color_target_infos[0].texture->height;
     pass->attributes_dirty = true;
-    gl->Viewport(0, 0, GLsizei(pass->width), GLsizei(pass->height));
-    gl->DepthRange(0.0, 1.0);
+    // A clear is work of its own: done now, as a begun pass promises.
+    if (clears && !StartPass(pass)) return nullptr;
     return pass;
 }
 
 extern "C" void SDL3L_BindGPUGraphicsPipeline(SDL3L_GPURenderPass *render_pass,
                                               SDL3L_GPUGraphicsPipeline *pipeline)
 {
-    if (!render_pass || !pipeline) return;
+    if (!pipeline || !Started(render_pass)) return;
     const Sdl3LayerGl *gl = render_pass->cmd->device->gl;
     render_pass->pipeline = pipeline;
     render_pass->attributes_dirty = true;
@@ -393,7 +426,7 @@ extern "C" void SDL3L_BindGPUGraphicsPipeline(SDL3L_GPURenderPass *render_pass,
 extern "C" void SDL3L_SetGPUViewport(SDL3L_GPURenderPass *render_pass,
                                      const SDL3L_GPUViewport *viewport)
 {
-    if (!render_pass || !viewport) return;
+    if (!viewport || !Started(render_pass)) return;
     const Sdl3LayerGl *gl = render_pass->cmd->device->gl;
     gl->Viewport(GLint(viewport->x), GLint(viewport->y), GLsizei(viewport->w),
                  GLsizei(viewport->h));
@@ -402,7 +435,7 @@ extern "C" void SDL3L_SetGPUViewport(SDL3L_GPURenderPass *render_pass,
 
 extern "C" void SDL3L_SetGPUScissor(SDL3L_GPURenderPass *render_pass, const SDL3L_Rect *scissor)
 {
-    if (!render_pass || !scissor) return;
+    if (!scissor || !Started(render_pass)) return;
     const Sdl3LayerGl *gl = render_pass->cmd->device->gl;
     gl->Enable(GL_SCISSOR_TEST);
     gl->Scissor(scissor->x, scissor->y, scissor->w < 0 ? 0 : scissor->w,
@@ -423,7 +456,7 @@ extern "C" void SDL3L_BindGPUIndexBuffer(SDL3L_GPURenderPass *render_pass,
                                          const SDL3L_GPUBufferBinding *binding,
                                          SDL3L_GPUIndexElementSize index_element_size)
 {
-    if (!render_pass || !binding || !binding->buffer) return;
+    if (!binding || !binding->buffer || !Started(render_pass)) return;
     render_pass->index_buffer = binding->buffer->id;
     render_pass->index_offset = binding->offset;
     render_pass->index_size = index_element_size;
@@ -434,7 +467,7 @@ extern "C" void SDL3L_BindGPUFragmentSamplers(SDL3L_GPURenderPass *render_pass, 
                                               const SDL3L_GPUTextureSamplerBinding *bindings,
                                               Uint32 num_bindings)
 {
-    if (!render_pass || !bindings) return;
+    if (!bindings || !Started(render_pass)) return;
     const Sdl3LayerGl *gl = render_pass->cmd->device->gl;
     for (Uint32 i = 0; i < num_bindings; ++i) {
         const GLuint unit = first_slot + i;

@@ -173,7 +173,10 @@ extern "C" SDL3L_GPUTexture *SDL3L_CreateGPUTexture(SDL3L_GPUDevice *device,
         SDL_SetError("only single-level 2D R8G8B8A8_UNORM colour textures are offered");
         return nullptr;
     }
-    return Sdl3Layer_NewTexture(device, info->width, info->height, info->usage);
+    SDL3L_GPUTexture *texture =
+        Sdl3Layer_NewTexture(device, info->width, info->height, info->usage);
+    if (texture) ++g_Sdl3LayerStatistics.textures_created;
+    return texture;
 }
 
 extern "C" void SDL3L_ReleaseGPUTexture(SDL3L_GPUDevice *device, SDL3L_GPUTexture *texture)

@@ -89,6 +89,13 @@ Sdl3LayerSwapchain *Sdl3Layer_FindSwapchain(SDL3L_GPUDevice *device, SDL_Window 
     return nullptr;
 }
 
+Sdl3LayerStatistics g_Sdl3LayerStatistics;
+
+extern "C" void SDL3L_GetLayerStatistics(Sdl3LayerStatistics *out)
+{
+    if (out) *out = g_Sdl3LayerStatistics;
+}
+
 void Sdl3Layer_PictureInBackBuffer(SDL3L_GPUDevice *device, SDL3L_GPUTexture *image)
 {
     SDL_GL_MakeCurrent(image->swapchain->window, device->context);
@@ -96,6 +103,7 @@ void Sdl3Layer_PictureInBackBuffer(SDL3L_GPUDevice *device, SDL3L_GPUTexture *im
     const Sdl3LayerGl *gl = device->gl;
     Sdl3Layer_Attach(gl, GL_READ_FRAMEBUFFER, device->read_fbo, image);
     FlipBetween(gl, device->read_fbo, 0, GLint(image->width), GLint(image->height));
+    ++g_Sdl3LayerStatistics.pictures_copied;
     image->in_back_buffer = true;
 }
 
@@ -108,6 +116,7 @@ void Sdl3Layer_PictureInTexture(SDL3L_GPUDevice *device, SDL3L_GPUTexture *textu
     gl->BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     gl->ReadBuffer(GL_BACK);
     FlipBetween(gl, 0, device->draw_fbo, GLint(texture->width), GLint(texture->height));
+    ++g_Sdl3LayerStatistics.pictures_copied;
     texture->in_back_buffer = false;
 }
 

@@ -4,7 +4,10 @@
 
 #include <SDL3/SDL_messagebox.h>
 
+#include <gtk/gtk.h>
+
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -19,6 +22,39 @@ bool HaveDisplay()
     return (x && *x) || (wl && *wl);
 }
 
+// SDL2 shows its boxes through a helper program where there is one; without
+// it the box would silently not appear, so GTK 3 (in-process, as the file
+// dialog) shows it instead. False when GTK cannot start either.
+bool ShowWithGtk(const SDL_MessageBoxData &data, int *chosen)
+{
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    const GtkMessageType type = (data.flags & SDL_MESSAGEBOX_ERROR)     ? GTK_MESSAGE_ERROR
+                                : (data.flags & SDL_MESSAGEBOX_WARNING) ? GTK_MESSAGE_WARNING
+                                                                        : GTK_MESSAGE_INFO;
+    GtkWidget *dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE,
+                                               "%s", data.message ? data.message : "");
+    gtk_window_set_title(GTK_WINDOW(dialog), data.title ? data.title : "");
+    int escape = -1;
+    for (int i = 0; i < data.numbuttons; ++i) {
+        GtkWidget *button = gtk_dialog_add_button(
+            GTK_DIALOG(dialog), data.buttons[i].text ? data.buttons[i].text : "", i);
+        if (data.buttons[i].flags & SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT) {
+            gtk_dialog_set_default_response(GTK_DIALOG(dialog), i);
+            gtk_widget_grab_focus(button);
+        }
+        if (data.buttons[i].flags & SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT) escape = i;
+    }
+    const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    if (response >= 0 && response < data.numbuttons)
+        *chosen = data.buttons[response].buttonid;
+    else
+        *chosen = escape >= 0 ? data.buttons[escape].buttonid : -1;
+    return true;
+}
+
 } // namespace
 
 extern "C" bool SDL3L_ShowSimpleMessageBox(SDL3L_MessageBoxFlags flags, const char *title,
@@ -28,7 +64,11 @@ extern "C" bool SDL3L_ShowSimpleMessageBox(SDL3L_MessageBoxFlags flags, const ch
         SDL_SetError("No display to show a message box on");
         return false;
     }
-    return SDL_ShowSimpleMessageBox(flags, title, message, window) == 0;
+    const SDL3L_MessageBoxButtonData ok = {SDL3L_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT |
+                                               SDL3L_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+                                           0, "OK"};
+    const SDL3L_MessageBoxData box = {flags, window, title, message, 1, &ok, nullptr};
+    return SDL3L_ShowMessageBox(&box, nullptr);
 }
 
 extern "C" bool SDL3L_ShowMessageBox(const SDL3L_MessageBoxData *messageboxdata, int *buttonid)
@@ -70,7 +110,13 @@ extern "C" bool SDL3L_ShowMessageBox(const SDL3L_MessageBoxData *messageboxdata,
         return false;
     }
     int chosen = -1;
-    if (SDL_ShowMessageBox(&data, &chosen) != 0) return false;
+    if (SDL_ShowMessageBox(&data, &chosen) != 0) {
+        const std::string reason = SDL_GetError();
+        if (!ShowWithGtk(data, &chosen)) {
+            SDL_SetError("%s", reason.c_str());
+            return false;
+        }
+    }
     if (buttonid) *buttonid = chosen;
     return true;
 }

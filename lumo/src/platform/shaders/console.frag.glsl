@@ -1,11 +1,4 @@
 #version 330 core
-#ifdef GL_SPIRV
-// The Metal build goes through SPIR-V: slots as SDL's GPU API numbers them.
-#extension GL_ARB_shading_language_420pack : require
-#define SLOT(n) layout(binding = n)
-#else
-#define SLOT(n)
-#endif
 // The console primitive program, fragment side: the console GPU's pixel
 // rules in floating point (texture pages and CLUTs read from a VRAM copy,
 // texture windows, 5-bit modulation, dithering, the four blend equations,

@@ -1,11 +1,4 @@
 #version 330 core
-#ifdef GL_SPIRV
-// The Metal build goes through SPIR-V: slots as SDL's GPU API numbers them.
-#extension GL_ARB_shading_language_420pack : require
-#define SLOT(n) layout(binding = n)
-#else
-#define SLOT(n)
-#endif
 // The console primitive program, vertex side. Positions are VRAM pixels;
 // clip y +1 is the top row (the SDL GPU convention on every backend).
 

@@ -1,0 +1,78 @@
+// The Discs page's image request under Xvfb: the open-file dialog answered by
+// the layer's dialog script, the error box a real window that Return closes
+// through XTest.
+#include "game/runtime/game_disc.h"
+#include "host/host_options.h"
+#include "host/settings_overlay.h"
+#include "host/setup.h"
+#include "support/fixtures.h"
+#include "support/window_support.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL3/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+using namespace windowtest;
+
+TEST(DiscWindow, WrongDiscShowsTheErrorBoxThenDiscTwoIsRemembered)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb();
+    const std::string d = vqtest::NewTempDir("disc_window");
+    setenv("VQ_CONFIG_HOME", d.c_str(), 1);
+    const std::string disc1 = vqtest::BuildDisc(d + "/d1", "--disc 1 --format cue");
+    const std::string disc2 = vqtest::BuildDisc(d + "/d2", "--disc 2 --format cue");
+    ASSERT_FALSE(disc1.empty());
+    ASSERT_FALSE(disc2.empty());
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO)) << SDL_GetError();
+    Host_InitOptions(0);
+    host_options.loaded = 1; // as an interactive run: the preferences are written
+    std::snprintf(host_options.preferences_path, sizeof host_options.preferences_path, "%s",
+                  (d + "/vantor-qel.toml").c_str());
+
+    // Dialogs in turn: Disc 1's image offered for Disc 2, a cancel, Disc 2.
+    vqtest::WriteFile(d + "/dialogs.txt", disc1 + "\n\n" + disc2 + "\n");
+    setenv("SDL3L_FILE_DIALOG_SCRIPT", (d + "/dialogs.txt").c_str(), 1);
+    // The error box: read from the screen once it shows, then Return.
+    const char *box = "Vantor Qel - Disc 2 required";
+    vqtest::WriteFile(d + "/keys.sh", "sleep 2\n'" + Python() + "' '" + kTool + "' capture '" +
+                                          fbdir + "' '" + Screens() + "/disc_error_box.png' '" + d +
+                                          "/box.rgb'\n" + KeyLine("Return", box));
+    ASSERT_EQ(std::system(("sh '" + d + "/keys.sh' >/dev/null 2>&1 &").c_str()), 0);
+
+    DiscImage images[2] = {};
+    host_disc_images = images;
+    g_CdImageVolumes[0] = g_CdImageVolumes[1] = nullptr;
+    g_SettingsOverlay = {};
+    g_SettingsOverlay.open = 1;
+    g_SettingsOverlay.page = 3;
+    g_SettingsOverlay.row = 1;
+    const Uint64 start = SDL_GetTicks();
+    Host_ApplySettingsAction(&g_SettingsOverlay, +1, 1, nullptr);
+    EXPECT_GE(SDL_GetTicks() - start, 1500u)
+        << "the error box waited for its Return; " << SDL_GetError();
+    EXPECT_STREQ(g_SettingsOverlay.message, "No image added.");
+    EXPECT_EQ(g_CdImageVolumes[1], nullptr);
+    const std::string screen = vqtest::ReadFile(d + "/box.rgb");
+    EXPECT_NE(screen.find_first_not_of('\0'), std::string::npos) << "the box was on the screen";
+
+    Host_ApplySettingsAction(&g_SettingsOverlay, +1, 1, nullptr);
+    EXPECT_STREQ(g_SettingsOverlay.message, "Image added and remembered.");
+    EXPECT_NE(g_CdImageVolumes[1], nullptr);
+    EXPECT_STREQ(host_options.disc2, disc2.c_str());
+    const std::string toml = vqtest::ReadFile(d + "/vantor-qel.toml");
+    EXPECT_NE(toml.find(disc2), std::string::npos) << "disc2 saved: " << toml;
+    g_CdImageVolumes[1] = nullptr;
+    host_disc_images = nullptr;
+    SDL_Quit();
+}
+
+} // namespace
