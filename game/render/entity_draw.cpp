@@ -148,9 +148,11 @@ bool GouraudBase(const RenderObject *ro, uint32_t v, uint32_t *colour)
     return false;
 }
 
-void NcctInto(const SVector normals[3], uint32_t colour, uint32_t *out)
+// GTE NCCT of three normals in one colour; `load` false keeps the normals
+// already in the registers.
+void NcctInto(const SVector normals[3], bool load, uint32_t colour, uint32_t *out)
 {
-    for (int j = 0; j < 3; ++j) {
+    for (int j = 0; load && j < 3; ++j) {
         Lumo_GteDataWrite(2 * j, int32_t(uint32_t(uint16_t(normals[j].vx)) |
                                          uint32_t(uint16_t(normals[j].vy)) << 16));
         Lumo_GteDataWrite(2 * j + 1, normals[j].vz);
@@ -159,14 +161,6 @@ void NcctInto(const SVector normals[3], uint32_t colour, uint32_t *out)
     Lumo_GteCommand(kNcct);
     for (int j = 0; j < 3; ++j)
         out[j] = uint32_t(Lumo_GteDataRead(20 + j));
-}
-
-void EvalInto(const double m[12], const Matrix *view, const SVector normals[3], uint32_t colour,
-              const DynamicLights &l, uint32_t *out)
-{
-    for (int j = 0; j < 3; ++j)
-        out[j] = Render_EvalDynamicVertexColor(m, view, &normals[j], colour, l.ambient, l.light1,
-                                               l.light2);
 }
 
 // The GTE light matrix of one bone: the lighting block's directions turned
@@ -281,9 +275,15 @@ void Render_InitRoomPrimState(RenderObject *ro)
     SetColorMatrix(&colour);
 }
 
-uint32_t Render_EvalDynamicVertexColor(const double matrix[12], const Matrix *view,
-                                       const SVector *normal, uint32_t colour, double ambient,
-                                       const double light1[3], const double light2[3])
+namespace
+{
+
+// The light a vertex receives on the floating-point path, before the colour.
+struct LitTerms {
+    double first, second, wrap;
+};
+
+LitTerms TermsOf(const double matrix[12], const Matrix *view, const SVector *normal)
 {
     const double n[3] = {double(normal->vx), double(normal->vy), double(normal->vz)};
     double w[3];
@@ -309,19 +309,32 @@ uint32_t Render_EvalDynamicVertexColor(const double matrix[12], const Matrix *vi
     const double fill = std::max(-k, 0.0);
     const double s = -0.28 * w[0] - 0.25 * w[1] - 0.927 * w[2];
     const double spec = k > 0 && s > 0 ? 0.22 * std::pow(s, 8) : 0.0;
-    const double wrap = 0.92 + 0.16 * k;
     const double diffuse = k > 0 ? 0.65 * k : 0.0;
-    const double l1 = diffuse + 0.4 * std::max(y, 0.0) + spec;
-    const double l2 = 0.25 * fill + 0.4 * std::max(-y, 0.0);
+    return {diffuse + 0.4 * std::max(y, 0.0) + spec, 0.25 * fill + 0.4 * std::max(-y, 0.0),
+            0.92 + 0.16 * k};
+}
+
+uint32_t ColourOf(const LitTerms &l, uint32_t colour, double ambient, const double light1[3],
+                  const double light2[3])
+{
     uint32_t out = colour & 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
         const double base = double((colour >> (8 * c)) & 0xFF);
-        const double intensity =
-            std::clamp(l1 * light1[c] + wrap * ambient + l2 * light2[c], 0.0, 2047.9375);
+        const double intensity = std::clamp(
+            l.first * light1[c] + l.wrap * ambient + l.second * light2[c], 0.0, 2047.9375);
         const double value = std::clamp(std::nearbyint(base / 256.0 * intensity), 0.0, 255.0);
         out |= uint32_t(value) << (8 * c);
     }
     return out;
+}
+
+} // namespace
+
+uint32_t Render_EvalDynamicVertexColor(const double matrix[12], const Matrix *view,
+                                       const SVector *normal, uint32_t colour, double ambient,
+                                       const double light1[3], const double light2[3])
+{
+    return ColourOf(TermsOf(matrix, view, normal), colour, ambient, light1, light2);
 }
 
 void Render_DrawObject(RenderObject *ro, RenderLightingBlock *lighting)
@@ -348,17 +361,22 @@ void Render_DrawObject(RenderObject *ro, RenderLightingBlock *lighting)
             SVector normals[3];
             for (uint32_t j = 0; j < 3; ++j)
                 normals[j] = NormalOf(ro, std::min(v + j, vertices - 1));
-            const double *m = precise.r;
-            if (dynamic)
-                EvalInto(m, view, normals, g_RenderFadeColour, lights, &g_RenderClutLookupTable[v]);
-            else
-                NcctInto(normals, g_RenderFadeColour, &g_RenderClutLookupTable[v]);
             uint32_t base;
-            if (!GouraudBase(ro, v, &base)) continue;
-            if (dynamic)
-                EvalInto(m, view, normals, base, lights, &g_RenderVertexWorkWords[v]);
-            else
-                NcctInto(normals, base, &g_RenderVertexWorkWords[v]);
+            const bool gouraud = GouraudBase(ro, v, &base);
+            if (!dynamic) {
+                NcctInto(normals, true, g_RenderFadeColour, &g_RenderClutLookupTable[v]);
+                if (gouraud) NcctInto(normals, false, base, &g_RenderVertexWorkWords[v]);
+                continue;
+            }
+            // One evaluation of the light per vertex serves both colours.
+            for (uint32_t j = 0; j < 3; ++j) {
+                const LitTerms terms = TermsOf(precise.r, view, &normals[j]);
+                g_RenderClutLookupTable[v + j] = ColourOf(terms, g_RenderFadeColour, lights.ambient,
+                                                          lights.light1, lights.light2);
+                if (gouraud)
+                    g_RenderVertexWorkWords[v + j] =
+                        ColourOf(terms, base, lights.ambient, lights.light1, lights.light2);
+            }
         }
     }
 }
