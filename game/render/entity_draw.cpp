@@ -308,9 +308,9 @@ LitTerms TermsOf(const double matrix[12], const Matrix *view, const SVector *nor
     const double k = -0.48 * w[0] - 0.42 * w[1] - 0.77 * w[2];
     const double fill = std::max(-k, 0.0);
     const double s = -0.28 * w[0] - 0.25 * w[1] - 0.927 * w[2];
-    const double spec = k > 0 && s > 0 ? 0.22 * std::pow(s, 8) : 0.0;
+    const double highlight = k > 0 && s > 0 ? 0.22 * std::pow(s, 8) : 0.0;
     const double diffuse = k > 0 ? 0.65 * k : 0.0;
-    return {diffuse + 0.4 * std::max(y, 0.0) + spec, 0.25 * fill + 0.4 * std::max(-y, 0.0),
+    return {diffuse + 0.4 * std::max(y, 0.0) + highlight, 0.25 * fill + 0.4 * std::max(-y, 0.0),
             0.92 + 0.16 * k};
 }
 

@@ -53,8 +53,8 @@ void vq_pages_describe(void)
     vq_menu_begin(nullptr);
 }
 
-/* The next printf conversion of *p ("%%" skipped) into spec; 0 at the end. */
-static int next_conversion(const char **p, char *spec, size_t size)
+/* The next printf conversion of *p ("%%" skipped) into out; 0 at the end. */
+static int next_conversion(const char **p, char *out, size_t size)
 {
     const char *s = *p;
     while ((s = strchr(s, '%')) != nullptr) {
@@ -70,8 +70,8 @@ static int next_conversion(const char **p, char *spec, size_t size)
         if (*e != '\0' && strchr("diuoxXfFeEgGaAcspn", *e) != nullptr) {
             const size_t n = (size_t)(e + 1 - s);
             if (n >= size) return -1;
-            memcpy(spec, s, n);
-            spec[n] = '\0';
+            memcpy(out, s, n);
+            out[n] = '\0';
             *p = e + 1;
             return 1;
         }

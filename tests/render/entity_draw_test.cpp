@@ -379,7 +379,7 @@ TEST(EntityDraw, DynamicVertexColourByHand)
         {"up", identity, {0, 4096, 0, 0}, 0x2A2A2A},
         {"zero normal lit as up", zero, {0, 4096, 0, 0}, 0x2A2A2A},
         {"zero vector", identity, {0, 0, 0, 0}, 0x2A2A2A},
-        // y -1: L1 0.273 + tiny spec, L2 0.4, wrap 0.9872: I 93.45 -> 46.73 -> 47.
+        // y -1: L1 0.273 + tiny highlight, L2 0.4, wrap 0.9872: I 93.45 -> 46.73 -> 47.
         {"down", identity, {0, -4096, 0, 0}, 0x2F2F2F},
     };
     for (const Case &c : cases)
