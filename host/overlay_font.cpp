@@ -2,20 +2,10 @@
 // call rasterises each glyph again into one reused coverage buffer.
 #include "host/overlay_font.h"
 
+#include "mods/host/vq_font.h"
+
 #include <cmath>
 #include <cstring>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb_truetype.h>
-#pragma GCC diagnostic pop
 
 OverlaySurface g_OverlaySurface;
 
@@ -55,18 +45,10 @@ int OverlayFontReady(void)
     if (s_state != 0) return s_state == 1;
     const unsigned char *bytes = s_bytes ? s_bytes : ibm_plex_sans_ttf;
     const unsigned int length = s_bytes ? s_length : ibm_plex_sans_ttf_len;
-    s_state = -1;
-    // stb_truetype trusts the tables it is given: check the head table's
-    // units per em here so that a damaged font fails now rather than later.
-    if (length < 12) return 0;
-    const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
-    if (offset != 0 || !stbtt_InitFont(&s_font, bytes, offset)) return 0;
-    if (s_font.head <= 0 || unsigned(s_font.head) + 20 > length) return 0;
-    const int units = bytes[s_font.head + 18] << 8 | bytes[s_font.head + 19];
-    if (units < 16) return 0;
-    s_unitsPerEm = float(units);
-    s_state = 1;
-    return 1;
+    const int units = vq_font_open(&s_font, bytes, length);
+    s_state = units > 0 ? 1 : -1;
+    if (units > 0) s_unitsPerEm = float(units);
+    return s_state == 1;
 }
 
 void OverlayBlendPixel(OverlaySurface *surface, int x, int y, float r, float g, float b, float a)

@@ -16,10 +16,6 @@ struct OverlaySurface {
 /// The one overlay surface of the program. Game thread.
 extern OverlaySurface g_OverlaySurface;
 
-/// The embedded IBM Plex Sans Regular (TrueType bytes).
-extern const unsigned char ibm_plex_sans_ttf[];
-extern const unsigned int ibm_plex_sans_ttf_len;
-
 /// 1 when the font can be used, 0 otherwise. The first call loads the font;
 /// a failure is final for the run. Game thread.
 int OverlayFontReady(void);

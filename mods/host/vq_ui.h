@@ -20,10 +20,6 @@ typedef struct VqUiColor {
     float r, g, b, a;
 } VqUiColor;
 
-/// The embedded TrueType font (shared with the host's overlay).
-extern const unsigned char ibm_plex_sans_ttf[];
-extern const unsigned int ibm_plex_sans_ttf_len;
-
 /// 1 when the embedded font is usable; the first call makes the font record
 /// and the outcome is kept for the run.
 int vq_ui_font_ready(void);

@@ -7,19 +7,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "mods/host/vq_font.h"
 #include "mods/host/vq_menu.h"
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb_truetype.h>
-#pragma GCC diagnostic pop
 
 #define VQ_GLYPH_MAX 256
 
@@ -29,10 +18,8 @@ static unsigned char s_glyph[VQ_GLYPH_MAX * VQ_GLYPH_MAX];
 
 int vq_ui_font_ready(void)
 {
-    if (s_font_state == 0) {
-        const int offset = stbtt_GetFontOffsetForIndex(ibm_plex_sans_ttf, 0);
-        s_font_state = (offset >= 0 && stbtt_InitFont(&s_font, ibm_plex_sans_ttf, offset)) ? 1 : -1;
-    }
+    if (s_font_state == 0)
+        s_font_state = vq_font_open(&s_font, ibm_plex_sans_ttf, ibm_plex_sans_ttf_len) > 0 ? 1 : -1;
     return s_font_state == 1;
 }
 

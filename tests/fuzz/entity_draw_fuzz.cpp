@@ -1,14 +1,10 @@
 // Model blocks drawn and lit as actors: relighting on both lighting paths,
 // the fades, the clip plane and the lighting rebuild must stay inside the
 // model, its primitive buffer and the scratch tables, whatever the model says.
-#include "game/render/bone_transform.h"
-#include "game/render/entity_draw.h"
-#include "game/render/render_object.h"
-#include "game/runtime/frame.h"
-#include "game/runtime/game_state.h"
+#include "model_fuzz.h"
 
-#include "lumo/libgpu.h"
-#include "lumo/libgte.h"
+#include "game/render/entity_draw.h"
+#include "game/runtime/frame.h"
 #include "platform/lumo_video.h"
 
 #include <cstdint>
@@ -16,21 +12,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > (1u << 20)) return 0;
-    std::vector<uint8_t> model(data, data + size);
-    const uint32_t bytes = Render_ModelBytes(model.data(), uint32_t(model.size()));
-    if (bytes == 0) return 0;
-    model.resize(bytes);
-    std::vector<uint8_t> block(Render_PrimitiveBytes(model.data()) +
-                               MODEL_ATTACHMENT_BYTES * model[MODEL_ATTACHMENTS] +
-                               sizeof(Matrix) * model[MODEL_GROUP_COUNT]);
+    std::vector<uint8_t> model, block;
+    if (!FuzzModelAndBlock(data, size, &model, &block)) return 0;
     static std::vector<PrimTag> tables[2] = {std::vector<PrimTag>(4096),
                                              std::vector<PrimTag>(4096)};
-    for (int s = 0; s < 2; ++s) {
-        for (size_t i = 1; i < tables[s].size(); ++i)
-            tables[s][i].next = reinterpret_cast<uintptr_t>(&tables[s][i - 1]);
-        g_GameState.work_areas.ordering_tables[s] = tables[s].data();
-    }
+    for (int s = 0; s < 2; ++s)
+        FuzzOrderingTable(tables[s], s);
     g_ActiveDrawSlot = 0;
 
     RenderObject ro{};
@@ -40,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ro.light2_level = 12;
     ro.plane = int16_t(size & 0x7F) - 64;
     Anim_SetInterpRate(&ro, int(size % 7));
-    Matrix camera{};
-    camera.m[0][0] = camera.m[1][1] = camera.m[2][2] = 4096;
-    camera.t[2] = 1000;
-    SetGeomOffset(160, 120);
-    SetGeomScreen(256);
+    Matrix camera = FuzzCamera();
     Render_DrawWithAnim(&ro, nullptr, 0, &g_RenderLightingBlock);
     // Each frame a different flag set, on alternate slots and lighting paths.
     const uint16_t flags[] = {0,

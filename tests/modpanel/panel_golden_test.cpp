@@ -1,25 +1,13 @@
 // The panel's pages and the question painted at scale 1.0, compared with the
 // pictures in golden/ (VQ_UPDATE_GOLDEN=1 rewrites them). Each picture is
 // also kept under the build's screens folder.
-#include <stdlib.h>
-#include <sys/stat.h>
-
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-#pragma GCC diagnostic pop
-
+#include "golden.h"
 #include "mods/host/vq_panel_internal.h"
 #include "support/panel_support.h"
 
@@ -49,24 +37,7 @@ void Compare(const char *name)
 {
     int w = 0, h = 0;
     const std::vector<uint8_t> got = Picture(&w, &h);
-    mkdir(VQ_PANEL_SCREEN_DIR, 0755);
-    const std::string kept = std::string(VQ_PANEL_SCREEN_DIR "/") + name + ".png";
-    stbi_write_png(kept.c_str(), w, h, 3, got.data(), w * 3);
-    const std::string golden = std::string(VQ_PANEL_GOLDEN_DIR "/") + name + ".png";
-    if (getenv("VQ_UPDATE_GOLDEN")) {
-        mkdir(VQ_PANEL_GOLDEN_DIR, 0755);
-        ASSERT_TRUE(stbi_write_png(golden.c_str(), w, h, 3, got.data(), w * 3));
-        return;
-    }
-    int gw = 0, gh = 0, channels = 0;
-    uint8_t *want = stbi_load(golden.c_str(), &gw, &gh, &channels, 3);
-    ASSERT_NE(want, nullptr) << name << ": no golden picture";
-    EXPECT_EQ(gw, w) << name;
-    EXPECT_EQ(gh, h) << name;
-    if (gw == w && gh == h) {
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), want)) << name << ": differs, see " << kept;
-    }
-    stbi_image_free(want);
+    vqtest::ExpectGolden(name, got.data(), w, h, 3, VQ_PANEL_GOLDEN_DIR, VQ_PANEL_SCREEN_DIR);
 }
 
 void PaintPage(const char *page, int cursor)

@@ -1,5 +1,6 @@
 // The overlay font and its two text routines.
 #include "host/overlay_font.h"
+#include "mods/host/vq_font.h"
 #include "overlay_test_support.h"
 
 #include <gtest/gtest.h>
@@ -7,17 +8,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#define STB_TRUETYPE_IMPLEMENTATION
-#define STBTT_STATIC
-#include <stb_truetype.h>
-#pragma GCC diagnostic pop
 
 namespace
 {

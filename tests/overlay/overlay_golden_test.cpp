@@ -1,7 +1,6 @@
 // The three painted screens at scale 1.0 against golden pictures kept beside
-// this test. A missing golden is written from the painted picture (look at it
-// once before committing it); every painted picture is also kept under the
-// build folder.
+// this test (golden.h).
+#include "golden.h"
 #include "host/hd_pack_internal.h"
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
@@ -12,22 +11,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb_image.h>
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb_image_write.h>
-#pragma GCC diagnostic pop
 
 namespace
 {
@@ -53,27 +39,8 @@ void CheckGolden(const Case &c)
     Host_OverlayPaintCurrent(s);
     const uint8_t *painted = reinterpret_cast<const uint8_t *>(g_OverlaySurface.pixels);
 
-    const std::string file = std::string(c.name) + ".png";
-    const std::filesystem::path kept =
-        std::filesystem::path(VQ_BINARY_DIR) / "tests/overlay/screens";
-    std::filesystem::create_directories(kept);
-    stbi_write_png((kept / file).c_str(), w, h, 4, painted, w * 4);
-
-    const std::filesystem::path golden = std::filesystem::path(VQ_OVERLAY_GOLDEN_DIR) / file;
-    if (!std::filesystem::exists(golden)) {
-        stbi_write_png(golden.c_str(), w, h, 4, painted, w * 4);
-        FAIL() << "golden written: " << golden << "; look at it and run again";
-    }
-    int gw = 0, gh = 0, channels = 0;
-    stbi_uc *expected = stbi_load(golden.c_str(), &gw, &gh, &channels, 4);
-    ASSERT_NE(expected, nullptr);
-    EXPECT_EQ(gw, w);
-    EXPECT_EQ(gh, h);
-    if (gw == w && gh == h) {
-        EXPECT_EQ(0, std::memcmp(expected, painted, size_t(w) * size_t(h) * 4))
-            << "differs from " << golden << "; the new picture is " << kept / file;
-    }
-    stbi_image_free(expected);
+    vqtest::ExpectGolden(c.name, painted, w, h, 4, VQ_OVERLAY_GOLDEN_DIR,
+                         VQ_BINARY_DIR "/tests/overlay/screens");
     // The spare row: only the backdrop pixel, opaque black.
     const uint8_t *spare = painted + size_t(w) * size_t(h) * 4;
     EXPECT_EQ(spare[0] | spare[1] | spare[2], 0);

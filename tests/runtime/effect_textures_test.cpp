@@ -2,16 +2,12 @@
 // opcode 237's wait for it (sub-command 3100).
 #include "game/runtime/archive.h"
 #include "game/runtime/game_areas.h"
-#include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
 #include "game/runtime/script_interp.h"
 #include "game/runtime/script_ops.h"
 #include "game/runtime/script_threads.h"
-#include "host/disc/disc_image.h"
-#include "host/game_areas.h"
-#include "support/fixtures.h"
-#include "temp_dir.h"
+#include "support/built_disc.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +17,17 @@
 namespace
 {
 
-class EffectTextures : public ::testing::Test
+class EffectTextures : public rt::BuiltDiscTest<EffectTextures>
 {
+  public:
+    static constexpr const char *kDiscTag = "fxpack";
+    static constexpr const char *kDiscArgs = "--format iso --fixture room-cases";
+
   protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = vqtest::NewTempDir("fxpack");
-        path_ = vqtest::BuildDisc(dir_ + "/r", "--format iso --fixture room-cases");
-    }
     void SetUp() override
     {
-        ASSERT_FALSE(path_.empty());
-        ASSERT_EQ(Host_BindGameAreas(), 0);
-        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
-        CdRom_BindImage(&image_, nullptr);
-        ASSERT_EQ(Asset_OpenVqImage(), 0);
+        BuiltDiscTest::SetUp();
+        if (HasFatalFailure()) return;
         std::memcpy(saved_, g_VqImageSectorTable, sizeof saved_);
         g_GameState.flags = 0;
         g_GameStateBlock = 0;
@@ -50,8 +42,7 @@ class EffectTextures : public ::testing::Test
         std::memcpy(g_VqImageSectorTable, saved_, sizeof saved_);
         g_GameStateBlock = 0;
         g_GameState.flags = 0;
-        CdRom_BindImage(nullptr, nullptr);
-        vq_disc_close(&image_);
+        BuiltDiscTest::TearDown();
     }
     // Entry 5 of the archive spans `sectors` sectors from the archive start.
     static void PackSectors(uint16_t sectors)
@@ -59,11 +50,8 @@ class EffectTextures : public ::testing::Test
         g_VqImageSectorTable[5] = 0;
         g_VqImageSectorTable[6] = sectors;
     }
-    DiscImage image_{};
     uint16_t saved_[ARCHIVE_ENTRIES + 1];
-    static std::string dir_, path_;
 };
-std::string EffectTextures::dir_, EffectTextures::path_;
 
 TEST_F(EffectTextures, PackLargerThanItsBufferIsRefused)
 {

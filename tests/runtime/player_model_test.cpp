@@ -1,14 +1,10 @@
 // Player model bank, story day and the stepped loaders, over a boot disc made
 // by the builder (archive entries 13 and 18: one sector each).
 #include "game/runtime/archive.h"
-#include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/player_model.h"
-#include "host/disc/disc_image.h"
-#include "host/game_areas.h"
 #include "lumo/libgpu.h"
-#include "support/fixtures.h"
-#include "temp_dir.h"
+#include "support/built_disc.h"
 
 #include <gtest/gtest.h>
 
@@ -17,35 +13,23 @@
 namespace
 {
 
-class PlayerModel : public ::testing::Test
+class PlayerModel : public rt::BuiltDiscTest<PlayerModel>
 {
+  public:
+    static constexpr const char *kDiscTag = "pmodel";
+    static constexpr const char *kDiscArgs = "--boot --format iso";
+
   protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = vqtest::NewTempDir("pmodel");
-        path_ = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
-    }
     void SetUp() override
     {
-        ASSERT_FALSE(path_.empty());
-        ASSERT_EQ(Host_BindGameAreas(), 0);
-        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
-        CdRom_BindImage(&image_, nullptr);
-        ASSERT_EQ(Asset_OpenVqImage(), 0);
+        BuiltDiscTest::SetUp();
+        if (HasFatalFailure()) return;
         Boot_InitGameState();
         ResetGraph(0);
         g_GameStateBlock = 0;
         g_FieldMoveLock = 0;
     }
-    void TearDown() override
-    {
-        CdRom_BindImage(nullptr, nullptr);
-        vq_disc_close(&image_);
-    }
-    static std::string dir_, path_;
-    DiscImage image_{};
 };
-std::string PlayerModel::dir_, PlayerModel::path_;
 
 TEST_F(PlayerModel, BanksOutsideTenToFourteenLoadNothing)
 {
