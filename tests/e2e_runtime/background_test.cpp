@@ -80,12 +80,19 @@ void ExpectTheBackground(const std::string &ppm, const json &facts, const std::s
     }
 }
 
+// The "background" disc in `d`: its promises (null when it was not built).
+json BuildBackground(const std::string &d)
+{
+    if (vqtest::BuildDisc(d + "/background", "--boot --format iso --fixture background").empty())
+        return nullptr;
+    return json::parse(vqtest::ReadFile(d + "/background.fixture.json"));
+}
+
 TEST(Background, CurrentCameraEntryFillsItsTiles)
 {
     const std::string d = vqtest::NewTempDir("background");
-    ASSERT_FALSE(
-        vqtest::BuildDisc(d + "/background", "--boot --format iso --fixture background").empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/background.fixture.json"));
+    const json facts = BuildBackground(d);
+    ASSERT_FALSE(facts.is_null());
     const std::string key = facts["key"];
     ASSERT_EQ(key.size(), 16u);
 
@@ -155,9 +162,8 @@ int CountColour(const Frame &frame, const Rgb &colour, int x0, int x1)
 TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
 {
     const std::string d = vqtest::NewTempDir("bghd");
-    ASSERT_FALSE(
-        vqtest::BuildDisc(d + "/background", "--boot --format iso --fixture background").empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/background.fixture.json"));
+    const json facts = BuildBackground(d);
+    ASSERT_FALSE(facts.is_null());
     const std::string scene = facts["key"];
     const std::string entry = EntryKey(scene, 0);
     // Sprite k of entry 0 is cell k; its reference is the tile's own colour.
