@@ -3,13 +3,11 @@
 // it, each cube covers its screen rectangle by the builder's own projection,
 // and a second run draws the same frame and VRAM.
 #include "support/fixtures.h"
+#include "support/run_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <cstdio>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,40 +15,11 @@ namespace
 {
 
 using nlohmann::json;
+using vqtest::Frame;
+using vqtest::JsonLines;
+using vqtest::ReadPpm;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-
-struct Frame {
-    int width = 0, height = 0;
-    std::string rgb;
-    bool Is(int x, int y, const json &colour) const
-    {
-        const size_t i = 3 * (size_t(y) * width + x);
-        for (int c = 0; c < 3; ++c)
-            if (uint8_t(rgb[i + c]) != colour[c].get<int>()) return false;
-        return true;
-    }
-};
-
-Frame ReadPpm(const std::string &bytes)
-{
-    Frame f;
-    int max = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &f.width, &f.height, &max, &used) != 3)
-        return f;
-    f.rgb = bytes.substr(size_t(used) + 1);
-    if (f.rgb.size() < size_t(3 * f.width * f.height)) f.width = f.height = 0;
-    return f;
-}
-
-std::vector<json> JsonLines(const std::string &out)
-{
-    std::vector<json> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') lines.push_back(json::parse(line));
-    return lines;
-}
 
 // The run: new game, export at the control point, then 99 more frames.
 int RunGame(const std::string &d, const std::string &tag, std::string *out, std::string *err)
@@ -80,6 +49,11 @@ void ExpectTheExport(const json &mesh, const json &facts)
     EXPECT_EQ(json(faces), facts["faces"]);
 }
 
+bool Is(const uint8_t *pixel, const json &colour)
+{
+    return pixel[0] == colour[0] && pixel[1] == colour[1] && pixel[2] == colour[2];
+}
+
 void ExpectTheCubes(const Frame &frame, const json &facts)
 {
     ASSERT_GT(frame.width, 0);
@@ -89,7 +63,7 @@ void ExpectTheCubes(const Frame &frame, const json &facts)
         int drawn = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
-                drawn += !frame.Is(x, y, facts["background"]);
+                drawn += !Is(frame.At(x, y), facts["background"]);
         EXPECT_GE(2 * drawn, (x1 - x0) * (y1 - y0)) << "type " << type << " covers " << drawn;
     }
 }
