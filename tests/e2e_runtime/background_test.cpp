@@ -3,6 +3,7 @@
 // its own colours, and nothing of the entry under another camera or of the
 // one behind the depth window. The HD key printed is the builder's own.
 #include "support/fixtures.h"
+#include "support/run_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -20,26 +21,11 @@ using nlohmann::json;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
 
-struct Frame {
-    int width = 0, height = 0;
-    std::string rgb;
-    // The top five bits of each channel at (x, y).
-    std::vector<int> At(int x, int y) const
-    {
-        const size_t i = 3 * (size_t(y) * width + x);
-        return {uint8_t(rgb[i]) >> 3, uint8_t(rgb[i + 1]) >> 3, uint8_t(rgb[i + 2]) >> 3};
-    }
-};
-
-Frame ReadPpm(const std::string &bytes)
+// The top five bits of each channel at (x, y).
+std::vector<int> Five(const vqtest::Frame &f, int x, int y)
 {
-    Frame f;
-    int max = 0, used = 0;
-    if (std::sscanf(bytes.c_str(), "P6 %d %d %d%n", &f.width, &f.height, &max, &used) != 3)
-        return f;
-    f.rgb = bytes.substr(size_t(used) + 1);
-    if (f.rgb.size() < size_t(3 * f.width * f.height)) f.width = f.height = 0;
-    return f;
+    const uint8_t *p = f.At(x, y);
+    return {p[0] >> 3, p[1] >> 3, p[2] >> 3};
 }
 
 // `mode`: the renderer and its settings ("--headless" or "--headless-gpu ...").
@@ -58,7 +44,7 @@ int RunGame(const std::string &dir, const std::string &env, std::string *err,
 
 void ExpectTheBackground(const std::string &ppm, const json &facts, const std::string &label)
 {
-    const Frame frame = ReadPpm(ppm);
+    const vqtest::Frame frame = vqtest::ReadPpm(ppm);
     ASSERT_GT(frame.width, 0) << label;
     for (const json &tile : facts["tiles"]) {
         const int x0 = tile[0], y0 = tile[1];
@@ -66,7 +52,7 @@ void ExpectTheBackground(const std::string &ppm, const json &facts, const std::s
         int wrong = 0;
         for (int y = y0; y < y0 + 16; ++y)
             for (int x = x0; x < x0 + 16; ++x)
-                wrong += frame.At(x, y) != colour;
+                wrong += Five(frame, x, y) != colour;
         EXPECT_EQ(wrong, 0) << label << ": tile at " << x0 << "," << y0;
     }
     for (const json &absent : facts["absent"]) {
@@ -75,7 +61,7 @@ void ExpectTheBackground(const std::string &ppm, const json &facts, const std::s
         int found = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x)
-                found += frame.At(x, y) == colour;
+                found += Five(frame, x, y) == colour;
         EXPECT_EQ(found, 0) << label << ": colour " << c << " is shown";
     }
 }
