@@ -58,6 +58,10 @@ class Movement : public rt::ScriptScene
     // the handlers left.
     int Rules(int action, uint32_t buttons)
     {
+        if (!g_EntityInputRulesByMode[action]) {
+            ADD_FAILURE() << "no rule list for action " << action;
+            return -1;
+        }
         Entity_SetActionMode(player_, uint16_t(action));
         g_FieldPadBits = buttons;
         g_FieldPadPressed = 0;
@@ -170,8 +174,9 @@ TEST_F(Movement, TurnKeepsVelocity)
         g_FieldMoveLock = c.lock;
         g_EzuBattleState.status = c.status;
         player_->velocity = {3, 0, 4, 0};
-        int value = ACTION_TURN;
         g_FieldPadBits = c.buttons;
+        int value = ACTION_TURN;
+        ASSERT_NE(g_EntityInputRulesByMode[value], nullptr);
         Scene_CheckFlagBits(player_, g_EntityInputRulesByMode, &value);
         EXPECT_EQ(player_->action, ACTION_TURN) << c.name;
         EXPECT_EQ(player_->rotation.vy, c.yaw) << c.name;
