@@ -11,20 +11,10 @@ Importing this module registers its fixtures with room_build.
   2, and the scene changes to the map that entrance names.
 """
 import room_build as rb
+from room_floors import map_record
 
 MAP_ORDER_ENTRY = 79
-RECORD_BYTES = 328
 SELECT_MAP = 177
-
-
-def map_record(codes, indices, keys):
-    rec = bytearray(RECORD_BYTES)
-    rec[2] = len(codes)
-    rec[3:3 + len(codes)] = bytes(codes)
-    rec[27] = len(indices)
-    rec[28:28 + len(indices)] = bytes(indices)
-    rec[128:128 + len(keys)] = bytes(keys)
-    return bytes(rec)
 
 
 def fixture_floors():

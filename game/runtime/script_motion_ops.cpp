@@ -187,6 +187,15 @@ void KeepTarget(int32_t x, int32_t z, int32_t step)
     n->flags |= SCRIPT_NODE_BUSY;
 }
 
+// First pass of the walks to a point (68, 219): false, with the scratch
+// words untouched, when the actor already stands on the target.
+bool BeginPointWalk(const FieldActor *a, uint32_t **op)
+{
+    if (a->position.vx == S(op[0]) && a->position.vz == S(op[1])) return false;
+    KeepTarget(S(op[0]), S(op[1]), S(op[2]));
+    return true;
+}
+
 int32_t KeptX(void)
 {
     return int32_t(Node()->scratch_a);
@@ -297,10 +306,7 @@ int32_t Script_SetEntityMoveSpeed(uint32_t **op, int)
 int32_t Script_MoveTowardPoint(uint32_t **op, int count)
 {
     FieldActor *a = Self();
-    if (FirstPass()) {
-        if (a->position.vx == S(op[0]) && a->position.vz == S(op[1])) return 1;
-        KeepTarget(S(op[0]), S(op[1]), S(op[2]));
-    }
+    if (FirstPass() && !BeginPointWalk(a, op)) return 1;
     return WalkPass(a, KeptX(), KeptZ(), Node()->scratch_c, count);
 }
 
@@ -513,8 +519,7 @@ int32_t Render_CameraTrackEntityAngle(uint32_t **op, int count)
 {
     FieldActor *a = Self();
     if (FirstPass()) {
-        if (a->position.vx == S(op[0]) && a->position.vz == S(op[1])) return 1;
-        KeepTarget(S(op[0]), S(op[1]), S(op[2]));
+        if (!BeginPointWalk(a, op)) return 1;
         if (a->rotation.vy < 0) a->rotation.vy = int16_t(a->rotation.vy + TURN);
     }
     const int32_t x = KeptX(), z = KeptZ(), step = Node()->scratch_c;
