@@ -157,8 +157,8 @@ std::string Numbers(const std::vector<unsigned> &values)
 }
 
 // The protagonist and the inventory come from the runtime state record (its
-// offsets as the save file lays them out, counted from 0x100); the timers and
-// the randomised map order have no keeper yet and read null.
+// offsets as the save file lays them out, counted from 0x100); the timers
+// have no keeper yet and read null.
 TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
 {
     ASSERT_EQ(Host_BindGameAreas(), 0);
@@ -213,6 +213,7 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
 // loaded with a list the record can hold.
 TEST(Diagnostics, GlyphSelectionPrintsTheMapOrder)
 {
+    ASSERT_EQ(Host_BindGameAreas(), 0);
     uint8_t record[1 + MAP_ORDER_RECORD_BYTES] = {};
     record[0] = 20;
     for (int i = 0; i < 24; ++i)
