@@ -9,6 +9,9 @@ usage:
   xscreen.py key KEYSYM [WINDOW_NAME]  presses and releases one key through
                                        XTest on $DISPLAY, first giving the
                                        window of that name the focus
+  xscreen.py hold KEYSYM SECONDS [WINDOW_NAME]
+                                       the same, holding the key down that long
+                                       (the server's auto-repeat runs meanwhile)
   xscreen.py pointer X Y               moves the mouse pointer to (X, Y) of the
                                        screen through XTest
   xscreen.py wait-picture FBDIR SECONDS
@@ -139,7 +142,7 @@ class X11:
                 return hit
         return 0
 
-    def key(self, keysym, window_name=None):
+    def key(self, keysym, window_name=None, hold=0.05):
         x, t = self.x, self.t
         if window_name:
             window = self.find(window_name)
@@ -151,7 +154,7 @@ class X11:
             raise ValueError("no key for %s" % keysym)
         t.XTestFakeKeyEvent(self.dpy, code, 1, 0)
         x.XSync(self.dpy, 0)
-        time.sleep(0.05)
+        time.sleep(hold)
         t.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         x.XSync(self.dpy, 0)
 
@@ -175,6 +178,11 @@ def main():
     if len(args) in (2, 3) and args[0] == "key":
         x = X11()
         x.key(args[1], args[2] if len(args) == 3 else None)
+        x.close()
+        return 0
+    if len(args) in (3, 4) and args[0] == "hold":
+        x = X11()
+        x.key(args[1], args[3] if len(args) == 4 else None, float(args[2]))
         x.close()
         return 0
     if len(args) == 3 and args[0] == "pointer":

@@ -513,4 +513,49 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     EXPECT_EQ(reports, 1);
 }
 
+// Escape held past the auto-repeat delay closes the panel once: its repeats
+// after the close do not open it again, and the run ends at its frame limit.
+TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
+{
+    const std::string d = vqtest::NewTempDir("escape_held");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::filesystem::create_directories(d + "/home");
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", "");
+    const std::string fb = d + "/fb";
+    std::filesystem::create_directories(fb);
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const std::string script =
+        "#!/bin/sh\n"
+        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
+        d +
+        "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video timeout 150 '" +
+        kProgram + "' --disc '" + disc + "' --frame-limit 600 </dev/null >'" + d + "/out.txt' 2>'" +
+        d +
+        "/err.txt' &\n"
+        "game=$!\n"
+        "for i in $(seq 1 600); do\n"
+        "  [ \"$(grep -c 'Presentation FPS' '" +
+        d +
+        "/err.txt')\" -ge 2 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n" +
+        py + "key Escape 'Vantor Qel'\nsleep 1\n" + py + "hold Escape 1.5 'Vantor Qel'\nsleep 1\n" +
+        py + "grab '" + fb + "' '" + d + "/after.rgb'\nwait $game\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, err;
+    const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
+    ASSERT_EQ(rc, 0) << err << vqtest::ReadFile(d + "/err.txt");
+    // No panel: its top-left corner mark is not on the screen.
+    const std::string after = vqtest::ReadFile(d + "/after.rgb");
+    ASSERT_EQ(after.size(), size_t(1280 * 960 * 3));
+    g_SettingsOverlay = {};
+    g_SettingsOverlay.open = 1;
+    OverlayLayout layout;
+    OverlayComputeStateLayout(1280, 960, &layout);
+    const size_t corner = (size_t(layout.y + 1) * 1280 + size_t(layout.x + 1)) * 3;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LT(uint8_t(after[corner + c]), 100) << "channel " << c;
+}
+
 } // namespace
