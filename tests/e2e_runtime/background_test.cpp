@@ -131,13 +131,13 @@ void WriteAtlas(const std::string &path, const std::vector<Rgb> &hd, const std::
 }
 
 // Pixels of `frame` in columns [x0, x1) whose top five bits are `colour`.
-int CountColour(const Frame &frame, const Rgb &colour, int x0, int x1)
+int CountColour(const vqtest::Frame &frame, const Rgb &colour, int x0, int x1)
 {
     const std::vector<int> want = {colour[0] >> 3, colour[1] >> 3, colour[2] >> 3};
     int n = 0;
     for (int y = 0; y < frame.height; ++y)
         for (int x = x0; x < x1 && x < frame.width; ++x)
-            n += frame.At(x, y) == want;
+            n += Five(frame, x, y) == want;
     return n;
 }
 
@@ -171,7 +171,7 @@ TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
     std::remove((d + "/f.ppm").c_str());
     ASSERT_EQ(RunGame(d, env, &err, "--headless-gpu --internal-resolution 2"), 0) << err;
     EXPECT_NE(err.find("HD sprite atlas " + entry + ": 272x136"), std::string::npos) << err;
-    Frame frame = ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
+    vqtest::Frame frame = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
     // Twice the display's 320 x 224.
     ASSERT_EQ(frame.width, 640);
     ASSERT_EQ(frame.height, 448);
@@ -181,7 +181,7 @@ TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
         int wrong = 0;
         for (int y = 2 * int(tile[1]); y < 2 * int(tile[1]) + 32; ++y)
             for (int x = 2 * int(tile[0]); x < 2 * int(tile[0]) + 32; ++x)
-                wrong += frame.At(x, y) != want;
+                wrong += Five(frame, x, y) != want;
         EXPECT_EQ(wrong, 0) << "tile " << k << " shows its HD cell";
         EXPECT_EQ(CountColour(frame, ref[k], 0, frame.width), 0) << "native colour " << k;
     }
@@ -208,7 +208,7 @@ TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
     ASSERT_EQ(RunGame(d, env, &err, "--headless-gpu --internal-resolution 2 --widescreen 1"), 0)
         << err;
     EXPECT_EQ(err.find("Ignoring incomplete HD"), std::string::npos) << err;
-    frame = ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
+    frame = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
     ASSERT_EQ(frame.height, 448);
     ASSERT_EQ(frame.width, (16 * 448 + 4) / 9);
     // The display's 640 columns at 2x sit in the middle, 78 to 717; beyond
