@@ -239,6 +239,29 @@ bool FastForward(const SDL_Event *e)
     return consumed;
 }
 
+// Waits while a key that closes the panel is still down on the focused game
+// window, for at most 3 s. The keyboard reset that follows forgets held keys,
+// so a held key's auto-repeat would otherwise arrive as a fresh press: Escape
+// would open the panel again.
+void WaitForClosingKeys(SDL_Window *window)
+{
+    if (!window) return;
+    const int keys[] = {SDL_SCANCODE_ESCAPE, SDL_SCANCODE_RETURN, SDL_SCANCODE_SPACE,
+                        88 /* keypad Enter */};
+    const Uint64 deadline = SDL_GetTicks() + 3000;
+    while (SDL_GetTicks() < deadline) {
+        SDL_PumpEvents();
+        // Losing the keyboard focus resets the keyboard anyway.
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return;
+        const bool *state = SDL_GetKeyboardState(nullptr);
+        bool held = false;
+        for (int key : keys)
+            held = held || state[key];
+        if (!held) return;
+        SDL_Delay(10);
+    }
+}
+
 void ResetOverlay()
 {
     SettingsOverlayState &s = g_SettingsOverlay;
@@ -357,6 +380,7 @@ void Host_Settings(SDL_Window *window)
     }
     const int quit = state.quit;
     state.open = 0;
+    WaitForClosingKeys(session.fallback ? session.fallback : window);
     const int saved = Host_SaveOptions();
     if (host_rerun_setup) RunSetupAgain();
     if (!saved)

@@ -34,6 +34,7 @@ import boot_disc
 import disc_fill
 import room_build
 import room_models  # noqa: F401  registers the model fixtures
+import room_opcodes  # noqa: F401  registers the game-flow fixtures
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8

@@ -449,6 +449,15 @@ def model_block(out):
     write(out, 'textured.bin', room_build.textured_model())
 
 
+def anim_clip(out):
+    # The player's clips of the models fixture: 16-bit constant and
+    # animated, 8-bit animated.
+    sys.path.insert(0, HERE)
+    import room_models
+    for action, clip in room_models.player_clips().items():
+        write(out, 'action%d.bin' % action, clip)
+
+
 def ui_text(out):
     # First byte: size in its low six bits, alignment in the top two.
     texts = {
@@ -494,6 +503,7 @@ SEEDS = {
     'hd_image': hd_image,
     'hd_backdrop': hd_backdrop,
     'ui_text': ui_text,
+    'anim_clip': anim_clip,
 }
 
 

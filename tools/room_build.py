@@ -408,14 +408,15 @@ def image_pack(images):
 
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
                geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
-               step_sounds=(), sound_set=None, images=()):
+               step_sounds=(), sound_set=None, images=(), collision=None):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
     modules: [(slot, console address)]; task: raw task block bytes (else the
     script block of `scripts` and `spawn`); sound_banks: [(flags, key, kind)];
     step_sounds: [(slot, value)]; sound_set: (a, b); images: the room's
-    background textures for part 2 (see image_pack).
+    background textures for part 2 (see image_pack); collision: the room's
+    collision block (room_floors.py; default one without regions).
     """
     part1 = texture_pack(896, 0, seed)
     part2 = image_pack(images) if images else texture_pack(896, 8, seed + 1)
@@ -425,7 +426,7 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
         3: (12, [pointer_entry(m, index=t, key=(t << 24)) for t, m in models]),
         4: (12, [pointer_entry(c, index=a, key=(t << 24)) for t, a, c in clips]),
         5: (12, [pointer_entry(block)]),
-        6: (12, [pointer_entry(bytes(40))]),
+        6: (12, [pointer_entry(collision if collision is not None else bytes(40))]),
         7: (12, [pointer_entry(geometry_block if geometry_block is not None else geometry())]),
         8: (8, [with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
         9: (8, [fixed(bytes([0, 0, 0, flags]) + struct.pack('<Hh', key, kind))
@@ -536,6 +537,8 @@ def fixture_room_cases():
         15: sized(room_parts(scripts=[]), 0, 65),
         16: sized(room_parts(scripts=[]), 2, 257),
     }
+    import room_floors
+    rooms[17] = room_floors.walker_room()
     return rooms, {'rooms': sorted(rooms)}
 
 

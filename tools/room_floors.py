@@ -14,6 +14,9 @@ Written from the file layouts alone:
   length, s32 unit x, s32 unit z} in 16.16, the direction from the
   lower-numbered vertex to the higher. Regions are {s16 height, u16 count,
   u16 triangle x count} (sloped: a u16 0 before the count).
+- A walker room brings its own player: the model in slot 0, the player's
+  action clips in the room's action table (type 0) and bank byte 9, which is
+  no player bank, so the bank loader leaves the room's player alone.
 - Entry 79 is a count byte N and N records of 328 bytes: 2 reserved bytes,
   the code count, 24 codes, the list count, 100 code indices, 100 link keys
   and 100 unused bytes.
@@ -70,6 +73,24 @@ def box_floor(x0, x1, z0, z1, height=0):
     """A flat rectangle of two triangles; every outer edge is a wall."""
     return collision_block([x0, x1, x1, x0], [z0, z0, z1, z1],
                            [(0, 1, 2, 0, 0), (0, 2, 3, 0, 0)], [height])
+
+
+# The player's actions a walking room supplies: turn, stand, walk and run.
+PLAYER_ACTIONS = (17, 21, 22, 23)
+# Not a player bank (those are 10 to 14): the room's own player model stays.
+ROOM_PLAYER_BANK = 9
+
+
+def walker_room(scripts=(), spawn=(), collision=None, model=None, frames=(4, 6, 8, 8)):
+    """Room parts with a room-supplied player (model and action clips) on
+    `collision` (default: a walled floor x -256..256, z -1024..1024)."""
+    import room_build
+    if collision is None:
+        collision = box_floor(-256, 256, -1024, 1024)
+    clips = [(0, a, room_build.clip(n)) for a, n in zip(PLAYER_ACTIONS, frames)]
+    return room_build.room_parts(scripts=list(scripts), spawn=list(spawn),
+                                 models=[(0, model or room_build.cube_model())], clips=clips,
+                                 bank=ROOM_PLAYER_BANK, collision=collision)
 
 
 def map_record(codes, indices, keys):

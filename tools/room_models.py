@@ -7,11 +7,13 @@ Written from the file layouts alone:
 - A model block is a 28-byte header (byte 2 groups, byte 3 attachment
   records, u16 at 6 vertices, u16 at 8/10/12/14 textured quads, textured
   triangles, Gouraud quads, Gouraud triangles, u16 at 24 program bytes),
-  12-byte groups, 8-byte vertices, 4-byte vertex colours, 12-byte primitive
-  descriptors, 16-byte bounds, 16-byte group spheres, an 8-byte shadow
-  record, the hierarchy program (signed bytes: a group index, -1 push, -2
-  pop) and the UV data (12 bytes per textured primitive). Models are
-  authored for texture page 8 and CLUT row 450.
+  12-byte groups, 8-byte vertices, 4-byte vertex colours (flag byte 1 on
+  Gouraud models), 12-byte primitive descriptors, 16-byte bounds, 16-byte
+  group spheres, an 8-byte shadow record, the hierarchy program (signed
+  bytes: a group index, -1 push, -2 pop) and the UV data (12 bytes per
+  textured primitive). Models are authored for texture page 8 and CLUT row
+  450. A quad primitive takes its corners as two triangles (0, 1, 2) and
+  (1, 2, 3).
 - A clip is a 12-byte header (angle format, last bone, frame count, clip
   point, clip value), three translation channels and three rotation
   channels per bone. A 16-bit channel is a u16 marker (non-zero: constant,
@@ -20,8 +22,10 @@ Written from the file layouts alone:
   Channels are padded to 4 bytes.
 - A model's attribute word (its model-list key) gives its texture place:
   page x = (a >> 6) & 0x3C0, page y = (a >> 9) & 0x180, CLUT row =
-  ((a >> 18) & 0xFF) + 448 (a CLUT word keeps only rows 0-511), placement
-  (a >> 8) & 0xF.
+  ((a >> 18) & 0xFF) + 448, placement (a >> 8) & 0xF. The CLUT row's byte
+  takes the low two bits of the type from the key's top byte, so rows reach
+  past 511; a CLUT word keeps only rows 0-511 (type 1 with offset 2: row
+  514, read as row 2).
 
 Importing this module registers its fixtures with room_build.
 """
@@ -37,12 +41,19 @@ TEXTURED_QUAD, GOURAUD_QUAD, TRIANGLE_PAD = 0, 20, 0
 
 
 def cube(size, centre=(0, 0, 0)):
-    """Eight corners and six outward quads (index order 0, 1, 3, 2)."""
+    """Eight corners and six outward quads, each given around its edge."""
     cx, cy, cz = centre
     vertices = [(cx + x, cy + y, cz + z) for x in (-size, size) for y in (-size, size)
                 for z in (-size, size)]
     faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
     return vertices, faces
+
+
+def drawing_order(quad):
+    """A quad given around its edge in the order a quad primitive takes it:
+    two triangles (0, 1, 2) and (1, 2, 3), so the last two swap."""
+    a, b, c, d = quad
+    return a, b, d, c
 
 
 class Group:
@@ -62,7 +73,8 @@ def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), atta
     for g in groups:
         firsts.append(at)
         at += len(g.vertices)
-    quads = [tuple(firsts[n] + i for i in q) for n, g in enumerate(groups) for q in g.quads]
+    quads = [drawing_order(tuple(firsts[n] + i for i in q)) for n, g in enumerate(groups)
+             for q in g.quads]
     tris = [tuple(firsts[n] + i for i in t) for n, g in enumerate(groups) for t in g.triangles]
     textured = kind == TEXTURED
     header = bytearray(28)
@@ -77,7 +89,8 @@ def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), atta
     for n, g in enumerate(groups):
         out += struct.pack('<HHBBBBi', firsts[n], len(g.vertices), 1, 0, 0, 0, g.offset)
     out += b''.join(struct.pack('<hhhh', x, y, z, 0) for g in groups for x, y, z in g.vertices)
-    out += b''.join(bytes(colour) + b'\x00' for _ in range(at))
+    # A colour's flag byte marks it as the base of Gouraud lighting.
+    out += b''.join(bytes(colour) + bytes([0 if textured else 1]) for _ in range(at))
     quad_type = TEXTURED_QUAD if textured else GOURAUD_QUAD
     out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *q) for q in quads)
     out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *t, TRIANGLE_PAD) for t in tris)
@@ -153,12 +166,14 @@ def gouraud_cube(size):
 
 PLAYER_BODY = [(-20, -40, 0), (20, -40, 0), (-20, 0, 0), (20, 0, 0)]
 PLAYER_HEAD = [(-10, -60, 0), (10, -60, 0), (-10, -40, 0), (10, -40, 0)]
+# The player's quads around their edges, by index into body then head.
+PLAYER_QUADS = [(0, 1, 3, 2), (4, 5, 7, 6)]
 
 
 def player_model():
     """Two groups placed by a push/pop program; one textured quad each."""
-    body = Group(PLAYER_BODY, [(0, 1, 3, 2)])
-    head = Group(PLAYER_HEAD, [(0, 1, 3, 2)])
+    body = Group(PLAYER_BODY, [PLAYER_QUADS[0]])
+    head = Group(PLAYER_HEAD, [tuple(i - 4 for i in PLAYER_QUADS[1])])
     return model_block([body, head], TEXTURED, program=[0, -1, 1, -2], attach=1)
 
 
@@ -201,15 +216,53 @@ def common_pack():
     return data + bytes(3 * rb.SECTOR - len(data))
 
 
+# The models room's camera: identity rotation, the scene pushed VIEW_DEPTH
+# ahead, scroll bounds pinned so the screen offset stays at (160, 112).
+PROJECTION, VIEW_DEPTH, SCREEN_CENTRE = 256, 600, (160, 112)
+CUBE_SIZE = 40
+# Where the room's script puts each cube (whole units; the player stays at 0).
+CUBE_AT = {1: (-120, 0, 0), 2: (120, 0, 0)}
+# A room without background entries shows the cleared picture.
+BACKGROUND_RGB = [0, 0, 0]
+
+
+def models_camera():
+    out = struct.pack('<H9h3i', PROJECTION, 4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, VIEW_DEPTH)
+    return out + bytes(8) + struct.pack('<hh4h', 320, 224, 160, 160, 112, 112)
+
+
+def screen_rect(corners):
+    """[x0, y0, x1, y1) around the perspective projection of view-space points."""
+    xs = [SCREEN_CENTRE[0] + PROJECTION * x / z for x, _, z in corners]
+    ys = [SCREEN_CENTRE[1] + PROJECTION * y / z for _, y, z in corners]
+    return [int(min(xs)), int(min(ys)), -int(-max(xs)), -int(-max(ys))]
+
+
+def cube_rect(size, at):
+    return screen_rect([(x + at[0], y + at[1], z + at[2] + VIEW_DEPTH)
+                        for x, y, z in cube(size)[0]])
+
+
+def placing_script():
+    """A model-less actor that puts the cubes where CUBE_AT says, then idles."""
+    script = rb.Script()
+    for t, (x, y, z) in sorted(CUBE_AT.items()):
+        script.op('spawn', t, 0, x << 16, y << 16, z << 16)
+    return script.op('wait', 0)
+
+
 def fixture_models():
     """Room 431: the player (bank 10), type 1 a textured cube and type 2 a
-    Gouraud cube, under a camera looking down +z."""
+    Gouraud cube placed apart by type 3's script, under a camera looking
+    down +z."""
     textured_attr = attribute_word(1, 640, 0, 2)
     page_x, page_y, clut_row = texture_place(textured_attr)
-    size = 40
-    models = [(1, textured_cube(size)), (2, gouraud_cube(size))]
+    models = [(1, textured_cube(CUBE_SIZE)), (2, gouraud_cube(CUBE_SIZE))]
     clip = anim_clip(1, [[0], [0], [0]], [[[0], [0], [0]]])
-    room = rb.room_parts(scripts=[], spawn=[(0, 0), (1, 0), (2, 0)], models=models,
+    spawn = [(0, 0), (3, 0)]
+    # The cubes idle; an empty script would share the next type's start.
+    scripts = [None, rb.Script().op('wait', 0), rb.Script().op('wait', 0), placing_script()]
+    room = rb.room_parts(scripts=scripts, spawn=spawn, models=models,
                          clips=[(1, 0, clip), (2, 0, clip)], bank=10)
     # Part 1 places type 1's texture and CLUT where its attribute word says.
     room[0] = model_textures(page_x, page_y, clut_row, 1)
@@ -218,18 +271,19 @@ def fixture_models():
         3: (12, [rb.pointer_entry(m, index=t, key=(textured_attr if t == 1 else t << 24))
                  for t, m in models]),
         4: (12, [rb.pointer_entry(clip, index=0, key=t << 24) for t in (1, 2)]),
-        5: (12, [rb.pointer_entry(rb.script_block([], [(0, 0), (1, 0), (2, 0)]))]),
+        5: (12, [rb.pointer_entry(rb.script_block(scripts, spawn))]),
         6: (12, [rb.pointer_entry(bytes(40))]),
-        7: (12, [rb.pointer_entry(rb.geometry())]),
+        7: (12, [rb.pointer_entry(rb.background_geometry([], [models_camera()]))]),
         8: (8, [rb.with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
     })
     entries, player = player_entries()
     entries[12] = common_pack()
     rb.ARCHIVE_ENTRIES.update(entries)
-    # Still to come: each cube's screen rectangle and the background colour,
-    # once the actors are placed apart by the room's script.
     facts = {'room': 431,
-             'vertices': [list(v) for v in PLAYER_BODY + PLAYER_HEAD], 'faces': [[0, 1, 3, 2], [4, 5, 7, 6]],
+             'rects': {str(t): cube_rect(CUBE_SIZE, at) for t, at in sorted(CUBE_AT.items())},
+             'background': BACKGROUND_RGB,
+             'vertices': [list(v) for v in PLAYER_BODY + PLAYER_HEAD],
+             'faces': [list(drawing_order(q)) for q in PLAYER_QUADS],
              'player_model_bytes': len(player), 'texture': [page_x, page_y, clut_row]}
     return {431: room}, facts
 

@@ -9,6 +9,11 @@ usage:
   xscreen.py key KEYSYM [WINDOW_NAME]  presses and releases one key through
                                        XTest on $DISPLAY, first giving the
                                        window of that name the focus
+  xscreen.py hold KEYSYM SECONDS [WINDOW_NAME]
+                                       the same, holding the key down that long
+                                       (the server's auto-repeat runs meanwhile)
+  xscreen.py pointer X Y               moves the mouse pointer to (X, Y) of the
+                                       screen through XTest
   xscreen.py wait-picture FBDIR SECONDS
                                        waits until the screen shows anything but
                                        black; exits 1 if nothing came
@@ -103,6 +108,8 @@ class X11:
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_ulong]
         # Errors (a window that went away) are ignored rather than fatal.
         self.handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.handler = self.handler_type(lambda d, e: 0)
@@ -135,7 +142,7 @@ class X11:
                 return hit
         return 0
 
-    def key(self, keysym, window_name=None):
+    def key(self, keysym, window_name=None, hold=0.05):
         x, t = self.x, self.t
         if window_name:
             window = self.find(window_name)
@@ -147,9 +154,13 @@ class X11:
             raise ValueError("no key for %s" % keysym)
         t.XTestFakeKeyEvent(self.dpy, code, 1, 0)
         x.XSync(self.dpy, 0)
-        time.sleep(0.05)
+        time.sleep(hold)
         t.XTestFakeKeyEvent(self.dpy, code, 0, 0)
         x.XSync(self.dpy, 0)
+
+    def pointer(self, x, y):
+        self.t.XTestFakeMotionEvent(self.dpy, -1, x, y, 0)  # -1: the pointer's own screen
+        self.x.XSync(self.dpy, 0)
 
     def close(self):
         self.x.XCloseDisplay(self.dpy)
@@ -167,6 +178,16 @@ def main():
     if len(args) in (2, 3) and args[0] == "key":
         x = X11()
         x.key(args[1], args[2] if len(args) == 3 else None)
+        x.close()
+        return 0
+    if len(args) in (3, 4) and args[0] == "hold":
+        x = X11()
+        x.key(args[1], args[3] if len(args) == 4 else None, float(args[2]))
+        x.close()
+        return 0
+    if len(args) == 3 and args[0] == "pointer":
+        x = X11()
+        x.pointer(int(args[1]), int(args[2]))
         x.close()
         return 0
     if len(args) == 3 and args[0] == "wait-picture":

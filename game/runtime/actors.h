@@ -14,7 +14,9 @@ struct ScriptNode;
 struct FieldActor;
 
 using ActorCallback = void (*)(FieldActor *actor);
-using ContactCallback = void (*)(FieldActor *actor, FieldActor *other);
+/// Contact callback: the actor, its attachment group that touched, the other
+/// actor and the other's group.
+using ContactCallback = void (*)(FieldActor *actor, int group, FieldActor *other, int other_group);
 
 /// One field actor. Positions 16.16, angles 4096 a turn, scales 4096 = 1.0.
 struct FieldActor {

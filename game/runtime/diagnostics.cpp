@@ -5,6 +5,7 @@
 #include "game/runtime/automation.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/map_order.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/script_threads.h"
@@ -151,6 +152,38 @@ void PrintCharacter(FILE *o)
     std::fputs("]}", o);
 }
 
+void ByteList(FILE *o, const char *name, const uint8_t *bytes, int n)
+{
+    std::fprintf(o, ",\"%s\":[", name);
+    for (int i = 0; i < n; ++i)
+        std::fprintf(o, "%s%u", i ? "," : "", unsigned(bytes[i]));
+    std::fputc(']', o);
+}
+
+// The randomised map order; its active record only while one is loaded and
+// its list fits the 100 entries a record holds.
+void PrintGlyphSelection(FILE *o)
+{
+    enum { kCodes = 4, kCodeCount = 24, kListCount = 28, kIndices = 29, kKeys = 129, kList = 100 };
+    const FontSelectionState &s = g_FontSelectionState;
+    std::fprintf(o,
+                 ",\"glyph_selection\":{\"active\":%u,\"code_index\":%u,\"code\":%u,"
+                 "\"selected\":%u,\"load_failed\":%u,\"seed\":%u,\"table\":",
+                 unsigned(s.active), unsigned(s.code_index), unsigned(s.code), unsigned(s.selected),
+                 unsigned(s.load_failed), s.seed);
+    const uint8_t *t = s.table;
+    if (!s.active || !t || t[kListCount] > kList) {
+        std::fputs("null}", o);
+        return;
+    }
+    const int count = t[kListCount];
+    std::fprintf(o, "{\"count\":%d", count);
+    ByteList(o, "codes", t + kCodes, kCodeCount);
+    ByteList(o, "indices", t + kIndices, count);
+    ByteList(o, "keys", t + kKeys, count);
+    std::fputs("}}", o);
+}
+
 } // namespace
 
 void Boot_PrintHostDiagnosticJson(int frame_limit)
@@ -173,13 +206,14 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
     PrintFieldState(o);
     PrintInventory(o);
     PrintCharacter(o);
-    // The game timers and the randomised map order are kept by modules that
-    // do not exist yet: null, so no reader takes a made-up value for a real one.
+    // The game timers are kept by a module that does not exist yet: null, so
+    // no reader takes a made-up value for a real one.
     std::fprintf(o, ",\"story_stage\":%u,\"timers\":null,\"script_variables\":[",
                  g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
     for (int i = 0; i < 512; ++i)
         std::fprintf(o, "%s%u", i ? "," : "", g_ScriptVariableBank[i]);
-    std::fputs("],\"glyph_selection\":null", o);
+    std::fputc(']', o);
+    PrintGlyphSelection(o);
     std::fprintf(o,
                  ",\"battle_detail\":{\"frame\":0,\"rng_frame\":%u,\"player\":null,\"enemies\":[]}",
                  g_FrameRngCounter);

@@ -149,6 +149,10 @@ struct GameState {
     void *message_blocks[2];
     uint32_t geometry_length, geometry_prims_offset;
     uint8_t step_sound_records[4][8];
+    // The room's music track chosen by the scripts: its id, archive index and data.
+    uint16_t room_track_id;
+    uint8_t room_track_index;
+    const uint8_t *room_track_data;
 };
 
 /// Loader-state byte indices.

@@ -3,6 +3,7 @@
 #include "game/runtime/script_game_ops.h"
 
 #include "game/gameplay/game_timers.h"
+#include "game/runtime/actors.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
@@ -35,6 +36,19 @@ GameTimer &Timer(int n)
 int32_t SetGameFlags(uint32_t bits)
 {
     g_GameState.flags |= bits;
+    return 1;
+}
+
+// Sub-command 2500: an actor linked after the current one, placed without
+// a floor search; none free is a fatal script error.
+int32_t SpawnUnplaced(uint32_t **op)
+{
+    const uint8_t descriptor[2] = {uint8_t(*op[1]), uint8_t(*op[2])};
+    FieldActor *actor = Scene_LoadMap(descriptor, g_CurrentEntity, 0);
+    if (!actor) return -1;
+    actor->position.vx = int32_t(*op[3]);
+    actor->position.vy = int32_t(*op[4]);
+    actor->position.vz = int32_t(*op[5]);
     return 1;
 }
 
@@ -120,15 +134,20 @@ int32_t Script_DispatchScriptCmd(uint32_t **op, int count)
         return Asset_LoadTimTextures(1) == 1 ? Script_Retry(count) : 1;
     case 3200:
         return SetGameFlags(kScriptCommand);
+    case 2500:
+        return SpawnUnplaced(op);
+    case 2600:
+        g_CurrentEntity->shadow_bone = uint8_t(*op[1]);
+        return 1;
+    case 2601:
+        g_CurrentEntity->shadow_intensity = uint8_t(*op[1]);
+        return 1;
     case 2200:
     case 2201:
     case 2300:
     case 2400:
     case 2401:
     case 2402:
-    case 2500:
-    case 2600:
-    case 2601:
     case 2700:
     case 2800:
     case 2801:

@@ -2,7 +2,9 @@
 // convert their operands and queue one driver command; the music loads are
 // multi-frame and retry.
 #include "game/runtime/actors.h"
+#include "game/runtime/asset.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/scene_load.h"
 #include "game/runtime/script_game_ops.h"
 #include "game/runtime/script_interp.h"
 #include "game/runtime/script_ops.h"
@@ -12,6 +14,7 @@
 #include "lumo/libcd.h"
 
 #include <cstdio>
+#include <vq/bytes_le.h>
 
 namespace
 {
@@ -162,6 +165,27 @@ int32_t StartMusic(Ops op, int count, int buffer, bool over)
     return 1;
 }
 
+// Sub-command 400: the first track record of the room pack (directory word
+// 12) flagged 0x10 with id `music` becomes the room's track; none changes
+// nothing, and a record pointing past the pack is passed over.
+void SelectRoomTrack(uint32_t music)
+{
+    enum { kTrackWord = 12, kTrackFlag = 0x10 };
+    const LoadedPack pack = {g_GameState.work_areas.room_pack, g_RoomPackBytes};
+    uint32_t offset = 0;
+    const uint32_t count = Asset_PackTable(&pack, kTrackWord, sizeof(PackDirectoryEntry), &offset);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t *record = pack.data + offset + i * sizeof(PackDirectoryEntry);
+        if (!(record[3] & kTrackFlag) || vq::ReadU16(record + 10) != uint16_t(music)) continue;
+        const uint32_t at = vq::ReadU32(record + 4) & 0xFFFFFF;
+        if (at >= pack.size) continue;
+        g_GameState.room_track_id = uint16_t(music);
+        g_GameState.room_track_index = record[8];
+        g_GameState.room_track_data = pack.data + at;
+        return;
+    }
+}
+
 int32_t StopMusic(Ops op, int count)
 {
     const int s = SlotOf(U(op, 1));
@@ -271,6 +295,9 @@ int32_t Orvo_ProcessCommand(uint32_t **op, int count)
     case 353:
         *op[5] =
             uint32_t(Asset_Find08w(S(op, 1), 0, S(op, 2) >> 16, S(op, 3) >> 16, S(op, 4) >> 16));
+        return 1;
+    case 400:
+        SelectRoomTrack(U(op, 1));
         return 1;
     case 401:
         return LoadMusic(op, count, 0);

@@ -3,6 +3,7 @@
 // the run. Judged by the JSON lines and the messages against the facts the
 // builder wrote beside each disc.
 #include "support/fixtures.h"
+#include "support/run_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@ namespace
 {
 
 using nlohmann::json;
+using vqtest::JsonLines;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
 const std::string kArgs =
@@ -27,15 +29,6 @@ int RunGame(const std::string &dir, const std::string &disc, const std::string &
                            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
                            kProgram + "' --headless --disc '" + disc + "' " + kArgs,
                        out, err);
-}
-
-std::vector<json> JsonLines(const std::string &out)
-{
-    std::vector<json> lines;
-    std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') lines.push_back(json::parse(line));
-    return lines;
 }
 
 std::vector<std::string> Lines(const std::string &text)

@@ -1,6 +1,7 @@
 // A first start of a copied program: the setup window appears, the storage
 // and the boot disc are chosen with keys, the game opens its settings in
 // their start-up form, and the preferences land in the portable folder.
+#include "host/overlay_font.h"
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
 #include "host/setup.h"
@@ -100,10 +101,7 @@ long HelpDistance(const std::vector<uint8_t> &screen, int startup)
     return distance;
 }
 
-// Disabled: after Escape closes the start-up settings the run does not always
-// reach its frame limit under Xvfb (the panel is seen coming back at row 0),
-// so the run's end and the preferences check are not yet dependable.
-TEST(FirstStart, DISABLED_SetupWindowThenTheStartUpSettings)
+TEST(FirstStart, SetupWindowThenTheStartUpSettings)
 {
     const std::string d = vqtest::NewTempDir("first_start");
     const std::string game = d + "/game", fb = d + "/fb";
@@ -134,14 +132,18 @@ TEST(FirstStart, DISABLED_SetupWindowThenTheStartUpSettings)
         game + "/VantorQel' --frame-limit 600 </dev/null >'" + d + "/out.txt' 2>'" + d +
         "/err.txt' &\n"
         "game=$!\n" +
-        py + "wait-picture '" + fb + "' 60 || exit 3\nsleep 2\n" + py + "capture '" + fb + "' '" +
-        Screens() + "/setup_storage.png' '" + d + "/setup.rgb'\n" +
-        key("Return", "Vantor Qel - Setup") + key("Return", "Vantor Qel - Setup") +
-        key("Down", "Vantor Qel - Setup") + key("Return", "Vantor Qel - Setup") +
+        py + "wait-picture '" + fb + "' 60 || exit 3\n" +
+        // The pointer waits in the screen's corner, outside both windows'
+        // panels, so that no row is chosen by where it happens to rest. (Not
+        // before the program is up: the server resets it when its last client
+        // leaves.)
+        py + "pointer 0 0\nsleep 2\n" + py + "capture '" + fb + "' '" + Screens() +
+        "/setup_storage.png' '" + d + "/setup.rgb'\n" + key("Return", "Vantor Qel - Setup") +
+        key("Return", "Vantor Qel - Setup") + key("Down", "Vantor Qel - Setup") +
+        key("Return", "Vantor Qel - Setup") +
         // The game window opens with the settings in their start-up form:
-        // wait for the panel's top-left corner mark. The pointer rests in
-        // the middle of the screen, over "Antialiasing" (row 5); five rows
-        // down is "Resume game".
+        // wait for the panel's top-left corner mark. It opens on the first
+        // row; two rows up (past "Quit game") is "Resume game".
         "for i in $(seq 1 600); do\n  " + py + "grab '" + fb + "' '" + d +
         "/poll.rgb'\n  python3 -c \"import sys; d = open('" + d +
         "/poll.rgb', 'rb').read(); i = (" + std::to_string(corner_y) + " * 1280 + " +
@@ -149,9 +151,8 @@ TEST(FirstStart, DISABLED_SetupWindowThenTheStartUpSettings)
         ") * 3; sys.exit(0 if min(d[i:i + 3]) > 150 else 1)\" && break\n"
         "  sleep 0.2\n"
         "done\n" +
-        key("Down", "Vantor Qel") + key("Down", "Vantor Qel") + key("Down", "Vantor Qel") +
-        key("Down", "Vantor Qel") + key("Down", "Vantor Qel") + "sleep 1\n" + py + "capture '" +
-        fb + "' '" + Screens() + "/startup_settings.png' '" + d + "/settings.rgb'\n" +
+        key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + "sleep 1\n" + py + "capture '" + fb +
+        "' '" + Screens() + "/startup_settings.png' '" + d + "/settings.rgb'\n" +
         key("Escape", "Vantor Qel") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
@@ -160,6 +161,8 @@ TEST(FirstStart, DISABLED_SetupWindowThenTheStartUpSettings)
                                &out, &err);
     const std::string game_err = vqtest::ReadFile(d + "/err.txt");
     ASSERT_EQ(rc, 0) << err << game_err;
+    // The expected pictures are painted here, with the program's own font.
+    ASSERT_EQ(OverlayFontReady(), 1);
 
     // The setup window, found by its backdrop's top-left corner.
     const std::vector<uint8_t> setup = ReadRaw(d + "/setup.rgb");
@@ -180,7 +183,7 @@ TEST(FirstStart, DISABLED_SetupWindowThenTheStartUpSettings)
     const std::vector<uint8_t> settings = ReadRaw(d + "/settings.rgb");
     ASSERT_EQ(settings.size(), size_t(1280 * 960 * 3));
     const long startup = HelpDistance(settings, 1), later = HelpDistance(settings, 0);
-    EXPECT_GT(startup, 0);
+    EXPECT_GT(later, 0);
     EXPECT_LT(startup * 4, later) << "start-up help " << startup << ", in-game help " << later;
 
     const std::string toml = vqtest::ReadFile(game + "/userdata/vantor-qel.toml");

@@ -3,6 +3,7 @@
 // tools/xscreen.py, which also types keys through XTest; every screen they
 // read is kept as a PNG under the build tree's tests/e2e_window/screens.
 #include "host/host_options.h"
+#include "host/overlay_font.h"
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
 #include "lumo/libgpu.h"
@@ -395,6 +396,61 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     EXPECT_EQ(differences, 0);
 }
 
+// The panel as Escape opens it, painted here at the 1280 x 960 window's scale
+// 1.125, over the game picture dimmed to 38 %: what the screen must show.
+// The game is paused while the panel is open, so the picture read just
+// before Escape is the one under it. One step either way for the driver's
+// rounding.
+void ExpectPanelOverDimmedPicture(const std::string &before, const std::string &shown)
+{
+    ASSERT_EQ(before.size(), size_t(1280 * 960 * 3));
+    ASSERT_EQ(shown.size(), size_t(1280 * 960 * 3));
+    // Painted here with the program's own font, which this process starts.
+    ASSERT_EQ(OverlayFontReady(), 1);
+    Host_InitOptions(0);
+    g_SettingsOverlay = {};
+    g_SettingsOverlay.open = 1;
+    OverlayLayout layout;
+    OverlayComputeStateLayout(1280, 960, &layout);
+    ASSERT_FLOAT_EQ(layout.scale, 1.125f);
+    ASSERT_TRUE(Host_OverlaySizeSurface(layout.width, layout.height + 1));
+    Host_OverlayPaintCurrent(layout.scale);
+    const auto *panel = reinterpret_cast<const uint8_t *>(g_OverlaySurface.pixels);
+    const auto *game = reinterpret_cast<const uint8_t *>(before.data());
+    const auto *screen = reinterpret_cast<const uint8_t *>(shown.data());
+    int differences = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x) {
+            const int px = x - layout.x, py = y - layout.y;
+            const bool inside = px >= 0 && py >= 0 && px < layout.width && py < layout.height;
+            const uint8_t *q = inside ? panel + (size_t(py) * layout.width + px) * 4 : nullptr;
+            const size_t at = (size_t(y) * 1280 + x) * 3;
+            for (int k = 0; k < 3; ++k) {
+                const int dimmed = (game[at + k] * 38 + 50) / 100;
+                const int want =
+                    q ? std::min(255, q[k] + (dimmed * (255 - q[3]) + 127) / 255) : dimmed;
+                if (std::abs(int(screen[at + k]) - want) <= 1) continue;
+                if (differences++ < 5)
+                    ADD_FAILURE() << "panel screen: (" << x << "," << y << ") channel " << k
+                                  << " is " << int(screen[at + k]) << ", expected " << want;
+                break;
+            }
+        }
+    EXPECT_EQ(differences, 0);
+    // The panel's own picture, kept beside the screens.
+    std::string rgb(size_t(layout.width) * layout.height * 3, '\0');
+    for (size_t i = 0; i < size_t(layout.width) * layout.height; ++i)
+        for (int k = 0; k < 3; ++k)
+            rgb[i * 3 + k] = char(panel[i * 4 + k]);
+    const std::string raw = Screens() + "/overlay_panel_expected.rgb";
+    vqtest::WriteFile(raw, rgb);
+    const std::string png = "'" + Python() + "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" +
+                            raw + "' " + std::to_string(layout.width) + " " +
+                            std::to_string(layout.height) + " '" + Screens() +
+                            "/overlay_panel_expected.png'";
+    EXPECT_EQ(std::system(png.c_str()), 0) << png;
+}
+
 TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
 {
     const std::string d = vqtest::NewTempDir("overlay_run");
@@ -439,6 +495,8 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
                                 name + ".rgb' 1280 960 '" + screens + "/overlay_" + name + ".png'";
         EXPECT_EQ(std::system(png.c_str()), 0) << png;
     }
+    ExpectPanelOverDimmedPicture(vqtest::ReadFile(d + "/before.rgb"),
+                                 vqtest::ReadFile(d + "/panel.rgb"));
     const std::string toml = vqtest::ReadFile(d + "/home/vantor-qel.toml");
     EXPECT_NE(toml.find("internal_resolution = 2\n"), std::string::npos) << toml;
     EXPECT_EQ(LinesWith(game_err, "internal resolution set to 2x (2048x1024)").size(), 1u)
@@ -453,6 +511,51 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     }
     EXPECT_EQ(pictures, 1);
     EXPECT_EQ(reports, 1);
+}
+
+// Escape held past the auto-repeat delay closes the panel once: its repeats
+// after the close do not open it again, and the run ends at its frame limit.
+TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
+{
+    const std::string d = vqtest::NewTempDir("escape_held");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::filesystem::create_directories(d + "/home");
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", "");
+    const std::string fb = d + "/fb";
+    std::filesystem::create_directories(fb);
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const std::string script =
+        "#!/bin/sh\n"
+        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
+        d +
+        "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video timeout 150 '" +
+        kProgram + "' --disc '" + disc + "' --frame-limit 600 </dev/null >'" + d + "/out.txt' 2>'" +
+        d +
+        "/err.txt' &\n"
+        "game=$!\n"
+        "for i in $(seq 1 600); do\n"
+        "  [ \"$(grep -c 'Presentation FPS' '" +
+        d +
+        "/err.txt')\" -ge 2 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n" +
+        py + "key Escape 'Vantor Qel'\nsleep 1\n" + py + "hold Escape 1.5 'Vantor Qel'\nsleep 1\n" +
+        py + "grab '" + fb + "' '" + d + "/after.rgb'\nwait $game\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, err;
+    const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
+    ASSERT_EQ(rc, 0) << err << vqtest::ReadFile(d + "/err.txt");
+    // No panel: its top-left corner mark is not on the screen.
+    const std::string after = vqtest::ReadFile(d + "/after.rgb");
+    ASSERT_EQ(after.size(), size_t(1280 * 960 * 3));
+    g_SettingsOverlay = {};
+    g_SettingsOverlay.open = 1;
+    OverlayLayout layout;
+    OverlayComputeStateLayout(1280, 960, &layout);
+    const size_t corner = (size_t(layout.y + 1) * 1280 + size_t(layout.x + 1)) * 3;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_LT(uint8_t(after[corner + c]), 100) << "channel " << c;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/gameplay/save.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/diagnostics.h"
+#include "game/runtime/map_order.h"
 #include "host/game_areas.h"
 #include "host/host_cmdline.h"
 #include "platform/lumo_platform.h"
@@ -156,8 +157,8 @@ std::string Numbers(const std::vector<unsigned> &values)
 }
 
 // The protagonist and the inventory come from the runtime state record (its
-// offsets as the save file lays them out, counted from 0x100); the timers and
-// the randomised map order have no keeper yet and read null.
+// offsets as the save file lays them out, counted from 0x100); the timers
+// have no keeper yet and read null.
 TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
 {
     ASSERT_EQ(Host_BindGameAreas(), 0);
@@ -205,8 +206,48 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
                   ",\"special_storage\":" + Numbers(special) +
                   ",\"weapon_slot\":-1,\"armor_slot\":3}");
     EXPECT_EQ(Value(line, "timers"), "null");
-    EXPECT_EQ(Value(line, "glyph_selection"), "null");
     EXPECT_EQ(Value(line, "event"), "\"frame_limit\"");
+}
+
+// The map order prints its state, and its active record only while one is
+// loaded with a list the record can hold.
+TEST(Diagnostics, GlyphSelectionPrintsTheMapOrder)
+{
+    ASSERT_EQ(Host_BindGameAreas(), 0);
+    uint8_t record[1 + MAP_ORDER_RECORD_BYTES] = {};
+    record[0] = 20;
+    for (int i = 0; i < 24; ++i)
+        record[4 + i] = uint8_t(i + 1);
+    record[28] = 2;
+    record[29] = 5, record[30] = 6;
+    record[129] = 9, record[130] = 8;
+    const std::string state = "\"active\":1,\"code_index\":2,\"code\":7,\"selected\":0,"
+                              "\"load_failed\":0,\"seed\":1234,\"table\":";
+    const std::string codes = "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24]";
+    struct Case {
+        const char *name;
+        uint8_t active, list_count;
+        bool table;
+        std::string expected;
+    } cases[] = {
+        {"inactive", 0, 2, false,
+         "{\"active\":0,\"code_index\":2,\"code\":7,\"selected\":0,\"load_failed\":0,"
+         "\"seed\":1234,\"table\":null}"},
+        {"active", 1, 2, true,
+         "{" + state + "{\"count\":2,\"codes\":" + codes + ",\"indices\":[5,6],\"keys\":[9,8]}}"},
+        {"list past 100", 1, 101, true, "{" + state + "null}"},
+        {"no record", 1, 2, false, "{" + state + "null}"},
+    };
+    const FontSelectionState saved = g_FontSelectionState;
+    for (const Case &c : cases) {
+        record[28] = c.list_count;
+        g_FontSelectionState = {c.active, 2, 7, 0, 0, 1234, c.table ? record : nullptr};
+        testing::internal::CaptureStdout();
+        Boot_PrintHostDiagnosticJson(1);
+        const std::string line = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Value(line, "glyph_selection"), c.expected) << c.name;
+    }
+    g_FontSelectionState = saved;
 }
 
 // A quit request ends the run at the next vblank through exit, so the

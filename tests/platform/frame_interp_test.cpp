@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -68,6 +69,18 @@ class FrameInterp : public ::testing::Test
         std::vector<int> columns;
         for (size_t x = 0; x < rgba.size() / 4; ++x)
             if (rgba[4 * x] == 255) columns.push_back(int(x));
+        return columns;
+    }
+
+    // Columns of row `y` of the rendered frame that are white.
+    static std::vector<int> RenderedColumns(int y)
+    {
+        int w = 0, h = 0;
+        unsigned char *rgb = Lumo_VideoAllocRenderedFrame(&w, &h);
+        std::vector<int> columns;
+        for (int x = 0; rgb && y < h && x < w; ++x)
+            if (rgb[3 * (size_t(y) * w + x)] >= 248) columns.push_back(x);
+        std::free(rgb);
         return columns;
     }
 
@@ -158,6 +171,22 @@ TEST_F(FrameInterp, MovedPairShowsAtTheMidpointOnTheSecondVblank)
     for (int vblank = 0; vblank < 3; ++vblank)
         EXPECT_FALSE(FrameInterp_PresentDecision(&row)) << "never at speed 2";
     ASSERT_EQ(Lumo_VideoSetSpeed(1), 0);
+}
+
+TEST_F(FrameInterp, RenderedFrameIsTheInBetweenFrameWhileItIsShown)
+{
+    Frame(0, 100, 50);
+    Frame(1, 110, 50);
+    const std::vector<int> regular = {110, 111, 112, 113, 114, 115, 116, 117};
+    const std::vector<int> midpoint = {105, 106, 107, 108, 109, 110, 111, 112};
+    Lumo_GpuPrepareInterpolatedPresent(0);
+    int row = -1;
+    ASSERT_FALSE(FrameInterp_PresentDecision(&row));
+    EXPECT_EQ(RenderedColumns(52), regular) << "first vblank";
+    ASSERT_TRUE(FrameInterp_PresentDecision(&row));
+    EXPECT_EQ(RenderedColumns(52), midpoint) << "second vblank";
+    Lumo_GpuBeginInterpolationFrame();
+    EXPECT_EQ(RenderedColumns(52), regular) << "a new frame is being drawn";
 }
 
 } // namespace

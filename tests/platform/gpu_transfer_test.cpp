@@ -1,6 +1,7 @@
 // The GPU backend's flush and VRAM transfers on Mesa's software OpenGL:
 // what reaches the GPU (counted by the backend), the words the native target
 // holds afterwards, and the warnings of refused or clamped transfers.
+#include "lumo/pgxp.h"
 #include "platform/lumo_video.h"
 #include "platform/renderers/gpu/gpu_internal.h"
 #include "platform/renderers/renderers.h"
@@ -246,6 +247,48 @@ TEST_F(GpuTransfer, MoveImageClampsAndWarns)
     ops->MoveImage(&empty, 16, 0);
     EXPECT_EQ(log.Count("nothing to copy"), 1);
     EXPECT_EQ(log.Count("params out of bounds"), 0);
+}
+
+// Model filtering blends texels in the enhanced passes only: the native
+// target keeps the console's own texels, so VRAM read back stays exact.
+TEST_F(GpuTransfer, NativePassSamplesWithoutModelFiltering)
+{
+    ASSERT_EQ(Lumo_VideoSetInternalResolution(2), 0);
+    ASSERT_EQ(Lumo_VideoSetModelFiltering(1), 0);
+    ApplyPendingInternalRes();
+    ASSERT_TRUE(g_Video.filtering_applied);
+    ASSERT_NE(Display_ScaledTarget(), nullptr);
+    // A checker of red and blue 15-bit texels at (512, 0), its 4 x 4 corner
+    // drawn 16 times magnified by a raw textured quad over (0, 0)-(64, 64)
+    // whose precise vertices make it a model polygon (the checker goes on
+    // past the corner, where the last pixels' rounded u and v reach).
+    const uint16_t red = 0x001F, blue = 0x7C00;
+    std::vector<uint16_t> checker(64);
+    for (int i = 0; i < 64; ++i)
+        checker[size_t(i)] = ((i % 8) + (i / 8)) % 2 ? blue : red;
+    Load(512, 0, 8, 8, checker);
+    const uint32_t page = 8 | (2 << 7);
+    std::vector<uint64_t> quad = {0x2D808080, Xy(0, 0), 0,          Xy(64, 0),  page << 16 | 4,
+                                  Xy(0, 64),  4u << 8,  Xy(64, 64), 4u << 8 | 4};
+    Lumo_PgxpSetActive(1);
+    for (int i : {1, 3, 5, 7})
+        Lumo_GteStorePgxpVertex(&quad[size_t(i)], int32_t(quad[size_t(i)]),
+                                float(quad[size_t(i)] & 0xFFFF), float(quad[size_t(i)] >> 16),
+                                1.0f);
+    ops->PushPrim(quad.data(), int(quad.size()));
+    ops->FlushBuffer();
+    Lumo_PgxpSetActive(0);
+
+    int mixed_native = 0;
+    for (uint16_t word : Store(0, 0, 64, 64))
+        mixed_native += word != red && word != blue;
+    EXPECT_EQ(mixed_native, 0) << "native texels are never blended";
+    // The scaled pass did filter: some of its pixels mix red and blue.
+    const std::vector<uint8_t> rgba = vqtest::ReadTexture(Display_ScaledTarget(), 0, 0, 128, 128);
+    int mixed_scaled = 0;
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        mixed_scaled += rgba[i] > 16 && rgba[i + 2] > 16;
+    EXPECT_GT(mixed_scaled, 0);
 }
 
 TEST_F(GpuTransfer, ScaledCopiesStopAtTheLastVisibleRow)

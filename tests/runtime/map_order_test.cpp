@@ -5,6 +5,9 @@
 #include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/map_order.h"
+#include "game/runtime/scene_token.h"
+#include "game/runtime/script_floor_ops.h"
+#include "game/runtime/script_ops.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
 #include "lumo/libgpu.h"
@@ -155,6 +158,80 @@ TEST_F(MapOrder, BadEntryFinishesTheRun)
     EXPECT_EQ(Menu_ConsumeEquipSlotFlag(), 0) << "the run counts as finished";
     EXPECT_EQ(Menu_ConsumeEquipSlotFlag(), 255);
     EXPECT_EQ(Render_LoadFontGlyph(0), -1);
+}
+
+// The floor opcodes over the same records: the next map, the floor number,
+// and a room kind or map name past the tables ending the run.
+class FloorOps : public MapOrder
+{
+  protected:
+    void TearDown() override
+    {
+        g_MapSelectIndexTable = {};
+        g_SceneDispatchCur = 0;
+        MapOrder::TearDown();
+    }
+    static int32_t Run(int32_t (*handler)(uint32_t **, int), uint32_t operand)
+    {
+        uint32_t word = operand;
+        uint32_t *ops[1] = {&word};
+        return handler(ops, 1);
+    }
+};
+
+TEST_F(FloorOps, NextMapFollowsTheTablesUntilAnIndexIsPastThem)
+{
+    const uint32_t known = Text_ParseBase32Id("m0295i");
+    struct Step {
+        int opcode;
+        uint32_t operand;
+        uint8_t active_after, floor_after;
+    };
+    struct Case {
+        const char *name;
+        int bad_entry; // g_MapSelectIndexTable entry set to 66, -1 none
+        std::vector<Step> steps;
+    } cases[] = {
+        // The first floor starts on its entrance (code 2): entry 2 of group 0.
+        {"start", -1, {{177, 20, 1, 2}}},
+        {"name index 66 ends the run", 2, {{177, 20, 0, 1}}},
+        // Floor 70 selects code 3; kind 23 steps to codes 1, 0, then 24:
+        // group 6 x 24 + 24 is entry 168, one past the table.
+        {"room kind past the table ends the run",
+         -1,
+         {{179, 70, 1, 70}, {177, 23, 1, 70}, {177, 23, 1, 70}, {177, 23, 0, 1}}},
+    };
+    for (const Case &c : cases) {
+        g_FontSelectionState = {0, 0, 0, 255, 0, 1234, nullptr};
+        g_MapSelectIndexTable = {};
+        if (c.bad_entry >= 0) g_MapSelectIndexTable[size_t(c.bad_entry)] = 66;
+        for (const Step &s : c.steps) {
+            g_SceneDispatchToken = 0;
+            EXPECT_EQ(
+                Run(s.opcode == 177 ? Scene_SelectMapById : Script_SetFloorByEntityRoll, s.operand),
+                1)
+                << c.name;
+            EXPECT_EQ(g_FontSelectionState.active, s.active_after) << c.name << " " << s.opcode;
+            EXPECT_EQ(g_SceneDispatchToken, known) << c.name;
+            uint32_t floor = 0;
+            uint32_t *ops[1] = {&floor};
+            Script_GetFloorNumber(ops, 1);
+            EXPECT_EQ(floor, s.floor_after) << c.name << " " << s.opcode;
+        }
+    }
+}
+
+TEST_F(FloorOps, TheRunningSceneIsEnteredAgain)
+{
+    g_FontSelectionState.seed = 1234;
+    g_SceneDispatchCur = Text_ParseBase32Id("m0295i");
+    g_GameStateBlock &= ~uint32_t(STATE_SCENE_CHANGE);
+    g_GameState.flags &= ~uint32_t(GAME_FLAG_LEAVE_AT_ONCE);
+    EXPECT_EQ(Run(Scene_SelectMapById, 20), 1);
+    EXPECT_TRUE(g_GameStateBlock & STATE_SCENE_CHANGE);
+    EXPECT_TRUE(g_GameState.flags & GAME_FLAG_LEAVE_AT_ONCE);
+    g_GameStateBlock &= ~uint32_t(STATE_SCENE_CHANGE);
+    g_GameState.flags &= ~uint32_t(GAME_FLAG_LEAVE_AT_ONCE);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // Room loading from a disc made by the builder (fixture "room-cases"), and
 // the check and copy of the native background geometry.
+#include "game/runtime/actors.h"
 #include "game/runtime/archive.h"
+#include "game/runtime/collision.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/player_model.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/script_threads.h"
@@ -308,3 +311,47 @@ TEST(RoomGeometry, CheckAndCopy)
 }
 
 } // namespace
+
+TEST_F(RoomLoad, ARoomWithItsOwnPlayerAndFloor)
+{
+    // Room 17: the player's model and action clips come with the room, bank
+    // byte 9, and a walled floor x -256..256, z -1024..1024.
+    g_GameState.flags &= ~uint32_t(GAME_FLAG_BANK_CHANGE);
+    ASSERT_EQ(Load(17), 0);
+    const GameState &g = g_GameState;
+    EXPECT_EQ(g.requested_entity_bank, 9);
+    const auto *model = static_cast<const uint8_t *>(g.room_block_ptrs[0]);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model[2], 1) << "one group";
+    struct Clip {
+        int action, frames;
+    } clips[] = {{17, 4}, {21, 6}, {22, 8}, {23, 8}};
+    for (const Clip &c : clips) {
+        const auto *clip = static_cast<const uint8_t *>(g.room_block_ptrs[10 + c.action]);
+        ASSERT_NE(clip, nullptr) << c.action;
+        EXPECT_EQ(clip[2], c.frames) << c.action;
+    }
+    // Bank 9 is no player bank: the loaders leave the room's player alone.
+    CdRom_DetectDiscChange();
+    EXPECT_EQ(g.flags & GAME_FLAG_BANK_CHANGE, 0u);
+    EXPECT_EQ(Scene_LoadEntityTextures(), 0);
+
+    ASSERT_NE(g.room_collision_data, nullptr);
+    ASSERT_EQ(Entity_BindCollision(static_cast<const uint8_t *>(g.room_collision_data),
+                                   g.room_collision_size),
+              0);
+    FieldActor actor{};
+    actor.scale = 4096;
+    for (const int32_t x : {-255, 0, 255}) {
+        actor.position = {x << 16, 5 << 16, 1000 << 16, 0};
+        actor.floor = nullptr;
+        Entity_FindFloor(&actor);
+        EXPECT_NE(actor.floor, nullptr) << x;
+        EXPECT_EQ(actor.position.vy, 0) << x;
+    }
+    actor.position = {300 << 16, 0, 0, 0};
+    actor.floor = nullptr;
+    Entity_FindFloor(&actor);
+    EXPECT_EQ(actor.floor, nullptr) << "beyond the wall";
+    Entity_BindCollision(nullptr, 0);
+}

@@ -8,6 +8,7 @@
 #include "game/runtime/script_ops.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"
+#include "support/script_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,33 @@ TEST_F(GameOps, NumberedSubCommandsSetTheirFlags)
         EXPECT_EQ(Script_DispatchScriptCmd(in.ptrs, 1), 1) << c.sub;
         EXPECT_EQ(g_GameState.flags, c.flags) << c.sub;
     }
+}
+
+// The sub-commands of opcode 237 that work on actors.
+class ActorSubCommands : public rt::ScriptScene
+{
+};
+
+TEST_F(ActorSubCommands, ShadowBytesAndAnUnplacedActor)
+{
+    using rt::Imm;
+    FieldActor *a = Prepare(237, {Imm(2600), Imm(0x1FF)});
+    RunQueue(a);
+    EXPECT_EQ(a->shadow_bone, 0xFF) << "the low byte";
+
+    a = Prepare(237, {Imm(2601), Imm(0x140)});
+    RunQueue(a);
+    EXPECT_EQ(a->shadow_intensity, 0x40);
+
+    a = Prepare(237, {Imm(2500), Imm(2), Imm(0x103), Imm(0x10000), Imm(0x20000), Imm(0x30000)});
+    RunQueue(a);
+    FieldActor *made = a->next;
+    ASSERT_NE(made, nullptr) << "linked right after the current actor";
+    EXPECT_EQ(made->type, 2);
+    EXPECT_EQ(made->sub, 3);
+    EXPECT_EQ(made->position.vx, 0x10000);
+    EXPECT_EQ(made->position.vy, 0x20000);
+    EXPECT_EQ(made->position.vz, 0x30000);
 }
 
 } // namespace

@@ -2,9 +2,14 @@
 // read back before any tick drains it.
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/scene_load.h"
+#include "game/runtime/script_game_ops.h"
+#include "game/runtime/script_interp.h"
 #include "game/runtime/script_ops.h"
+#include "game/runtime/script_threads.h"
 #include "game/sound/anim_sound_triggers.h"
 #include "game/sound/orvo_queue.h"
+#include "game/sound/sound_music_standin.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +155,143 @@ TEST_F(SoundOps, ResetClearsBothMusicSlotsAndStopsTheMusic)
     ASSERT_EQ(q.size(), 1u);
     EXPECT_EQ(q[0].command_id, 0xF0u);
     g_GameState.music_id_1 = g_GameState.music_id_2 = -1;
+}
+
+// Music start (200) through the loader stand-in: busy loads retry the same
+// instruction, and only the completed one starts the music, once.
+class MusicStart : public SoundOps
+{
+  protected:
+    void SetUp() override
+    {
+        SoundOps::SetUp();
+        g_ScriptNodePool = &node_;
+        g_SeqLoadStandinSlot = 0;
+    }
+    void TearDown() override
+    {
+        g_SeqLoadStandinBusyCalls = 0;
+        g_SeqLoadStandinSlot = -1;
+        g_ScriptNodePool = nullptr;
+        g_MovieMusicSlots = 0;
+        g_GameState.flags = 0;
+        g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
+        g_GameState.music_id_1 = g_GameState.music_id_2 = -1;
+        SoundOps::TearDown();
+    }
+    // One frame of the instruction: 0 (retried) or 1, and whether the
+    // cursor went back over the whole instruction (8 + 4 x 6 bytes).
+    int32_t Frame(Instruction &ins, bool *rewound)
+    {
+        g_ScriptCursorValue = code_ + 32;
+        const int32_t r = ins.Run();
+        *rewound = g_ScriptCursorValue == code_;
+        return r;
+    }
+    // Every start sends the music volume (0xC0) after the sequence.
+    static int Starts()
+    {
+        int n = 0;
+        for (const OrvoMessage &m : Queued())
+            n += (m.command_id & 0xFF) == 0xC0;
+        return n;
+    }
+    ScriptNode node_{};
+    uint8_t code_[32] = {};
+};
+
+TEST_F(MusicStart, BusyLoadsRetryWithoutADoubleStart)
+{
+    g_SeqLoadStandinBusyCalls = 2;
+    Instruction ins{200, 33, 0};
+    bool rewound = false;
+    for (int frame = 0; frame < 2; ++frame) {
+        EXPECT_EQ(Frame(ins, &rewound), 0) << frame;
+        EXPECT_TRUE(rewound) << frame;
+        EXPECT_EQ(Starts(), 0) << frame;
+    }
+    EXPECT_EQ(Frame(ins, &rewound), 1);
+    EXPECT_FALSE(rewound);
+    EXPECT_EQ(Starts(), 1);
+    EXPECT_EQ(g_GameState.music_key_1, 33) << "registered in slot 0";
+}
+
+TEST_F(MusicStart, AMovieRecordsTheSlot)
+{
+    struct Case {
+        const char *name;
+        uint32_t game_flags;
+        int slot;
+        uint8_t expected;
+    } cases[] = {
+        {"slot 0 in a movie", 0x8000, 0, 0x1},
+        {"slot 1 in a movie", 0x8000, 1, 0x2},
+        {"outside a movie", 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        g_MovieMusicSlots = 0;
+        g_GameState.flags = c.game_flags;
+        g_SeqLoadStandinSlot = c.slot;
+        Instruction ins{200, 40, 0};
+        bool rewound = false;
+        EXPECT_EQ(Frame(ins, &rewound), 1) << c.name;
+        EXPECT_EQ(g_MovieMusicSlots, c.expected) << c.name;
+    }
+}
+
+// Sub-command 400 over a room pack whose directory word 12 lists four track
+// records: unflagged id 7, flagged id 9 pointing past the pack, then two
+// flagged id 7 records (archive index 5 at byte 200, index 6 at byte 220).
+TEST_F(SoundOps, RoomTrackIsTheFirstFlaggedRecordOfTheMusic)
+{
+    std::vector<uint8_t> pack(256, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            pack[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(4, 16);                        // directory at 16
+    put32(16 + 4 * 12, (4u << 22) | 80); // word 12: 4 records at 80
+    const struct {
+        uint8_t flags, index;
+        uint32_t at;
+        uint16_t id;
+    } records[] = {{0x00, 1, 100, 7}, {0x10, 2, 999, 9}, {0x10, 5, 200, 7}, {0x10, 6, 220, 7}};
+    for (size_t i = 0; i < 4; ++i) {
+        const size_t r = 80 + 12 * i;
+        pack[r + 3] = records[i].flags;
+        put32(r + 4, records[i].at);
+        pack[r + 8] = records[i].index;
+        pack[r + 10] = uint8_t(records[i].id);
+        pack[r + 11] = uint8_t(records[i].id >> 8);
+    }
+    struct Case {
+        const char *name;
+        uint32_t music;
+        uint16_t id;
+        uint8_t index;
+        int data_at; // -1: unchanged
+    } cases[] = {
+        {"first flagged match", 7, 7, 5, 200},
+        {"no record", 8, 0xEEEE, 0xEE, -1},
+        {"data past the pack", 9, 0xEEEE, 0xEE, -1},
+    };
+    GameState &g = g_GameState;
+    uint8_t *const saved_pack = g.work_areas.room_pack;
+    const uint32_t saved_bytes = g_RoomPackBytes;
+    g.work_areas.room_pack = pack.data();
+    g_RoomPackBytes = uint32_t(pack.size());
+    for (const Case &c : cases) {
+        g.room_track_id = 0xEEEE;
+        g.room_track_index = 0xEE;
+        g.room_track_data = nullptr;
+        Instruction ins{400, c.music};
+        EXPECT_EQ(ins.Run(), 1) << c.name;
+        EXPECT_EQ(g.room_track_id, c.id) << c.name;
+        EXPECT_EQ(g.room_track_index, c.index) << c.name;
+        EXPECT_EQ(g.room_track_data, c.data_at < 0 ? nullptr : pack.data() + c.data_at) << c.name;
+    }
+    g.work_areas.room_pack = saved_pack;
+    g_RoomPackBytes = saved_bytes;
 }
 
 } // namespace

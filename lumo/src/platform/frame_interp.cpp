@@ -59,6 +59,7 @@ struct InterpState {
     SDL_GPUTexture *texture, *leftover;
     uint32_t texture_scale;
     bool prepared, armed;
+    bool showing; // the last present showed the in-between frame
     int32_t prepared_y;
     int logged_requested = -1, logged_effective = -1;
 };
@@ -216,6 +217,7 @@ void FrameInterp_ResetState(void)
     s.prepared = false;
     s.prepared_y = -1;
     s.armed = false;
+    s.showing = false;
     s.camera_continuous = false;
     s.interpolated = 0;
     s.camera_frame = 0;
@@ -254,6 +256,11 @@ SDL_GPUTexture *FrameInterp_Target(void)
                                                                                  : nullptr;
 }
 
+bool FrameInterp_ShowingInBetween(void)
+{
+    return s.showing && FrameInterp_Target() != nullptr;
+}
+
 int FrameInterp_PreparedY(void)
 {
     return s.prepared_y;
@@ -277,6 +284,7 @@ bool FrameInterp_PresentDecision(int *y)
         s.armed = true;
     }
     if (g_Display.rgb24 || speed != 1) FrameInterp_ResetState();
+    s.showing = show;
     *y = s.prepared_y;
     return show;
 }
@@ -408,6 +416,7 @@ int Lumo_GpuGetFrameInterpolation(void)
 void Lumo_GpuBeginInterpolationFrame(void)
 {
     s.interpolated = 0;
+    s.showing = false; // the new frame's draws overwrite the in-between target
     if (++s.frame == 0) {
         FrameInterp_ResetState();
         s.frame = 1;

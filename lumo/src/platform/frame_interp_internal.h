@@ -22,6 +22,9 @@ void FrameInterp_DropFrame(void);
 /// The in-between decision of one present (not offscreen): true when this
 /// vblank shows the in-between frame, whose rows start at *y.
 bool FrameInterp_PresentDecision(int *y);
+/// True while the picture last presented is the in-between frame (its
+/// target still there): captures then take that frame.
+bool FrameInterp_ShowingInBetween(void);
 /// The VRAM row of the frame buffer prepared for the in-between present.
 int FrameInterp_PreparedY(void);
 /// The state reset: nothing drawn is remembered, nothing prepared.

@@ -1,6 +1,7 @@
 // The rendered frame: the picture as the player sees it (internal
 // resolution, widescreen), read back from the GPU; the captured frame where
 // nothing is enhanced.
+#include "platform/frame_interp_internal.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_backdrop.h"
 #include "platform/sdl3_common.h"
@@ -54,12 +55,14 @@ unsigned char *Download(SDL_GPUCommandBuffer *cmd, const DisplayRegion &region)
 unsigned char *EnhancedFrame(int *width, int *height, bool *enhanced)
 {
     SDL_GPUTexture *scaled = Display_ScaledTarget();
-    *enhanced = !g_Platform.software_mode && !g_Display.rgb24 && (scaled || g_Video.widescreen);
+    const bool in_between = !g_Platform.software_mode && FrameInterp_ShowingInBetween();
+    *enhanced = !g_Platform.software_mode && !g_Display.rgb24 &&
+                (scaled || g_Video.widescreen || in_between);
     if (!*enhanced) return nullptr;
     const DisplayState &d = g_Display;
     if (d.x < 0 || d.width < 1 || d.x + d.width > 1024 || d.y + d.height > 512) return nullptr;
-    const int ps = scaled ? int(g_Video.physical_scale) : 1;
-    const int s = scaled ? ps >> (g_Video.aa_applied ? 1 : 0) : 1;
+    const int ps = scaled || in_between ? int(g_Video.physical_scale) : 1;
+    const int s = scaled || in_between ? ps >> (g_Video.aa_applied ? 1 : 0) : 1;
     const int h = d.height * s;
     const bool wide = g_Video.widescreen && !g_Platform.vram_view;
     const int w = wide ? (16 * h + 4) / 9 : d.width * s;
@@ -76,12 +79,16 @@ unsigned char *EnhancedFrame(int *width, int *height, bool *enhanced)
             s_capture_w = s_capture ? w : 0, s_capture_h = s_capture ? h : 0;
         }
         if (!s_capture) return nullptr;
-        BlitDisplayPicture(cmd, s_capture, w, h, false, nullptr, false);
+        BlitDisplayPicture(cmd, s_capture, w, h, in_between, nullptr, false);
         region = {s_capture, 0, 0, w, h};
     } else {
+        // The in-between frame sits at its own row of the interpolation
+        // target, which has the internal scale.
         SDL_GPUTexture *source = scaled ? scaled : g_Platform.gpu.native_vram;
+        int y = d.y;
+        if (in_between) source = FrameInterp_Target(), y = FrameInterp_PreparedY();
         region =
-            PrepareDisplayTexture(cmd, {source, d.x * ps, d.y * ps, d.width * ps, d.height * ps});
+            PrepareDisplayTexture(cmd, {source, d.x * ps, y * ps, d.width * ps, d.height * ps});
         if (region.w != w || region.h != h) return nullptr;
     }
     unsigned char *frame = Download(cmd, region);
