@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,12 +31,14 @@ PROBE_FAULT void Probe_NullWrite(void)
     *g_nowhere = 1;
 }
 
-std::atomic<int> g_worker_done{0};
+// A plain word read with the builtin: std::atomic's load is a call in an
+// unoptimised build, and a stack taken inside its prologue loses this frame.
+int g_worker_done = 0;
 
 // The game thread busy in the program's own code while another thread crashes.
 __attribute__((noinline)) void Probe_WaitForWorker(void)
 {
-    while (!g_worker_done.load()) {
+    while (!__atomic_load_n(&g_worker_done, __ATOMIC_SEQ_CST)) {
     }
 }
 

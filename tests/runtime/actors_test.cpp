@@ -158,7 +158,8 @@ TEST_F(ActorPool, CreationDefaults)
     sleeper.Op(2, {Imm(0)});
     Load({sleeper, sleeper, sleeper});
     g_GameState.room_block_ptrs[2] = SmallModel();
-    static uint8_t clip[12] = {2, 0, 8};
+    // 16-bit angles, bone 0 only, 8 frames: header plus six channels of 4 + 16 bytes.
+    static uint8_t clip[12 + 6 * 20] = {2, 0, 8};
     g_GameState.room_block_ptrs[10 + 48 * 2 + 3] = clip; // the type's first action is 3
     FieldActor *player = Spawn(0);
     FieldActor *plain = Spawn(1, 6);

@@ -248,17 +248,4 @@ TEST_F(Sdl3LayerEvents, KeyboardStateHasEveryScancode)
     EXPECT_TRUE(SDL_HasKeyboard());
 }
 
-TEST_F(Sdl3LayerEvents, TextInputIsSwitchedPerWindow)
-{
-    EXPECT_FALSE(SDL_StartTextInput(nullptr)) << "no window, no text input";
-    EXPECT_FALSE(SDL_TextInputActive(nullptr));
-    SDL_Window *window = SDL_CreateWindow("text", 64, 64, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    ASSERT_TRUE(SDL_StartTextInput(window));
-    EXPECT_TRUE(SDL_TextInputActive(window));
-    ASSERT_TRUE(SDL_StopTextInput(window));
-    EXPECT_FALSE(SDL_TextInputActive(window));
-    SDL_DestroyWindow(window);
-}
-
 } // namespace

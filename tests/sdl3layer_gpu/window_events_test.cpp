@@ -33,4 +33,19 @@ TEST(Sdl3LayerWindowEvents, SizeChangeIsResizedThenPixelSize)
     SDL_Quit();
 }
 
+TEST(Sdl3LayerWindowEvents, TextInputIsSwitchedPerWindow)
+{
+    ASSERT_TRUE(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) << SDL_GetError();
+    EXPECT_FALSE(SDL_StartTextInput(nullptr)) << "no window, no text input";
+    EXPECT_FALSE(SDL_TextInputActive(nullptr));
+    SDL_Window *window = SDL_CreateWindow("text", 64, 64, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    ASSERT_TRUE(SDL_StartTextInput(window));
+    EXPECT_TRUE(SDL_TextInputActive(window));
+    ASSERT_TRUE(SDL_StopTextInput(window));
+    EXPECT_FALSE(SDL_TextInputActive(window));
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
 } // namespace
