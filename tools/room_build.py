@@ -537,6 +537,8 @@ def fixture_room_cases():
         15: sized(room_parts(scripts=[]), 0, 65),
         16: sized(room_parts(scripts=[]), 2, 257),
     }
+    # Type 1's action 4 names 255 bones of 255 frames in a 12-byte clip.
+    rooms[18] = room_parts(scripts=[], clips=[(1, 3, clip(4)), (1, 4, bytes([2, 255, 255]) + bytes(9))])
     import room_floors
     rooms[17] = room_floors.walker_room()
     return rooms, {'rooms': sorted(rooms)}

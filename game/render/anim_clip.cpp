@@ -84,6 +84,24 @@ void ApplyOverride(RenderObject *ro, const BoneOverride &o, int bones)
 
 } // namespace
 
+uint32_t Anim_ClipBytes(const uint8_t *clip, uint32_t size)
+{
+    if (!clip || size < CLIP_CHANNELS) return 0;
+    const bool shorts = (clip[CLIP_FORMAT] & 3) == 2;
+    const uint32_t frames = clip[CLIP_FRAMES];
+    // The three root translations are always 16-bit; then x, y, z per bone.
+    const uint32_t channels = 3 + 3 * (uint32_t(clip[CLIP_LAST_BONE]) + 1);
+    uint64_t at = CLIP_CHANNELS;
+    for (uint32_t c = 0; c < channels; ++c) {
+        if (at + 4 > size) return 0;
+        if (c < 3 || shorts)
+            at += vq::ReadU16(clip + at) != 0 ? 4 : 4 + 2 * (frames & ~1u);
+        else
+            at += clip[at] != 0 ? 4 : 4 + (frames & ~3u);
+    }
+    return at <= size ? uint32_t(at) : 0;
+}
+
 void Anim_DecodeBoneRotationsShort(RenderObject *ro, const uint8_t *clip, int frame)
 {
     Decode<true>(ro, clip, frame);

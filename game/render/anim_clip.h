@@ -25,6 +25,10 @@ extern SVector g_AnimBoneAngles[256];
 /// or past the model's group count are not applied, and a frame at or past
 /// the clip's frame count reads its last frame.
 void Anim_BuildRotationMatrices(RenderObject *ro, const uint8_t *clip, int frame);
+/// Bytes the clip takes (its header and the channels of every bone up to its
+/// last one), or 0 when that runs past `size`: a clip that passes can be
+/// decoded at any frame without reading past its data.
+uint32_t Anim_ClipBytes(const uint8_t *clip, uint32_t size);
 /// The decoders of 16-bit and 8-bit rotation channels, called by the former.
 void Anim_DecodeBoneRotationsShort(RenderObject *ro, const uint8_t *clip, int frame);
 void Anim_DecodeBoneRotationsByte(RenderObject *ro, const uint8_t *clip, int frame);

@@ -74,7 +74,11 @@ void IndexTables(const LoadedPack *pack)
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = at + 12 * i;
         const int slot = kTableSlots + (vq::ReadU32(pack->data + entry + 4) >> 24);
-        g_GameState.room_block_ptrs[slot] = EntryData(pack, entry);
+        uint8_t *data = static_cast<uint8_t *>(EntryData(pack, entry));
+        // A clip whose channels run past its entry is left out.
+        const uint32_t size = vq::ReadU32(pack->data + entry) & 0xFFFFFF;
+        if (data && g_GameAreas.Anim_ClipBytes(data, size) == 0) data = nullptr;
+        g_GameState.room_block_ptrs[slot] = data;
     }
 }
 

@@ -148,8 +148,10 @@ void PublishTables(const LoadedPack &pack)
     for (uint32_t i = 0; i < n; ++i, e += 12) {
         const uint32_t word = vq::ReadU32(e + 4), at = Low24(word);
         const uint32_t slot = 10 + 48 * uint32_t(e[11]) + (word >> 24);
-        // An animation clip starts with a 12-byte header.
-        if (slot >= kSlots || uint64_t(at) + 12 > pack.size) continue;
+        // A clip whose channels would run past the pack is left out.
+        if (slot >= kSlots || at >= pack.size ||
+            g_GameAreas.Anim_ClipBytes(pack.data + at, uint32_t(pack.size - at)) == 0)
+            continue;
         g.room_block_ptrs[slot] = const_cast<uint8_t *>(pack.data + at);
     }
     n = Table(pack, ROOM_WORD_COLLISION, 12, &e);

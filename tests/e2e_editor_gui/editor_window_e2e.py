@@ -52,7 +52,7 @@ def read_log(path):
     return kind, status, items
 
 
-def wait_for(what, check, seconds=30):
+def wait_for(what, check, seconds=60):
     end = time.time() + seconds
     while time.time() < end:
         result = check()
@@ -121,11 +121,11 @@ def picker_part(a, tmp):
         dialog, _, _ = window_origin("Open Console Memory Card or Save Slot")
         wait_for("the picker to show", lambda: dialog in xdotool("search", "--onlyvisible", "--name",
                                                                   "^Open Console Memory Card").split())
-        time.sleep(1.0)  # the picker lists the folder before it takes keys
+        time.sleep(3.0)  # the picker lists the folder before it takes keys (slow on a loaded machine)
         xdotool("windowfocus", "--sync", dialog)
         # "/" opens the picker's location entry; the rest of the path follows.
         xdotool("type", "/")
-        time.sleep(0.7)
+        time.sleep(1.5)
         xdotool("type", "--delay", "40", card[1:])
         time.sleep(0.5)
         capture(a, "editor_file_picker")

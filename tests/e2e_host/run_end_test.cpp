@@ -83,12 +83,13 @@ TEST(RunEnd, QuitSignalsEndAHeadlessRun)
         const std::string fifo = d + "/in" + std::to_string(n++);
         std::filesystem::create_directories(home);
         // Standard input stays open and silent: a control point waits on it.
-        // The signal comes after 3 s; a run still alive 2 s later is killed.
+        // The signal comes after 3 s; a run still alive 20 s later is killed (a
+        // loaded sanitizer build can take seconds to exit).
         std::string out, err;
         const int rc = vqtest::Run(
             "cd '" + home + "' && mkfifo '" + fifo + "' && exec 3<>'" + fifo +
                 "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
-                "' SDL_AUDIODRIVER=dummy timeout --preserve-status -k 2 -s " + c.signal + " 3 '" +
+                "' SDL_AUDIODRIVER=dummy timeout --preserve-status -k 20 -s " + c.signal + " 3 '" +
                 kProgram + "' --headless --disc '" + disc + "' " + c.args + " <'" + fifo + "'",
             &out, &err);
         EXPECT_TRUE(rc == 0 || rc == 130) << c.name << ": status " << rc << "\n" << err;

@@ -123,6 +123,11 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
     auto key = [&](const char *name, const char *window) {
         return py + "key " + name + " '" + window + "'\nsleep 0.5\n";
     };
+    // Each setup key leaves a picture of what it did, for a run that stops.
+    auto setup_key = [&](const char *name, int n) {
+        return key(name, "Vantor Qel - Setup") + py + "capture '" + fb + "' '" + Screens() +
+               "/setup_key" + std::to_string(n) + ".png'\n";
+    };
     const std::string script =
         "#!/bin/sh\n"
         "env -u LUMO_HEADLESS -u VQ_CONFIG_HOME HOME='" +
@@ -138,9 +143,8 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         // before the program is up: the server resets it when its last client
         // leaves.)
         py + "pointer 0 0\nsleep 2\n" + py + "capture '" + fb + "' '" + Screens() +
-        "/setup_storage.png' '" + d + "/setup.rgb'\n" + key("Return", "Vantor Qel - Setup") +
-        key("Return", "Vantor Qel - Setup") + key("Down", "Vantor Qel - Setup") +
-        key("Return", "Vantor Qel - Setup") +
+        "/setup_storage.png' '" + d + "/setup.rgb'\n" + setup_key("Return", 1) +
+        setup_key("Return", 2) + setup_key("Down", 3) + setup_key("Return", 4) +
         // The game window opens with the settings in their start-up form:
         // wait for the panel's top-left corner mark. It opens on the first
         // row; two rows up (past "Quit game") is "Resume game".

@@ -220,6 +220,42 @@ TEST(AnimClip, BonesAndFramesStayInsideTheirArrays)
     }
 }
 
+TEST(AnimClip, ClipBytesCoverEveryChannelOfTheLastBone)
+{
+    // Bones 0 and 1 over 5 frames: three root channels (16-bit: constant 4
+    // bytes, animated 4 + 2 x 4 = 12), then six rotation channels.
+    ClipWriter wide(true, 1, 5);
+    wide.Short({1});
+    wide.Short({1, 2, 3, 4, 5});
+    wide.Short({1});
+    for (int i = 0; i < 6; ++i)
+        wide.Short(i % 2 ? std::vector<int>{9} : std::vector<int>{1, 2, 3, 4, 5});
+    // 8-bit angles: animated 4 + (5 & ~3) = 8 bytes.
+    ClipWriter narrow(false, 1, 5);
+    for (int i = 0; i < 3; ++i)
+        narrow.Short({1});
+    for (int i = 0; i < 6; ++i)
+        narrow.Byte(i % 2 ? std::vector<int>{9} : std::vector<int>{1, 2, 3, 4, 5});
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> &clip;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"16-bit angles", wide.bytes, 12 + 4 + 12 + 4 + 3 * 12 + 3 * 4},
+        {"8-bit angles", narrow.bytes, 12 + 3 * 4 + 3 * 8 + 3 * 4},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(c.clip.size(), c.expected) << c.name;
+        const uint32_t size = uint32_t(c.clip.size());
+        EXPECT_EQ(Anim_ClipBytes(c.clip.data(), size), c.expected) << c.name;
+        EXPECT_EQ(Anim_ClipBytes(c.clip.data(), size + 100), c.expected) << c.name;
+        EXPECT_EQ(Anim_ClipBytes(c.clip.data(), size - 1), 0u) << c.name << ": one byte short";
+        EXPECT_EQ(Anim_ClipBytes(c.clip.data(), 11), 0u) << c.name << ": no whole header";
+    }
+    EXPECT_EQ(Anim_ClipBytes(nullptr, 100), 0u);
+}
+
 TEST(AnimClip, NullClipDoesNothing)
 {
     Posed p(1);

@@ -154,6 +154,14 @@ TEST_F(RoomLoad, TheSameRoomTwiceKeepsItsSoundBanks)
     EXPECT_EQ(g.scene_sound_key, -1);
 }
 
+TEST_F(RoomLoad, AClipWhoseChannelsRunPastThePackIsLeftOut)
+{
+    ASSERT_EQ(Load(18), 0);
+    const GameState &g = g_GameState;
+    EXPECT_NE(g.room_block_ptrs[10 + 48 * 1 + 3], nullptr);
+    EXPECT_EQ(g.room_block_ptrs[10 + 48 * 1 + 4], nullptr);
+}
+
 TEST_F(RoomLoad, AnUnknownModuleKeepsThePreviousClasses)
 {
     ASSERT_EQ(Load(10), 0);
