@@ -2,15 +2,16 @@
 // the paused game and Escape closes it (vq_mods.ini is written); a headless
 // run has no panel. The screens are kept as PNG files under the build tree's
 // tests/e2e_modpanel/screens.
+#include "support/fixtures.h"
+#include "temp_dir.h"
+#include "windowed_run.h"
+
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "support/fixtures.h"
-#include "temp_dir.h"
 
 namespace
 {
@@ -45,24 +46,12 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
     const std::string py = "python3 '" VQ_SOURCE_DIR "/tools/xscreen.py' ";
     const std::string window = " 'Vantor Qel (Mods) - F1: Mods'\n";
     const std::string script =
-        "#!/bin/sh\n"
-        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
-        d + "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video '" + kProgram +
-        "' --disc '" + disc + "' --frame-limit 1800 </dev/null >'" + d + "/out.txt' 2>'" + d +
-        "/err.txt' &\n"
-        "game=$!\n"
-        "for i in $(seq 1 600); do\n"
-        "  [ \"$(grep -c 'Presentation FPS' '" +
-        d +
-        "/err.txt')\" -ge 2 ] && break\n"
-        "  sleep 0.1\n"
-        "done\n"
-        "echo waited $i >'" +
-        d + "/steps.txt'\n" + py + "key F1" + window + "echo f1 $? $(date +%s) >>'" + d +
-        "/steps.txt'\nsleep 1.5\n" + py + "grab '" + fb + "' '" + d + "/panel.rgb'\n" + py +
-        "key Escape" + window + "echo esc $? $(date +%s) >>'" + d + "/steps.txt'\nsleep 1\n" + py +
-        "grab '" + fb + "' '" + d + "/closed.rgb'\nwait $game\necho end $(date +%s) >>'" + d +
-        "/steps.txt'\n";
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 1800") +
+        "echo waited $i >'" + d + "/steps.txt'\n" + py + "key F1" + window +
+        "echo f1 $? $(date +%s) >>'" + d + "/steps.txt'\nsleep 1.5\n" + py + "grab '" + fb + "' '" +
+        d + "/panel.rgb'\n" + py + "key Escape" + window + "echo esc $? $(date +%s) >>'" + d +
+        "/steps.txt'\nsleep 1\n" + py + "grab '" + fb + "' '" + d +
+        "/closed.rgb'\nwait $game\necho end $(date +%s) >>'" + d + "/steps.txt'\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fb + "' sh '" + d +

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/scene.h"
 #include "support/window_support.h"
+#include "windowed_run.h"
 
 #include <gtest/gtest.h>
 
@@ -304,19 +305,12 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     // made PNG files after the run.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
-        "#!/bin/sh\n"
-        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
-        d + "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video '" + kProgram +
-        "' --disc '" + disc + "' --frame-limit 600 --pad-at 100:0x8 --pad-at 110:0 --dump-vram '" +
-        d + "/vram.bin' </dev/null >'" + d + "/out.txt' 2>'" + d +
-        "/err.txt' &\n"
-        "game=$!\n"
-        "for i in $(seq 1 600); do\n"
-        "  [ \"$(grep -c 'Presentation FPS' '" +
-        d +
-        "/err.txt')\" -ge 3 ] && break\n"
-        "  sleep 0.1\n"
-        "done\n" +
+        vqtest::WindowedGameStart(kProgram, d,
+                                  "--disc '" + disc +
+                                      "' --frame-limit 600 --pad-at 100:0x8 --pad-at 110:0 "
+                                      "--dump-vram '" +
+                                      d + "/vram.bin'",
+                                  3) +
         py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" +
         "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/vram_view.rgb'\n" + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
@@ -468,20 +462,9 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
     const std::string script =
-        "#!/bin/sh\n"
-        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
-        d + "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video '" + kProgram +
-        "' --disc '" + disc + "' --frame-limit 900 </dev/null >'" + d + "/out.txt' 2>'" + d +
-        "/err.txt' &\n"
-        "game=$!\n"
-        "for i in $(seq 1 600); do\n"
-        "  [ \"$(grep -c 'Presentation FPS' '" +
-        d +
-        "/err.txt')\" -ge 2 ] && break\n"
-        "  sleep 0.1\n"
-        "done\n" +
-        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + "sleep 1\n" + py +
-        "grab '" + fb + "' '" + d + "/panel.rgb'\n" + key("Right") + "sleep 0.5\n" + key("Escape") +
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 900") + py +
+        "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + "sleep 1\n" + py + "grab '" +
+        fb + "' '" + d + "/panel.rgb'\n" + key("Right") + "sleep 0.5\n" + key("Escape") +
         "sleep 1\n" + key("F12") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/dialog.rgb'\n" +
         key("Down") + key("Down") + key("Return") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
@@ -526,20 +509,8 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     std::filesystem::create_directories(fb);
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
-        "#!/bin/sh\n"
-        "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" +
-        d +
-        "/home' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video timeout 150 '" +
-        kProgram + "' --disc '" + disc + "' --frame-limit 600 </dev/null >'" + d + "/out.txt' 2>'" +
-        d +
-        "/err.txt' &\n"
-        "game=$!\n"
-        "for i in $(seq 1 600); do\n"
-        "  [ \"$(grep -c 'Presentation FPS' '" +
-        d +
-        "/err.txt')\" -ge 2 ] && break\n"
-        "  sleep 0.1\n"
-        "done\n" +
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 600", 2,
+                                  "timeout 150 ") +
         py + "key Escape 'Vantor Qel'\nsleep 1\n" + py + "hold Escape 1.5 'Vantor Qel'\nsleep 1\n" +
         py + "grab '" + fb + "' '" + d + "/after.rgb'\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
