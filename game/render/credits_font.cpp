@@ -1,0 +1,2 @@
+// The credits font.
+#include "game/render/credits_font.h"
