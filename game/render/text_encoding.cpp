@@ -342,7 +342,7 @@ int VqText_GameCode(int ch)
 void VqText_DialogueDigit(int n, VqTextLetter *letter)
 {
     CellLetter(letter, 0, VQ_PAGE_MAIN, 0);
-    letter->u = uint8_t(n * 12);
+    letter->u = uint8_t(unsigned(n) * 12u);
     letter->code_point = n >= 0 && n < 10 ? uint32_t('0' + n) : 0;
 }
 
