@@ -156,6 +156,9 @@ int ReadModEscape(int font, const uint8_t *t, int len, int b, VqTextRead *read)
         // 0 means the escape's four bytes; never more than the text holds.
         int used = h.bytes_used > 0 ? h.bytes_used : 4;
         if (len >= 0 && used > len) used = len;
+        // A claim past the escape never steps over the text's end byte.
+        for (int k = 4; k < used; ++k)
+            if (t[k] == VQ_TEXT_END) used = k;
         One(read, l, used);
     } else {
         return 0;

@@ -229,6 +229,9 @@ TEST(TextReader, GlyphEscapeAndModStrings)
           {4, 1, 0, 0, 0, 24, 36, 12, 0, 11, -1, 0});
     vqtest::Lang().glyph_escape_bytes = 9;
     EXPECT_EQ(VqText_Read(0, escape, 5, 1, &r), 5) << "never past the text";
+    const uint8_t ended[] = {0xF1, 0xC5, 1, 2, 0x10, 0xFF};
+    EXPECT_EQ(VqText_Read(0, ended, -1, 1, &r), 5) << "never over the end byte";
+    EXPECT_EQ(VqText_MeasureMenu(ended), 11) << "the glyph covers 0x10 and stops at the end";
 
     vqtest::Lang().strings[5] = {VQ_CP_LINE_BREAK};
     vqtest::Lang().strings[6] = {'A', 'B'};
