@@ -19,6 +19,7 @@
 #include "game/render/anim_clip.h"
 #include "game/render/bone_transform.h"
 #include "game/render/dialogue.h"
+#include "game/render/draw2d.h"
 #include "game/render/entity_draw.h"
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"

@@ -1,4 +1,4 @@
-// The menu frame, its input queue and the menu draw buffers.
+// The menu frame and its input queue (the draw buffers are in game/render/draw2d.h).
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,5 @@ extern int16_t g_MenuFrameCommand;
 
 /// Start-up of the menus, once, after the resident data pack is loaded.
 void Menu_FullInit(void);
-/// Sets up the menu draw buffers of both draw slots.
-void Draw_InitBuffers(void);
 /// One field-menu frame; a 16-bit command, non-zero when the menu closes.
 int32_t Menu_RunFrameWithArg(void *record);

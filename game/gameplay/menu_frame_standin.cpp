@@ -1,5 +1,5 @@
-// STAND-IN for the menu frame: no menu exists yet, so there is no state or
-// draw buffer to set up, and a field menu that was opened closes on its
+// STAND-IN for the menu frame: no menu exists yet, so there is no state to
+// set up, and a field menu that was opened closes on its
 // first frame (command 1) so the field goes on.
 #include "game/gameplay/menu_frame.h"
 
@@ -8,7 +8,6 @@
 int16_t g_MenuFrameCommand;
 
 void Menu_FullInit(void) {}
-void Draw_InitBuffers(void) {}
 int32_t Menu_RunFrameWithArg(void *)
 {
     return (g_GameStateBlock & STATE_FIELD_MENU) ? 1 : 0;

@@ -1,0 +1,169 @@
+#include "draw2d_support.h"
+
+#include "game/render/draw2d.h"
+#include "game/render/menu_window.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/resident.h"
+#include "lumo/libgpu.h"
+
+#include <cstring>
+
+namespace d2dtest
+{
+namespace
+{
+
+void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = uint8_t(v >> (8 * i));
+}
+
+int S16(const uint8_t *p)
+{
+    return int16_t(uint16_t(p[0] | p[1] << 8));
+}
+
+// Text section: four tables; table 1 holds 113 one-code texts, entry 112 the
+// minus sign, the others code 0x20; tables 2-4 one text each.
+std::vector<uint8_t> TextSection()
+{
+    std::vector<uint8_t> text(20, 0);
+    auto table = [&](int t, int count) {
+        Put32(text, 4 * t, uint32_t(text.size()));
+        const size_t start = text.size();
+        text.resize(start + 2 + 2 * count);
+        text[start] = uint8_t(count);
+        text[start + 1] = uint8_t(count >> 8);
+        for (int i = 0; i < count; ++i) {
+            const size_t at = text.size() - start;
+            text[start + 2 + 2 * i] = uint8_t(at);
+            text[start + 3 + 2 * i] = uint8_t(at >> 8);
+            text.push_back(t == 1 && i == kMinusText ? uint8_t(kMinusCode) : uint8_t(0x20));
+            text.push_back(0xFF);
+        }
+    };
+    table(1, kMinusText + 1);
+    table(2, 1);
+    table(3, 1);
+    table(4, 1);
+    return text;
+}
+
+} // namespace
+
+Descriptor DescriptorOf(int n)
+{
+    return {n & 0xFF, (2 * n) & 0xFF, 1000 + n, 8 + n % 5, 6 + n % 3, n % 4};
+}
+
+void LoadPack(int count, bool with_metrics)
+{
+    std::vector<uint8_t> b(48, 0);
+    auto section = [&](int k, const std::vector<uint8_t> &bytes) {
+        if (k <= 8) b.resize((b.size() + 3) & ~size_t(3));
+        Put32(b, 4 * k, uint32_t(b.size()));
+        b.insert(b.end(), bytes.begin(), bytes.end());
+    };
+    section(1, TextSection());
+    std::vector<uint8_t> metrics(441);
+    for (int c = 0; c < 441; ++c)
+        metrics[c] = uint8_t(c % 3 | (5 + c % 4) << 4);
+    std::vector<uint8_t> descriptors(8 * size_t(count));
+    for (int n = 0; n < count; ++n) {
+        const Descriptor d = DescriptorOf(n);
+        uint8_t *p = &descriptors[8 * n];
+        p[0] = uint8_t(d.u), p[1] = uint8_t(d.v);
+        p[2] = uint8_t(d.clut), p[3] = uint8_t(d.clut >> 8);
+        p[4] = uint8_t(d.w), p[5] = uint8_t(d.h), p[6] = uint8_t(d.mode), p[7] = 0;
+    }
+    // Sections 3-11 are empty except the metrics, so the pack ends 441 bytes
+    // after the descriptors: from descriptor 215 on a record lies past its end.
+    section(2, descriptors);
+    for (int k = 3; k <= 9; ++k)
+        section(k, {});
+    section(10, with_metrics ? metrics : std::vector<uint8_t>());
+    section(11, {});
+    std::memcpy(g_ResidentDataPack, b.data(), b.size());
+    Resident_Validate(b.size());
+}
+
+void SelectArena(int used)
+{
+    static const int s_library = ResetGraph(0); // the ordering-table clear needs the library
+    (void)s_library;
+    Boot_SetWorkAreas();
+    ClearOTagR(g_GameState.work_areas.ordering_tables[0], WORK_OT_ENTRIES);
+    g_ActiveDrawSlot = 0;
+    Draw_SetPresentEnabled(0);
+    Draw_InitBuffers();
+    Draw_SelectBuffer();
+    Draw_SetTextDimmed(0);
+    Draw_BlendColor(0);
+    g_DrawPacketCursor += used;
+}
+
+int ArenaUsed()
+{
+    return int(g_DrawPacketCursor - g_DrawPacketArenaBase);
+}
+
+int Packet::x(int i) const
+{
+    return S16(bytes + 20 + stride * i);
+}
+int Packet::y(int i) const
+{
+    return S16(bytes + 22 + stride * i);
+}
+uint32_t Packet::rgb(int at) const
+{
+    return word(at) & 0xFFFFFF;
+}
+uint32_t Packet::word(int at) const
+{
+    return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16) | uint32_t(bytes[at + 3])
+                                                                                << 24;
+}
+int Packet::u(int i) const
+{
+    return bytes[24 + 8 * i];
+}
+int Packet::v(int i) const
+{
+    return bytes[25 + 8 * i];
+}
+int Packet::clut() const
+{
+    return bytes[26] | bytes[27] << 8;
+}
+int Packet::tpage() const
+{
+    return bytes[34] | bytes[35] << 8;
+}
+
+std::vector<Packet> Walk()
+{
+    std::vector<Packet> out;
+    const PrimTag *table = g_GameState.work_areas.ordering_tables[0];
+    uint64_t next = table[1].next;
+    while (next != reinterpret_cast<uintptr_t>(&table[0]) && next != LUMO_GPU_CHAIN_END &&
+           out.size() < 4096) {
+        const auto *p = reinterpret_cast<const uint8_t *>(uintptr_t(next));
+        Packet packet{p[19], p};
+        if ((packet.code & 0xFC) == 0x2C || (packet.code & 0xFC) == 0x38) packet.stride = 8;
+        out.push_back(packet);
+        next = reinterpret_cast<const PrimTag *>(p)->next;
+    }
+    return out;
+}
+
+std::vector<int> Codes()
+{
+    std::vector<int> codes;
+    for (const Packet &p : Walk())
+        codes.push_back(p.code);
+    return codes;
+}
+
+} // namespace d2dtest
