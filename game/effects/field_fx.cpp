@@ -46,7 +46,6 @@ namespace
 {
 
 enum : uint32_t {
-    kEffectImage0 = 0x57D40D84,
     kStartupBlobBytes = sizeof g_StartupResourceBlob,
 };
 enum { kActing = 2 };
@@ -204,11 +203,12 @@ int FieldFx_InitEffectResources(void)
     for (const ModelKey &m : kSharedModels)
         *m.model =
             reinterpret_cast<const FieldFxModel *>(Asset_FindTable08ByU32Key(&startup, m.key));
-    // The image is 64 x 256 pixels; one that would run past the block is
-    // left out rather than read beyond it.
-    const uint8_t *image = Asset_FindTable08ByU32Key(&startup, kEffectImage0);
+    // Effect image 0 is 64 x 256 pixels; one that would run past the block
+    // is left out rather than read beyond it.
+    const auto *image = static_cast<const uint8_t *>(g_GameState.startup_tables[0]);
     const size_t bytes = 64 * 256 * 2;
-    if (image && size_t(image - g_StartupResourceBlob) + bytes <= kStartupBlobBytes) {
+    if (image && image >= g_StartupResourceBlob &&
+        size_t(image - g_StartupResourceBlob) + bytes <= kStartupBlobBytes) {
         const Rect r = {896, 256, 64, 256};
         LoadImage(&r, reinterpret_cast<const uint16_t *>(image));
     }

@@ -197,7 +197,9 @@ void EffectsTest::SetUp()
     g_FieldFxActiveTaskSlot = nullptr;
     SoundCalls().clear();
     g_SoundResult = 0;
-    // The field view: the camera straight ahead, projection 512.
+    // The console GPU (VRAM uploads) and the field view: the camera
+    // straight ahead, projection 512.
+    ResetGraph(0);
     InitGeom();
     Identity(&camera_);
     camera_.t[2] = 1000;
