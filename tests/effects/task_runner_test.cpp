@@ -4,6 +4,7 @@
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
+#include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
 
 #include <cstring>
@@ -391,6 +392,42 @@ TEST_F(TaskRunner, OwnerSoundsAndVoiceTags)
         EXPECT_EQ(SoundCalls()[0], expected);
         Pm_Stop(0, nullptr, 1);
         g_PlayerEntity = nullptr;
+    }
+}
+
+TEST_F(TaskRunner, HeldInstancesLookUpTheAlternatePalette)
+{
+    struct Case {
+        const char *name;
+        bool hold;
+        uint32_t vram_y; // of the room image tagged with type 100 at x 832
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"image away from row 256", true, 320, 1},
+        {"image at (832, 256)", true, 256, 0},
+        {"not held keeps the last value", false, 320, 77},
+    };
+    static std::vector<uint8_t> pack(WORK_ROOM_PACK);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyedBlock room;
+        const uint32_t word = c.vram_y << 21 | 832u << 10 | 16;
+        room.Add(0x73DECD80, {0, 0, 0, 100, 0, 0, 0, 0, uint8_t(word), uint8_t(word >> 8),
+                              uint8_t(word >> 16), uint8_t(word >> 24)});
+        ASSERT_GT(room.Write(pack.data(), pack.size()), 0u);
+        g_GameState.work_areas.room_pack = pack.data();
+        FakeActor enemy;
+        MakeEnemy(&enemy, 10, 2);
+        const FieldFxTaskCommand held[] = {{5, 0, 0}, {4, 0, 1}, {0, 0, 0}};
+        const FieldFxTaskCommand free_list[] = {{4, 0, 1}, {0, 0, 0}};
+        const FieldFxTaskProgram program = MakeProgram(c.hold ? held : free_list);
+        Start(&program, &enemy.actor);
+        g_FieldFxAltPaletteFlag = 77;
+        RunFrames(1);
+        EXPECT_EQ(g_FieldFxAltPaletteFlag, c.expected);
+        Pm_Stop(0, nullptr, 1);
+        g_GameState.work_areas.room_pack = nullptr;
     }
 }
 

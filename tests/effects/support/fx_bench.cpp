@@ -54,6 +54,58 @@ void PutU32(std::vector<uint8_t> &v, size_t at, uint32_t x)
         v[at + i] = uint8_t(x >> (8 * i));
 }
 
+void Append(std::string *out, const char *format, uint32_t a, uint32_t b = 0)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, format, a, b);
+    *out += text;
+}
+
+// One packet's GPU words as fields: code, then per vertex its colour, its
+// screen point and its texture word (uv with the CLUT on the first vertex,
+// with the page on the second).
+std::string DecodePacket(const uint32_t *w, int words)
+{
+    std::string out;
+    const uint32_t code = w[0] >> 24;
+    Append(&out, " code %02x rgb %06x", code, w[0] & 0xFFFFFF);
+    auto xy = [&](int i) {
+        if (i < words)
+            Append(&out, " xy %d,%d", uint32_t(int16_t(w[i])), uint32_t(int16_t(w[i] >> 16)));
+    };
+    int i = 1;
+    if (code >= 0x20 && code < 0x40) {
+        const bool gouraud = code & 0x10, textured = code & 0x04;
+        const int vertices = code & 0x08 ? 4 : 3;
+        for (int v = 0; v < vertices && i < words; ++v) {
+            if (gouraud && v > 0) Append(&out, " rgb %06x", w[i++] & 0xFFFFFF);
+            xy(i++);
+            if (textured && i < words) {
+                Append(&out, " uv %d,%d", w[i] & 0xFF, (w[i] >> 8) & 0xFF);
+                if (v == 0) Append(&out, " clut %04x", w[i] >> 16);
+                if (v == 1) Append(&out, " tpage %04x", w[i] >> 16);
+                ++i;
+            }
+        }
+    } else if (code >= 0x40 && code < 0x60) {
+        xy(i++);
+        if ((code & 0x10) && i < words) Append(&out, " rgb %06x", w[i++] & 0xFFFFFF);
+        xy(i++);
+    } else if (code >= 0x60 && code < 0x80) {
+        xy(i++);
+        if ((code & 0x04) && i < words) {
+            Append(&out, " uv %d,%d clut ", w[i] & 0xFF, (w[i] >> 8) & 0xFF);
+            Append(&out, "%04x", w[i] >> 16);
+            ++i;
+        }
+        if (((code >> 3) & 3) == 0 && i < words)
+            Append(&out, " wh %d,%d", w[i] & 0xFFFF, w[i] >> 16);
+    } else if (code == 0xE1) {
+        Append(&out, " tpage %04x", w[0] & 0x7FF);
+    }
+    return out;
+}
+
 } // namespace
 
 void MakeEnemy(FakeActor *f, int32_t hp, uint8_t trigger, uint32_t voice, const int32_t at[3])
@@ -121,16 +173,9 @@ std::string DumpOrderingTable(int slot)
             break; // the terminator
         } else {
             const auto *w = reinterpret_cast<const uint32_t *>(tag + 1);
-            const uint8_t code = uint8_t(w[0] >> 24);
-            std::snprintf(line, sizeof line, "%4d #%d code %02x rgb %06x", entry, order, code,
-                          w[0] & 0xFFFFFF);
+            std::snprintf(line, sizeof line, "%4d #%d", entry, order);
             out += line;
-            // The remaining words as they stand: screen points, texture
-            // words (uv with clut or tpage) and further colours.
-            for (uint64_t i = 1; i < tag->length; ++i) {
-                std::snprintf(line, sizeof line, " %08x", w[i]);
-                out += line;
-            }
+            out += DecodePacket(w, int(tag->length));
             out += '\n';
             ++order;
         }
