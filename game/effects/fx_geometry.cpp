@@ -2,6 +2,7 @@
 #include "game/effects/fx_geometry.h"
 
 #include "game/effects/fx_math.h"
+#include "game/gameplay/combat_record.h"
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
 #include "game/runtime/actors.h"
@@ -168,19 +169,8 @@ int32_t FieldFx_GetDistanceNonZero(const int16_t a[3], const int16_t b[3])
 
 int32_t FieldFx_IntSqrt(int32_t a)
 {
-    uint32_t v = uint32_t(a), root = 0, bit = 1u << 30;
-    while (bit > v)
-        bit >>= 2;
-    while (bit) {
-        if (v >= root + bit) {
-            v -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return int32_t(root);
+    // The same digit-by-digit root the combat code uses.
+    return Math_IntSqrt(a);
 }
 
 int32_t FieldFx_GetDistanceXZ(const Vector *a, const Vector *b)

@@ -25,6 +25,27 @@ uint8_t Byte(void)
     return *s_in++;
 }
 
+FieldActor s_owner;
+EnemyCombatRecord s_record;
+
+// A cleared large slot of `type` owned by an enemy with its current
+// trigger entry.
+PmInstance *FreshInstance(int type, uint8_t action, int32_t hp)
+{
+    alignas(16) static uint8_t slot[PM_LARGE_SLOT_BYTES];
+    std::memset(slot, 0, sizeof slot);
+    auto *p = reinterpret_cast<PmInstance *>(slot);
+    s_owner = FieldActor{};
+    s_record = EnemyCombatRecord{};
+    s_owner.combat_record = &s_record;
+    s_owner.action = action;
+    s_record.hp = hp;
+    s_record.current = &s_record.attacks[0];
+    p->owner = &s_owner;
+    p->type = uint8_t(type);
+    return p;
+}
+
 // --- Slot scripts ---
 
 void ScriptUpdate(PmInstance *, FieldFxScriptSlot *slot, void *data)
@@ -49,19 +70,7 @@ const uint16_t kSizes[] = {1, 700, 2060, 24};
 
 void RunScript(void)
 {
-    alignas(16) static uint8_t slot[PM_LARGE_SLOT_BYTES];
-    std::memset(slot, 0, sizeof slot);
-    auto *p = reinterpret_cast<PmInstance *>(slot);
-    static FieldActor owner;
-    static EnemyCombatRecord record;
-    owner = FieldActor{};
-    record = EnemyCombatRecord{};
-    owner.combat_record = &record;
-    owner.action = 2;
-    record.hp = 5;
-    record.current = &record.attacks[0];
-    p->owner = &owner;
-    p->type = 30;
+    PmInstance *p = FreshInstance(30, 2, 5);
     std::vector<uint32_t> words;
     const int count = Byte();
     for (int i = 0; i < count && s_left >= 4; ++i) {
@@ -73,7 +82,7 @@ void RunScript(void)
     const FieldFxScriptTable table = {words.data(), int32_t(words.size())};
     *FieldFx_GetSlot(p) = int64_t(intptr_t(&table));
     for (int call = 0; call < 64 && p->state != PM_STOP_REQUESTED; ++call) {
-        record.flags = uint32_t(Byte()) << 21 | (Byte() & 1 ? 0x800 : 0);
+        s_record.flags = uint32_t(Byte()) << 21 | (Byte() & 1 ? 0x800 : 0);
         FieldFx_Register(p, kDraws);
         FieldFx_ScriptClassUpdate(p, kUpdates, kInits, kSizes);
         FieldFx_Spawn6(p, 0, Byte() % 12, Byte());
@@ -112,19 +121,8 @@ int TaskHandler(int phase, void *state, void *)
 
 void RunTasks(void)
 {
-    alignas(16) static uint8_t slot[PM_LARGE_SLOT_BYTES];
-    std::memset(slot, 0, sizeof slot);
-    auto *p = reinterpret_cast<PmInstance *>(slot);
-    static FieldActor owner;
-    static EnemyCombatRecord record;
-    owner = FieldActor{};
-    record = EnemyCombatRecord{};
-    owner.combat_record = &record;
-    owner.action = Byte() & 3;
-    record.hp = Byte() & 1;
-    record.current = &record.attacks[0];
-    p->owner = &owner;
-    p->type = 120;
+    const uint8_t action = Byte() & 3;
+    PmInstance *p = FreshInstance(120, action, Byte() & 1);
     std::vector<FieldFxTaskCommand> list;
     const int count = Byte();
     for (int i = 0; i < count && s_left >= 6; ++i) {
@@ -146,7 +144,7 @@ void RunTasks(void)
     FieldFx_InitTaskContext(p);
     p->state = PM_RUNNING;
     for (int frame = 0; frame < 64 && p->state == PM_RUNNING; ++frame) {
-        record.attacks[0].state = Byte() & 3;
+        s_record.attacks[0].state = Byte() & 3;
         FieldFx_DrawTasks(p);
         FieldFx_UpdateTasks(p);
     }
