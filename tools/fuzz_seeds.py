@@ -499,7 +499,20 @@ def entity_draw(out):
     model_block(out)
 
 
+def fx_script(out):
+    sys.path.insert(0, HERE)
+    import fx_scripts as fx
+    write(out, 'loop.in', fx.script_input(
+        [fx.set_reg(10, 0), fx.add_reg(10, 1), fx.jump_unless(10, -2, 3), fx.END]))
+    write(out, 'slots.in', fx.script_input(
+        [fx.start(0), fx.start(1), fx.wait(2), fx.start(3), fx.END]))
+    write(out, 'program.in', fx.task_input(
+        [(5, 0, 0), (1, 6, 2), (2, 0, 0), (4, 3, 0), (2, 1, 0), (4, 0, 1), (0, 0, 0)],
+        [1, 2, 3, 0, 0, 0, 0, 0]))
+
+
 SEEDS = {
+    'fx_script': fx_script,
     'model_block': model_block,
     'entity_draw': entity_draw,
     'disc_image': disc_image,

@@ -19,7 +19,8 @@ struct Calls {
     int32_t seen[3] = {};       // what command saw behind its pointers
 };
 Calls s_calls;
-const int kProgram = 0; // any non-null task program
+// Any non-null task program; binding reads a whole program record from it.
+alignas(8) const unsigned char kProgram[128] = {};
 
 int Slot(const PmInstance *p)
 {

@@ -1,0 +1,51 @@
+// The bench's ordering-table dump against packets laid by hand.
+#include "support/fx_bench.h"
+
+#include "game/runtime/game_state.h"
+#include "lumo/libgpu.h"
+
+namespace fxtest
+{
+namespace
+{
+
+class OtDump : public EffectsTest
+{
+};
+
+TEST_F(OtDump, PacketsInDrawOrderWithTheirFields)
+{
+    PolyF3 f3{};
+    SetPolyF3(&f3);
+    f3.r0 = 10;
+    f3.g0 = 20;
+    f3.b0 = 30;
+    f3.x0 = 1, f3.y0 = 2, f3.x1 = 3, f3.y1 = 4, f3.x2 = 5, f3.y2 = -6;
+    PolyFT4 ft4{};
+    SetPolyFT4(&ft4);
+    ft4.r0 = ft4.g0 = ft4.b0 = 128;
+    ft4.x0 = 0, ft4.y0 = 0, ft4.u0 = 0, ft4.v0 = 0, ft4.clut = 0x1234;
+    ft4.x1 = 16, ft4.y1 = 0, ft4.u1 = 16, ft4.v1 = 0, ft4.tpage = 0x1E;
+    ft4.x2 = 0, ft4.y2 = 16, ft4.u2 = 0, ft4.v2 = 16;
+    ft4.x3 = 16, ft4.y3 = 16, ft4.u3 = 16, ft4.v3 = 16;
+    DrawTPage page{};
+    SetDrawTPage(&page, 0, 0, 0x1E);
+    PrimTag *ot = g_Frame.ot[0];
+    AddPrim(&ot[100], &f3);
+    AddPrim(&ot[100], &ft4); // linked last, drawn first
+    AddPrim(&ot[5], &page);
+    const std::string expected =
+        " 100 #0 code 2c rgb 808080 xy 0,0 uv 0,0 clut 1234 xy 16,0 uv 16,0 tpage 001e"
+        " xy 0,16 uv 0,16 xy 16,16 uv 16,16\n"
+        " 100 #1 code 20 rgb 1e140a xy 1,2 xy 3,4 xy 5,-6\n"
+        "   5 #2 code e1 rgb 00001e tpage 001e\n";
+    EXPECT_EQ(DumpOrderingTable(0), expected);
+    EXPECT_EQ(OrderingTableHash(0), OrderingTableHash(0));
+    const uint64_t before = OrderingTableHash(0);
+    f3.x0 = 2;
+    EXPECT_NE(OrderingTableHash(0), before) << "a changed point changes the hash";
+    EXPECT_EQ(DumpOrderingTable(1), "") << "the other slot is empty";
+}
+
+} // namespace
+} // namespace fxtest
