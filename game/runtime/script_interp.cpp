@@ -114,6 +114,11 @@ void RunThread(FieldActor *actor, ScriptNode *node)
             const unsigned mode = k < 5 ? (w0 >> (17 + 3 * k)) & 7 : (w1 >> (3 * (k - 5))) & 7;
             operands[k] = Operand(actor, mode, &words[2 + k], k);
         }
+        // Operands the instruction lacks read 0, never the last instruction's.
+        for (int k = n; k < SCRIPT_MAX_OPERANDS; ++k) {
+            s_void[k] = 0;
+            operands[k] = &s_void[k];
+        }
         s_opcode = w0 & 0x1FFF;
         const int32_t result = g_ScriptQueueOpcodeHandlers[s_opcode](operands, n);
         if (result > 0) continue;

@@ -229,4 +229,20 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
     Standin_Reset();
 }
 
+TEST_F(ActorSubCommands, OperandsAnInstructionLacksReadZero)
+{
+    using rt::Imm;
+    // The first instruction has six operands, the second only its
+    // sub-command: the second's sprite must not take the first's values.
+    rt::Script s;
+    s.Op(237, {Imm(2401), Imm(0x70000), Imm(0x80000), Imm(0x90000), Imm(10), Imm(11)});
+    s.Op(237, {Imm(2402)});
+    s.Op(2, {Imm(0)});
+    StartScene();
+    Load({s, s, s});
+    Standin_Reset();
+    RunQueue(Spawn(1));
+    EXPECT_EQ(Standin_TakeCalls(), "FieldFx_SpawnScriptSprite((0, 0, 0), 1, 0, 0, 0, 0, 0)");
+}
+
 } // namespace
