@@ -8,8 +8,10 @@ StandinReplies g_StandinReplies;
 
 namespace
 {
+// A whole game run records too: past this size the older calls are dropped.
+constexpr size_t kMaxCallBytes = 1 << 16;
 std::string s_calls;
-}
+} // namespace
 
 void Standin_Record(const char *format, ...)
 {
@@ -18,6 +20,7 @@ void Standin_Record(const char *format, ...)
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    if (s_calls.size() > kMaxCallBytes) s_calls.clear();
     if (!s_calls.empty()) s_calls += "; ";
     s_calls += line;
 }
