@@ -31,6 +31,14 @@ int32_t SetMode(uint8_t state)
     return 1;
 }
 
+// One step of a loader (1 busy, 0 done, negative failed): its failure, a
+// retry while busy, else 1 to go on.
+int32_t LoadStep(int rc, int count)
+{
+    if (rc < 0) return rc;
+    return rc == 1 ? Script_Retry(count) : 1;
+}
+
 int32_t Word(const uint32_t *w)
 {
     return int32_t(*w);
@@ -52,17 +60,15 @@ int32_t Boot_MemCardStepInit(uint32_t **op, int count)
         state = kSound;
         [[fallthrough]];
     case kSound: {
-        const int rc = CdRom_StepReadState(1);
-        if (rc < 0) return rc;
-        if (rc == 1) return Script_Retry(count);
+        const int32_t step = LoadStep(CdRom_StepReadState(1), count);
+        if (step != 1) return step;
         if (!(g.flags & GAME_FLAG_SCRIPT_SOUND)) g_GameAreas.Menu_SaveBgStartFadeOut();
         state = kTextures;
         [[fallthrough]];
     }
     case kTextures: {
-        const int rc = Asset_LoadTimTextures(1);
-        if (rc < 0) return rc;
-        if (rc == 1) return Script_Retry(count);
+        const int32_t step = LoadStep(Asset_LoadTimTextures(1), count);
+        if (step != 1) return step;
         state = kStart;
         [[fallthrough]];
     }
