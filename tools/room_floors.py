@@ -81,15 +81,18 @@ PLAYER_ACTIONS = (17, 21, 22, 23)
 ROOM_PLAYER_BANK = 9
 
 
-def walker_room(scripts=(), spawn=(), collision=None, model=None, frames=(4, 6, 8, 8)):
+def walker_room(scripts=(), spawn=(), collision=None, model=None, frames=(4, 6, 8, 8),
+                actor_models=()):
     """Room parts with a room-supplied player (model and action clips) on
-    `collision` (default: a walled floor x -256..256, z -1024..1024)."""
+    `collision` (default: a walled floor x -256..256, z -1024..1024);
+    actor_models: [(type, model)] of the other actors."""
     import room_build
     if collision is None:
         collision = box_floor(-256, 256, -1024, 1024)
     clips = [(0, a, room_build.clip(n)) for a, n in zip(PLAYER_ACTIONS, frames)]
     return room_build.room_parts(scripts=list(scripts), spawn=list(spawn),
-                                 models=[(0, model or room_build.cube_model())], clips=clips,
+                                 models=[(0, model or room_build.cube_model())] + list(actor_models),
+                                 clips=clips,
                                  bank=ROOM_PLAYER_BANK, collision=collision)
 
 

@@ -9,9 +9,16 @@ Importing this module registers its fixtures with room_build.
   Room 431's one actor runs opcode 177 (next map of the map order, kind 20):
   the order starts on its first floor (floor index 2) at the entrance, code
   2, and the scene changes to the map that entrance names.
+- "motion": room 431 is a walled floor x -256..256, z -1024..1024 with the
+  room's own player, put at (0, 0, -600) by its script. Type 1 walks from
+  the origin to (100, -100) (opcode 68), then turns to a quarter turn
+  (opcode 118); type 2, put at (0, 0, -500), drifts +x at 4 units a frame into the
+  wall and watches for its move being refused; type 3 starts the countdown timer (opcode 103) and reads it back
+  (opcode 210). Each marks a script variable when its step is done.
 """
 import room_build as rb
-from room_floors import map_record
+from room_build import IMM, VAR
+from room_floors import map_record, walker_room
 
 MAP_ORDER_ENTRY = 79
 SELECT_MAP = 177
@@ -33,4 +40,56 @@ def fixture_floors():
     return rooms, facts
 
 
+SET_VECTOR, WALK_TO_POINT, TURN_TO_ANGLE = 11, 68, 118
+START_TIMER, READ_TIMER, TEST_FLAGS = 103, 210, 74
+# The actor flag the floor step sets when it puts a mover back at a wall.
+MOVE_REFUSED = 0x80000
+
+
+def units(n):
+    return (n << 16) & 0xFFFFFFFF
+
+
+def fixture_motion():
+    player = (rb.Script()
+              .op(SET_VECTOR, 0, 0, 0, units(-600))
+              .op('wait', 0))
+    walker = (rb.Script()
+              .op(WALK_TO_POINT, units(100), units(-100), 64)
+              .op('assign', (VAR, 110), 1)
+              .op(TURN_TO_ANGLE, 1024, 100)
+              .op('assign', (VAR, 113), 1)
+              .op('wait', 0))
+    into_wall = (rb.Script()
+                 .op(SET_VECTOR, 0, 0, 0, units(-500))
+                 .op(SET_VECTOR, 2, units(4), 0, 0)
+                 .label('loop')
+                 .op(TEST_FLAGS, MOVE_REFUSED, (VAR, 111))
+                 .op('jump_if_zero', (VAR, 111), 'again')
+                 .op('wait', 0)
+                 .label('again')
+                 .op('wait', 1)
+                 .op('jump', 'loop'))
+    timer = (rb.Script()
+             .op(START_TIMER, 0, 1, 30, 1)
+             .op(READ_TIMER, 3, (VAR, 116))
+             .op('wait', 0))
+    room = walker_room(scripts=[player, walker, into_wall, timer],
+                       spawn=[(0, 0), (1, 0), (2, 0), (3, 0)],
+                       actor_models=[(1, rb.cube_model()), (2, rb.cube_model())])
+    facts = {
+        'room': 431, 'scene': 2819109064, 'status': 0,
+        'wall_x': 256,
+        'player_start': [0, 0, -600],
+        # Walked to and turned there; (0 + 1) hours and 30 seconds in ticks.
+        'variables': {'110': 1, '111': 1, '113': 1, '116': 217800},
+        'walker': {'type': 1, 'position': [100, -100], 'yaw': 1024},
+        # Drifting 4 a frame from x 0 with the cube's radius of 128 it is
+        # refused the step to x 128, whose circle reaches the wall at 256.
+        'blocked': {'type': 2, 'position': [124, -500], 'flag': MOVE_REFUSED},
+    }
+    return {431: room}, facts
+
+
 rb.FIXTURES['floors'] = fixture_floors
+rb.FIXTURES['motion'] = fixture_motion

@@ -3,3 +3,7 @@
 
 /// Sets up the HP bar's sprites after the interface images are loaded.
 void Battle_DrawHPBar(void);
+/// Queues the battle status panel.
+void Battle_DrawActiveStatus(void);
+/// Selects one of the four HUD corner origins (values above 3 ignored).
+void Battle_SetWindowBoundsByMode(int mode);

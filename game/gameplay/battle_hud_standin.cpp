@@ -1,5 +1,18 @@
 // STAND-IN for the battle HUD: no battle is ever drawn yet, so there are no
-// HP bar sprites to set up.
+// HP bar sprites to set up; the status panel and corner requests of the
+// scripts are recorded.
 #include "game/gameplay/battle_hud.h"
 
+#include "game/runtime/standin_calls.h"
+
 void Battle_DrawHPBar(void) {}
+
+void Battle_DrawActiveStatus(void)
+{
+    Standin_Record("Battle_DrawActiveStatus()");
+}
+
+void Battle_SetWindowBoundsByMode(int mode)
+{
+    Standin_Record("Battle_SetWindowBoundsByMode(%d)", mode);
+}

@@ -6,3 +6,5 @@ extern void *g_MenuWidgetCurrentNode;
 
 /// The first widget of kind `kind` whose selected base is `id`, or null.
 void *MenuWidget_FindByModeAndSelectedBase(int kind, int id);
+/// True while any menu widget exists.
+int MenuWidget_HasActiveNodes(void);

@@ -14,3 +14,5 @@ void Render_SetupFogLayer(void *message_block);
 void Menu_DrawTextboxEntries(void);
 /// 1 draws the dialogue font's space narrower.
 void Menu_SetEquipSlotIndex(int flag);
+/// Non-zero draws the dialogue band every frame.
+void Script_SetCollisionFlag(int on);

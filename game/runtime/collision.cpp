@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+const int32_t *g_FloorPolygonVertices;
+int32_t g_FloorPolygonVertexCount;
+
 namespace
 {
 
@@ -411,6 +414,8 @@ void Entity_ResetStateGlobals(void)
     s_radius = 0;
     s_boundary = nullptr;
     s_boundary_count = 0;
+    g_FloorPolygonVertices = nullptr;
+    g_FloorPolygonVertexCount = 0;
 }
 
 int Entity_BindCollision(const uint8_t *data, uint32_t size)

@@ -54,6 +54,10 @@ void Entity_SlideOnWall(FieldActor *actor, const int32_t *vertices, int n, int e
 void Entity_ApplyCollisionResponse(void);
 /// Sets the boundary polygon (`n` 16.16 {x, z} pairs; null: none).
 void Entity_SetBoundaryPolygon(const int32_t *vertices, int n);
+/// The room's walkable floor polygon that room effects keep inside: 16.16
+/// {x, z} pairs (null: none) and their count. Game thread.
+extern const int32_t *g_FloorPolygonVertices;
+extern int32_t g_FloorPolygonVertexCount;
 /// Radius of the test in progress (whole units); the wall test reads it.
 void Geo_SetRadius(uint16_t radius);
 /// Edge id of the last wall found, or -1.

@@ -21,7 +21,7 @@ alignas(8) uint8_t s_common_pack[WORK_COMMON_PACK];
 alignas(8) uint8_t s_music_area[2 * WORK_MUSIC_BUFFER];
 alignas(8) uint8_t s_player_texture[WORK_PLAYER_TEXTURE];
 alignas(8) uint8_t s_entity_texture[WORK_ENTITY_TEXTURE];
-alignas(8) uint8_t s_travel_map[WORK_TRAVEL_MAP];
+alignas(16) uint8_t s_travel_map[WORK_TRAVEL_MAP]; // also the in-game movie buffer
 PrimTag s_ordering_tables[2][WORK_OT_ENTRIES];
 alignas(8) uint8_t s_room_background[WORK_ROOM_BACKGROUND];
 alignas(8) uint8_t s_interface_images[WORK_IMAGE_AREA];

@@ -3,6 +3,7 @@
 #include "game/runtime/script_game_ops.h"
 
 #include "game/gameplay/game_timers.h"
+#include "game/render/view_state.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_areas.h"
@@ -36,6 +37,28 @@ GameTimer &Timer(int n)
 int32_t SetGameFlags(uint32_t bits)
 {
     g_GameState.flags |= bits;
+    return 1;
+}
+
+// The three bytes sub-command 2401 keeps for 2402's sprites.
+uint8_t s_SpriteBytes[3];
+
+// Sub-commands 2400 and 2402: a script sprite at the whole parts of the 16.16
+// point (o2, o3, o4), o5 its speed and o6 its colour.
+int32_t SpawnSprite(uint32_t **op, int kind, const uint8_t *extra)
+{
+    const SVector at = {int16_t(int32_t(*op[1]) >> 16), int16_t(int32_t(*op[2]) >> 16),
+                        int16_t(int32_t(*op[3]) >> 16), 0};
+    g_GameAreas.FieldFx_SpawnScriptSprite(&at, kind, int16_t(*op[4]), uint8_t(*op[5]), extra[0],
+                                          extra[1], extra[2]);
+    return 1;
+}
+
+int32_t ScrollToPlayer(uint32_t **op)
+{
+    if (g_PlayerEntity)
+        g_GameAreas.Render_UpdateScrollPosition(&g_PlayerEntity->position, int32_t(*op[1]),
+                                                int32_t(*op[2]));
     return 1;
 }
 
@@ -143,17 +166,34 @@ int32_t Script_DispatchScriptCmd(uint32_t **op, int count)
         g_CurrentEntity->shadow_intensity = uint8_t(*op[1]);
         return 1;
     case 2200:
+        return ScrollToPlayer(op);
     case 2201:
+        g_GameAreas.g_GeomScroll->digital_yaw = int16_t(*op[1]);
+        g_GameAreas.g_GeomScroll->analogue_yaw = int16_t(*op[2]);
+        return 1;
     case 2300:
-    case 2400:
+        g_GameAreas.Script_SetCollisionFlag(*op[1] != 0);
+        return 1;
+    case 2400: {
+        static const uint8_t none[3] = {};
+        return SpawnSprite(op, 0, none);
+    }
     case 2401:
+        for (int k = 0; k < 3; ++k)
+            s_SpriteBytes[k] = uint8_t(*op[1 + k]);
+        return 1;
     case 2402:
+        return SpawnSprite(op, 1, s_SpriteBytes);
     case 2700:
+        for (int k = 0; k < 3; ++k)
+            g_GameAreas.g_GeomScroll->light_colour[k] = uint8_t(*op[1 + k]);
+        return 1;
     case 2800:
+        g_GameAreas.Battle_DrawActiveStatus();
+        return 1;
     case 2801:
-        std::fprintf(stderr, "Script_DispatchScriptCmd: sub-command %d is not in this build\n",
-                     sub);
-        return -1;
+        g_GameAreas.Battle_SetWindowBoundsByMode(uint8_t(*op[1]));
+        return 1;
     default:
         return 1;
     }

@@ -6,6 +6,8 @@
 
 /// Bit per music slot (1, 2) started while an in-game movie played. Game thread.
 extern uint8_t g_MovieMusicSlots;
+/// The CD volume byte of the sound opcode's CD mix (127 at start). Game thread.
+extern uint8_t g_ScriptCdVolume;
 /// Stops the music an in-game movie started and clears its slots.
 void Script_StopMovieMusic(void);
 /// The go-to-scene operation (opcode 49): reads the little-endian scene token

@@ -59,8 +59,8 @@ constexpr std::array<ScriptOpHandler, SCRIPT_OPCODES> BuildTable()
     return table;
 }
 
-static_assert(SCRIPT_BOUND_OPCODES == 146,
-              "flow (37), actor-state (67), motion (32), game (9) and sound (1) opcodes");
+static_assert(SCRIPT_BOUND_OPCODES == 173,
+              "flow (37), actor-state (67), motion (33), game (35) and sound (1) opcodes");
 
 // True when `bytes` bytes at `at` lie inside the script block, on a word.
 bool InBlock(const uint8_t *at, uint32_t bytes)
@@ -113,6 +113,11 @@ void RunThread(FieldActor *actor, ScriptNode *node)
         for (int k = 0; k < n; ++k) {
             const unsigned mode = k < 5 ? (w0 >> (17 + 3 * k)) & 7 : (w1 >> (3 * (k - 5))) & 7;
             operands[k] = Operand(actor, mode, &words[2 + k], k);
+        }
+        // Operands the instruction lacks read 0, never the last instruction's.
+        for (int k = n; k < SCRIPT_MAX_OPERANDS; ++k) {
+            s_void[k] = 0;
+            operands[k] = &s_void[k];
         }
         s_opcode = w0 & 0x1FFF;
         const int32_t result = g_ScriptQueueOpcodeHandlers[s_opcode](operands, n);

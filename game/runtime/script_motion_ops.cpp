@@ -223,10 +223,15 @@ int32_t PointInQuad(uint32_t **op, int32_t px, int32_t pz)
     return Geo_PointInPoly(px, pz, v, 4);
 }
 
-// A vertex list stored in the script at t: n pairs of s32 {x, z}.
-const int32_t *ScriptVertices(int32_t t)
+// A vertex list stored in the script at t: n pairs of s32 {x, z}, all of
+// them inside the script block (else a fatal script error).
+const int32_t *ScriptVertices(int32_t t, int64_t n)
 {
-    return reinterpret_cast<const int32_t *>(Script_Target(t));
+    const uint8_t *at = Script_Target(t);
+    const uint64_t from = uint64_t(at - g_ScriptBlockBase);
+    if (n > 0 && from + 8 * uint64_t(n) > g_ScriptBlockBytes)
+        Script_FailOutsideBlock(Self(), 2 * int64_t(t) + 8 * n);
+    return reinterpret_cast<const int32_t *>(at);
 }
 
 // One pass of the turns of opcodes 184 and 75.
@@ -561,12 +566,22 @@ int32_t Script_DisableEntityGravity(uint32_t **, int)
 int32_t Entity_CallAction(uint32_t **op, int)
 {
     const int n = int(uint16_t(*op[2]));
-    *op[4] = uint32_t(Geo_PointInPoly(S(op[0]), S(op[1]), ScriptVertices(S(op[3])), n));
+    *op[4] = uint32_t(Geo_PointInPoly(S(op[0]), S(op[1]), ScriptVertices(S(op[3]), n), n));
     return 1;
 }
 
 int32_t Script_SetInventorySlotPointer(uint32_t **op, int)
 {
-    Entity_SetBoundaryPolygon(ScriptVertices(S(op[0])), S(op[1]));
+    const int32_t n = S(op[1]);
+    const int32_t *vertices = ScriptVertices(S(op[0]), n);
+    g_FloorPolygonVertices = n > 0 ? vertices : nullptr;
+    g_FloorPolygonVertexCount = n > 0 ? n : 0;
+    return 1;
+}
+
+int32_t Script_SetAnimSlotPointer(uint32_t **op, int)
+{
+    const int32_t n = S(op[1]);
+    Entity_SetBoundaryPolygon(ScriptVertices(S(op[0]), n), n);
     return 1;
 }

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <vq/bytes_le.h>
 
+uint8_t g_ScriptCdVolume = 127;
+
 namespace
 {
 
@@ -24,8 +26,6 @@ enum : uint32_t {
     kMusicSlotFlags = 0xF0,
     kMoviePlaying = GAME_FLAG_DIALOGUE_HOLD, // set while an in-game movie plays
 };
-
-uint8_t s_CdVolume = 127;
 
 using Ops = uint32_t **;
 uint32_t U(Ops op, int i)
@@ -313,8 +313,8 @@ int32_t Orvo_ProcessCommand(uint32_t **op, int count)
         AddTrigger(op, true);
         return 1;
     case 409: {
-        s_CdVolume = uint8_t(U(op, 1));
-        const CdAudioVolume mix = {s_CdVolume, 0, s_CdVolume, 0};
+        g_ScriptCdVolume = uint8_t(U(op, 1));
+        const CdAudioVolume mix = {g_ScriptCdVolume, 0, g_ScriptCdVolume, 0};
         CdMix(&mix);
         return 1;
     }

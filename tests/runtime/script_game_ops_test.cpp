@@ -5,7 +5,9 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/script_game_ops.h"
+#include "game/render/view_state.h"
 #include "game/runtime/script_ops.h"
+#include "game/runtime/standin_calls.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"
 #include "support/script_scene.h"
@@ -167,6 +169,80 @@ TEST_F(ActorSubCommands, ShadowBytesAndAnUnplacedActor)
     EXPECT_EQ(made->position.vx, 0x10000);
     EXPECT_EQ(made->position.vy, 0x20000);
     EXPECT_EQ(made->position.vz, 0x30000);
+}
+
+TEST_F(ActorSubCommands, GoToSceneEndsTheThreadsTurnForTheScene)
+{
+    using rt::Imm;
+    using rt::Var;
+    rt::Script s;
+    s.Op(49, {Imm(SceneToken("M0295I"))});
+    s.Op(10, {Var(40), Imm(1)});
+    s.Op(2, {Imm(0)});
+    StartScene();
+    g_ScriptVariableBank[40] = 0;
+    Load({s, s, s});
+    FieldActor *a = Spawn(1);
+    for (int frame = 0; frame < 3; ++frame)
+        RunQueue(a);
+    EXPECT_EQ(g_ScriptVariableBank[40], 0u) << "the next instruction never runs";
+    EXPECT_EQ(a->queues[2]->wait, 0);
+    EXPECT_EQ(g_SceneDispatchToken, SceneToken("M0295I"));
+}
+
+TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
+{
+    using rt::Imm;
+    struct Case {
+        const char *name;
+        std::initializer_list<rt::Operand> operands;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {"2300 band on", {Imm(2300), Imm(5)}, "Script_SetCollisionFlag(1)"},
+        {"2300 band off", {Imm(2300), Imm(0)}, "Script_SetCollisionFlag(0)"},
+        // Whole parts of (1.5, -2.0, 300.25); speed 16 bits, colour a byte.
+        {"2400 sprite of kind 0",
+         {Imm(2400), Imm(0x18000), Imm(uint32_t(-0x20000)), Imm(0x12C4000), Imm(0x10005),
+          Imm(0x1FF)},
+         "FieldFx_SpawnScriptSprite((1, -2, 300), 0, 5, 255, 0, 0, 0)"},
+        {"2401 keeps three bytes", {Imm(2401), Imm(0x101), Imm(2), Imm(3)}, ""},
+        {"2402 sprite of kind 1 with them",
+         {Imm(2402), Imm(0x10000), Imm(0x20000), Imm(0x30000), Imm(uint32_t(-1)), Imm(7)},
+         "FieldFx_SpawnScriptSprite((1, 2, 3), 1, -1, 7, 1, 2, 3)"},
+        {"2800 status panel", {Imm(2800)}, "Battle_DrawActiveStatus()"},
+        {"2801 corner, low byte", {Imm(2801), Imm(0x103)}, "Battle_SetWindowBoundsByMode(3)"},
+    };
+    Standin_Reset();
+    for (const Case &c : cases) {
+        RunQueue(Prepare(237, c.operands));
+        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+    }
+
+    RunQueue(Prepare(237, {Imm(2201), Imm(300), Imm(uint32_t(-40))}));
+    EXPECT_EQ(g_GeomScroll.digital_yaw, 300);
+    EXPECT_EQ(g_GeomScroll.analogue_yaw, -40);
+    RunQueue(Prepare(237, {Imm(2700), Imm(0x110), Imm(0x20), Imm(0x30)}));
+    EXPECT_EQ(g_GeomScroll.light_colour[0], 0x10);
+    EXPECT_EQ(g_GeomScroll.light_colour[1], 0x20);
+    EXPECT_EQ(g_GeomScroll.light_colour[2], 0x30);
+    Standin_Reset();
+}
+
+TEST_F(ActorSubCommands, OperandsAnInstructionLacksReadZero)
+{
+    using rt::Imm;
+    // The first instruction has six operands, the second only its
+    // sub-command: the second's sprite must not take the first's values.
+    rt::Script s;
+    s.Op(237, {Imm(2401), Imm(0x70000), Imm(0x80000), Imm(0x90000), Imm(10), Imm(11)});
+    s.Op(237, {Imm(2402)});
+    s.Op(2, {Imm(0)});
+    StartScene();
+    Load({s, s, s});
+    Standin_Reset();
+    RunQueue(Spawn(1));
+    EXPECT_EQ(Standin_TakeCalls(), "FieldFx_SpawnScriptSprite((0, 0, 0), 1, 0, 0, 0, 0, 0)");
 }
 
 } // namespace

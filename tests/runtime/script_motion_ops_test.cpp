@@ -1,6 +1,7 @@
 // Script opcodes of actor motion: walking to a point or to another actor,
 // turning to an angle, yaw sums and the motion-vector setter.
 #include "game/render/view_state.h"
+#include "game/runtime/collision.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/script_interp.h"
 #include "support/script_scene.h"
@@ -218,6 +219,85 @@ TEST_F(MotionOps, SettingThePlayerPositionMarksTheViewDirty)
         }
     }
     g_GameAreas.g_GeomScroll->flags &= ~uint32_t(VIEW_DIRTY);
+}
+
+// The square x, z in -100..100 stored in the script after the instruction,
+// its marker and a wait, as the operands of a last instruction never run.
+class PolygonOps : public MotionOps
+{
+  protected:
+    // Opcode 172 or 227 with (t, n), or 226 testing (0, 0) into var[41].
+    FieldActor *LoadList(uint32_t opcode, uint32_t n)
+    {
+        const uint32_t operands = opcode == 226 ? 5 : 2;
+        const uint32_t list = (8 + 4 * operands) + 16 + 12 + 8;
+        Script s;
+        if (opcode == 226)
+            s.Op(opcode, {Imm(0), Imm(0), Imm(n), Imm(rt::At(list)), Var(41)});
+        else
+            s.Op(opcode, {Imm(rt::At(list)), Imm(n)});
+        s.Op(10, {Var(40), Imm(1)});
+        s.Op(2, {Imm(0)});
+        s.Op(76, {Imm(Units(-100)), Imm(Units(-100)), Imm(Units(100)), Imm(Units(-100)),
+                  Imm(Units(100)), Imm(Units(100)), Imm(Units(-100)), Imm(Units(100))});
+        StartScene();
+        g_ScriptVariableBank[40] = 0;
+        Load({s, s, s});
+        Entity_ResetStateGlobals();
+        return Spawn(1);
+    }
+    // The player of radius 10 that moved from (50, 0) to (95, 20) this frame.
+    FieldActor *MovedPlayer()
+    {
+        FieldActor *p = Spawn(0);
+        g_PlayerEntity = p;
+        p->scale = 4096;
+        p->render.radius = 10;
+        p->previous_position = {Units(50), 0, 0, 0};
+        p->position = {Units(95), 0, Units(20), 0};
+        return p;
+    }
+};
+
+TEST_F(PolygonOps, WallListHoldsThePlayerAndTheFloorPolygonDoesNot)
+{
+    // Opcode 172: the player walked into the edge x 100 diagonally and keeps
+    // the move along it.
+    RunQueue(LoadList(172, 4));
+    EXPECT_EQ(g_ScriptVariableBank[40], 1u);
+    FieldActor *p = MovedPlayer();
+    Entity_ApplyCollisionResponse();
+    EXPECT_EQ(p->position.vx, Units(50));
+    EXPECT_EQ(p->position.vz, Units(20));
+
+    // Opcode 227 names the floor polygon for room effects, not a wall list.
+    FieldActor *a = LoadList(227, 4);
+    RunQueue(a);
+    EXPECT_EQ(g_ScriptVariableBank[40], 1u);
+    p = MovedPlayer();
+    Entity_ApplyCollisionResponse();
+    EXPECT_EQ(p->position.vx, Units(95)) << "no wall list is bound";
+    EXPECT_EQ(p->position.vz, Units(20));
+    ASSERT_NE(g_FloorPolygonVertices, nullptr);
+    EXPECT_EQ(g_FloorPolygonVertexCount, 4);
+    EXPECT_EQ(g_FloorPolygonVertices[2], Units(100));
+    g_PlayerEntity = nullptr;
+}
+
+TEST_F(PolygonOps, AVertexListPastTheScriptBlockIsFatal)
+{
+    struct Case {
+        const char *name;
+        uint32_t opcode;
+    };
+    const Case cases[] = {{"172 wall list", 172}, {"226 point test", 226}, {"227 floor", 227}};
+    for (const Case &c : cases) {
+        FieldActor *a = LoadList(c.opcode, 1000);
+        EXPECT_EXIT(RunQueue(a), ::testing::ExitedWithCode(2), "outside the script block")
+            << c.name;
+    }
+    RunQueue(LoadList(226, 4));
+    EXPECT_EQ(g_ScriptVariableBank[41], 1u) << "(0, 0) lies inside the whole square";
 }
 
 } // namespace

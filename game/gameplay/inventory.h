@@ -1,0 +1,18 @@
+// The bag and the item lists: adding and counting items, the bag capacity
+// and the inventory game commands.
+#pragma once
+
+#include <cstdint>
+
+/// Adds an item to the active list after hook 9: 0 when added or claimed by
+/// a mod, non-zero when full or refused.
+int Inv_AddItem(int item);
+/// The number of bag slots holding the item (equipment by base id); the three
+/// category items return their kept count.
+int Inv_CountByValue(int item);
+/// Makes the bag the active list and returns its occupied slots.
+int Inv_CountTotal(void);
+/// The bag capacity: base slot count plus bonus slots, at most 50.
+int Inv_GetEzuSlotLimit(void);
+/// Game command 1100-1120 after hook 8; its result.
+int Inv_DispatchCommand(int command, int a, int b, uint32_t *extra);

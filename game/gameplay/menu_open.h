@@ -1,0 +1,19 @@
+// The menu openers the field scripts use: the save dialog, the item panel,
+// the equipment, bag and name screens, and the item menu's context value.
+#pragma once
+
+#include <cstdint>
+
+/// Opens the card port list in save mode.
+void Menu_OpenStartupMemCardDialog(void);
+/// Opens the panel of a received item.
+void Menu_CreateItemUsePanel(int item);
+/// Opens the equipment screen over `list`.
+void Menu_OpenEquipScreen(const uint32_t *list);
+/// Opens the name-entry screen (mode 0) or the bag root; nothing while a save
+/// widget is open.
+void Menu_OpenSaveLoadEntryPoint(int mode);
+/// Opens the bag swap screen over `list`; nothing while one is open.
+void Menu_OpenEquipSlotSwap(const uint32_t *list);
+/// The menu item context value := low 9 bits of v, or 511 when they are 0.
+void Menu_ClampRange(int v);

@@ -1,0 +1,479 @@
+// Script opcodes of battles, menus, items and movies, run through the
+// interpreter on a scene of hand-made scripts; the calls they make to the
+// battle, item, menu and movie modules are read back from the stand-ins.
+#include "game/gameplay/battle.h"
+#include "game/gameplay/menu_frame.h"
+#include "game/gameplay/save.h"
+#include "game/runtime/game_areas.h"
+#include "game/runtime/game_disc.h"
+#include "game/runtime/pm_runner.h"
+#include "game/runtime/script_game_ops.h"
+#include "game/runtime/script_ops.h"
+#include "game/runtime/standin_calls.h"
+#include "game/sound/sound_load_standin.h"
+#include "lumo/libgpu.h"
+#include "platform/sdl3_common.h"
+#include "mods/host/vq_hook.h"
+#include "mods/host/vq_mod.h"
+#include "support/script_scene.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using rt::Imm;
+using rt::Script;
+using rt::Var;
+
+constexpr uint32_t kTexturesPending = 0x8;
+constexpr uint32_t kMenuFlags = GAME_FLAG_MENU_REQUESTED | GAME_FLAG_DIALOGUE_HOLD;
+
+class GameFlowOps : public rt::ScriptScene
+{
+  protected:
+    void SetUp() override
+    {
+        rt::ScriptScene::SetUp();
+        Standin_Reset();
+        g_BattleSoundStandinBusyCalls = 0;
+        g_BattleSoundStandinResult = 0;
+        g_MenuFrameCommand = 0;
+        g_BattleModeState = 0;
+        // The scene's effect set-up has run and its texture pack is in.
+        Pm_InitScene();
+        g_GameState.flags &= ~kTexturesPending;
+    }
+    void TearDown() override
+    {
+        Standin_Reset();
+        g_CdImage = nullptr;
+    }
+    // The instruction, then var[40] := 1 to show it ended, then a wait; as
+    // the script of types 0 to 2, with the actor of type 1 made on it.
+    FieldActor *LoadOne(uint32_t opcode, std::initializer_list<rt::Operand> operands)
+    {
+        Script s;
+        s.Op(opcode, operands);
+        s.Op(10, {Var(40), Imm(1)});
+        s.Op(2, {Imm(0)});
+        StartScene();
+        g_ScriptVariableBank[40] = 0;
+        g_ScriptVariableBank[41] = 0xDEAD;
+        Load({s, s, s});
+        return Spawn(1);
+    }
+    static bool Ended() { return g_ScriptVariableBank[40] == 1; }
+    static uint32_t Out() { return g_ScriptVariableBank[41]; }
+    static bool Busy(const FieldActor *a) { return a->queues[2]->flags & SCRIPT_NODE_BUSY; }
+};
+
+// --- Battles -----------------------------------------------------------------
+
+TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
+{
+    FieldActor *a = LoadOne(85, {Imm(0x107)});
+    g_BattleSoundStandinBusyCalls = 1; // the battle sound load needs one more step
+    const struct Frame {
+        const char *name;
+        const char *calls;
+        bool ended;
+    } frames[] = {
+        {"frame 1: out of state 0", "", false},
+        {"frame 2: capture, sound busy", "MemCard_InitSlotState(1)", false},
+        {"frame 3: fade out, battle 7 starts",
+         "Menu_SaveBgStartFadeOut(); Battle_StartEncounter(7)", false},
+        {"frame 4: the battle is over", "", true},
+    };
+    for (const Frame &f : frames) {
+        RunQueue(a);
+        EXPECT_EQ(Standin_TakeCalls(), f.calls) << f.name;
+        EXPECT_EQ(Ended(), f.ended) << f.name;
+        if (!f.ended) {
+            EXPECT_TRUE(g_GameState.flags & GAME_FLAG_BATTLE_START) << f.name;
+        }
+        // The actor frame runs the battle while it is on; the stand-in ends it.
+        if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
+    }
+    EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
+    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
+}
+
+TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
+{
+    FieldActor *a = LoadOne(85, {Imm(3)});
+    g_GameStateBlock |= STATE_PAUSED;
+    g_GameState.flags |= GAME_FLAG_SCRIPT_SOUND;
+    for (int frame = 0; frame < 3; ++frame)
+        RunQueue(a);
+    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0) << "held while paused";
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    g_GameStateBlock &= ~uint32_t(STATE_PAUSED);
+    RunQueue(a);
+    RunQueue(a);
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)") << "no screen capture or fade";
+    EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
+}
+
+TEST_F(GameFlowOps, BattleStartWithAFailedSoundLoadIsFatal)
+{
+    FieldActor *a = LoadOne(85, {Imm(1)});
+    g_BattleSoundStandinResult = -5;
+    RunQueue(a);
+    EXPECT_EXIT(RunQueue(a), ::testing::ExitedWithCode(2), "opcode 85 failed: -5");
+}
+
+TEST_F(GameFlowOps, BattleModeStateIsSetAndRead)
+{
+    struct Case {
+        uint32_t opcode;
+        uint8_t state;
+    };
+    const Case cases[] = {{137, 6}, {138, 5}, {150, 8}, {149, 0}};
+    for (const Case &c : cases) {
+        g_BattleModeState = 77;
+        RunQueue(LoadOne(c.opcode, {}));
+        EXPECT_EQ(g_BattleModeState, c.state) << c.opcode;
+        RunQueue(LoadOne(148, {Var(41)}));
+        EXPECT_EQ(Out(), c.state) << "opcode 148 after " << c.opcode;
+    }
+}
+
+TEST_F(GameFlowOps, AnimationTriggerCallsPassTheirOperands)
+{
+    struct Case {
+        const char *name;
+        uint32_t opcode;
+        std::initializer_list<rt::Operand> operands;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {"111 combat slot", 111, {}, "Entity_AllocSlot(1:0)"},
+        {"112 whole entry, operands 8-9 and 10-11 joined high word last",
+         112,
+         {Imm(2), Imm(1), Imm(2), Imm(3), Imm(4), Imm(5), Imm(uint32_t(-6)), Imm(0x89ABCDEF),
+          Imm(0x01234567), Imm(0x2), Imm(0x1)},
+         "Script_SetObjAnimEntry12(1:0, 2, 1, 2, 3, 4, 5, -6, 0x123456789abcdef, 0x100000002)"},
+        {"183 first fields",
+         183,
+         {Imm(4), Imm(10), Imm(20), Imm(30), Imm(40)},
+         "Script_SetObjAnimEntry5(1:0, 4, 10, 20, 30, 40)"},
+        {"176 coordinates",
+         176,
+         {Imm(5), Imm(uint32_t(-100)), Imm(200)},
+         "Battle_SetEntryCoords(1:0, 5, -100, 200)"},
+        {"207 active-time step", 207, {}, "Script_SignalExit()"},
+    };
+    for (const Case &c : cases) {
+        RunQueue(LoadOne(c.opcode, c.operands));
+        EXPECT_TRUE(Ended()) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+    }
+}
+
+TEST_F(GameFlowOps, AnimationEventRetriesUntilItFires)
+{
+    struct Case {
+        const char *name;
+        int reply;
+        bool ended;
+        uint32_t out;
+    };
+    const Case cases[] = {
+        {"not yet", 0, false, 0},
+        {"fired", 2, true, 2},
+        {"a signed byte", 0x1FF, true, 0xFFFFFFFF},
+        {"low byte zero", 0x100, false, 0},
+    };
+    for (const Case &c : cases) {
+        FieldActor *a = LoadOne(100, {Imm(3), Var(41)});
+        g_StandinReplies.anim_event = c.reply;
+        RunQueue(a);
+        EXPECT_EQ(Ended(), c.ended) << c.name;
+        EXPECT_EQ(Out(), c.out) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), "Entity_TriggerAnimEvent(1:0, 3)") << c.name;
+    }
+}
+
+// --- Movies ------------------------------------------------------------------
+
+class MovieOps : public GameFlowOps
+{
+  protected:
+    void SetUp() override
+    {
+        GameFlowOps::SetUp();
+        // The console layer is up, as in a running game.
+        ResetGraph(0);
+        Platform_ForgetStart();
+        ASSERT_EQ(InitPlatform(), 1);
+        g_CdImage = reinterpret_cast<DiscImage *>(&bound_);
+    }
+    // Opcode 53 called as the interpreter calls it.
+    static int32_t Start(uint32_t movie)
+    {
+        uint32_t word = movie;
+        uint32_t *op[1] = {&word};
+        return Script_LoadSceneData(op, 1);
+    }
+    uint64_t bound_ = 0; // stands for a bound disc image; never read
+};
+
+TEST_F(MovieOps, MovieFortySevenIsFatal)
+{
+    FieldActor *a = LoadOne(53, {Imm(47)});
+    EXPECT_EXIT(RunQueue(a), ::testing::ExitedWithCode(2), "opcode 53 failed: -1");
+}
+
+TEST_F(MovieOps, StartRefusalsLeaveTheGameAsItWas)
+{
+    struct Case {
+        const char *name;
+        uint32_t movie;
+        bool disc;
+        uint8_t video_state;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"movie 47", 47, true, 0, -1},
+        {"negative in the low 16 bits", 0x1FFFF, true, 0, -1},
+        {"no disc image", 3, false, 0, -1},
+        {"one already plays", 3, true, 2, -2},
+    };
+    for (const Case &c : cases) {
+        g_CdImage = c.disc ? reinterpret_cast<DiscImage *>(&bound_) : nullptr;
+        g_GameState.video_state = c.video_state;
+        g_GameState.flags = 0x3;
+        EXPECT_EQ(Start(c.movie), c.result) << c.name;
+        EXPECT_EQ(g_GameState.flags, 0x3u) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), "") << c.name;
+    }
+}
+
+TEST_F(MovieOps, StartOpensTheMovieOrPutsBackTheWords)
+{
+    g_GameState.flags = 0x3;
+    g_GameState.music_key_1 = 9;
+    g_GameState.movie_frame = 44;
+    g_MovieMusicSlots = 3;
+    EXPECT_EQ(Start(0x10000 + 46), 1) << "the low 16 bits: movie 46";
+    EXPECT_EQ(Standin_TakeCalls(),
+              "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(46); "
+              "MenuCardFirst_RequestVideoDepthFlip(1)");
+    EXPECT_EQ(g_GameState.flags, 0x3u | 0x8200u);
+    EXPECT_EQ(g_GameState.movie_frame, -1);
+    EXPECT_EQ(g_MovieMusicSlots, 0);
+
+    g_GameState.flags = 0x3;
+    g_GameState.movie_frame = 44;
+    g_StandinReplies.open_video = 0;
+    EXPECT_EQ(Start(5), -3);
+    EXPECT_EQ(Standin_TakeCalls(), "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(5); "
+                                   "MenuCardFirst_ResetDisplayState()");
+    EXPECT_EQ(g_GameState.flags, 0x3u);
+    EXPECT_EQ(g_GameState.music_key_1, 9);
+    EXPECT_EQ(g_GameState.movie_frame, 44);
+}
+
+TEST_F(MovieOps, WaitsFollowThePlayingMovie)
+{
+    struct Case {
+        const char *name;
+        uint32_t opcode;
+        std::initializer_list<rt::Operand> operands;
+        uint8_t video_state;
+        int16_t movie_frame;
+        bool ended;
+    };
+    const Case cases[] = {
+        {"140, no movie", 140, {Imm(30)}, 0, 12, true},
+        {"140, at another frame", 140, {Imm(30)}, 2, 12, false},
+        {"140, at the frame", 140, {Imm(30)}, 3, 30, true},
+        {"143, no movie", 143, {}, 1, 12, true},
+        {"143, a movie plays", 143, {}, 2, 12, false},
+    };
+    for (const Case &c : cases) {
+        FieldActor *a = LoadOne(c.opcode, c.operands);
+        g_GameState.video_state = c.video_state;
+        g_GameState.movie_frame = c.movie_frame;
+        RunQueue(a);
+        EXPECT_EQ(Ended(), c.ended) << c.name;
+        if (!c.ended) {
+            g_GameState.video_state = 0;
+            RunQueue(a);
+            EXPECT_TRUE(Ended()) << "the movie ended: " << c.name;
+        }
+    }
+}
+
+// --- Menus and items ---------------------------------------------------------
+
+TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
+{
+    struct Case {
+        uint32_t opcode;
+        std::initializer_list<rt::Operand> operands;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {231, {}, "Menu_OpenStartupMemCardDialog()"},
+        {232, {Imm(77)}, "Menu_CreateItemUsePanel(77)"},
+        {238, {Imm(5)}, "Menu_OpenEquipScreen(5)"},
+    };
+    for (const Case &c : cases) {
+        g_GameState.flags = 0;
+        g_GameStateBlock = 0;
+        FieldActor *a = LoadOne(c.opcode, c.operands);
+        RunQueue(a);
+        EXPECT_FALSE(Ended()) << c.opcode;
+        EXPECT_TRUE(Busy(a)) << c.opcode;
+        EXPECT_EQ(Standin_TakeCalls(), "") << c.opcode;
+        RunQueue(a);
+        EXPECT_TRUE(Ended()) << c.opcode;
+        EXPECT_FALSE(Busy(a)) << c.opcode;
+        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.opcode;
+        EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags) << c.opcode;
+        EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, uint32_t(STATE_FIELD_MENU)) << c.opcode;
+    }
+}
+
+TEST_F(GameFlowOps, SaveDialogWithAMenuOpenContinuesWithoutOpening)
+{
+    g_GameState.flags = GAME_FLAG_MENU_REQUESTED;
+    FieldActor *a = LoadOne(231, {});
+    RunQueue(a);
+    EXPECT_TRUE(Ended());
+    EXPECT_FALSE(Busy(a));
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
+}
+
+TEST_F(GameFlowOps, NameScreenGoesOnOneFrameLaterOrSleepsWhileAMenuIsOpen)
+{
+    FieldActor *a = LoadOne(239, {Imm(0)});
+    RunQueue(a);
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    RunQueue(a);
+    EXPECT_EQ(Standin_TakeCalls(), "Menu_OpenSaveLoadEntryPoint(0)");
+    EXPECT_FALSE(Ended()) << "the next instruction waits for the next frame";
+    RunQueue(a);
+    EXPECT_TRUE(Ended());
+
+    g_GameState.flags = GAME_FLAG_MENU_REQUESTED;
+    a = LoadOne(239, {Imm(1)});
+    for (int frame = 0; frame < 3; ++frame)
+        RunQueue(a);
+    EXPECT_FALSE(Ended()) << "the thread sleeps";
+    EXPECT_EQ(a->queues[2]->wait, 0);
+    EXPECT_EQ(Standin_TakeCalls(), "");
+}
+
+TEST_F(GameFlowOps, BagRearrangementReadsTheMenuCommand)
+{
+    struct Case {
+        const char *name;
+        int16_t command;
+        bool ended;
+        uint32_t out;
+    };
+    const Case cases[] = {
+        {"still open", 0, false, 0xDEAD},    {"first result", 3, true, 0},
+        {"last result", 386, true, 383},     {"past the results", 387, false, 0xDEAD},
+        {"no result", -1, true, 0xFFFFFFFF},
+    };
+    for (const Case &c : cases) {
+        FieldActor *a = LoadOne(169, {Imm(9), Var(41)});
+        g_MenuFrameCommand = 3;
+        RunQueue(a);
+        EXPECT_FALSE(Ended()) << "the first pass only prepares: " << c.name;
+        EXPECT_EQ(Out(), 0xDEADu) << c.name;
+        g_MenuFrameCommand = c.command;
+        RunQueue(a);
+        EXPECT_EQ(Ended(), c.ended) << c.name;
+        EXPECT_EQ(Out(), c.out) << c.name;
+        EXPECT_EQ(Busy(a), !c.ended) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), c.ended ? "" : "Menu_OpenEquipSlotSwap(9)") << c.name;
+    }
+}
+
+TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
+{
+    FieldActor *a = LoadOne(233, {Imm(1105), Imm(2), Imm(3), Var(41), Imm(4)});
+    g_StandinReplies.inv_command = 6;
+    RunQueue(a);
+    EXPECT_TRUE(Ended()) << "no menu: done at once";
+    EXPECT_EQ(Out(), 6u);
+    EXPECT_EQ(Standin_TakeCalls(), "Inv_DispatchCommand(1105, 2, 3, 4)");
+
+    a = LoadOne(233, {Imm(1110), Imm(0), Imm(0), Var(41), Imm(0)});
+    g_StandinReplies.widgets_alive = 1;
+    RunQueue(a);
+    EXPECT_EQ(Out(), 6u);
+    EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags);
+    EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
+    RunQueue(a);
+    EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, uint32_t(STATE_FIELD_MENU));
+    EXPECT_FALSE(Ended());
+    g_StandinReplies.widgets_alive = 0;
+    g_MenuFrameCommand = 12;
+    RunQueue(a);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Out(), 12u);
+    EXPECT_EQ(Standin_TakeCalls(), "Inv_DispatchCommand(1110, 0, 0, 0)") << "dispatched once";
+}
+
+TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
+{
+    g_StandinReplies.add_item = 1;
+    g_StandinReplies.count_by_value = 4;
+    g_StandinReplies.count_total = 17;
+    g_StandinReplies.slot_limit = 24;
+    struct Case {
+        const char *name;
+        uint32_t opcode;
+        std::initializer_list<rt::Operand> operands;
+        uint32_t out;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {"167 bag full", 167, {Imm(30), Var(41)}, 1, "Inv_AddItem(30)"},
+        {"168 count without a mod", 168, {Imm(31), Var(41)}, 4, "Inv_CountByValue(31)"},
+        {"228 occupied slots", 228, {Var(41)}, 17, "Inv_CountTotal()"},
+        {"229 capacity", 229, {Var(41)}, 24, ""},
+        {"166 context value", 166, {Imm(0x200)}, 0xDEAD, "Menu_ClampRange(512)"},
+    };
+    for (const Case &c : cases) {
+        RunQueue(LoadOne(c.opcode, c.operands));
+        EXPECT_TRUE(Ended()) << c.name;
+        EXPECT_EQ(Out(), c.out) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+    }
+}
+
+int AnswerCount(void *payload, void *)
+{
+    uint32_t **op = static_cast<uint32_t **>(payload);
+    *op[1] = *op[0] + 100;
+    return 1;
+}
+
+TEST_F(GameFlowOps, ItemCountKeepsTheModsAnswer)
+{
+    static const VqModDescriptor *const kNoMods[] = {nullptr};
+    static std::string prefs = vqtest::NewTempDir("count") + "/vantor-qel.toml";
+    Save_BindModHost();
+    vq_host_set_mods(kNoMods);
+    const VqHostConfig config = {0, prefs.c_str()};
+    ASSERT_EQ(vq_host_init(&config), 0);
+    ASSERT_EQ(vq_hook_add(VQ_HOOK_ITEM_COUNT, AnswerCount, nullptr, 0, nullptr), 0);
+    g_StandinReplies.count_by_value = 4;
+    RunQueue(LoadOne(168, {Imm(31), Var(41)}));
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Out(), 131u) << "as the handler wrote it";
+    EXPECT_EQ(Standin_TakeCalls(), "") << "the bag is not counted";
+}
+
+} // namespace
