@@ -62,6 +62,25 @@ TEST_F(Draw2dSprites, BuffersFollowTheDrawSlotOrFlipWithOwnPresentation)
     Draw_SetPresentEnabled(0);
 }
 
+TEST_F(Draw2dSprites, DisplayBaseMovesByTheOffsetWithinItsRange)
+{
+    struct Case {
+        const char *name;
+        int dy;
+        int after; // from 8
+    };
+    const Case cases[] = {{"down one line", 1, 9},
+                          {"up to 0", -8, 0},
+                          {"to 16: refused", 8, 8},
+                          {"to -1: refused", -9, 8}};
+    for (const Case &c : cases) {
+        g_GameState.draw_base_y = 8;
+        Draw_SetBaseOffsetPosition(5, c.dy);
+        EXPECT_EQ(Draw_GetBaseY(), c.after) << c.name;
+    }
+    g_GameState.draw_base_y = 8;
+}
+
 TEST_F(Draw2dSprites, CursorStackKeepsEightPairsAndIgnoresTheRest)
 {
     for (int i = 0; i < 9; ++i) {
