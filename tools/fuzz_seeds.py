@@ -486,6 +486,29 @@ def draw2d(out):
     write(out, 'int_min.in', head(100, 300, 200, -2**31, 2**31 - 1, 0xFFFF) + b'\xff')
 
 
+def text(out):
+    # Flags byte (font in bits 0-1, right to left 4, narrow space 8, few cells
+    # 16, glyph escape 64, line layout 128), UTF-8 length, the mod string, then
+    # the game's byte text.
+    def seed(flags, string, body):
+        u = string.encode('utf-8', 'surrogatepass')
+        return bytes([flags, len(u)]) + u + body
+    marks = '\U0010FE7F'
+    squeeze = '\U0010FE90'
+    texts = {
+        'dialogue.in': seed(0x08, '', b'\x21\x0f\x22\xf7\x30\xfb\x0a\xfb\xcc\xfc\x05\xf8\xfb\x07\x1e\xff'),
+        'menu_pages.in': seed(0x01, '', b'\x10\xfb\x05\xfb\x00\xfa\xfc\x20\xfe\xf9\x03\xff'),
+        'name.in': seed(0x02, '', b'\xfb\x10\xfe\xf9\x30\xff'),
+        'arabic_rtl.in': seed(0x85, '\u0644\u0627 (\u0628\u064e\u062a) ab 12', b'\x30\xf1\xc6\x00\x01\x31\xff'),
+        'line_break.in': seed(0x81, marks, b'\x10\xf1\xc6\x00\x01\x11\xff'),
+        'squeeze.in': seed(0x01, squeeze + 'Hello world, wide text', b'\xf1\xc6\x00\x00\xff'),
+        'glyph_escape.in': seed(0x40, '', b'\xf1\xc5\x01\x02\x30\xf1\xc5\x05\xff'),
+        'credits.in': seed(0x00, '', b'\\Staff Roll\tA-Z (c) 99%'),
+    }
+    for name, data in texts.items():
+        write(out, name, data)
+
+
 def entity_draw(out):
     # The same model blocks, drawn and lit as actors.
     model_block(out)
@@ -520,6 +543,7 @@ SEEDS = {
     'hd_backdrop': hd_backdrop,
     'ui_text': ui_text,
     'anim_clip': anim_clip,
+    'text': text,
 }
 
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "game/render/draw2d.h"
 #include "game/render/text_layout.h"
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
@@ -342,8 +343,26 @@ int VqText_GameCode(int ch)
 void VqText_DialogueDigit(int n, VqTextLetter *letter)
 {
     CellLetter(letter, 0, VQ_PAGE_MAIN, 0);
-    letter->u = uint8_t(n * 12);
+    letter->u = uint8_t(unsigned(n) * 12u);
     letter->code_point = n >= 0 && n < 10 ? uint32_t('0' + n) : 0;
+}
+
+void VqText_MenuDigit(int n, VqTextLetter *letter)
+{
+    *letter = {};
+    letter->w = DRAW_DIGIT_W;
+    letter->h = DRAW_DIGIT_H;
+    letter->page = VQ_PAGE_DIGITS;
+    letter->glyph = -1;
+    if (n < 0) {
+        letter->u = 88; // the blank cell
+        letter->v = 164;
+        return;
+    }
+    const int digit = n % 10;
+    letter->u = uint8_t(g_DrawDigitFontBaseTexU + DRAW_DIGIT_W * digit);
+    letter->v = uint8_t(g_DrawDigitFontBaseTexV);
+    letter->code_point = uint32_t('0' + digit);
 }
 
 int VqText_LetterBytes(const uint8_t *p)

@@ -534,7 +534,8 @@ int Squeeze(VqTextLetter *letters, int n, const uint8_t *spaces, int width, int 
     int room[VQ_LINE_MAX];
     for (int i = 0, pen = 0; i < n; pen += letters[i].advance, ++i)
         prefix[i] = pen;
-    int left = width - ((width * v + 128) >> 8);
+    const int64_t target = (int64_t(width) * v + 128) >> 8;
+    int64_t left = int64_t(width) - target;
     for (int phase = 1; phase <= 4 && left > 0; ++phase) {
         for (int i = 0; i < n; ++i) {
             const VqTextLetter &l = letters[i];
@@ -556,11 +557,23 @@ int Squeeze(VqTextLetter *letters, int n, const uint8_t *spaces, int width, int 
         }
         int *given = phase == 4 ? texels : pixels;
         while (left > 0) {
-            int c = 0;
+            int c = 0, fewest = 0;
             for (int i = 0; i < n; ++i)
-                c += room[i] > 0;
+                if (room[i] > 0) fewest = c++ ? std::min(fewest, room[i]) : room[i];
             if (c == 0) break;
-            const int m = std::min(left, c);
+            if (left >= c) {
+                // Whole rounds where every candidate gives one pixel, taken at once.
+                const int rounds = int(std::min<int64_t>(left / c, fewest));
+                for (int i = 0; i < n; ++i)
+                    if (room[i] > 0) {
+                        room[i] -= rounds;
+                        given[i] += rounds;
+                    }
+                left -= int64_t(rounds) * c;
+                continue;
+            }
+            // A last partial round: m pixels spread evenly over the c candidates.
+            const int m = int(left);
             for (int i = 0, k = 0; i < n; ++i) {
                 if (room[i] <= 0) continue;
                 if (m * (k + 1) / c > m * k / c) {
@@ -569,7 +582,7 @@ int Squeeze(VqTextLetter *letters, int n, const uint8_t *spaces, int width, int 
                 }
                 ++k;
             }
-            left -= m;
+            left = 0;
         }
     }
     int pen = 0;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/render/draw2d.h"
 #include "game/render/text_encoding.h"
 #include "support/text_fixture.h"
 
@@ -299,4 +300,33 @@ TEST(TextReader, SmallHelpers)
     EXPECT_EQ(l.code_point, uint32_t('7'));
     VqText_DialogueDigit(10, &l);
     EXPECT_EQ(l.code_point, 0u);
+}
+
+TEST(TextReader, SmallMenuDigits)
+{
+    const struct {
+        const char *name;
+        int variant, n;
+        int u, v;
+        uint32_t cp;
+    } cases[] = {
+        {"digit 7 of font 0", 0, 7, 132 + 35, 164, '7'},
+        {"1234 shows its units", 0, 1234, 132 + 20, 164, '4'},
+        {"digit 0 of font 1", 1, 0, 204, 164, '0'},
+        {"negative is the blank cell", 0, -1, 88, 164, 0},
+    };
+    for (const auto &c : cases) {
+        Draw_SetFontVariant(c.variant);
+        VqTextLetter l;
+        VqText_MenuDigit(c.n, &l);
+        EXPECT_EQ(l.u, c.u) << c.name;
+        EXPECT_EQ(l.v, c.v) << c.name;
+        EXPECT_EQ(l.w, 5) << c.name;
+        EXPECT_EQ(l.h, 6) << c.name;
+        EXPECT_EQ(l.page, VQ_PAGE_DIGITS) << c.name;
+        EXPECT_EQ(l.advance, 0) << c.name;
+        EXPECT_EQ(l.glyph, -1) << c.name;
+        EXPECT_EQ(l.code_point, c.cp) << c.name;
+    }
+    Draw_SetFontVariant(0);
 }
