@@ -59,6 +59,11 @@ void *Draw_TakePacket(int bytes, int room);
 void Draw_LinkPacket(void *packet);
 /// The colour sprites, letters and digits take: dimmed or not.
 uint32_t Draw_SpriteColor(void);
+/// A textured quad of w x h pixels at (x, y) in the sprite colour, over the
+/// texels (u, v)..(u + tw, v + th); false, and nothing taken, when the arena
+/// cannot hold it (cursor + 56 must stay below the end).
+bool Draw_EmitTexturedQuad(int x, int y, int w, int h, int u, int v, int tw, int th, int clut,
+                           int tpage);
 
 // --- Cursor and state ---
 

@@ -113,27 +113,10 @@ int Draw_EmitLetter(const VqTextLetter *letter)
         g_TextCursorX = kept;
         return 1;
     }
-    auto *q = static_cast<PolyFT4 *>(Draw_TakePacket(sizeof(PolyFT4), sizeof(PolyFT4) + 1));
-    if (!q) return 0;
     // A squeezed letter keeps its texels on a narrower quad.
-    const int y = g_TextCursorY + letter->y,
-              w = letter->quad_width ? letter->quad_width : letter->w;
-    const int u = letter->u, v = letter->v, tw = letter->w, th = letter->h;
-    const uint32_t colour = Draw_SpriteColor();
-    SetPolyFT4(q);
-    q->r0 = uint8_t(colour), q->g0 = uint8_t(colour >> 8), q->b0 = uint8_t(colour >> 16);
-    q->x0 = int16_t(x), q->y0 = int16_t(y);
-    q->x1 = int16_t(x + w), q->y1 = int16_t(y);
-    q->x2 = int16_t(x), q->y2 = int16_t(y + th);
-    q->x3 = int16_t(x + w), q->y3 = int16_t(y + th);
-    q->u0 = uint8_t(u), q->v0 = uint8_t(v);
-    q->u1 = uint8_t(u + tw), q->v1 = uint8_t(v);
-    q->u2 = uint8_t(u), q->v2 = uint8_t(v + th);
-    q->u3 = uint8_t(u + tw), q->v3 = uint8_t(v + th);
-    q->clut = DRAW_MENU_FONT_CLUT;
-    q->tpage = GetTPage(0, 0, 320, 0);
-    Draw_LinkPacket(q);
-    return 1;
+    const int w = letter->quad_width ? letter->quad_width : letter->w;
+    return Draw_EmitTexturedQuad(x, g_TextCursorY + letter->y, w, letter->h, letter->u, letter->v,
+                                 letter->w, letter->h, DRAW_MENU_FONT_CLUT, GetTPage(0, 0, 320, 0));
 }
 
 void Draw_AllocTexturedQuad(int code)
@@ -196,28 +179,16 @@ void Draw_AllocTexturedRect(int value, int cells)
     }
 }
 
-void Draw_PrintNumberWidth2(int v)
-{
-    Draw_AllocTexturedRect(v, 2);
-    g_TextCursorX += 2;
-}
-void Draw_PrintNumberWidth3(int v)
-{
-    Draw_AllocTexturedRect(v, 3);
-    g_TextCursorX += 3;
-}
-void Draw_PrintNumberWidth4(int v)
-{
-    Draw_AllocTexturedRect(v, 4);
-    g_TextCursorX += 4;
-}
-void Draw_PrintNumberWidth5(int v)
-{
-    Draw_AllocTexturedRect(v, 5);
-    g_TextCursorX += 5;
-}
-void Draw_PrintNumberWidth6(int v)
-{
-    Draw_AllocTexturedRect(v, 6);
-    g_TextCursorX += 6;
-}
+// The fixed-width printers: the number, then as many pixels as cells.
+#define DRAW_NUMBER_WIDTH(n)                                                                       \
+    void Draw_PrintNumberWidth##n(int v)                                                           \
+    {                                                                                              \
+        Draw_AllocTexturedRect(v, n);                                                              \
+        g_TextCursorX += n;                                                                        \
+    }
+DRAW_NUMBER_WIDTH(2)
+DRAW_NUMBER_WIDTH(3)
+DRAW_NUMBER_WIDTH(4)
+DRAW_NUMBER_WIDTH(5)
+DRAW_NUMBER_WIDTH(6)
+#undef DRAW_NUMBER_WIDTH

@@ -89,20 +89,7 @@ void GaugeQuad(int x0, int x1, int y, Rgb left, Rgb right)
 /// One column of the stat bar: texel column k of `d` stretched over x0..x1.
 void BarColumn(const GlyphDescriptor &d, int k, int x0, int x1, int y)
 {
-    auto *q = static_cast<PolyFT4 *>(Draw_TakePacket(sizeof(PolyFT4), sizeof(PolyFT4) + 1));
-    if (!q) return;
-    SetPolyFT4(q);
-    SetRgb(&q->r0, Draw_SpriteColor());
-    q->x0 = q->x2 = int16_t(x0);
-    q->x1 = q->x3 = int16_t(x1);
-    q->y0 = q->y1 = int16_t(y);
-    q->y2 = q->y3 = int16_t(y + d.h);
-    q->u0 = q->u1 = q->u2 = q->u3 = uint8_t(d.u + k);
-    q->v0 = q->v1 = d.v;
-    q->v2 = q->v3 = uint8_t(d.v + d.h);
-    q->clut = d.clut;
-    q->tpage = DRAW_SPRITE_PAGE;
-    Draw_LinkPacket(q);
+    Draw_EmitTexturedQuad(x0, y, x1 - x0, d.h, d.u + k, d.v, 0, d.h, d.clut, DRAW_SPRITE_PAGE);
 }
 
 } // namespace
