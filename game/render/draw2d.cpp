@@ -156,10 +156,12 @@ bool Draw_EmitTexturedQuad(int x, int y, int w, int h, int u, int v, int tw, int
     if (!q) return false;
     SetPolyFT4(q);
     SetRgb(&q->r0, Draw_SpriteColor());
+    // Screen coordinates are 16 bits; the sums are taken wide so none overflows.
+    const int16_t x1 = int16_t(int64_t(x) + w), y1 = int16_t(int64_t(y) + h);
     q->x0 = int16_t(x), q->y0 = int16_t(y);
-    q->x1 = int16_t(x + w), q->y1 = int16_t(y);
-    q->x2 = int16_t(x), q->y2 = int16_t(y + h);
-    q->x3 = int16_t(x + w), q->y3 = int16_t(y + h);
+    q->x1 = x1, q->y1 = int16_t(y);
+    q->x2 = int16_t(x), q->y2 = y1;
+    q->x3 = x1, q->y3 = y1;
     q->u0 = uint8_t(u), q->v0 = uint8_t(v);
     q->u1 = uint8_t(u + tw), q->v1 = uint8_t(v);
     q->u2 = uint8_t(u), q->v2 = uint8_t(v + th);

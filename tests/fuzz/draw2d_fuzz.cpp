@@ -90,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Draw_SelectBuffer();
 
     const uint8_t *p = data, *end = data + size;
-    g_DrawPacketCursor += Take(p, end, 2) % (DRAW_ARENA_BYTES + 1);
+    // Every packet takes a multiple of 8 bytes, so the cursor stays aligned.
+    g_DrawPacketCursor += (Take(p, end, 2) % (DRAW_ARENA_BYTES + 1)) & ~7;
     Draw_SetCursor(int16_t(Take(p, end, 2)), int16_t(Take(p, end, 2)));
     Draw_SetTextDimmed(Take(p, end, 1) & 1);
     Draw_BlendColor(uint32_t(Take(p, end, 3)));
@@ -110,6 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Draw_AllocColorGradient(a % 400, b % 300, (n & 1) ? rest.data() : nullptr, n & 2);
     Draw_AllocColorRect(a & 0xFF, b & 0xFF, int8_t(n), n >> 8);
     Draw_AllocTexturedRectAlt(a, b % 64 - 8);
+    Draw_AllocTexturedRectAlt(b, a);
     CheckChain(table.data());
     return 0;
 }
