@@ -471,6 +471,21 @@ def ui_text(out):
         write(out, name, data)
 
 
+def draw2d(out):
+    # Arena fill (2 bytes), cursor x and y (2 each), dimmed (1), window
+    # colour (3), two numbers (4 each), a descriptor index (2), then the text
+    # and window shape.
+    def head(used, x, y, a, b, n):
+        return (used.to_bytes(2, 'big') + x.to_bytes(2, 'big') + y.to_bytes(2, 'big') +
+                b'\x00' + b'\x40\x40\x40' + a.to_bytes(4, 'big', signed=True) +
+                b.to_bytes(4, 'big', signed=True) + n.to_bytes(2, 'big'))
+    write(out, 'menu_text.in', head(0, 20, 30, 42, 40, 72) + bytes([20, 21, 0xFB, 0x00, 3, 0xFF]))
+    write(out, 'shape.in', head(0, 16, 16, 7, 5, 1) +
+          bytes([0, 0, 40, 0, 20, 30, 0xFF, 0, 1, 0xFF, 1, 2, 0, 2, 0xFF]))
+    write(out, 'full_arena.in', head(16330, 0, 0, -5, 3, 119) + bytes([0xFC, 0x10, 0xFF]))
+    write(out, 'int_min.in', head(100, 300, 200, -2**31, 2**31 - 1, 0xFFFF) + b'\xff')
+
+
 def text(out):
     # Flags byte (font in bits 0-1, right to left 4, narrow space 8, few cells
     # 16, glyph escape 64, line layout 128), UTF-8 length, the mod string, then
@@ -515,6 +530,7 @@ SEEDS = {
     'fx_script': fx_script,
     'model_block': model_block,
     'entity_draw': entity_draw,
+    'draw2d': draw2d,
     'disc_image': disc_image,
     'resident': resident,
     'asset': asset,

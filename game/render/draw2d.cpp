@@ -47,26 +47,10 @@ void SetRgb(uint8_t *rgb, uint32_t colour)
     rgb[2] = uint8_t(colour >> 16);
 }
 
-/// A textured quad of w x h pixels at (x, y) over texels (u, v)..(u + w, v + h);
-/// false when the arena cannot take it.
+/// A quad showing its texels one to one.
 bool EmitQuad(int x, int y, int w, int h, int u, int v, int clut, int tpage)
 {
-    auto *q = static_cast<PolyFT4 *>(Draw_TakePacket(sizeof(PolyFT4), sizeof(PolyFT4) + 1));
-    if (!q) return false;
-    SetPolyFT4(q);
-    SetRgb(&q->r0, Draw_SpriteColor());
-    q->x0 = int16_t(x), q->y0 = int16_t(y);
-    q->x1 = int16_t(x + w), q->y1 = int16_t(y);
-    q->x2 = int16_t(x), q->y2 = int16_t(y + h);
-    q->x3 = int16_t(x + w), q->y3 = int16_t(y + h);
-    q->u0 = uint8_t(u), q->v0 = uint8_t(v);
-    q->u1 = uint8_t(u + w), q->v1 = uint8_t(v);
-    q->u2 = uint8_t(u), q->v2 = uint8_t(v + h);
-    q->u3 = uint8_t(u + w), q->v3 = uint8_t(v + h);
-    q->clut = uint16_t(clut);
-    q->tpage = uint16_t(tpage);
-    Draw_LinkPacket(q);
-    return true;
+    return Draw_EmitTexturedQuad(x, y, w, h, u, v, w, h, clut, tpage);
 }
 
 /// A small sign sprite, then the cell it takes.
@@ -163,6 +147,29 @@ void Draw_LinkPacket(void *packet)
 uint32_t Draw_SpriteColor(void)
 {
     return g_DrawTextDimmed ? g_DrawColorShaded : g_DrawPrimColor;
+}
+
+bool Draw_EmitTexturedQuad(int x, int y, int w, int h, int u, int v, int tw, int th, int clut,
+                           int tpage)
+{
+    auto *q = static_cast<PolyFT4 *>(Draw_TakePacket(sizeof(PolyFT4), sizeof(PolyFT4) + 1));
+    if (!q) return false;
+    SetPolyFT4(q);
+    SetRgb(&q->r0, Draw_SpriteColor());
+    // Screen coordinates are 16 bits; the sums are taken wide so none overflows.
+    const int16_t x1 = int16_t(int64_t(x) + w), y1 = int16_t(int64_t(y) + h);
+    q->x0 = int16_t(x), q->y0 = int16_t(y);
+    q->x1 = x1, q->y1 = int16_t(y);
+    q->x2 = int16_t(x), q->y2 = y1;
+    q->x3 = x1, q->y3 = y1;
+    q->u0 = uint8_t(u), q->v0 = uint8_t(v);
+    q->u1 = uint8_t(u + tw), q->v1 = uint8_t(v);
+    q->u2 = uint8_t(u), q->v2 = uint8_t(v + th);
+    q->u3 = uint8_t(u + tw), q->v3 = uint8_t(v + th);
+    q->clut = uint16_t(clut);
+    q->tpage = uint16_t(tpage);
+    Draw_LinkPacket(q);
+    return true;
 }
 
 // --- Cursor and state ---

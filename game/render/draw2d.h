@@ -59,6 +59,11 @@ void *Draw_TakePacket(int bytes, int room);
 void Draw_LinkPacket(void *packet);
 /// The colour sprites, letters and digits take: dimmed or not.
 uint32_t Draw_SpriteColor(void);
+/// A textured quad of w x h pixels at (x, y) in the sprite colour, over the
+/// texels (u, v)..(u + tw, v + th); false, and nothing taken, when the arena
+/// cannot hold it (cursor + 56 must stay below the end).
+bool Draw_EmitTexturedQuad(int x, int y, int w, int h, int u, int v, int tw, int th, int clut,
+                           int tpage);
 
 // --- Cursor and state ---
 
@@ -102,3 +107,41 @@ void Draw_PrintSignedNumberWidth4(int v);
 /// hh:mm:ss in small digits of font `style`, capped at 99:59:59; digit font 0
 /// is selected afterwards.
 void Draw_PrintTimeValue(int seconds, int style);
+
+// --- Menu-font letters and text (draw2d_text.cpp) ---
+
+struct VqTextLetter;
+
+enum {
+    DRAW_MENU_FONT_CLUT = 2204,
+    DRAW_MENU_BLANK_CODE = 15, // the space, a blank number cell
+    DRAW_MINUS_TEXT = 112,     // menu text entry of the minus sign
+    DRAW_LINE_HEIGHT = 12,
+};
+
+/// Draws one laid-out letter at the cursor: a descriptor sprite (page 15, the
+/// cursor restored) or a menu-font quad. 0 when a quad did not fit; a sprite
+/// that did not fit is skipped and still gives 1, so the text goes on.
+int Draw_EmitLetter(const VqTextLetter *letter);
+/// Prints one single-byte menu code; the cursor moves by its advance when
+/// every letter was drawn.
+void Draw_AllocTexturedQuad(int code);
+/// Menu-font width of a game text (0 for null).
+int Draw_MeasureTextWidth(const uint8_t *text);
+/// Prints a game text to its end; the cursor is unchanged afterwards. 0 for
+/// a null text, else 1.
+int Draw_PrintRawText(const uint8_t *text);
+/// Prints a text centred in `width` pixels; nothing for a null text.
+void Draw_PrintCenteredTextInWidth(const uint8_t *text, int width);
+/// The same in g_DrawTextBoxWidth.
+void Draw_PrintCenteredText(const uint8_t *text);
+/// Prints menu text n; 0 and nothing drawn when the table has no entry n.
+int Draw_PrintTextById(int n);
+/// A menu-font number right-aligned in `cells` cells.
+void Draw_AllocTexturedRect(int value, int cells);
+/// Draw_AllocTexturedRect in 2 to 6 cells, then the cursor moves that many more pixels.
+void Draw_PrintNumberWidth2(int v);
+void Draw_PrintNumberWidth3(int v);
+void Draw_PrintNumberWidth4(int v);
+void Draw_PrintNumberWidth5(int v);
+void Draw_PrintNumberWidth6(int v);

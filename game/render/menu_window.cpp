@@ -87,22 +87,10 @@ void GaugeQuad(int x0, int x1, int y, Rgb left, Rgb right)
 }
 
 /// One column of the stat bar: texel column k of `d` stretched over x0..x1.
-void BarColumn(const GlyphDescriptor &d, int k, int x0, int x1, int y)
+void BarColumn(const GlyphDescriptor &d, int k, int64_t x0, int64_t x1, int y)
 {
-    auto *q = static_cast<PolyFT4 *>(Draw_TakePacket(sizeof(PolyFT4), sizeof(PolyFT4) + 1));
-    if (!q) return;
-    SetPolyFT4(q);
-    SetRgb(&q->r0, Draw_SpriteColor());
-    q->x0 = q->x2 = int16_t(x0);
-    q->x1 = q->x3 = int16_t(x1);
-    q->y0 = q->y1 = int16_t(y);
-    q->y2 = q->y3 = int16_t(y + d.h);
-    q->u0 = q->u1 = q->u2 = q->u3 = uint8_t(d.u + k);
-    q->v0 = q->v1 = d.v;
-    q->v2 = q->v3 = uint8_t(d.v + d.h);
-    q->clut = d.clut;
-    q->tpage = DRAW_SPRITE_PAGE;
-    Draw_LinkPacket(q);
+    Draw_EmitTexturedQuad(int(x0), y, int(x1 - x0), d.h, d.u + k, d.v, 0, d.h, d.clut,
+                          DRAW_SPRITE_PAGE);
 }
 
 } // namespace
@@ -233,20 +221,22 @@ void Draw_AllocColorTriGradient(int w, int h, int mode, int pulse)
     }
 }
 
-void Draw_AllocTexturedRectAlt(int level, int n)
+void Draw_AllocTexturedRectAlt(int level, int filled)
 {
-    const int x = g_TextCursorX, y = g_TextCursorY;
-    Draw_SetCursor(x + 39, y);
+    const int x0 = g_TextCursorX, y = g_TextCursorY;
+    Draw_SetCursor(x0 + 39, y);
     Draw_PrintNumberWidth2Unk(level);
     Draw_SetColor(0x808080);
-    Draw_SetCursor(x, y + 2);
+    Draw_SetCursor(x0, y + 2);
     Draw_AllocSprite(kBarFrameSprite);
-    Draw_SetCursor(x, y);
+    Draw_SetCursor(x0, y);
     const GlyphDescriptor *d = Draw_LookupGlyphDescriptor(kBarColumnsSprite);
     if (!d) return; // no bar to read past the resident pack
-    // Columns 0-2 draw the empty left part, 3-5 the n filled pixels at the right.
+    // Columns 0-2 draw the empty left part, 3-5 the n filled pixels at the right;
+    // 64 bits keep any n exact until the 16-bit screen coordinates.
+    const int64_t x = g_TextCursorX, n = filled;
     const struct {
-        int from, to;
+        int64_t from, to;
         bool present;
     } columns[6] = {
         {x + 1, x + 2, n < 47},

@@ -3,6 +3,8 @@
 #include "support/draw2d_support.h"
 
 #include "game/render/draw2d.h"
+#include "game/runtime/game_state.h"
+#include "lumo/libgpu.h"
 #include "game/runtime/resident.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,59 @@ class Draw2dSprites : public ::testing::Test
         d2dtest::SelectArena();
     }
 };
+
+TEST_F(Draw2dSprites, BuffersFollowTheDrawSlotOrFlipWithOwnPresentation)
+{
+    const GameWorkAreas &w = g_GameState.work_areas;
+    Draw_SetCursor(5, 6);
+    Draw_StatePush();
+    Draw_SetColor(0x102030);
+    Draw_SetFontVariant(1);
+    Draw_InitBuffers();
+    EXPECT_EQ(g_TextCursorX, 0);
+    EXPECT_EQ(g_TextCursorY, 0);
+    EXPECT_EQ(g_TextCursorStackPtr, g_TextCursorStackBottom);
+    EXPECT_EQ(g_DrawPrimColor, 0x808080u);
+    EXPECT_EQ(g_DrawDigitFontTpageClut, 14685);
+    for (int slot : {1, 0}) {
+        g_ActiveDrawSlot = slot;
+        Draw_SelectBuffer();
+        EXPECT_EQ(g_DrawPacketArenaBase, w.packet_arenas[slot]) << "slot " << slot;
+        EXPECT_EQ(g_DrawPacketCursor, w.packet_arenas[slot]) << "slot " << slot;
+        EXPECT_EQ(g_DrawOrderingTableEntry, &w.ordering_tables[slot][1]) << "slot " << slot;
+        Draw_AllocSprite(1);
+        EXPECT_EQ(d2dtest::ArenaUsed(), 56) << "slot " << slot;
+    }
+    // Own presentation: the buffer flips on every selection and its table is cleared.
+    Draw_SetPresentEnabled(1);
+    g_ActiveDrawSlot = 0;
+    Draw_SelectBuffer(); // buffer 0 was selected last: now buffer 1
+    EXPECT_EQ(g_DrawOrderingTableEntry, &w.ordering_tables[1][1]);
+    EXPECT_EQ(g_DrawOrderingTableEntry->next, reinterpret_cast<uintptr_t>(&w.ordering_tables[1][0]))
+        << "the sprite linked earlier is gone";
+    Draw_SelectBuffer();
+    EXPECT_EQ(g_DrawOrderingTableEntry, &w.ordering_tables[0][1]);
+    Draw_SetPresentEnabled(0);
+}
+
+TEST_F(Draw2dSprites, DisplayBaseMovesByTheOffsetWithinItsRange)
+{
+    struct Case {
+        const char *name;
+        int dy;
+        int after; // from 8
+    };
+    const Case cases[] = {{"down one line", 1, 9},
+                          {"up to 0", -8, 0},
+                          {"to 16: refused", 8, 8},
+                          {"to -1: refused", -9, 8}};
+    for (const Case &c : cases) {
+        g_GameState.draw_base_y = 8;
+        Draw_SetBaseOffsetPosition(5, c.dy);
+        EXPECT_EQ(Draw_GetBaseY(), c.after) << c.name;
+    }
+    g_GameState.draw_base_y = 8;
+}
 
 TEST_F(Draw2dSprites, CursorStackKeepsEightPairsAndIgnoresTheRest)
 {

@@ -255,6 +255,8 @@ TEST_F(Draw2dWindows, StatBarColumns)
         {"n 47: columns 2-5", 47, {{2, 11, 12}, {3, 12, 13}, {4, 13, 59}, {5, 59, 60}}},
         {"n 2", 2, {{0, 11, 12}, {1, 12, 56}, {2, 56, 57}, {3, 57, 58}, {5, 59, 60}}},
         {"n 46", 46, {{0, 11, 12}, {2, 12, 13}, {3, 13, 14}, {4, 14, 59}, {5, 59, 60}}},
+        // 10 + 48 + 2^31 is 58 in 16 bits: the spans of n 0, without overflow.
+        {"n INT_MIN", INT_MIN, {{0, 11, 12}, {1, 12, 58}, {2, 58, 59}}},
     };
     const d2dtest::Descriptor bar = d2dtest::DescriptorOf(72);
     for (const Case &c : cases) {
