@@ -140,7 +140,36 @@ def fixture_messages():
     return rooms, facts
 
 
+# Opcodes of the dialogue fixture.
+OPEN_BOX, WAIT_PAGE, BOX_RECT, OPEN_FRAMED, FADE_TO_BLACK, WAIT_FADE = 13, 34, 208, 209, 133, 156
+
+
+def fixture_dialogue():
+    """Room 431 whose actor of type 1 opens a bottom box on page 1 ("AB", a
+    page break, "CD"), waits until it closes, sets var[130], opens a framed
+    box on page 2 in the rectangle (40, 40, 200, 60), fades to black over
+    10 frames, waits for the fade, sets var[131] and sleeps."""
+    t1 = (rb.Script()
+          .op(OPEN_BOX, 1)
+          .op(WAIT_PAGE, 1)
+          .op('assign', (rb.VAR, 130), 1)
+          .op(BOX_RECT, 40, 40, 200, 60)
+          .op(OPEN_FRAMED, 2)
+          .op(FADE_TO_BLACK, 10)
+          .op(WAIT_FADE)
+          .op('assign', (rb.VAR, 131), 1)
+          .label('sleep')
+          .op('wait', 1)
+          .op('jump', 'sleep'))
+    block = message_block({1: 'AB{page}CD', 2: 'EF'})
+    rooms = {431: rb.room_parts(scripts=[None, t1], spawn=[(1, 0)], messages=[block])}
+    facts = {'room': 431, 'status': 0, 'variables': {'130': 1, '131': 1},
+             'box_rect': [40, 40, 200, 60], 'first_letters': [20, 174]}
+    return rooms, facts
+
+
 rb.FIXTURES['messages'] = fixture_messages
+rb.FIXTURES['dialogue'] = fixture_dialogue
 
 
 def self_test():
