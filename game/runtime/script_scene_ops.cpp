@@ -13,6 +13,8 @@
 #include "game/runtime/script_ops.h"
 #include "vq/bytes_le.h"
 
+#include <utility>
+
 namespace
 {
 
@@ -60,6 +62,19 @@ intptr_t Value(const uint32_t *p)
 intptr_t Address(uint32_t *p)
 {
     return reinterpret_cast<intptr_t>(p);
+}
+
+// Calls the game-area entry `Member` with the first N operands as signed
+// words (the entry's result is not the script's concern) and continues.
+template <auto Member, size_t... I>
+int32_t ForwardOperands(uint32_t **op, std::index_sequence<I...>)
+{
+    (g_GameAreas.*Member)(S(op[I])...);
+    return 1;
+}
+template <auto Member, size_t N> int32_t Forward(uint32_t **op)
+{
+    return ForwardOperands<Member>(op, std::make_index_sequence<N>{});
 }
 
 // A dialogue box opened by opcodes 13 and 209: no number slots.
@@ -120,8 +135,7 @@ int32_t Script_SetBattleFlags(uint32_t **, int)
 
 int32_t Script_LoadGeomState(uint32_t **op, int)
 {
-    g_GameAreas.Render_LoadGeomState(S(op[0]));
-    return 1;
+    return Forward<&GameAreas::Render_LoadGeomState, 1>(op);
 }
 
 int32_t Script_SetScreenScrollPos(uint32_t **op, int)
@@ -195,26 +209,22 @@ int32_t Script_SetSceneEntryAnim(uint32_t **op, int)
 
 int32_t Script_SetRenderEntryEnabled(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryVisible(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryVisible, 2>(op);
 }
 
 int32_t Script_SetRenderEntryPos(uint32_t **op, int)
 {
-    g_GameAreas.Render_ClipPoint(S(op[0]), S(op[1]), S(op[2]));
-    return 1;
+    return Forward<&GameAreas::Render_ClipPoint, 3>(op);
 }
 
 int32_t Script_SetObjEntryLimit(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryLimit(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryLimit, 2>(op);
 }
 
 int32_t Script_SetFlagSlot(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetFlagSlot(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_SetFlagSlot, 2>(op);
 }
 
 int32_t Script_GetObjEntryField6(uint32_t **op, int)
@@ -225,26 +235,22 @@ int32_t Script_GetObjEntryField6(uint32_t **op, int)
 
 int32_t Script_SetObjEntryField8(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryField8(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryField8, 2>(op);
 }
 
 int32_t Script_FillObjEntrySlotValues(uint32_t **op, int)
 {
-    g_GameAreas.Render_FillEntrySlotValues(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_FillEntrySlotValues, 2>(op);
 }
 
 int32_t Script_SetObjEntrySlotValue(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntrySlotValue(S(op[0]), S(op[1]), S(op[2]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntrySlotValue, 3>(op);
 }
 
 int32_t Script_SetObjEntryFlags(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryFlags(S(op[0]), S(op[1]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryFlags, 2>(op);
 }
 
 int32_t Script_ClearObjEntryFlags(uint32_t **op, int)
@@ -256,26 +262,22 @@ int32_t Script_ClearObjEntryFlags(uint32_t **op, int)
 
 int32_t Script_SetMenuSlotEntry(uint32_t **op, int)
 {
-    g_GameAreas.Menu_SetSlotEntry(S(op[0]), S(op[1]), S(op[2]));
-    return 1;
+    return Forward<&GameAreas::Menu_SetSlotEntry, 3>(op);
 }
 
 int32_t Script_SetEntryScrolled(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryScrolled(S(op[0]), S(op[1]), S(op[2]), S(op[3]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryScrolled, 4>(op);
 }
 
 int32_t Script_SetEntryMirrored(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryMirrored(S(op[0]), S(op[1]), S(op[2]), S(op[3]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryMirrored, 4>(op);
 }
 
 int32_t Script_SetActorScreenPos(uint32_t **op, int)
 {
-    g_GameAreas.Render_SetEntryPosition(S(op[0]), S(op[1]), S(op[2]));
-    return 1;
+    return Forward<&GameAreas::Render_SetEntryPosition, 3>(op);
 }
 
 // Dialogue boxes.
@@ -321,8 +323,7 @@ int32_t Script_ClearMoveFlag(uint32_t **, int)
 
 int32_t Script_DrawSaveOverlay(uint32_t **op, int)
 {
-    g_GameAreas.Menu_SetTextCursorRect(S(op[0]), S(op[1]), S(op[2]), S(op[3]));
-    return 1;
+    return Forward<&GameAreas::Menu_SetTextCursorRect, 4>(op);
 }
 
 // Effect modules.

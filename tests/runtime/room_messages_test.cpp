@@ -4,16 +4,12 @@
 // the common packs put in VRAM.
 #include "game/runtime/archive.h"
 #include "game/runtime/game_areas.h"
-#include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/script_threads.h"
-#include "host/disc/disc_image.h"
-#include "host/game_areas.h"
 #include "lumo/libgpu.h"
-#include "support/fixtures.h"
-#include "temp_dir.h"
+#include "support/built_disc.h"
 
 #include <gtest/gtest.h>
 
@@ -40,34 +36,23 @@ std::vector<uint8_t> PageText(const uint8_t *block, size_t limit, uint8_t page)
     return text;
 }
 
-class RoomMessages : public ::testing::Test
+// The fixture's disc also carries the boot archive.
+class RoomMessages : public rt::BuiltDiscTest<RoomMessages>
 {
+  public:
+    static constexpr const char *kDiscTag = "messages";
+    static constexpr const char *kDiscArgs = "--format iso --fixture messages";
+
   protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = vqtest::NewTempDir("messages");
-        path_ = vqtest::BuildDisc(dir_ + "/m", "--format iso --fixture messages");
-    }
     void SetUp() override
     {
-        ASSERT_FALSE(path_.empty());
-        ASSERT_EQ(Host_BindGameAreas(), 0);
-        ASSERT_TRUE(vq_disc_open(&image_, path_.c_str()));
-        CdRom_BindImage(&image_, nullptr);
-        ASSERT_EQ(Asset_OpenVqImage(), 0);
+        rt::BuiltDiscTest<RoomMessages>::SetUp();
+        if (HasFatalFailure()) return;
         Boot_InitGameState();
         Script_InitNodePool();
         ResetGraph(0);
     }
-    void TearDown() override
-    {
-        CdRom_BindImage(nullptr, nullptr);
-        vq_disc_close(&image_);
-    }
-    static std::string dir_, path_;
-    DiscImage image_{};
 };
-std::string RoomMessages::dir_, RoomMessages::path_;
 
 TEST_F(RoomMessages, EachPageIsFoundAtItsHeader)
 {
@@ -104,11 +89,6 @@ TEST_F(RoomMessages, EachPageIsFoundAtItsHeader)
 
 TEST_F(RoomMessages, TheCommonPacksPutTheDialogueFontPageInVram)
 {
-    vq_disc_close(&image_);
-    const std::string boot = vqtest::BuildDisc(dir_ + "/b", "--boot --format iso");
-    ASSERT_TRUE(vq_disc_open(&image_, boot.c_str()));
-    CdRom_BindImage(&image_, nullptr);
-    ASSERT_EQ(Asset_OpenVqImage(), 0);
     g_GameState.flags |= GAME_FLAG_LOAD_COMMON;
     ASSERT_EQ(Scene_LoadFieldBg(), 0);
     DrawSync(0);

@@ -188,27 +188,28 @@ class SceneOps : public rt::ScriptScene
         a.Script_DisableMovement = FakeHoldPlayer;
         ASSERT_EQ(GameAreas_Bind(&a), 0);
     }
-    // The instruction, then var[40] := 1 to show it ended, then a wait; as
-    // the script of types 0 to 2; the actor of type 1 made on it.
-    FieldActor *LoadOne(uint32_t opcode, std::initializer_list<Operand> operands)
+    // The marked instruction (see LoadMarked) and the actor of type 1 on it.
+    FieldActor *LoadOne(uint32_t opcode, const std::vector<Operand> &operands)
     {
-        Script s;
-        s.Op(opcode, operands);
-        s.Op(10, {Var(40), Imm(1)});
-        s.Op(2, {Imm(0)});
-        StartScene();
-        g_ScriptVariableBank[40] = 0;
-        Load({s, s, s});
+        LoadMarked(opcode, operands);
         return Spawn(1);
     }
     // Runs one instruction once; true when it continued.
-    bool RunOne(uint32_t opcode, std::initializer_list<Operand> operands)
+    bool RunOne(uint32_t opcode, const std::vector<Operand> &operands)
     {
         RunQueue(LoadOne(opcode, operands));
         return g_ScriptVariableBank[40] == 1;
     }
     GameAreas bound_{};
 };
+
+std::vector<Operand> Immediates(const std::vector<uint32_t> &words)
+{
+    std::vector<Operand> out;
+    for (uint32_t w : words)
+        out.push_back(Imm(w));
+    return out;
+}
 
 uint32_t U32(int32_t v)
 {
@@ -287,13 +288,7 @@ TEST_F(SceneOps, ScreenFades)
     for (const Case &c : cases) {
         Render_InitViewState(nullptr, nullptr);
         g_GeomScroll.fade_blend = 2;
-        FieldActor *a;
-        if (c.operands.size() == 1)
-            a = LoadOne(c.opcode, {Imm(c.operands[0])});
-        else
-            a = LoadOne(c.opcode, {Imm(c.operands[0]), Imm(c.operands[1]), Imm(c.operands[2]),
-                                   Imm(c.operands[3]), Imm(c.operands[4])});
-        RunQueue(a);
+        RunQueue(LoadOne(c.opcode, Immediates(c.operands)));
         EXPECT_EQ(g_ScriptVariableBank[40], 1u) << c.name;
         EXPECT_EQ(g_GeomScroll.fade_mode, c.mode) << c.name;
         EXPECT_EQ(g_GeomScroll.fade_blend, c.blend) << c.name;
@@ -362,36 +357,7 @@ TEST_F(SceneOps, ForwardingOpcodesPassTheirOperands)
     };
     for (const Case &c : cases) {
         s_calls.clear();
-        Script s;
-        std::vector<Operand> ops;
-        for (uint32_t v : c.operands)
-            ops.push_back(Imm(v));
-        // Assembled by hand: the operand list is a runtime vector here.
-        switch (ops.size()) {
-        case 0:
-            s.Op(c.opcode, {});
-            break;
-        case 1:
-            s.Op(c.opcode, {ops[0]});
-            break;
-        case 2:
-            s.Op(c.opcode, {ops[0], ops[1]});
-            break;
-        case 3:
-            s.Op(c.opcode, {ops[0], ops[1], ops[2]});
-            break;
-        case 4:
-            s.Op(c.opcode, {ops[0], ops[1], ops[2], ops[3]});
-            break;
-        default:
-            s.Op(c.opcode, {ops[0], ops[1], ops[2], ops[3], ops[4]});
-            break;
-        }
-        s.Op(10, {Var(40), Imm(1)});
-        s.Op(2, {Imm(0)});
-        StartScene();
-        g_ScriptVariableBank[40] = 0;
-        Load({s, s, s});
+        LoadMarked(c.opcode, Immediates(c.operands));
         player = Spawn(0);
         player->position = {3 << 16, -4 * 65536, 5 << 16, 0};
         FieldActor *a = Spawn(1);
