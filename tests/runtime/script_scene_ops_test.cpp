@@ -504,6 +504,33 @@ TEST_F(SceneOps, MoveABackgroundEntryOrRecord)
     }
 }
 
+TEST_F(SceneOps, ExtremeOperandsWrapAsThirtyTwoBitWords)
+{
+    // Script operands are whole words: the setters add and subtract them in
+    // 32 bits, wrapping, and keep what lands in their 16-bit fields.
+    bgtest::Scene scene(TwoEntries(0));
+    uint8_t *bg = scene.block.data();
+    uint8_t *entry1 = bg + vq::ReadU32(bg + 20) + 64;
+
+    // 188: (0x10000 - 0x80000001) = 0x8000FFFF, >> 8 = 0xFF8000FF: rate 0x00FF;
+    // (0x10000 - 0x8000) >> 8 = 0x80.
+    ASSERT_TRUE(RunOne(188, {Imm(1), Imm(1), Imm(0x80000001), Imm(0x8000)}));
+    EXPECT_EQ(vq::ReadS16(entry1 + 28), 0xFF);
+    EXPECT_EQ(vq::ReadS16(entry1 + 30), 0x80);
+
+    // 115 with the base origin (5, -5) and base depth 1: 5 + 0x7FFFFFFF wraps
+    // to 0x80000004 and clamps to the block's min x -32768; -5 + 0x80000000
+    // wraps to 0x7FFFFFFB, max y 32767; 1 + 0x7FFFFFFF keeps its low 16
+    // bits, 0.
+    vq::WriteU16(bg + 40, 5);
+    vq::WriteU16(bg + 42, uint16_t(-5));
+    vq::WriteU16(bg + 36, 1);
+    ASSERT_TRUE(RunOne(115, {Imm(0x7FFFFFFF), Imm(0x80000000), Imm(0x7FFFFFFF)}));
+    EXPECT_EQ(vq::ReadS16(bg + 44), -32768);
+    EXPECT_EQ(vq::ReadS16(bg + 46), 32767);
+    EXPECT_EQ(vq::ReadS16(bg + 38), 0);
+}
+
 // Effect modules: a class that counts stops and shows what commands saw.
 struct PmCalls {
     int stops = 0;
