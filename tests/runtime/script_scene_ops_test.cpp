@@ -531,6 +531,31 @@ TEST_F(SceneOps, ExtremeOperandsWrapAsThirtyTwoBitWords)
     EXPECT_EQ(vq::ReadS16(bg + 38), 0);
 }
 
+TEST_F(SceneOps, GroupFramesPastTheBlockAreLeftAlone)
+{
+    // A group whose frame list starts at its own record (the loader takes
+    // it: one frame, entry 0): the hold byte of frame 0 is the low byte of
+    // the frame count, so 125 can raise the count to 200, whose frames would
+    // reach 400 bytes past the group, beyond the block's end.
+    std::vector<uint8_t> b = TwoEntries(0);
+    const uint32_t group = vq::ReadU32(b.data() + 16), length = vq::ReadU32(b.data());
+    vq::WriteU32(b.data() + group, 0x100);
+    vq::WriteU32(b.data() + group + 12, 0);
+    ASSERT_LT(group + 400, length + 512);
+    b.resize(length + 512, 0xA5); // guard bytes after the block
+    bgtest::Scene scene(b);
+    ASSERT_TRUE(RunOne(125, {Imm(0), Imm(0), Imm(200)}));
+    ASSERT_EQ(vq::ReadU32(scene.block.data() + group) >> 8, 200u);
+    ASSERT_TRUE(RunOne(124, {Imm(0), Imm(7)}));
+    ASSERT_TRUE(RunOne(154, {Imm(0), Imm(0), Imm(199)}));
+    int changed = 0;
+    for (uint32_t i = length; i < length + 512; ++i)
+        changed += scene.block[i] != 0xA5;
+    EXPECT_EQ(changed, 0) << "bytes written past the block";
+    // Frames inside the block still take their holds.
+    EXPECT_EQ(scene.block[group + 3], 7);
+}
+
 // Effect modules: a class that counts stops and shows what commands saw.
 struct PmCalls {
     int stops = 0;
