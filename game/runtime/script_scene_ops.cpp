@@ -195,7 +195,9 @@ int32_t Script_SetSceneEntryAnim(uint32_t **op, int)
     auto *bg = static_cast<uint8_t *>(g.field_background);
     if (!bg) return 1;
     const int dx = Signed16(op[1]), dy = Signed16(op[2]), d = Signed16(op[3]);
-    if (*op[0] < vq::ReadU16(bg + BG_ENTRY_COUNT_AT)) {
+    // A negative number names no entry (the renderer ignores it) and never
+    // reaches back from the record table into the block's header.
+    if (S(op[0]) < int32_t(vq::ReadU16(bg + BG_ENTRY_COUNT_AT))) {
         g_GameAreas.Render_TransformPoint(g_GameAreas.Render_BackgroundEntry(S(op[0])), dx, dy, d);
         return 1;
     }

@@ -490,16 +490,18 @@ TEST_F(SceneOps, MoveABackgroundEntryOrRecord)
     struct Case {
         const char *name;
         uint32_t n, offset, length;
+        int32_t expected;
     } bad[] = {
-        {"record past the table", 2, 64, 64 + 56 * 2 + 47},
-        {"record before the block", U32(-2), 64, 4096},
+        {"record past the table", 2, 64, 64 + 56 * 2 + 47, -1},
+        {"a negative number names no entry", U32(-1), 64, 4096, 1},
+        {"nor a record before the table", U32(-7), 400, 4096, 1},
     };
     for (const Case &c : bad) {
         const std::vector<uint8_t> before = scene.block;
         g_GameState.geometry_prims_offset = c.offset;
         g_GameState.geometry_length = c.length;
         words[0] = c.n;
-        EXPECT_EQ(Script_SetSceneEntryAnim(ops, 4), -1) << c.name;
+        EXPECT_EQ(Script_SetSceneEntryAnim(ops, 4), c.expected) << c.name;
         EXPECT_EQ(scene.block, before) << c.name;
     }
 }
