@@ -15,6 +15,7 @@ sector table: boot_disc.py OUT [--short ENTRY].
 import struct
 import sys
 
+import dialogue_font
 import room_floors
 
 SECTOR = 2048
@@ -189,7 +190,7 @@ def entries(short=None, extra=None):
     e[SAMPLES] = sample_block()
     e[COMMON_SOUND] = bytes((i * 7) & 0xFF for i in range(3 * SECTOR))
     e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
-    e[IMAGE_A] = tim(704, 0, 16, 16, 10)
+    e[IMAGE_A] = dialogue_font.font_tim()
     e[IMAGE_B] = tim(704, 64, 8, 16, 11, clut=(704, 128))
     e[COMMON_PACK] = pad_to(pack({2: [keyed(0xC4B5BA04, 0, 16), keyed(0xCAAD0704, 1, 16), keyed(0x5EAF6804, 2, 16)]},
                                  [bytes(16), bytes(16), bytes(16)]), 3 * SECTOR)

@@ -35,6 +35,7 @@ import disc_fill
 import room_build
 import room_models  # noqa: F401  registers the model fixtures
 import room_opcodes  # noqa: F401  registers the game-flow fixtures
+import room_messages  # noqa: F401  registers the message-block fixture
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8

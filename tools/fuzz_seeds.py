@@ -458,6 +458,28 @@ def anim_clip(out):
         write(out, 'action%d.bin' % action, clip)
 
 
+def scene_ops(out):
+    # u16 block length, a native background (two entries, one group of
+    # three frames, two cameras), then 17-byte calls: selector, four words.
+    import struct
+    sys.path.insert(0, HERE)
+    import room_build as rb
+    entries = [rb.BgEntry(0, [rb.BgSprite(0, 0, 10, 0, 0)], x=4, y=6, depth=3),
+               rb.BgEntry(1, [rb.BgSprite(16, 0, 10, 16, 0)])]
+    groups = [rb.BgGroup(0, [(0, 2), (1, 0x83), (0, 1)], flags=0x22)]
+    block = rb.background_geometry(entries, [rb.bg_camera(), rb.bg_camera()], groups)
+
+    def call(selector, *words):
+        words = list(words) + [0] * (4 - len(words))
+        return bytes([selector]) + b''.join(struct.pack('<I', w & 0xFFFFFFFF) for w in words)
+    head = struct.pack('<H', len(block)) + block
+    write(out, 'moves.bin', head + call(0, 1, 5, -3, 2) + call(0, 2, 1, 1, 1) + call(2, 7, 8, 9))
+    write(out, 'groups.bin', head + call(3, 0, 2) + call(10, 0, 0x20) + call(11, 0, 2, 0) +
+          call(8, 0, 1, 5) + call(5, 0, 0))
+    write(out, 'entries.bin', head + call(1, 1, 0) + call(12, 0, 1, 256, 512) +
+          call(13, 1, 1, 0x8000, 0x100) + call(14, 0, 30, 40) + call(15, 1))
+
+
 def ui_text(out):
     # First byte: size in its low six bits, alignment in the top two.
     texts = {
@@ -557,6 +579,7 @@ SEEDS = {
     'ui_text': ui_text,
     'anim_clip': anim_clip,
     'text': text,
+    'scene_ops': scene_ops,
 }
 
 

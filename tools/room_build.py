@@ -408,7 +408,7 @@ def image_pack(images):
 
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
                geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
-               step_sounds=(), sound_set=None, images=(), collision=None):
+               step_sounds=(), sound_set=None, images=(), collision=None, messages=()):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
@@ -416,7 +416,9 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
     script block of `scripts` and `spawn`); sound_banks: [(flags, key, kind)];
     step_sounds: [(slot, value)]; sound_set: (a, b); images: the room's
     background textures for part 2 (see image_pack); collision: the room's
-    collision block (room_floors.py; default one without regions).
+    collision block (room_floors.py; default one without regions); messages:
+    the message block and its alternate (room_messages.py; default one empty
+    block).
     """
     part1 = texture_pack(896, 0, seed)
     part2 = image_pack(images) if images else texture_pack(896, 8, seed + 1)
@@ -428,7 +430,8 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
         5: (12, [pointer_entry(block)]),
         6: (12, [pointer_entry(collision if collision is not None else bytes(40))]),
         7: (12, [pointer_entry(geometry_block if geometry_block is not None else geometry())]),
-        8: (8, [with_blob(b'\xff' * 4, lambda at: u32(4) + u32(at))]),
+        8: (8, [with_blob(m, lambda at, i=i, n=len(m): u32(n) + u32(at | (i << 24)))
+                for i, m in enumerate(messages or [b'\xff' * 4])]),
         9: (8, [fixed(bytes([0, 0, 0, flags]) + struct.pack('<Hh', key, kind))
                 for flags, key, kind in sound_banks]),
         11: (12, [fixed(bytes([0, 0, 0, 0x20, 0, 0, 0, slot]) + struct.pack('<hh', 0, value))

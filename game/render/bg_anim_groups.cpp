@@ -5,6 +5,8 @@
 #include "game/runtime/game_state.h"
 #include "vq/bytes_le.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -32,9 +34,17 @@ uint8_t *Group(int n)
     return bg + vq::ReadS32(bg + BG_GROUPS_AT) + GROUP_BYTES * n;
 }
 
+// The frame count, cut to the frames whose two bytes lie inside the block:
+// the loader checks the lists as stored, but a list may overlap a group
+// record or the header, so hold and origin writes can raise a count later.
 uint32_t Count(const uint8_t *g)
 {
-    return vq::ReadU32(g + GROUP_FLAGS) >> 8;
+    const uint8_t *bg = Render_Background();
+    const int64_t first = int64_t(g - bg) + vq::ReadS32(g + GROUP_FRAMES);
+    const int64_t size = vq::ReadU32(bg);
+    const uint32_t stored = vq::ReadU32(g + GROUP_FLAGS) >> 8;
+    if (first < 0 || first >= size) return 0;
+    return uint32_t(std::min<int64_t>(stored, (size - first) / 2));
 }
 
 uint8_t *Frame(uint8_t *g, uint32_t k)

@@ -87,11 +87,23 @@ SpriteWords DecodeSprite(const uint8_t *entry, uint32_t i)
     return s;
 }
 
+// Offsets come from script operands, whole words: sums wrap in 32 bits.
+int Add32(int a, int b)
+{
+    return int(int32_t(uint32_t(a) + uint32_t(b)));
+}
+
+int Sub32(int a, int b)
+{
+    return int(int32_t(uint32_t(a) - uint32_t(b)));
+}
+
 // Position := base + (dx, dy), each clamped to its (min, max) bounds.
 void MoveClamped(uint8_t *p, uint32_t pos, uint32_t base, uint32_t bounds, int dx, int dy)
 {
-    PutS16(p, pos, Clamp16(S16(p, base) + dx, S16(p, bounds), S16(p, bounds + 2)));
-    PutS16(p, pos + 2, Clamp16(S16(p, base + 2) + dy, S16(p, bounds + 4), S16(p, bounds + 6)));
+    PutS16(p, pos, Clamp16(Add32(S16(p, base), dx), S16(p, bounds), S16(p, bounds + 2)));
+    PutS16(p, pos + 2,
+           Clamp16(Add32(S16(p, base + 2), dy), S16(p, bounds + 4), S16(p, bounds + 6)));
 }
 
 // Sets or clears one entry flag and writes the entry's two rates.
@@ -369,7 +381,8 @@ void Render_SetEntryScrolled(int n, int on, int rate_x, int rate_y)
 
 void Render_SetEntryMirrored(int n, int on, int factor_x, int factor_y)
 {
-    SetFlagAndRates(n, on, ENTRY_PARALLAX, (0x10000 - factor_x) >> 8, (0x10000 - factor_y) >> 8);
+    SetFlagAndRates(n, on, ENTRY_PARALLAX, Sub32(0x10000, factor_x) >> 8,
+                    Sub32(0x10000, factor_y) >> 8);
 }
 
 void Render_SetEntryPosition(int n, int x, int y)
@@ -388,7 +401,7 @@ void Render_ClipPoint(int dx, int dy, int d)
     uint8_t *bg = Render_Background();
     if (!bg) return;
     MoveClamped(bg, BG_ORIGIN, BG_BASE_ORIGIN, BG_ORIGIN_BOUNDS, dx, dy);
-    PutS16(bg, BG_DEPTH, S16(bg, BG_BASE_DEPTH) + d);
+    PutS16(bg, BG_DEPTH, Add32(S16(bg, BG_BASE_DEPTH), d));
 }
 
 void Render_TransformPoint(uint8_t *record, int dx, int dy, int d)

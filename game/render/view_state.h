@@ -60,6 +60,7 @@ struct GeomScrollState {
     uint8_t clut_mark;
     uint8_t light_colour[3];
     int16_t scroll_centre[2];
+    int32_t mesh_fade_level; // set by scripts; nothing on the field reads it yet
 };
 /// The field view. Game thread.
 extern GeomScrollState g_GeomScroll;

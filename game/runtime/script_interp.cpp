@@ -59,8 +59,8 @@ constexpr std::array<ScriptOpHandler, SCRIPT_OPCODES> BuildTable()
     return table;
 }
 
-static_assert(SCRIPT_BOUND_OPCODES == 173,
-              "flow (37), actor-state (67), motion (33), game (35) and sound (1) opcodes");
+static_assert(SCRIPT_BOUND_OPCODES == 220, "flow (37), actor-state (67), motion (33), game (35), "
+                                           "sound (1) and scene (47) opcodes");
 
 // True when `bytes` bytes at `at` lie inside the script block, on a word.
 bool InBlock(const uint8_t *at, uint32_t bytes)

@@ -23,17 +23,9 @@ constexpr int32_t Units(int32_t n)
 class MotionOps : public rt::ScriptScene
 {
   protected:
-    // The instruction, then var[40] := 1 to show it ended, then a wait; as
-    // the script of types 0 to 2.
     void LoadOne(uint32_t opcode, std::initializer_list<rt::Operand> operands)
     {
-        Script s;
-        s.Op(opcode, operands);
-        s.Op(10, {Var(40), Imm(1)});
-        s.Op(2, {Imm(0)});
-        StartScene();
-        g_ScriptVariableBank[40] = 0;
-        Load({s, s, s});
+        LoadMarked(opcode, operands);
     }
     // A walker with a step length of 16 units a frame (speed 16.0, scale 1.0).
     static void SetPace(FieldActor *a)

@@ -11,6 +11,11 @@ namespace rt
 
 uint32_t Script::Op(uint32_t opcode, std::initializer_list<Operand> operands)
 {
+    return Op(opcode, std::vector<Operand>(operands));
+}
+
+uint32_t Script::Op(uint32_t opcode, const std::vector<Operand> &operands)
+{
     const uint32_t at = Here();
     uint32_t w0 = opcode | uint32_t(operands.size()) << 13, w1 = 0;
     int k = 0;
@@ -79,6 +84,17 @@ FieldActor *ScriptScene::Prepare(uint32_t opcode, std::initializer_list<Operand>
     StartScene();
     Load({s, s, s});
     return Spawn(1);
+}
+
+void ScriptScene::LoadMarked(uint32_t opcode, const std::vector<Operand> &operands)
+{
+    Script s;
+    s.Op(opcode, operands);
+    s.Op(10, {Var(40), Imm(1)});
+    s.Op(2, {Imm(0)});
+    StartScene();
+    g_ScriptVariableBank[40] = 0;
+    Load({s, s, s});
 }
 
 FieldActor *ScriptScene::Spawn(int type, int sub, FieldActor *after)

@@ -48,6 +48,7 @@ class Script
   public:
     /// Appends an instruction; returns its byte offset in the script.
     uint32_t Op(uint32_t opcode, std::initializer_list<Operand> operands = {});
+    uint32_t Op(uint32_t opcode, const std::vector<Operand> &operands);
     /// The byte offset of the next instruction.
     uint32_t Here() const { return uint32_t(4 * words_.size()); }
     const std::vector<uint32_t> &Words() const { return words_; }
@@ -76,6 +77,9 @@ class ScriptScene : public ::testing::Test
     /// One instruction and a wait 0 as the script of types 0 to 2, in a new
     /// scene; the actor of type 1 made on it.
     FieldActor *Prepare(uint32_t opcode, std::initializer_list<Operand> operands);
+    /// The instruction, then var[40] := 1 to show that it ended, then a wait
+    /// 0, as the script of types 0 to 2, in a new scene (var[40] cleared).
+    void LoadMarked(uint32_t opcode, const std::vector<Operand> &operands);
     /// Runs one queue of an actor, as its type callback does.
     void RunQueue(FieldActor *actor, int queue = 2);
     /// The word at a byte offset of a type's script.
