@@ -89,7 +89,8 @@ bool RecordsFit(const uint8_t *block, uint32_t length, uint32_t records, uint32_
         const uint32_t value = vq::ReadU32(record);
         const int64_t n = value <= 256 ? 1 : int64_t(value >> 8);
         const int64_t at = int64_t(record_at) + kGeometryRecord * r + vq::ReadS32(record + 12);
-        if (at < 0 || at + 2 * (n - 1) >= int64_t(length)) return false;
+        // Scripts write into frame lists: one inside the header could rewrite its offsets.
+        if (at < kGeometryHeader || at + 2 * (n - 1) >= int64_t(length)) return false;
         const int64_t last = at + 2 * (n - 1);
         const uint32_t count = bad[last] - (at >= 2 ? bad[at - 2] : 0u);
         if (count != 0) return false;
@@ -106,7 +107,10 @@ bool GeometryValid(const uint8_t *block, uint32_t size)
     const uint32_t items = vq::ReadU16(block + 10);
     const uint32_t record_at = vq::ReadU32(block + 16), entry_at = vq::ReadU32(block + 20);
     const uint32_t item_at = vq::ReadU32(block + 28);
+    // Scripts change records and entries in place, so no table may overlap the header.
     if (items == 0 || item_at < kGeometryHeader) return false;
+    if ((records && record_at < kGeometryHeader) || (entries && entry_at < kGeometryHeader))
+        return false;
     if (!TableFits(record_at, records, kGeometryRecord, length) ||
         !TableFits(entry_at, entries, kGeometryEntry, length) ||
         !TableFits(item_at, items, kGeometryItem, length))
