@@ -293,6 +293,9 @@ TEST(RoomGeometry, CheckAndCopy)
          false},
         {"one index (a value up to 256)", [](std::vector<uint8_t> &b) { Put32(b, 184, 256); },
          true},
+        // Scripts write hold values into frame lists: none may lie in the header.
+        {"a record's frame list inside the header",
+         [](std::vector<uint8_t> &b) { Put32(b, 196, uint32_t(40 - 184)); }, false},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> block = Geometry();
