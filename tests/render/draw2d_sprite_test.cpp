@@ -168,7 +168,8 @@ TEST_F(Draw2dSprites, ArenaRoomDecidesWhetherAPacketIsDrawn)
     };
     const Case cases[] = {
         {"plenty", 0, true, true},
-        {"last room for both", 16327, true, true},
+        // Packets start on 8 bytes: 16320 is the last aligned fill with room.
+        {"last room for both", 16320, true, true},
         {"one byte short", 16328, false, false},
         {"16330 used", 16330, false, false},
     };

@@ -144,7 +144,8 @@ TEST_F(Draw2dText, EmitLetterAndTheArena)
         {"sprite", &sprite, 0, 1, true},
         {"sprite at 16330 used: skipped, the text goes on", &sprite, 16330, 1, false},
         {"quad", &quad, 0, 1, true},
-        {"quad with its last room", &quad, 16327, 1, true},
+        // Packets start on 8 bytes, so the fill levels that draw are aligned.
+        {"quad with room to spare", &quad, 16320, 1, true},
         {"quad at 16330 used: refused", &quad, 16330, 0, false},
     };
     for (const Case &c : cases) {

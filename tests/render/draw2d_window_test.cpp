@@ -100,7 +100,8 @@ TEST_F(Draw2dWindows, BevelStripRefusals)
         {"point 12 with the direction bit", 0x8C, 1, 0, 0, false},
         {"colour 2", 0, 1, 2, 0, false},
         {"colour -1", 0, 1, -1, 0, false},
-        {"65 bytes free", 0, 1, 0, 16384 - 65, true},
+        // Packets start on 8 bytes, so the fill levels that draw are aligned.
+        {"72 bytes free", 0, 1, 0, 16384 - 72, true},
         {"64 bytes free", 0, 1, 0, 16384 - 64, false},
     };
     for (const Case &c : cases) {

@@ -171,6 +171,11 @@ TEST(TextLayout, FinishedLineIsShapedOrderedAndPlaced)
 TEST(TextLayout, DialogueGlyphsAskTheirCodePoint)
 {
     vqtest::StartFakeLanguage();
+    // A language with 100 dialogue cells brings widths for all of them.
+    static uint8_t widths[100][2];
+    for (auto &w : widths)
+        w[0] = 0, w[1] = 12;
+    g_TextboxGlyphWidths = widths;
     g_TextboxGlyphCount = 100;
     vqtest::Lang().dialogue_glyphs[80] = int32_t(kBeh);
     vqtest::Lang().code_points[0xFE8F] = {-1, 7, 0, 12, 10, 0};
