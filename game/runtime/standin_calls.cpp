@@ -1,4 +1,5 @@
-// The record of calls received by the stand-ins of later modules.
+// STAND-IN support: the record of calls received by the stand-ins of later
+// modules; it goes with the last of them.
 #include "game/runtime/standin_calls.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-// The record of the calls that the stand-ins of later modules (battle,
+// STAND-IN support: the record of the calls that the stand-ins of later modules (battle,
 // items, menus, movies, script sprites) receive, and the answers they give,
 // so tests can see what the script opcodes asked of them. Game thread.
 #pragma once
