@@ -16,7 +16,8 @@ Importing this module registers its fixtures with room_build.
   wall and watches for its move being refused; type 3 starts the countdown timer (opcode 103) and reads it back
   (opcode 210), asks for an effect of a class the room does not install
   (opcode 106, type 75) and, put at (-100, 0, 300), counts its contacts in a
-  contact script; type 4 walks from (-100, 0, 600) into it. The player is a
+  contact script; type 4 walks from (-100, 0, 600) into it; type 5 runs
+  every sound sub-command of opcode 234 once. The player is a
   small cube, so it can come within 64 units of the wall. Each marks a script
   variable when its step is done.
 """
@@ -47,6 +48,10 @@ def fixture_floors():
 SET_VECTOR, WALK_TO_POINT, TURN_TO_ANGLE = 11, 68, 118
 START_TIMER, READ_TIMER, TEST_FLAGS = 103, 210, 74
 CREATE_EFFECT, CONTACT_ENTRY = 106, 1
+SOUND = 234
+# Every sound sub-command, in the order of their numbers.
+SOUND_SUBS = ([100, 101, 200, 201, 203] + list(range(204, 218)) + list(range(300, 315)) +
+              [350, 351, 352, 353, 400, 401, 402, 405, 406, 407, 408, 409, 410])
 # The actor flag the floor step sets when it puts a mover back at a wall.
 MOVE_REFUSED = 0x80000
 
@@ -89,8 +94,12 @@ def fixture_motion():
                .op(SET_VECTOR, 0, units(-100), 0, units(600))
                .op(WALK_TO_POINT, units(-100), units(300), 64)
                .op('wait', 0))
-    room = walker_room(scripts=[player, walker, into_wall, timer, toucher],
-                       spawn=[(0, 0), (1, 0), (2, 0), (3, 0), (4, 0)],
+    sound = rb.Script()
+    for sub in SOUND_SUBS:
+        sound.op(SOUND, sub, 0, 0, 0, 0, (VAR, 117))
+    sound.op('assign', (VAR, 114), 1).op('wait', 0)
+    room = walker_room(scripts=[player, walker, into_wall, timer, toucher, sound],
+                       spawn=[(0, 0), (1, 0), (2, 0), (3, 0), (4, 0), (5, 0)],
                        model=rb.cube_model(24),
                        actor_models=[(t, rb.cube_model()) for t in (1, 2, 3, 4)])
     facts = {
@@ -99,7 +108,8 @@ def fixture_motion():
         'player_start': [0, 0, -600],
         # Walked to and turned there; (0 + 1) hours and 30 seconds in ticks.
         # var[115]: -8, no class for effect type 75.
-        'variables': {'110': 1, '111': 1, '113': 1, '115': 4294967288, '116': 217800},
+        'variables': {'110': 1, '111': 1, '113': 1, '114': 1, '115': 4294967288,
+                      '116': 217800},
         # The touch thread has run by the frame limit.
         'variables_at_limit': {'112': 1},
         'walker': {'type': 1, 'position': [100, -100], 'yaw': 1024},
