@@ -182,9 +182,9 @@ def texture_pack(x, y, seed):
     return pack({}, 12, {10: (20, [descriptor])})
 
 
-def cube_model():
-    """A cube of 8 vertices and 6 Gouraud quads in one projected group."""
-    size = 64
+def cube_model(size=64):
+    """A cube of 8 vertices and 6 Gouraud quads in one projected group,
+    `size` units from its centre to each face."""
     vertices = [(x, y, z) for x in (-size, size) for y in (-size, size) for z in (-size, size)]
     faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
     program = bytes([0])

@@ -14,7 +14,12 @@ Importing this module registers its fixtures with room_build.
   the origin to (100, -100) (opcode 68), then turns to a quarter turn
   (opcode 118); type 2, put at (0, 0, -500), drifts +x at 4 units a frame into the
   wall and watches for its move being refused; type 3 starts the countdown timer (opcode 103) and reads it back
-  (opcode 210). Each marks a script variable when its step is done.
+  (opcode 210), asks for an effect of a class the room does not install
+  (opcode 106, type 75) and, put at (-100, 0, 300), counts its contacts in a
+  contact script; type 4 walks from (-100, 0, 600) into it; type 5 runs
+  every sound sub-command of opcode 234 once. The player is a
+  small cube, so it can come within 64 units of the wall. Each marks a script
+  variable when its step is done.
 """
 import room_build as rb
 from room_build import IMM, VAR
@@ -42,6 +47,11 @@ def fixture_floors():
 
 SET_VECTOR, WALK_TO_POINT, TURN_TO_ANGLE = 11, 68, 118
 START_TIMER, READ_TIMER, TEST_FLAGS = 103, 210, 74
+CREATE_EFFECT, CONTACT_ENTRY = 106, 1
+SOUND = 234
+# Every sound sub-command, in the order of their numbers.
+SOUND_SUBS = ([100, 101, 200, 201, 203] + list(range(204, 218)) + list(range(300, 315)) +
+              [350, 351, 352, 353, 400, 401, 402, 405, 406, 407, 408, 409, 410])
 # The actor flag the floor step sets when it puts a mover back at a wall.
 MOVE_REFUSED = 0x80000
 
@@ -71,22 +81,44 @@ def fixture_motion():
                  .op('wait', 1)
                  .op('jump', 'loop'))
     timer = (rb.Script()
+             .op('entry', CONTACT_ENTRY, 'touched')
+             .op(SET_VECTOR, 0, units(-100), 0, units(300))
              .op(START_TIMER, 0, 1, 30, 1)
              .op(READ_TIMER, 3, (VAR, 116))
+             .op(CREATE_EFFECT, 75, (VAR, 115))
+             .op('wait', 0)
+             .label('touched')
+             .op('eval', rb.ADD, (VAR, 112), (VAR, 112), 1)
              .op('wait', 0))
-    room = walker_room(scripts=[player, walker, into_wall, timer],
-                       spawn=[(0, 0), (1, 0), (2, 0), (3, 0)],
-                       actor_models=[(1, rb.cube_model()), (2, rb.cube_model())])
+    toucher = (rb.Script()
+               .op(SET_VECTOR, 0, units(-100), 0, units(600))
+               .op(WALK_TO_POINT, units(-100), units(300), 64)
+               .op('wait', 0))
+    sound = rb.Script()
+    for sub in SOUND_SUBS:
+        sound.op(SOUND, sub, 0, 0, 0, 0, (VAR, 117))
+    sound.op('assign', (VAR, 114), 1).op('wait', 0)
+    room = walker_room(scripts=[player, walker, into_wall, timer, toucher, sound],
+                       spawn=[(0, 0), (1, 0), (2, 0), (3, 0), (4, 0), (5, 0)],
+                       model=rb.cube_model(24),
+                       actor_models=[(t, rb.cube_model()) for t in (1, 2, 3, 4)])
     facts = {
         'room': 431, 'scene': 2819109064, 'status': 0,
         'wall_x': 256,
         'player_start': [0, 0, -600],
         # Walked to and turned there; (0 + 1) hours and 30 seconds in ticks.
-        'variables': {'110': 1, '111': 1, '113': 1, '116': 217800},
+        # var[115]: -8, no class for effect type 75.
+        'variables': {'110': 1, '111': 1, '113': 1, '114': 1, '115': 4294967288,
+                      '116': 217800},
+        # The touch thread has run by the frame limit.
+        'variables_at_limit': {'112': 1},
         'walker': {'type': 1, 'position': [100, -100], 'yaw': 1024},
         # Drifting 4 a frame from x 0 with the cube's radius of 128 it is
         # refused the step to x 128, whose circle reaches the wall at 256.
         'blocked': {'type': 2, 'position': [124, -500], 'flag': MOVE_REFUSED},
+        # The player holds right from vblank 20, then up and right from the
+        # control point: it reaches the wall, then slides along it.
+        'player': {'near_wall': 64, 'slide_x': 2, 'slide_z': 100, 'move_lock': 0x8},
     }
     return {431: room}, facts
 

@@ -265,8 +265,15 @@ int Scene_LoadEntityTexture(void)
             break;
         default: {
             //! An empty directory word 3 leaves the player without a model rather than
-            //! keeping the previous bank's.
+            //! keeping the previous bank's. Before any player bank was loaded there is
+            //! no model data at all: the room's own player (bank 9) is kept.
             const LoadedPack pack = PlayerData();
+            if (pack.size == 0) {
+                state = 0;
+                g.flags &= ~GAME_FLAG_BANK_CHANGE;
+                vq_hook_dispatch(VQ_HOOK_PLAYER_ROWS, nullptr);
+                return 0;
+            }
             g.room_block_ptrs[kModelSlot] = FirstModel(&pack);
             IndexTables(&pack);
             state = 0;

@@ -1,13 +1,17 @@
 // A new game entering a walled room whose actors move with the motion
 // opcodes: one walks to a point and turns there, one drifts into the wall
-// and is held inside at the last step its radius allows, one starts the countdown timer and reads
-// it back. Judged by the JSON lines against the facts the disc builder wrote.
+// and is held inside at the last step its radius allows, one starts the
+// countdown timer and reads it back, asks for an effect class the room lacks
+// and counts the touches of another that walks into it; the player runs to
+// the wall and slides along it. Judged by the JSON lines against the facts the
+// disc builder wrote.
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,24 @@ TEST(Motion, ActorsWalkTurnAndStopAtTheWall)
             << at;
         EXPECT_TRUE((*b)["flags"].get<unsigned>() & blocked["flag"].get<unsigned>()) << at;
     }
+    const json &limit_vars = lines[1]["script_variables"];
+    for (const auto &[index, value] : facts["variables_at_limit"].items())
+        EXPECT_EQ(limit_vars[std::stoi(index)], value) << "variable " << index << " at the limit";
+
+    // The player reached the wall at the control point, then slid along it.
+    const json &player = facts["player"];
+    const json *p0 = ActorOfType(lines[0], 0);
+    const json *p1 = ActorOfType(lines[1], 0);
+    ASSERT_NE(p0, nullptr);
+    ASSERT_NE(p1, nullptr);
+    const long wall = facts["wall_x"].get<long>() * kUnit;
+    const long x0 = (*p0)["position"][0].get<long>(), z0 = (*p0)["position"][2].get<long>();
+    const long x1 = (*p1)["position"][0].get<long>(), z1 = (*p1)["position"][2].get<long>();
+    EXPECT_LE(wall - x0, player["near_wall"].get<long>() * kUnit) << x0;
+    EXPECT_LT(x0, wall);
+    EXPECT_LE(std::labs(x1 - x0), player["slide_x"].get<long>() * kUnit) << x1;
+    EXPECT_GE(z1 - z0, player["slide_z"].get<long>() * kUnit) << z1;
+    EXPECT_TRUE(lines[1]["move_lock"].get<unsigned>() & player["move_lock"].get<unsigned>());
 }
 
 } // namespace
