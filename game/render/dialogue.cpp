@@ -266,6 +266,7 @@ Walk WalkText(Frame *f, TextboxEntry *box, Pen *pen)
             pen->x = pen->start_x;
             ++p;
         } else if (c == CODE_PAGE_BREAK) {
+            //! The passed-marker count is kept: markers of the next page count on from it.
             if (box->state == TEXTBOX_SHOWN && Pressed(kConfirm)) box->text = p + 1;
             return Walk::Stop;
         } else if (c == CODE_CLOSE) {
