@@ -531,6 +531,30 @@ def text(out):
         write(out, name, data)
 
 
+def dialogue(out):
+    # Flags (right to left 1, narrow space 2, movement 4, band 8, stay open
+    # 16, 2D arena 32, slot 64), boxes (page, style), eight button bytes
+    # (confirm 1, up 2, down 4), eighteen name bytes, then the message block.
+    sys.path.insert(0, HERE)
+    import room_messages as rm
+
+    def seed(flags, boxes, buttons, name, block, length=None):
+        head = bytes([flags, len(boxes)]) + b''.join(bytes(b) for b in boxes)
+        length = len(name) if length is None else length
+        return head + bytes(buttons) + name.ljust(17, b'\0')[:17] + bytes([length]) + block
+    pages = rm.message_block({1: 'AB{page}CD', 2: 'Go on?{choice 3}', 3: 'N{number}{number}{name}',
+                              4: 'A{pause 3}B{wait}C\nD{red}E{normal}{close}'})
+    write(out, 'pages.in', seed(0x24, [(1, 0), (2, 1), (3, 2), (4, 3)], [0, 1, 0, 4, 1, 2, 1, 1],
+                                b'\x10\x11', pages))
+    write(out, 'rtl.in', seed(0x0D, [(1, 0), (3, 0)], [1, 0, 1, 0, 1, 0, 1, 0], b'\x10', pages))
+    # No end byte: the walk and the scan run into the end of the pack.
+    write(out, 'unended.in', seed(0x00, [(1, 0), (9, 1)], [0] * 8, b'',
+                                  bytes([0xFF, 0xFE, 1, 16, 0xFB, 7])))
+    # A name claiming more than its 17 bytes, and a lone escape byte at the end.
+    write(out, 'long_name.in', seed(0x10, [(1, 0)], [1] * 8, b'\x10' * 17,
+                                    bytes([0xFF, 0xFE, 1, 0xFA, 0xFB]), length=40))
+
+
 def entity_draw(out):
     # The same model blocks, drawn and lit as actors.
     model_block(out)
@@ -579,6 +603,7 @@ SEEDS = {
     'ui_text': ui_text,
     'anim_clip': anim_clip,
     'text': text,
+    'dialogue': dialogue,
     'scene_ops': scene_ops,
 }
 

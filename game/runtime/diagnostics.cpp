@@ -22,6 +22,8 @@
 namespace
 {
 
+enum { TEXTBOX_FIELDS = 4 }; // the dialogue boxes the diagnostics show
+
 FILE *s_audio;
 uint16_t s_vram[1024 * 512];
 
@@ -75,17 +77,34 @@ void PrintActor(FILE *o, const FieldActor *a)
     std::fprintf(o, "],\"truncated\":%s}}", node ? "true" : "false");
 }
 
-// Areas that are not part of the build yet (dialogue boxes, menus, battle)
+// The dialogue boxes; menus and battle are not part of the build yet and
 // print the states the format gives them outside a scene that uses them.
 void PrintFieldState(FILE *o)
 {
+    int32_t box[TEXTBOX_FIELDS][9];
+    for (int i = 0; i < TEXTBOX_FIELDS; ++i)
+        g_GameAreas.Draw_DescribeTextbox(i, box[i]);
     std::fputs(",\"dialogue\":[", o);
-    for (int i = 0; i < 4; ++i)
-        std::fprintf(o, "%s{\"state\":0,\"page\":0}", i ? "," : "");
+    for (int i = 0; i < TEXTBOX_FIELDS; ++i)
+        std::fprintf(o, "%s{\"state\":%u,\"page\":%d}", i ? "," : "", unsigned(box[i][0]),
+                     box[i][1]);
     std::fputs("]", o);
     const char *layout = std::getenv("VQ_TEST_TEXTBOX_LAYOUT");
-    if (layout && std::strcmp(layout, "1") == 0)
-        std::fputs(",\"dialogue_layout\":[null,null,null,null]", o);
+    if (layout && std::strcmp(layout, "1") == 0) {
+        std::fputs(",\"dialogue_layout\":[", o);
+        for (int i = 0; i < TEXTBOX_FIELDS; ++i) {
+            const int32_t *b = box[i];
+            if (i) std::fputs(",", o);
+            if (b[0] == 0 || b[2] == 0 || b[2] == 3) {
+                std::fputs("null", o);
+                continue;
+            }
+            std::fprintf(o, "{\"style\":%u,\"background\":%u,\"flags\":%u,\"rect\":[%u,%u,%u,%u]}",
+                         unsigned(b[2]), unsigned(b[3]), unsigned(b[4]), unsigned(b[5]),
+                         unsigned(b[6]), unsigned(b[7]), unsigned(b[8]));
+        }
+        std::fputs("]", o);
+    }
     std::fputs(",\"actors\":[", o);
     for (const FieldActor *a = g_FieldActorListHead; a; a = a->next) {
         if (a != g_FieldActorListHead) std::fputs(",", o);

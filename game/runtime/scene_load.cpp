@@ -137,6 +137,11 @@ int Scene_LoadFieldBg(void)
     if (Asset_LoadPackTextures(&textures) < 0 || UploadImageList(&textures) < 0) return -1;
     // Interface images.
     if (ProcessTim(10, w.image_areas[0]) < 0) return -2;
+    // The first is the dialogue font: its places name the font pages.
+    const Rect *font = Asset_GetTimImageRect(w.image_areas[0]);
+    const Rect *font_clut = Asset_GetTimClutRect(w.image_areas[0]);
+    if (font_clut)
+        g_GameAreas.Render_SetDialogueFontImage(font->x, font->y, font_clut->x, font_clut->y);
     if (ProcessTim(11, w.image_areas[1]) < 0) return -3;
     g_GameAreas.Battle_DrawHPBar();
     // Common pack and its tables.

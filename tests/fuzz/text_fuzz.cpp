@@ -18,6 +18,7 @@
 #include "game/render/text_encoding.h"
 #include "game/render/text_layout.h"
 #include "game/runtime/resident.h"
+#include "fuzz_host.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 
@@ -83,19 +84,7 @@ void StartHostOnce()
     static bool started = false;
     if (started) return;
     started = true;
-    static const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("vq-text-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    });
-    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
-    static const VqModDescriptor *const none[] = {nullptr};
-    vq_host_set_mods(none);
-    const std::string prefs = (home / "prefs.toml").string();
-    VqHostConfig config = {0, prefs.c_str()};
-    if (vq_host_init(&config) != 0) std::abort();
+    FuzzStartHost("text");
     vq_hook_add(VQ_HOOK_TEXT_GLYPH, OnGlyph, nullptr, 0, nullptr);
     vq_hook_add(VQ_HOOK_TEXT_STRETCH, OnStretch, nullptr, 0, nullptr);
     vq_hook_add(VQ_HOOK_TEXT_LETTER, OnLetter, nullptr, 0, nullptr);

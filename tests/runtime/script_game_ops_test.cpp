@@ -5,6 +5,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/script_game_ops.h"
+#include "game/render/dialogue.h"
 #include "game/render/view_state.h"
 #include "game/runtime/script_ops.h"
 #include "game/runtime/standin_calls.h"
@@ -199,8 +200,6 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
         const char *calls;
     };
     const Case cases[] = {
-        {"2300 band on", {Imm(2300), Imm(5)}, "Script_SetCollisionFlag(1)"},
-        {"2300 band off", {Imm(2300), Imm(0)}, "Script_SetCollisionFlag(0)"},
         // Whole parts of (1.5, -2.0, 300.25); speed 16 bits, colour a byte.
         {"2400 sprite of kind 0",
          {Imm(2400), Imm(0x18000), Imm(uint32_t(-0x20000)), Imm(0x12C4000), Imm(0x10005),
@@ -218,6 +217,12 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
         RunQueue(Prepare(237, c.operands));
         EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
     }
+
+    // The band request: any non-zero value turns it on.
+    RunQueue(Prepare(237, {Imm(2300), Imm(5)}));
+    EXPECT_EQ(g_ScriptCollisionFlag, 1) << "2300 band on";
+    RunQueue(Prepare(237, {Imm(2300), Imm(0)}));
+    EXPECT_EQ(g_ScriptCollisionFlag, 0) << "2300 band off";
 
     RunQueue(Prepare(237, {Imm(2201), Imm(300), Imm(uint32_t(-40))}));
     EXPECT_EQ(g_GeomScroll.digital_yaw, 300);

@@ -1,5 +1,6 @@
 // Script opcodes of the view, screen fades, the field background, the
 // dialogue boxes and the effect modules.
+#include "game/render/dialogue.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
@@ -405,6 +406,22 @@ TEST_F(SceneOps, ChoiceRightAfterAnOpenIsMinusOne)
     g_ScriptVariableBank[41] = 7;
     RunQueue(Spawn(1));
     EXPECT_EQ(int32_t(g_ScriptVariableBank[41]), -1);
+}
+
+TEST_F(SceneOps, ThirteenWithFourBoxesOpenContinues)
+{
+    // The dialogue boxes themselves: all four busy, the open does nothing
+    // and the script goes on.
+    Render_SetupFogLayer(nullptr);
+    for (int page = 1; page <= 4; ++page)
+        Render_SetupColorTable(page, 0, nullptr);
+    EXPECT_TRUE(RunOne(13, {Imm(9)}));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g_TextboxEntries[i].page, i + 1) << "box " << i;
+        EXPECT_EQ(g_TextboxEntries[i].state, TEXTBOX_OPENED) << "box " << i;
+    }
+    EXPECT_EQ(Draw_GetTextboxPageState(9), 0);
+    Render_SetupFogLayer(nullptr);
 }
 
 // A background of two entries and one group of three frames; entry 0
