@@ -3,6 +3,7 @@
 #include "game/effects/field_fx.h"
 
 #include "game/effects/fx_pool.h"
+#include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/render/view_state.h"
@@ -203,16 +204,7 @@ int FieldFx_InitEffectResources(void)
     for (const ModelKey &m : kSharedModels)
         *m.model =
             reinterpret_cast<const FieldFxModel *>(Asset_FindTable08ByU32Key(&startup, m.key));
-    // Effect image 0 is 64 x 256 pixels; one that would run past the block
-    // is left out rather than read beyond it.
-    const auto *image = static_cast<const uint8_t *>(g_GameState.startup_tables[0]);
-    const size_t bytes = 64 * 256 * 2;
-    if (image && image >= g_StartupResourceBlob &&
-        size_t(image - g_StartupResourceBlob) + bytes <= kStartupBlobBytes) {
-        const Rect r = {896, 256, 64, 256};
-        LoadImage(&r, reinterpret_cast<const uint16_t *>(image));
-    }
-    g_FieldFxLoadedTexturePage = 0;
+    FieldFx_UploadEffectImage(0);
     return 0;
 }
 
