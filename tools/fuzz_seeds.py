@@ -586,6 +586,9 @@ def fx_prim(out):
     write(out, 'near_end.in', head(offset=57344 - 100, depth=31) +
           element(1, 4, 0, values=(100, 50)) + element(7, values=(128,)) +
           element(10, values=(4096, 4096, 9, 0, 128, 300)))
+    write(out, 'lines.in', head() + element(13, 8, at=(10, 0, 0)) + element(13, 8, at=(60, 9, 0)) +
+          element(13, 8, at=(99, 40, 0)) + element(11, blend=1, values=(128, 64)) +
+          element(12, 2, 1, values=(16, 0, 0, 64, 15, 0x1D, 0x7582, 128)))
 
 
 SEEDS = {

@@ -127,6 +127,20 @@ void FieldFx_DrawOrbitPoint(int radius, int angle, const uint8_t *colour, int in
 void FieldFx_DrawPulledSprite(const SVector *position, int scale_x, int scale_y, int cell, int clut,
                               int blend, int intensity, const uint8_t *colour, int pull);
 
+/// A Gouraud line from a to b (GTE as loaded) with a 16-pixel textured glow
+/// quad around it, drawn before the line.
+void FieldFx_DrawGlowLine(const SVector *a, const SVector *b, const uint8_t *colour_a,
+                          const uint8_t *colour_b, int intensity_a, int intensity_b, int blend);
+/// Textured quads along the projected path of count + 1 points, `width`
+/// across; u runs from ustart to ustart + du along it, v from vstart to
+/// vstart + dv across.
+void FieldFx_DrawTexturedRibbon(const SVector *points, int count, int width, int ustart, int vstart,
+                                int du, int dv, int tpage, int clut, int intensity,
+                                const uint8_t *head_colour, const uint8_t *tail_colour, int blend);
+/// Background shake step k: the background's offset bounds become -128..128
+/// and its offset (0, +/- a cos(k / p of a quarter turn)), + for odd k.
+void Geo_ClipAlternatingArcPoint(int amplitude, int period, int step);
+
 /// Samples the track at `time` (prepares it on first use) into rgb[3].
 void FieldFx_SampleColorTrack(FieldFxColorTrack *track, uint8_t rgb[3], int time);
 /// refill 0: shifts entries 0..n-1 up one and stores `point` as entry 0;

@@ -5,6 +5,7 @@
 #include "support/fx_bench.h"
 
 #include "game/effects/fx_prim.h"
+#include "game/render/field_background.h"
 #include "game/runtime/game_state.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
@@ -169,6 +170,16 @@ TEST_F(Primitives, AnElementThatDoesNotFitTakesAndLinksNothing)
          }},
         {"pulled sprite", 56,
          [] { FieldFx_DrawPulledSprite(&kOrigin, 4096, 4096, 0, 0, 1, 128, nullptr, 0); }},
+        {"blended glow line", 32 + 24 + 64,
+         [&] {
+             FieldFx_TransformTranslation(&kOrigin, nullptr);
+             FieldFx_DrawGlowLine(&kOrigin, &point, kRed, kBlue, 128, 128, 2);
+         }},
+        {"three-quad ribbon", 3 * 64,
+         [] {
+             const SVector path[4] = {{0, 0, 0, 0}, {50, 0, 0, 0}, {100, 0, 0, 0}, {150, 0, 0, 0}};
+             FieldFx_DrawTexturedRibbon(path, 3, 20, 0, 0, 64, 15, 0, 0, 128, kRed, kBlue, 1);
+         }},
     };
     for (const Case &c : cases) {
         for (uint32_t room : {c.needs - 8, c.needs}) {
@@ -355,6 +366,65 @@ TEST_F(Primitives, ClutRowRotationKeepsEntryZero)
     EXPECT_EQ(back[15], 101) << "entry 1 moves to entry 15";
     for (int j = 1; j < 15; ++j)
         EXPECT_EQ(back[j], 101 + j) << j;
+}
+
+TEST_F(Primitives, GlowLineHasAHaloDrawnBeforeIt)
+{
+    g_FieldFxTpageTable[1] = 0x1D;
+    const uint8_t a_colour[3] = {200, 100, 50}, b_colour[3] = {0, 0, 200};
+    const SVector a = {0, 0, 0, 0}, b = {100, 0, 0, 0};
+    FieldFx_TransformTranslation(&kOrigin, nullptr);
+    FieldFx_DrawGlowLine(&a, &b, a_colour, b_colour, 64, 128, FIELDFX_OPAQUE);
+    // Angle 0: 16 pixels along x, 8 across; CLUT (32, 470) is 0x7582.
+    EXPECT_EQ(Dump(),
+              " 250 #0 code 3c rgb 193264 xy -16,8 uv 144,208 clut 7582 rgb 193264 xy -16,-8"
+              " uv 159,208 tpage 001d rgb c80000 xy 116,8 uv 144,223 rgb c80000 xy 116,-8"
+              " uv 159,223\n"
+              " 250 #1 code 50 rgb 193264 xy 0,0 rgb c80000 xy 100,0\n");
+    EXPECT_EQ(g_DrawPacketOffset, 32u + 64);
+}
+
+TEST_F(Primitives, RibbonLinksEveryQuadButTheLast)
+{
+    const SVector path[3] = {{0, 0, 0, 0}, {100, 0, 0, 0}, {200, 0, 0, 0}};
+    FieldFx_DrawTexturedRibbon(path, 1, 20, 0, 16, 64, 15, 0x1D, 0x7582, 128, kRed, kBlue,
+                               FIELDFX_OPAQUE);
+    EXPECT_EQ(Dump(), "") << "one quad draws nothing";
+    EXPECT_EQ(g_DrawPacketOffset, 64u);
+    // Direction 0 + a quarter turn: the edges lie 10 above and below; point 1
+    // is half way from head to tail colour.
+    FieldFx_DrawTexturedRibbon(path, 2, 20, 0, 16, 64, 15, 0x1D, 0x7582, 128, kRed, kBlue, 1);
+    EXPECT_EQ(Dump(), " 250 #0 code 3e rgb 000080 xy 0,10 uv 0,16 clut 7582 rgb 000080 xy 0,-10"
+                      " uv 0,31 tpage 003d rgb 400040 xy 100,10 uv 32,16 rgb 400040 xy 100,-10"
+                      " uv 32,31\n");
+    EXPECT_EQ(g_DrawPacketOffset, 64u + 2 * 64);
+}
+
+TEST_F(Primitives, ShakeStepAlternatesAroundTheBaseOrigin)
+{
+    alignas(4) uint8_t bg[64] = {};
+    const int16_t base[2] = {10, 20};
+    std::memcpy(bg + BG_BASE_ORIGIN, base, sizeof base);
+    void *saved = g_GameState.field_background;
+    g_GameState.field_background = bg;
+    struct Case {
+        int a, p, k;
+        int16_t y;
+    };
+    // rcos(256) = 3784, rcos(512) = 2896: 100 x those / 4096 = 92 and 70.
+    const Case cases[] = {{100, 4, 1, 20 + 92}, {100, 4, 2, 20 - 70}, {100, 4, 0, 20 - 100},
+                          {100, 1, 1, 20},      {1000, 0, 3, 128},    {1000, 0, 2, -128}};
+    for (const Case &c : cases) {
+        Geo_ClipAlternatingArcPoint(c.a, c.p, c.k);
+        int16_t origin[2], bounds[4];
+        std::memcpy(origin, bg + BG_ORIGIN, sizeof origin);
+        std::memcpy(bounds, bg + BG_ORIGIN_BOUNDS, sizeof bounds);
+        EXPECT_EQ(origin[0], 10) << c.k;
+        EXPECT_EQ(origin[1], c.y) << c.a << " " << c.p << " " << c.k;
+        EXPECT_EQ(bounds[0], -128);
+        EXPECT_EQ(bounds[1], 128);
+    }
+    g_GameState.field_background = saved;
 }
 
 // Random elements from one seed; the frame's ordering-table hash.

@@ -109,7 +109,7 @@ void DrawOne(void)
 {
     const SVector at = Vec(), angles = Vec(), tail = Vec();
     const SVector *a = Byte() & 1 ? &angles : nullptr;
-    const int kind = Byte() % 12, count = Byte(), blend = Blend(), flag = Byte() & 1;
+    const int kind = Byte() % 14, count = Byte(), blend = Blend(), flag = Byte() & 1;
     const uint16_t long_count = uint16_t(uint16_t(S16()) % 1100);
     int32_t v[9];
     for (int32_t &x : v)
@@ -154,6 +154,14 @@ void DrawOne(void)
         break;
     case 10:
         FieldFx_DrawPulledSprite(&at, v[0], v[1], v[2], v[3], blend, v[4], c0, v[5]);
+        break;
+    case 11:
+        FieldFx_TransformTranslation(&at, nullptr);
+        FieldFx_DrawGlowLine(&angles, &tail, c0, c1, v[0], v[1], blend);
+        break;
+    case 12:
+        FieldFx_DrawTexturedRibbon(s_points, count % 63, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
+                                   v[7], c0, c1, blend);
         break;
     default:
         FieldFx_UpdatePointHistory(s_points, count % 63, &at, flag);

@@ -155,6 +155,11 @@ void SetLineF2(LineF2 *p)
     SetPrim(p, 3, 0x40);
 }
 
+void SetLineG2(LineG2 *p)
+{
+    SetPrim(p, 4, 0x50);
+}
+
 void SetSemiTrans(void *primitive, int on)
 {
     uint8_t *code = CodeByte(primitive);

@@ -135,6 +135,15 @@ struct LineF2 {
 };
 static_assert(sizeof(LineF2) == 32);
 
+struct LineG2 {
+    PrimTag tag;
+    uint8_t r0, g0, b0, code; // 16
+    int16_t x0, y0;           // 20
+    uint8_t r1, g1, b1, pad1; // 24
+    int16_t x1, y1;           // 28
+};
+static_assert(sizeof(LineG2) == 32);
+
 // --- Draw-state records: a tag, then 64-bit words (a GP0 word in the low half) ---
 
 struct DrawTPage {
@@ -194,6 +203,7 @@ void SetSprt(Sprt *p);
 void SetTile(Tile *p);
 void SetTile1(Tile1 *p);
 void SetLineF2(LineF2 *p);
+void SetLineG2(LineG2 *p);
 /// Sets (on != 0) or clears the semi-transparency bit of a primitive's code.
 void SetSemiTrans(void *primitive, int on);
 /// Sets (on != 0) or clears the raw-texture bit of a primitive's code.
