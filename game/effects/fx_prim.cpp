@@ -477,8 +477,8 @@ void FieldFx_DrawRotatedQuad(const SVector *position, const SVector *angles, int
     PutRgb1(p, near);
     PutRgb2(p, far);
     PutRgb3(p, far);
-    const uint8_t u0 = uint8_t(u), v0 = uint8_t(v), u1 = uint8_t(u + cell_w - 1),
-                  v1 = uint8_t(v + cell_h - 1);
+    const uint8_t u0 = uint8_t(u), v0 = uint8_t(v), u1 = uint8_t(WrapSub(WrapAdd(u, cell_w), 1)),
+                  v1 = uint8_t(WrapSub(WrapAdd(v, cell_h), 1));
     p->u0 = u0, p->v0 = v0;
     p->u1 = u0, p->v1 = v1;
     p->u2 = u1, p->v2 = v0;

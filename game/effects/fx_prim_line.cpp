@@ -181,7 +181,8 @@ void FieldFx_DrawTexturedRibbon(const SVector *points, int count, int width, int
             const int f = (k * 4096) / count;
             LoadAverageCol(head, tail, 4096 - f, f, rgb);
         }
-        const uint8_t u = uint8_t(k == count ? ustart + du : ustart + (k * du) / count);
+        const int32_t run = k == count ? du : int32_t((int64_t(k) * du) / count);
+        const uint8_t u = uint8_t(WrapAdd(ustart, run)), v_far = uint8_t(WrapAdd(vstart, dv));
         PolyGT4 *q = k < count ? &quads[k] : nullptr, *before = k > 0 ? &quads[k - 1] : nullptr;
         if (q) {
             SetPolyGT4(q);
@@ -190,7 +191,7 @@ void FieldFx_DrawTexturedRibbon(const SVector *points, int count, int width, int
             q->clut = uint16_t(clut);
             q->r0 = q->r1 = rgb[0], q->g0 = q->g1 = rgb[1], q->b0 = q->b1 = rgb[2];
             q->u0 = q->u1 = u;
-            q->v0 = uint8_t(vstart), q->v1 = uint8_t(vstart + dv);
+            q->v0 = uint8_t(vstart), q->v1 = v_far;
             Project({half, 0, 0, 0}, &q->x0);
             Project({int16_t(-half), 0, 0, 0}, &q->x1);
         }
@@ -198,7 +199,7 @@ void FieldFx_DrawTexturedRibbon(const SVector *points, int count, int width, int
             before->r2 = before->r3 = rgb[0], before->g2 = before->g3 = rgb[1];
             before->b2 = before->b3 = rgb[2];
             before->u2 = before->u3 = u;
-            before->v2 = uint8_t(vstart), before->v3 = uint8_t(vstart + dv);
+            before->v2 = uint8_t(vstart), before->v3 = v_far;
             if (q) {
                 std::memcpy(&before->x2, &q->x0, 4);
                 std::memcpy(&before->x3, &q->x1, 4);
