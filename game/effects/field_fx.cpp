@@ -26,12 +26,12 @@ uint16_t g_FieldFxTpageTable[4];
 uint16_t g_FieldFxPaletteTable[8] = {456, 463, 470, 471, 471, 0, 0, 0};
 int32_t g_FieldFxAltPaletteFlag;
 uint16_t g_FieldFxLoadedTexturePage;
-const FieldFxModel *g_FieldFxModel6DEAE684;
-const FieldFxModel *g_FieldFxSpinModel;
-const FieldFxModel *g_FieldFxTwinModelA;
-const FieldFxModel *g_FieldFxTwinModelB;
-const FieldFxModel *g_FieldFxModel83ACD504;
-const FieldFxModel *g_FieldFxGlintModel;
+FieldFxModel *g_FieldFxModel6DEAE684;
+FieldFxModel *g_FieldFxSpinModel;
+FieldFxModel *g_FieldFxTwinModelA;
+FieldFxModel *g_FieldFxTwinModelB;
+FieldFxModel *g_FieldFxModel83ACD504;
+FieldFxModel *g_FieldFxGlintModel;
 
 const PmClass g_FieldFxTaskClass = {
     FieldFx_InitEffectResources,
@@ -52,7 +52,7 @@ enum : uint32_t {
 enum { kActing = 2 };
 
 struct ModelKey {
-    const FieldFxModel **model;
+    FieldFxModel **model;
     uint32_t key;
 };
 const ModelKey kSharedModels[] = {
@@ -202,8 +202,9 @@ int FieldFx_InitEffectResources(void)
     g_FieldFxTpageTable[3] = GetTPage(1, 0, 832, 256);
     const LoadedPack startup = {g_StartupResourceBlob, kStartupBlobBytes};
     for (const ModelKey &m : kSharedModels)
-        *m.model =
-            reinterpret_cast<const FieldFxModel *>(Asset_FindTable08ByU32Key(&startup, m.key));
+        *m.model = reinterpret_cast<FieldFxModel *>(
+            const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&startup, m.key)));
+    // Scrolls and colour edits are written into the block's own copy.
     FieldFx_UploadEffectImage(0);
     return 0;
 }

@@ -126,6 +126,14 @@ void SetPolyG3(PolyG3 *p)
 {
     SetPrim(p, 6, 0x30);
 }
+void SetPolyFT3(PolyFT3 *p)
+{
+    SetPrim(p, 7, 0x24);
+}
+void SetPolyGT3(PolyGT3 *p)
+{
+    SetPrim(p, 9, 0x34);
+}
 void SetPolyFT4(PolyFT4 *p)
 {
     SetPrim(p, 9, 0x2C);
