@@ -586,6 +586,22 @@ def fx_prim(out):
     write(out, 'near_end.in', head(offset=57344 - 100, depth=31) +
           element(1, 4, 0, values=(100, 50)) + element(7, values=(128,)) +
           element(10, values=(4096, 4096, 9, 0, 128, 300)))
+    # One flat triangle facing the camera (header, face, vertices, colours).
+    def model():
+        m = bytearray(16 + 12 + 24 + 12)
+        m[0:2] = s16(1)
+        m[8:10] = s16(52)
+        m[10:12] = s16(3)
+        for k, (x, y) in enumerate(((-50, -50), (50, -50), (-50, 50))):
+            m[16 + 2 * k:18 + 2 * k] = s16(28 + 8 * k)
+            m[22 + 2 * k:24 + 2 * k] = bytes([k, k])
+            m[28 + 8 * k:30 + 8 * k] = s16(x)
+            m[30 + 8 * k:32 + 8 * k] = s16(y)
+            m[34 + 8 * k:36 + 8 * k] = s16(52 + 4 * k)
+            m[52 + 4 * k:55 + 4 * k] = bytes([200, 100, 50])
+        return bytes(m)
+    write(out, 'model.in', head() + element(13, values=(0x1D, 0x7582, 0, 1, 0, 0, 128, 0, 0))[:-12] +
+          colour(1, 2, 3) * 3 + s16(len(model())) + s16(100) + model())
     write(out, 'lines.in', head() + element(13, 8, at=(10, 0, 0)) + element(13, 8, at=(60, 9, 0)) +
           element(13, 8, at=(99, 40, 0)) + element(11, blend=1, values=(128, 64)) +
           element(12, 2, 1, values=(16, 0, 0, 64, 15, 0x1D, 0x7582, 128)))

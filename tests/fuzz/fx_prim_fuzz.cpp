@@ -3,11 +3,13 @@
 // buffer filled to any point. After every element the packet offset stays
 // inside the buffer and every linked packet lies wholly inside it.
 #include "game/effects/field_fx.h"
+#include "game/effects/fx_model.h"
 #include "game/effects/fx_prim.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgte.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -104,12 +106,42 @@ const uint8_t *Colour(void)
     return s_colours[pick];
 }
 
+// A model made of the next bytes, placed anywhere in the start-up block
+// (up against its end too), scrolled, recoloured and drawn.
+void DrawModel(const int32_t v[9])
+{
+    const size_t want = uint16_t(S16()) % 2048, at = uint16_t(S16()) % sizeof g_StartupResourceBlob;
+    const size_t n = std::min({want, s_left, sizeof g_StartupResourceBlob - at});
+    std::memcpy(g_StartupResourceBlob + at, s_in, n);
+    s_in += n;
+    s_left -= n;
+    if (sizeof g_StartupResourceBlob - at < sizeof(FieldFxModel)) return;
+    auto *model = reinterpret_cast<FieldFxModel *>(g_StartupResourceBlob + (at & ~size_t(1)));
+    Matrix m{};
+    for (int i = 0; i < 3; ++i) {
+        m.m[i][0] = int16_t(v[i]);
+        m.m[i][1] = int16_t(v[i] >> 16);
+        m.m[i][2] = int16_t(v[3 + i]);
+        m.t[i] = v[6 + i];
+    }
+    FieldFx_ModelSetTexture(v[0], v[1]);
+    FieldFx_ModelSetSemiTrans(v[2] & 1);
+    FieldFx_ModelScrollUv(model, v[3], v[4]);
+    FieldFx_ModelSetDepthBias(v[5]);
+    FieldFx_ModelSaveColors(model, g_FieldModelColorBackup);
+    FieldFx_ModelScaleColors(model, v[6]);
+    FieldFx_ModelShiftColors(model, v[7], v[8], v[0]);
+    FieldFx_ModelDraw(model, &m);
+    FieldFx_ModelSetColors(model, v[1], v[2], v[3]);
+    FieldFx_ModelRestoreColors(model, g_FieldModelColorBackup);
+}
+
 // One element; its parameters are read first, in a fixed order.
 void DrawOne(void)
 {
     const SVector at = Vec(), angles = Vec(), tail = Vec();
     const SVector *a = Byte() & 1 ? &angles : nullptr;
-    const int kind = Byte() % 14, count = Byte(), blend = Blend(), flag = Byte() & 1;
+    const int kind = Byte() % 15, count = Byte(), blend = Blend(), flag = Byte() & 1;
     const uint16_t long_count = uint16_t(uint16_t(S16()) % 1100);
     int32_t v[9];
     for (int32_t &x : v)
@@ -162,6 +194,9 @@ void DrawOne(void)
     case 12:
         FieldFx_DrawTexturedRibbon(s_points, count % 63, v[0], v[1], v[2], v[3], v[4], v[5], v[6],
                                    v[7], c0, c1, blend);
+        break;
+    case 13:
+        DrawModel(v);
         break;
     default:
         FieldFx_UpdatePointHistory(s_points, count % 63, &at, flag);
