@@ -104,7 +104,10 @@ template <typename F> void EachColour(FieldFxModel *model, F f)
 {
     uint8_t *c = Colours(model);
     if (!c) return;
-    for (uint32_t i = 0; i < model->colour_count; ++i)
+    // The count is read once: a colour table laid over the header would
+    // otherwise rewrite it while the loop runs.
+    const uint32_t count = model->colour_count;
+    for (uint32_t i = 0; i < count; ++i)
         f(c + 4 * i);
 }
 
