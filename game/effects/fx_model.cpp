@@ -249,8 +249,8 @@ void FieldFx_ModelScrollUv(FieldFxModel *model, int du, int dv)
     model->scroll_u = int16_t(du);
     model->scroll_v = int16_t(dv);
     EachUv(model, [&](uint8_t *uv) {
-        uv[0] = uint8_t(uv[0] + du);
-        uv[1] = uint8_t(uv[1] + dv);
+        uv[0] = uint8_t(uint32_t(uv[0]) + uint32_t(du));
+        uv[1] = uint8_t(uint32_t(uv[1]) + uint32_t(dv));
     });
 }
 
