@@ -572,7 +572,67 @@ def fx_script(out):
         [1, 2, 3, 0, 0, 0, 0, 0]))
 
 
+def fx_prim(out):
+    # Header: projection / 4 - 16, the camera rotation (9 s16) and its
+    # translation (3 arguments), a no-camera byte, the draw slot, the packet
+    # offset, depth offset / 8, half-cell flag, palette, cell width and
+    # height, the alternate-palette flag; then elements.
+    def s16(v):
+        return (v & 0xFFFF).to_bytes(2, 'little')
+
+    def arg(v):
+        return b'\x00' + s16(v)
+
+    def vec(x, y, z, pad=0):
+        return s16(x) + s16(y) + s16(z) + bytes([pad])
+
+    def colour(r, g, b, pick=0):
+        return bytes([pick, r, g, b])
+
+    def head(offset=0, depth=0):
+        rotation = b''.join(s16(v) for v in (4096, 0, 0, 0, 4096, 0, 0, 0, 4096))
+        return (bytes([234]) + rotation + arg(0) + arg(0) + arg(1000) + bytes([0, 0]) +
+                s16(offset) + bytes([depth, 0, 0, 16, 16, 0]))
+
+    def element(kind, count=4, blend=255, flag=0, long_count=0, values=(), at=(0, 0, 0),
+                angles=(0, 0, 0, 0)):
+        values = list(values) + [4096] * (9 - len(values))
+        return (vec(*at) + vec(*angles) + vec(0, 40, 0) + bytes([1, kind, count, blend, flag]) +
+                s16(long_count) + b''.join(arg(v) for v in values) +
+                colour(200, 100, 50) + colour(10, 20, 30, 1) + colour(0, 0, 0, 3))
+
+    write(out, 'fan_ring.in', head() + element(1, 6, 1, values=(100, 50)) +
+          element(2, 8, 255, values=(120, 60)))
+    write(out, 'shapes.in', head() + element(0, 5, 2, values=(4096, 4096, 0x12, 0x7C20, 128)) +
+          element(4, values=(100, 20, 0, 0, 16, 16, 0, 128), angles=(100, 200, 300, 1)))
+    write(out, 'trail_tint.in', head() + element(5, flag=1, long_count=3, values=(128,)) * 3 +
+          element(6, blend=0, values=(128, 7)) + element(5, long_count=1003))
+    write(out, 'near_end.in', head(offset=57344 - 100, depth=31) +
+          element(1, 4, 0, values=(100, 50)) + element(7, values=(128,)) +
+          element(10, values=(4096, 4096, 9, 0, 128, 300)))
+    # One flat triangle facing the camera (header, face, vertices, colours).
+    def model():
+        m = bytearray(16 + 12 + 24 + 12)
+        m[0:2] = s16(1)
+        m[8:10] = s16(52)
+        m[10:12] = s16(3)
+        for k, (x, y) in enumerate(((-50, -50), (50, -50), (-50, 50))):
+            m[16 + 2 * k:18 + 2 * k] = s16(28 + 8 * k)
+            m[22 + 2 * k:24 + 2 * k] = bytes([k, k])
+            m[28 + 8 * k:30 + 8 * k] = s16(x)
+            m[30 + 8 * k:32 + 8 * k] = s16(y)
+            m[34 + 8 * k:36 + 8 * k] = s16(52 + 4 * k)
+            m[52 + 4 * k:55 + 4 * k] = bytes([200, 100, 50])
+        return bytes(m)
+    write(out, 'model.in', head() + element(13, values=(0x1D, 0x7582, 0, 1, 0, 0, 128, 0, 0))[:-12] +
+          colour(1, 2, 3) * 3 + s16(len(model())) + s16(100) + model())
+    write(out, 'lines.in', head() + element(13, 8, at=(10, 0, 0)) + element(13, 8, at=(60, 9, 0)) +
+          element(13, 8, at=(99, 40, 0)) + element(11, blend=1, values=(128, 64)) +
+          element(12, 2, 1, values=(16, 0, 0, 64, 15, 0x1D, 0x7582, 128)))
+
+
 SEEDS = {
+    'fx_prim': fx_prim,
     'fx_script': fx_script,
     'model_block': model_block,
     'entity_draw': entity_draw,

@@ -3,6 +3,7 @@
 #include "game/effects/field_fx.h"
 
 #include "game/effects/fx_pool.h"
+#include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/render/view_state.h"
@@ -25,12 +26,12 @@ uint16_t g_FieldFxTpageTable[4];
 uint16_t g_FieldFxPaletteTable[8] = {456, 463, 470, 471, 471, 0, 0, 0};
 int32_t g_FieldFxAltPaletteFlag;
 uint16_t g_FieldFxLoadedTexturePage;
-const FieldFxModel *g_FieldFxModel6DEAE684;
-const FieldFxModel *g_FieldFxSpinModel;
-const FieldFxModel *g_FieldFxTwinModelA;
-const FieldFxModel *g_FieldFxTwinModelB;
-const FieldFxModel *g_FieldFxModel83ACD504;
-const FieldFxModel *g_FieldFxGlintModel;
+FieldFxModel *g_FieldFxModel6DEAE684;
+FieldFxModel *g_FieldFxSpinModel;
+FieldFxModel *g_FieldFxTwinModelA;
+FieldFxModel *g_FieldFxTwinModelB;
+FieldFxModel *g_FieldFxModel83ACD504;
+FieldFxModel *g_FieldFxGlintModel;
 
 const PmClass g_FieldFxTaskClass = {
     FieldFx_InitEffectResources,
@@ -51,7 +52,7 @@ enum : uint32_t {
 enum { kActing = 2 };
 
 struct ModelKey {
-    const FieldFxModel **model;
+    FieldFxModel **model;
     uint32_t key;
 };
 const ModelKey kSharedModels[] = {
@@ -201,18 +202,10 @@ int FieldFx_InitEffectResources(void)
     g_FieldFxTpageTable[3] = GetTPage(1, 0, 832, 256);
     const LoadedPack startup = {g_StartupResourceBlob, kStartupBlobBytes};
     for (const ModelKey &m : kSharedModels)
-        *m.model =
-            reinterpret_cast<const FieldFxModel *>(Asset_FindTable08ByU32Key(&startup, m.key));
-    // Effect image 0 is 64 x 256 pixels; one that would run past the block
-    // is left out rather than read beyond it.
-    const auto *image = static_cast<const uint8_t *>(g_GameState.startup_tables[0]);
-    const size_t bytes = 64 * 256 * 2;
-    if (image && image >= g_StartupResourceBlob &&
-        size_t(image - g_StartupResourceBlob) + bytes <= kStartupBlobBytes) {
-        const Rect r = {896, 256, 64, 256};
-        LoadImage(&r, reinterpret_cast<const uint16_t *>(image));
-    }
-    g_FieldFxLoadedTexturePage = 0;
+        *m.model = reinterpret_cast<FieldFxModel *>(
+            const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&startup, m.key)));
+    // Scrolls and colour edits are written into the block's own copy.
+    FieldFx_UploadEffectImage(0);
     return 0;
 }
 

@@ -109,12 +109,12 @@ extern int32_t g_FieldFxAltPaletteFlag;
 /// Which effect image is in VRAM at (896, 256).
 extern uint16_t g_FieldFxLoadedTexturePage;
 /// The six shared effect models of the start-up block (null when absent).
-extern const FieldFxModel *g_FieldFxModel6DEAE684;
-extern const FieldFxModel *g_FieldFxSpinModel;
-extern const FieldFxModel *g_FieldFxTwinModelA;
-extern const FieldFxModel *g_FieldFxTwinModelB;
-extern const FieldFxModel *g_FieldFxModel83ACD504;
-extern const FieldFxModel *g_FieldFxGlintModel;
+extern FieldFxModel *g_FieldFxModel6DEAE684;
+extern FieldFxModel *g_FieldFxSpinModel;
+extern FieldFxModel *g_FieldFxTwinModelA;
+extern FieldFxModel *g_FieldFxTwinModelB;
+extern FieldFxModel *g_FieldFxModel83ACD504;
+extern FieldFxModel *g_FieldFxGlintModel;
 
 /// The context of a task-program instance.
 inline FieldFxTaskContext *FieldFx_TaskContextOf(PmInstance *instance)

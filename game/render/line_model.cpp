@@ -3,6 +3,7 @@
 #include "game/render/field_frame.h"
 
 #include "game/render/view_state.h"
+#include "lumo/libgpu.h"
 #include "lumo/libgte.h"
 #include "lumo/lumo_gte.h"
 #include "vq/bytes_le.h"
@@ -16,15 +17,6 @@ namespace
 // Screen points and depths of the model being drawn.
 int32_t s_WireScreenXY[256];
 int16_t s_WireDepth[256];
-
-struct LineG2 {
-    PrimTag tag;
-    uint8_t r0, g0, b0, code; // 16
-    int16_t x0, y0;           // 20
-    uint8_t r1, g1, b1, pad;  // 24
-    int16_t x1, y1;           // 28
-};
-static_assert(sizeof(LineG2) == 32);
 
 enum : uint32_t { POINTS_AT = 28, LINE_BYTES = 32, PAGE_BYTES = 24, EMPTY_BYTES = 16 };
 

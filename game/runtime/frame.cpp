@@ -239,6 +239,7 @@ int Boot_RunFrame(void)
     }
     while (g_SceneDispatchCur == g_SceneDispatchToken) {
         Lumo_PgxpNextFrame();
+        g_DrawPacketOffset = 0;
         g.sound_bytes[1] = 0;
         Field_HandleStateTransition();
         vq_hook_dispatch(VQ_HOOK_FRAME, nullptr);

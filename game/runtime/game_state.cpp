@@ -10,6 +10,7 @@ uint32_t g_FrameRngCounter;
 uint32_t g_GlobalFrameCounter;
 uint32_t g_ScriptVariableBank[512];
 int32_t g_ActiveDrawSlot;
+uint32_t g_DrawPacketOffset;
 uint8_t *g_StrFileDirBuffer;
 uint8_t g_StartupResourceBlob[68176];
 
@@ -33,6 +34,7 @@ alignas(8) uint8_t s_scratch[WORK_SCRATCH];
 alignas(8) uint8_t s_interface_textures[WORK_TEXTURE_PACK];
 alignas(8) uint8_t s_overlay_textures[WORK_TEXTURE_PACK];
 alignas(8) uint8_t s_actor_models[WORK_ACTOR_MODELS];
+alignas(8) uint8_t s_effect_packets[2][WORK_EFFECT_PACKETS];
 
 void BuildPauseOverlay(PauseOverlay *overlay)
 {
@@ -73,6 +75,8 @@ void Boot_SetWorkAreas(void)
     w.interface_textures = s_interface_textures;
     w.overlay_textures = s_overlay_textures;
     w.actor_models = s_actor_models;
+    w.effect_packets[0] = s_effect_packets[0];
+    w.effect_packets[1] = s_effect_packets[1];
     g_StrFileDirBuffer = s_room_pack;
 }
 

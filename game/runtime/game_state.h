@@ -67,6 +67,7 @@ enum : uint32_t {
     WORK_ROOM_BACKGROUND = 8u << 20,
     WORK_IMAGE_AREA = 256 * 2048,
     WORK_PACKET_ARENA = 16384,
+    WORK_EFFECT_PACKETS = 57344, // each draw slot's effect packet buffer
     WORK_SCENE_BUFFER = 65536,
     WORK_ROOM_PACK = 524304,
     WORK_SCRATCH = 131072,
@@ -93,6 +94,7 @@ struct GameWorkAreas {
     uint8_t *interface_textures; // archive entry 4
     uint8_t *overlay_textures;   // archive entry 39
     uint8_t *actor_models;       // 16 blocks of 36800 bytes
+    uint8_t *effect_packets[2];  // per draw slot; filled up to g_DrawPacketOffset
 };
 
 /// The pause overlay: a draw-mode packet and a grey tile.
@@ -180,6 +182,8 @@ extern uint32_t g_GlobalFrameCounter;
 extern uint32_t g_ScriptVariableBank[512];
 /// The draw slot being built (0 or 1).
 extern int32_t g_ActiveDrawSlot;
+/// Bytes used of the active slot's effect packet buffer; 0 at each frame's start.
+extern uint32_t g_DrawPacketOffset;
 /// The title and travel-map file directory buffer (the room pack area reused).
 extern uint8_t *g_StrFileDirBuffer;
 /// The start-up resource block copied from archive entry 3.

@@ -126,6 +126,14 @@ void SetPolyG3(PolyG3 *p)
 {
     SetPrim(p, 6, 0x30);
 }
+void SetPolyFT3(PolyFT3 *p)
+{
+    SetPrim(p, 7, 0x24);
+}
+void SetPolyGT3(PolyGT3 *p)
+{
+    SetPrim(p, 9, 0x34);
+}
 void SetPolyFT4(PolyFT4 *p)
 {
     SetPrim(p, 9, 0x2C);
@@ -153,6 +161,11 @@ void SetTile1(Tile1 *p)
 void SetLineF2(LineF2 *p)
 {
     SetPrim(p, 3, 0x40);
+}
+
+void SetLineG2(LineG2 *p)
+{
+    SetPrim(p, 4, 0x50);
 }
 
 void SetSemiTrans(void *primitive, int on)

@@ -50,6 +50,40 @@ struct PolyG3 {
 };
 static_assert(sizeof(PolyG3) == 40);
 
+struct PolyFT3 {
+    PrimTag tag;
+    uint8_t r0, g0, b0, code; // 16
+    int16_t x0, y0;           // 20
+    uint8_t u0, v0;           // 24
+    uint16_t clut;            // 26
+    int16_t x1, y1;           // 28
+    uint8_t u1, v1;           // 32
+    uint16_t tpage;           // 34
+    int16_t x2, y2;           // 36
+    uint8_t u2, v2;           // 40
+    uint16_t pad2;            // 42
+    uint32_t pad;             // 44 keeps the record a multiple of 8 bytes
+};
+static_assert(sizeof(PolyFT3) == 48);
+
+struct PolyGT3 {
+    PrimTag tag;
+    uint8_t r0, g0, b0, code; // 16
+    int16_t x0, y0;           // 20
+    uint8_t u0, v0;           // 24
+    uint16_t clut;            // 26
+    uint8_t r1, g1, b1, pad1; // 28
+    int16_t x1, y1;           // 32
+    uint8_t u1, v1;           // 36
+    uint16_t tpage;           // 38
+    uint8_t r2, g2, b2, pad2; // 40
+    int16_t x2, y2;           // 44
+    uint8_t u2, v2;           // 48
+    uint16_t pad3;            // 50
+    uint32_t pad;             // 52 keeps the record a multiple of 8 bytes
+};
+static_assert(sizeof(PolyGT3) == 56);
+
 struct PolyFT4 {
     PrimTag tag;
     uint8_t r0, g0, b0, code; // 16
@@ -135,6 +169,15 @@ struct LineF2 {
 };
 static_assert(sizeof(LineF2) == 32);
 
+struct LineG2 {
+    PrimTag tag;
+    uint8_t r0, g0, b0, code; // 16
+    int16_t x0, y0;           // 20
+    uint8_t r1, g1, b1, pad1; // 24
+    int16_t x1, y1;           // 28
+};
+static_assert(sizeof(LineG2) == 32);
+
 // --- Draw-state records: a tag, then 64-bit words (a GP0 word in the low half) ---
 
 struct DrawTPage {
@@ -187,6 +230,8 @@ PrimTag *ClearOTagR(PrimTag *table, int count);
 void AddPrim(void *entry, void *packet);
 void SetPolyF3(PolyF3 *p);
 void SetPolyG3(PolyG3 *p);
+void SetPolyFT3(PolyFT3 *p);
+void SetPolyGT3(PolyGT3 *p);
 void SetPolyFT4(PolyFT4 *p);
 void SetPolyG4(PolyG4 *p);
 void SetPolyGT4(PolyGT4 *p);
@@ -194,6 +239,7 @@ void SetSprt(Sprt *p);
 void SetTile(Tile *p);
 void SetTile1(Tile1 *p);
 void SetLineF2(LineF2 *p);
+void SetLineG2(LineG2 *p);
 /// Sets (on != 0) or clears the semi-transparency bit of a primitive's code.
 void SetSemiTrans(void *primitive, int on);
 /// Sets (on != 0) or clears the raw-texture bit of a primitive's code.

@@ -1,6 +1,7 @@
 // The effects test bench.
 #include "support/fx_bench.h"
 
+#include "game/effects/fx_prim.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
@@ -253,9 +254,12 @@ void EffectsTest::SetUp()
     g_ActiveDrawSlot = 0;
     for (int s = 1; s >= 0; --s) {
         g_GameState.work_areas.ordering_tables[s] = g_Frame.ot[s];
+        g_GameState.work_areas.effect_packets[s] = g_Frame.packets[s];
         g_ActiveDrawSlot = s;
         g_Frame.Clear();
     }
+    g_DrawPacketOffset = 0;
+    g_FieldFxSpriteParams = FieldFxSpriteParams{};
     Pm_InitScene();
 }
 
