@@ -48,8 +48,12 @@ TEST(SettingsWindow, PanelAtFiveEighthsOverTheBackground)
     // Once the window shows: read the screen, then Escape closes the panel.
     const std::string script = home + "/keys.sh";
     const char *title = "Vantor Qel - Settings";
-    vqtest::WriteFile(script, "sleep 2\n'" + Python() + "' '" + kTool + "' grab '" + fbdir + "' '" +
-                                  home + "/panel.rgb'\n" + KeyLine("Escape", title));
+    // The first picture may come late on a loaded machine: wait for it, then
+    // give the panel a second to be painted over the background.
+    vqtest::WriteFile(script, "'" + Python() + "' '" + kTool + "' wait-picture '" + fbdir +
+                                  "' 60\nsleep 1\n'" + Python() + "' '" + kTool + "' grab '" +
+                                  fbdir + "' '" + home + "/panel.rgb'\n" +
+                                  KeyLine("Escape", title));
     ASSERT_EQ(std::system(("sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
     Host_Settings(nullptr);
     EXPECT_EQ(g_SettingsOverlay.open, 0);

@@ -287,7 +287,7 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// A windowed run of 600 vblanks: driver vsync on Xvfb's 60 Hz screen, about
+// A windowed run of 900 vblanks: driver vsync on Xvfb's 60 Hz screen, about
 // 60 presented frames a second, and F6 showing the whole VRAM at 2:1 between
 // black bars (rows 160 to 799).
 TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
@@ -301,16 +301,24 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     std::filesystem::create_directories(fb);
     // Start is pressed at vblank 100: the first scene shows its display, and
     // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once
-    // three seconds were presented; the screens are grabbed raw at once and
-    // made PNG files after the run.
+    // about 180 frames were presented (the reported rates add up to it), well
+    // after the scene start however slowly the build runs, and the run lasts
+    // long enough for slow grabs on a loaded machine; the screens are grabbed
+    // raw at once and made PNG files after the run.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d,
                                   "--disc '" + disc +
-                                      "' --frame-limit 600 --pad-at 100:0x8 --pad-at 110:0 "
+                                      "' --frame-limit 900 --pad-at 100:0x8 --pad-at 110:0 "
                                       "--dump-vram '" +
                                       d + "/vram.bin'",
                                   3) +
+        "for i in $(seq 1 600); do\n"
+        "  [ \"$(grep -o 'actual=[0-9]*' '" +
+        d +
+        "/err.txt' | awk -F= '{s += $2} END {print s + 0}')\" -ge 180 ] && break\n"
+        "  sleep 0.1\n"
+        "done\n" +
         py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" +
         "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/vram_view.rgb'\n" + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
