@@ -6,6 +6,7 @@
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_native.h"
+#include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_save_internal.h"
 
 // Offsets in the native inventory block of the three item lists.
@@ -43,6 +44,7 @@ int vq_save_hook_before(int id, void *payload)
         if (payload == nullptr) return 0;
         vq_save_on_read((const uint8_t *)payload);
         vq_extension_apply_load();
+        vq_profile_transactions_loaded();
         return 0;
     case VQ_HOOK_NEW_GAME:
         vq_save_new_game();
