@@ -227,6 +227,11 @@ void vq_profile_transactions_loaded(void)
 static const VqProfileTransactions s_table = {sizeof(VqProfileTransactions), tx_add, tx_pending,
                                               tx_buy};
 
+uint8_t *vq_profile_transactions_data(void)
+{
+    return s_data;
+}
+
 const VqProfileTransactions *vq_profile_transactions(void)
 {
     return &s_table;

@@ -47,6 +47,9 @@ const VqProfileTransactions *vq_profile_transactions(void);
 /// Promotes the staged purchases whose mods run (after a save is committed
 /// and after a checkpoint is written).
 void vq_profile_transactions_committed(void);
+/// The section's 1408 bytes: 12 slots of 116 bytes, then 16 zero bytes,
+/// as the companion file loads them.
+uint8_t *vq_profile_transactions_data(void);
 /// Clears the busy flag and promotes (a save was read and its companion
 /// applied).
 void vq_profile_transactions_loaded(void);
