@@ -7,6 +7,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/scene_token.h"
+#include "game/gameplay/mod_state.h"
 #include "game/gameplay/save.h"
 #include "game/title/credits.h"
 #include "game/title/title_screen.h"
@@ -355,8 +356,9 @@ int main(int argc, char **argv)
     // built-in mods and the save code it reaches.
     if (Host_BindGameAreas() != 0) return Fail("Cannot bind the game areas\n", 0);
     g_BootHostActive = 1;
-    vq_mod_bind_native();
+    ModState_BindModHost();
     Save_BindModHost();
+    vq_mod_bind_native();
     vq_host_set_mods(g_vq_mods);
     const VqHostConfig config = {interactive, host_options.preferences_path};
     vq_host_init(&config);

@@ -430,6 +430,22 @@ def mods_ini(out):
             f.write(text)
 
 
+def profile_tx(out):
+    """Profile purchase sections: 12 slots of product, key and staged bits."""
+    def slot(product, key, bits):
+        return product.ljust(48, b'\0') + key.ljust(64, b'\0') + bytes([bits, 0, 0, 0])
+    free = bytes(116)
+    sections = {
+        'empty.bin': bytes(1408),
+        'one_slot.bin': slot(b'fz/p', b'wolf', 2) + free * 11 + bytes(16),
+        'full.bin': b''.join(slot(b'fz/p', b'k%d' % i, 1) for i in range(12)) + bytes(16),
+        'other_product.bin': free + slot(b'gone/p', b'bat', 4) + free * 10 + bytes(16),
+    }
+    for name, data in sections.items():
+        # bits 4 and price 7 after the section
+        write(out, name, data + bytes([4, 7, 0]))
+
+
 def hd_image(out, atlas_fixture):
     # First byte: 0 WebP, 1 PNG, 2 BMP.
     with tempfile.TemporaryDirectory() as tmp:
@@ -665,6 +681,7 @@ SEEDS = {
     'text': text,
     'dialogue': dialogue,
     'scene_ops': scene_ops,
+    'profile_tx': profile_tx,
 }
 
 

@@ -16,3 +16,12 @@ int Inv_CountTotal(void);
 int Inv_GetEzuSlotLimit(void);
 /// Game command 1100-1120 after hook 8; its result.
 int Inv_DispatchCommand(int command, int a, int b, uint32_t *extra);
+
+/// The list positions of the item workspace's two saved selections. Game thread.
+extern int g_InvSavedSelectionIndex[2];
+/// Non-zero when that selection was taken from a storage list. Game thread.
+extern int g_InvSavedSelectionFromStorage[2];
+/// The slot count of the list that replaces the bag. Game thread.
+extern int g_InvOverrideSlotLimit;
+/// The list that replaces the bag as active list (a storage view), or null.
+extern uint16_t *g_InvActiveListOverride;

@@ -15,6 +15,7 @@
 #include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_save.h"
 #include "platform/lumo_replace.h"
 
@@ -68,7 +69,8 @@ int vq_checkpoint_write(const char *path, const uint8_t *card)
         lumo_replace_cancel(&r);
         return -1;
     }
-    // The profile purchases commit here too once that service exists.
+    // The checkpoint carries the staged purchases; they may reach the profile.
+    vq_profile_transactions_committed();
     return 0;
 }
 

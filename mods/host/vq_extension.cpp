@@ -64,7 +64,7 @@ int vq_extension_register(const VqExtensionSection *section)
     for (const char *c = name; *c != '\0'; c++)
         if (!ms::ExNameChar(*c)) return refuse_section(name, "character not allowed");
     const char *owner = vq_mod_current();
-    const char *prefix = owner ? owner : "host";
+    const char *prefix = owner ? owner : "vq_host";
     size_t plen = strlen(prefix);
     if (len <= plen || strncmp(name, prefix, plen) != 0 || name[plen] != '/')
         return refuse_section(name, "name lacks its owner prefix");

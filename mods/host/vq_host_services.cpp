@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_service.h"
 
 typedef struct VqHostServiceTable {
@@ -26,6 +27,10 @@ static const VqHostServiceTable s_host_tables[VQ_HOST_SERVICE_COUNT] = {
 
 void vq_host_publish_services(void)
 {
+    const void *tables[VQ_HOST_SERVICE_COUNT];
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
-        vq_service_publish(s_host_service_names[i], 1, &s_host_tables[i], nullptr);
+        tables[i] = &s_host_tables[i];
+    tables[0] = vq_profile_transactions();
+    for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
+        vq_service_publish(s_host_service_names[i], 1, tables[i], nullptr);
 }

@@ -2,6 +2,7 @@
 // texts.
 #include <string.h>
 
+#include "mods/host/vq_game_api.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_service.h"
 
@@ -92,10 +93,6 @@ static int same_conversions(const char *a, const char *b)
         if (strcmp(sa, sb) != 0) return 0;
     }
 }
-
-typedef struct VqInterfaceText {
-    const char *(*translate)(const char *text);
-} VqInterfaceText;
 
 const char *vq_l10n_ui(const char *text)
 {

@@ -1,31 +1,18 @@
 // The host's own work around the frame, save-write, save-read and new-game
 // hooks that keeps the mods' save data in step with the game.
-#include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_native.h"
+#include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_save_internal.h"
 
 // Offsets in the native inventory block of the three item lists.
 #define VQ_INV_BAG 40
 #define VQ_INV_STORAGE 4248
 #define VQ_INV_SPECIAL 4448
-
-// Game states in which the player does not roam freely.
-static const uint32_t kNotFreeFlags = GAME_FLAG_MOVIE_MODE | GAME_FLAG_LIMITED_INPUT |
-                                      GAME_FLAG_MENU_REQUESTED | GAME_FLAG_SCRIPT_SCENE |
-                                      GAME_FLAG_DIALOGUE_HOLD;
-static const uint32_t kNotFreeStates = STATE_BATTLE | STATE_FIELD_MENU | STATE_SCENE_CHANGE;
-static_assert(kNotFreeFlags == 0xB600u && kNotFreeStates == 0x2006u, "the free-field masks");
-
-int vq_free_field(void)
-{
-    const VqGameSave *game = vq_save_game();
-    return game != nullptr && (*game->game_flags & kNotFreeFlags) == 0 &&
-           (*game->state_block & kNotFreeStates) == 0;
-}
 
 static void refill_stacks(void)
 {
@@ -57,6 +44,7 @@ int vq_save_hook_before(int id, void *payload)
         if (payload == nullptr) return 0;
         vq_save_on_read((const uint8_t *)payload);
         vq_extension_apply_load();
+        vq_profile_transactions_loaded();
         return 0;
     case VQ_HOOK_NEW_GAME:
         vq_save_new_game();

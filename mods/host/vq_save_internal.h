@@ -77,10 +77,6 @@ int vq_stack_counts_valid(const uint8_t *rec, int min_copies);
 /// rebuilds rec from the entries with copies left.
 void vq_stack_counts_refill(uint8_t *rec, uint16_t *const lists[3], const int capacities[3]);
 
-/// 1 while the player roams freely in the field (no menu, battle, script
-/// lock or scene change), from the game's state words.
-int vq_free_field(void);
-
 /// Host work before a hook's handlers: 0, or the negative code that ends the
 /// dispatch (a refused save write).
 int vq_save_hook_before(int id, void *payload);

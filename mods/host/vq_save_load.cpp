@@ -4,6 +4,7 @@
 // is off.
 #include <string.h>
 
+#include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_save_internal.h"

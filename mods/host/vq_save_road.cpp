@@ -13,6 +13,7 @@
 
 #include "mods/host/vq_extension_internal.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_save_internal.h"
 #include "platform/lumo_replace.h"
@@ -184,6 +185,8 @@ void vq_mod_save_committed(const char *card_path)
 {
     if (card_path == nullptr) return;
     if (strcmp(card_path, g_vq_ext.path) == 0) extension_committed();
+    // Purchases staged in this save reach the profile now that it is on disk.
+    vq_profile_transactions_committed();
     if (vq_save_committed_listener != nullptr) vq_save_committed_listener(card_path);
 }
 

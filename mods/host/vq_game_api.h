@@ -1,0 +1,79 @@
+// The game-state API of the mods: plain functions over the game's state, the
+// rows mods add to the game's item menu and the translation of interface
+// texts into the game's text encoding. Mod code calls them on the game
+// thread after the host has started; nothing here is saved.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef struct MenuWidgetNode MenuWidgetNode;
+
+/// Room number of the requested scene token (its letters 3 to 5 read as
+/// digits), or -1 when one of them is not a digit or nothing is bound.
+int vq_room_number(void);
+/// The player's field actor, or NULL.
+void *vq_player(void);
+/// The first field of the player's field actor (its core record), or NULL.
+void *vq_ezu_core(void);
+/// 1 when the runtime state holds a loaded game, else 0.
+int vq_save_loaded(void);
+/// 1 when a game is loaded and the player actor exists, else 0.
+int vq_game_loaded(void);
+/// 1 while a battle runs, else 0.
+int vq_in_battle(void);
+/// 1 when neither the game flags 0xB600 nor the state block bits 0x2006 are
+/// set (the player walks freely), else 0.
+int vq_free_field(void);
+/// Diraz's counter: the low 16 bits of script variable 48.
+int vq_diraz_count(void);
+/// Stores v as the whole 32-bit script variable 48.
+void vq_set_diraz_count(uint32_t v);
+/// The 32-byte equipment record of the equipped weapon (armor 0) or armor
+/// (armor non-zero), or NULL when none is equipped or the slot holds no
+/// equipment record.
+const uint8_t *vq_equipped(int armor);
+/// The 32-byte base item record of item code 1 to 255, else NULL.
+const uint8_t *vq_base_item(uint32_t code);
+/// 1 when one of the record's first min(mod-slot count, 10) mod slots holds
+/// effect id (low 5 bits); 0 for NULL or none.
+int vq_rec_has_effect(const uint8_t *record, int id);
+/// Name of armor effect 0 to 15 or gun effect 0 to 20; NULL for other ids.
+const char *vq_mod_effect_name(int armor, int id);
+/// The effect's exclusion group (0 when it shares none).
+int vq_mod_effect_group(int armor, int id);
+/// Name of power tag 0 to 19, else "?".
+const char *vq_power_tag(int id);
+
+/// The service "interface_text" version 1 of the language mod.
+typedef struct VqInterfaceText {
+    /* The translation of an interface text (UTF-8, printf-style), or NULL. */
+    const char *(*translate)(const char *text);
+    /* Writes text into buffer (at most size bytes) in the game's encoding. */
+    void (*encode)(uint8_t *buffer, size_t size, const char *text);
+} VqInterfaceText;
+
+/// Writes text (translated when the translation keeps its printf
+/// conversions) into buffer in the game's text encoding, ended by 0xFF, at
+/// most size bytes; a size of 0 writes nothing. Returns buffer.
+uint8_t *vq_tr_ascii(uint8_t *buffer, size_t size, const char *text);
+
+/// A row of the game's item menu added by a mod; the mod owns it and keeps
+/// it valid for the whole run.
+typedef struct VqMainMenuEntry {
+    const char *label;                  /* interface text of the row */
+    uint32_t icon;                      /* item code of the icon, 0 none */
+    int (*shown)(void);                 /* NULL, or 0 hides the row */
+    void (*open)(MenuWidgetNode *list); /* the row was chosen */
+    int (*icon_draw)(void *payload);    /* NULL, or draws the icon itself */
+} VqMainMenuEntry;
+
+#define VQ_MAIN_MENU_MAX 8
+
+/// Adds a row after every row of equal or lower order, owned by the mod
+/// whose init runs. A NULL entry or a ninth row is ignored.
+void vq_main_menu_add(const VqMainMenuEntry *entry, int order);
+/// The number of visible rows: their owner runs and shown() allows them.
+int vq_main_menu_visible_count(void);
+/// The visible row at index (0 first), or NULL.
+const VqMainMenuEntry *vq_main_menu_visible(int index);
