@@ -93,6 +93,48 @@ def pack(tables, blobs):
     return bytes(out)
 
 
+def effect_entry(notes=b'\x00'):
+    """A one-stream effect entry: "ORVO", stream A at 0, no stream B, the stream."""
+    return b'ORVO' + struct.pack('<HH', 0, 0xFFFF) + notes
+
+
+def sound_pack(effects=(), music=(), banks=()):
+    """A pack whose sound lists a loader reads: list 9 sound-bank records
+    (flags, entry, slot), list 11 sound entries (id, bytes) and list 12 music
+    records (id, bank entry, sequence bytes); directory of 13 words at 8."""
+    directory = 8
+    lists_at = directory + 13 * 4
+    bank_bytes = b''.join(bytes([0, 0, 0, f]) + struct.pack('<HH', e, slot) for f, e, slot in banks)
+    entry_at = lists_at + len(bank_bytes)
+    music_at = entry_at + 12 * len(effects)
+    data_at = music_at + 12 * len(music)
+    data = bytearray()
+    entry_records = bytearray()
+    for ident, blob in effects:
+        entry_records += struct.pack('<IIHH', len(blob), data_at + len(data), 0, ident)
+        data += blob + bytes(-len(blob) % 4)
+    music_records = bytearray()
+    for ident, bank, seq in music:
+        music_records += struct.pack('<IIHH', len(seq), data_at + len(data), bank, ident)
+        data += seq + bytes(-len(seq) % 4)
+    words = [0] * 13
+    words[9] = (len(banks) << 22) | lists_at
+    words[11] = (len(effects) << 22) | entry_at
+    words[12] = (len(music) << 22) | music_at
+    return (u32(0) + u32(directory) + b''.join(u32(w) for w in words) + bank_bytes +
+            bytes(entry_records) + bytes(music_records) + bytes(data))
+
+
+def common_sound_pack():
+    """Entry 7: list 11 holds the common effects 1100-1111 (menu confirm,
+    cancel, move and error first, the battle start pair 1105 and 1106); each
+    is one stream that stops its voice at once. It must fit the 5120 bytes
+    the game keeps of it."""
+    data = sound_pack(effects=[(1100 + n, effect_entry(b'\xA0')) for n in range(12)])
+    assert len(data) <= 5120
+    return data
+
+
 def keyed(key, blob_index, size):
     return (12, lambda offs: u32(size) + u32(offs[blob_index]) + u32(key))
 
@@ -188,7 +230,7 @@ def entries(short=None, extra=None):
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     e[INTERFACE_TEX] = texture_pack(640, 0, 4)
     e[SAMPLES] = sample_block()
-    e[COMMON_SOUND] = bytes((i * 7) & 0xFF for i in range(3 * SECTOR))
+    e[COMMON_SOUND] = pad_to(common_sound_pack(), 3 * SECTOR)
     e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
     e[IMAGE_A] = dialogue_font.font_tim()
     e[IMAGE_B] = tim(704, 64, 8, 16, 11, clut=(704, 128))

@@ -125,6 +125,15 @@ def room_pack(out):
         write(out, 'case%d.bin' % n, rooms[n][2])
 
 
+def sound_pack(out):
+    b = boot_disc()
+    effects = [(1000, b.effect_entry()), (1001, b.effect_entry(b'\x01\x02'))]
+    write(out, 'effects.bin', b.sound_pack(effects))
+    write(out, 'music.bin', b.sound_pack(effects, music=[(5, 7, bytes(48)), (6, 0xFFFF, bytes(8))]))
+    write(out, 'banks.bin', b.sound_pack(banks=[(0x10, 9, 2), (0, 7, 1), (0x10, 1, 0)],
+                                         music=[(5, 7, bytes(16))]))
+
+
 def floor_mesh(out):
     sys.path.insert(0, HERE)
     import room_floors
@@ -672,6 +681,7 @@ SEEDS = {
     'preferences': preferences,
     'mods_ini': mods_ini,
     'room_pack': room_pack,
+    'sound_pack': sound_pack,
     'floor_mesh': floor_mesh,
     'hd_pack': hd_pack,
     'hd_image': hd_image,

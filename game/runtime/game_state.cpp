@@ -128,4 +128,10 @@ void Boot_InitGameState(void)
     g.startup_tables[0] = g.startup_tables[1] = nullptr;
     g.startup_block = nullptr;
     std::memset(g.step_sound_records, 0, sizeof g.step_sound_records);
+    g.music_slot_banks[0] = g.music_slot_banks[1] = 0xFF;
+    g.battle_music_id = g.battle_music_bank = 0xFF;
+    std::memset(g.sound_loader_states, 0, sizeof g.sound_loader_states);
+    g.battle_music_block = nullptr;
+    for (const uint8_t *&e : g.registered_sounds)
+        e = nullptr;
 }

@@ -156,6 +156,15 @@ struct GameState {
     uint16_t room_track_id;
     uint8_t room_track_index;
     const uint8_t *room_track_data;
+    // Sound loading: the archive entry of the sample bank under each music
+    // slot (0xFF none), the coming battle's music and its bank, the block the
+    // battle music sequence lies in, the steps of the four sound loaders and
+    // the six registered sound entries (slot 0 shot, 1 reload, 3 start-up).
+    uint8_t music_slot_banks[2];
+    uint8_t battle_music_id, battle_music_bank;
+    uint8_t sound_loader_states[4];
+    const uint8_t *battle_music_block;
+    const uint8_t *registered_sounds[6];
 };
 
 /// Loader-state byte indices.

@@ -7,6 +7,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/resident.h"
+#include "game/sound/anim_sound_triggers.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/kernel.h"
@@ -196,6 +197,9 @@ void Orvo_LoadVoiceBankAlt(void)
     g.sound_bytes[0] = g.sound_bytes[1] = 0;
     g.flags &= ~uint32_t(GAME_FLAG_SCRIPT_SOUND);
     std::memset(g.step_sound_records, 0, sizeof g.step_sound_records);
+    // The scripts add the new scene's animation sound triggers afresh.
+    g_DeferredOrvoCommandCount = 0;
+    g_DeferredOrvoSoundSet = 0;
     g.pan_min_volume = 48;
     g.pan_max_volume = 127;
     g.pan_near = 256;

@@ -278,7 +278,8 @@ int32_t Orvo_ProcessCommand(uint32_t **op, int count)
         Orvo_Cmd_F0();
         return 1;
     case 300:
-        *op[5] = uint32_t(Orvo_SendTableCommand(S(op, 1), U(op, 2), U(op, 3), U(op, 4)));
+        *op[5] = uint32_t(
+            Orvo_SendTableCommand(g.work_areas.room_pack, S(op, 1), U(op, 2), U(op, 3), U(op, 4)));
         return 1;
     case 350:
         g.pan_near = int16_t(U(op, 1));

@@ -10,7 +10,6 @@
 #include "game/runtime/script_game_ops.h"
 #include "game/runtime/script_ops.h"
 #include "game/runtime/standin_calls.h"
-#include "game/sound/sound_load_standin.h"
 #include "lumo/libgpu.h"
 #include "platform/sdl3_common.h"
 #include "mods/host/vq_hook.h"
@@ -39,8 +38,7 @@ class GameFlowOps : public rt::ScriptScene
     {
         rt::ScriptScene::SetUp();
         Standin_Reset();
-        g_BattleSoundStandinBusyCalls = 0;
-        g_BattleSoundStandinResult = 0;
+        g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
         g_BattleModeState = 0;
         // The scene's effect set-up has run and its texture pack is in.
@@ -76,7 +74,8 @@ class GameFlowOps : public rt::ScriptScene
 TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
 {
     FieldActor *a = LoadOne(85, {Imm(0x107)});
-    g_BattleSoundStandinBusyCalls = 1; // the battle sound load needs one more step
+    // A weapon sample block (entry 2 or more) gives the battle sound load one more step.
+    g_GameState.battle_sound_bank = 2;
     const struct Frame {
         const char *name;
         const char *calls;
@@ -118,12 +117,16 @@ TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
     EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
 }
 
-TEST_F(GameFlowOps, BattleStartWithAFailedSoundLoadIsFatal)
+TEST_F(GameFlowOps, BattleStartGoesOnPastASoundEntryThatDoesNotLoad)
 {
+    // Entry 249 has no sectors on this scene's disc: the sound load counts it as done.
     FieldActor *a = LoadOne(85, {Imm(1)});
-    g_BattleSoundStandinResult = -5;
-    RunQueue(a);
-    EXPECT_EXIT(RunQueue(a), ::testing::ExitedWithCode(2), "opcode 85 failed: -5");
+    g_GameState.battle_sound_bank = 249;
+    g_GameState.flags |= GAME_FLAG_SCRIPT_SOUND;
+    for (int frame = 0; frame < 4; ++frame)
+        RunQueue(a);
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(1)");
+    EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
 }
 
 TEST_F(GameFlowOps, BattleModeStateIsSetAndRead)

@@ -1,6 +1,7 @@
 // Script opcode 234 (sound commands) against the driver's command queue,
 // read back before any tick drains it.
 #include "game/runtime/actors.h"
+#include "game/runtime/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_load.h"
 #include "game/runtime/script_game_ops.h"
@@ -9,10 +10,15 @@
 #include "game/runtime/script_threads.h"
 #include "game/sound/anim_sound_triggers.h"
 #include "game/sound/orvo_queue.h"
-#include "game/sound/sound_music_standin.h"
+#include "game/sound/sound_load.h"
+#include "host/disc/disc_image.h"
+#include "support/fixtures.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -157,8 +163,10 @@ TEST_F(SoundOps, ResetClearsBothMusicSlotsAndStopsTheMusic)
     g_GameState.music_id_1 = g_GameState.music_id_2 = -1;
 }
 
-// Music start (200) through the loader stand-in: busy loads retry the same
-// instruction, and only the completed one starts the music, once.
+// Music start (200) through the music loader: music already resident in a
+// slot that is not in use starts at once; music whose sample bank is still
+// streaming retries the same instruction, and only the completed load starts
+// the music, once.
 class MusicStart : public SoundOps
 {
   protected:
@@ -166,17 +174,18 @@ class MusicStart : public SoundOps
     {
         SoundOps::SetUp();
         g_ScriptNodePool = &node_;
-        g_SeqLoadStandinSlot = 0;
+        g_GameState.music_slot_banks[0] = g_GameState.music_slot_banks[1] = 9;
+        g_GameState.sound_loader_states[SOUND_STEP_MUSIC] = 0;
+        g_GameState.sound_loader_states[SOUND_STEP_STREAM] = 0;
     }
     void TearDown() override
     {
-        g_SeqLoadStandinBusyCalls = 0;
-        g_SeqLoadStandinSlot = -1;
         g_ScriptNodePool = nullptr;
         g_MovieMusicSlots = 0;
         g_GameState.flags = 0;
         g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
         g_GameState.music_id_1 = g_GameState.music_id_2 = -1;
+        g_GameState.music_slot_banks[0] = g_GameState.music_slot_banks[1] = 0xFF;
         SoundOps::TearDown();
     }
     // One frame of the instruction: 0 (retried) or 1, and whether the
@@ -200,20 +209,45 @@ class MusicStart : public SoundOps
     uint8_t code_[32] = {};
 };
 
+// The boot disc's sound directory gives archive entry 7 one sector: its read
+// takes a frame, and the room pack names it as music 33's sample bank.
 TEST_F(MusicStart, BusyLoadsRetryWithoutADoubleStart)
 {
-    g_SeqLoadStandinBusyCalls = 2;
-    Instruction ins{200, 33, 0};
+    const vqtest::TempDir dir;
+    const std::string path = vqtest::BuildDisc(dir.path() + "/m", "--format iso --boot");
+    ASSERT_FALSE(path.empty());
+    DiscImage image{};
+    ASSERT_TRUE(vq_disc_open(&image, path.c_str()));
+    CdRom_BindImage(&image, nullptr);
+    ASSERT_EQ(Asset_OpenVqImage(), 0);
+    Boot_SetWorkAreas();
+    g_GameState.music_buffers[1] = g_GameState.work_areas.music_area + WORK_MUSIC_BUFFER;
+    // A room pack whose list 12 holds music 33: 16 sequence bytes at 64, bank entry 7.
+    uint8_t pack[128] = {};
+    pack[4] = 16;                           // directory at 16
+    const uint32_t word = (1u << 22) | 112; // list 12: one record at 112
+    std::memcpy(pack + 16 + 4 * 12, &word, 4);
+    const uint8_t record[12] = {16, 0, 0, 0, 64, 0, 0, 0, 7, 0, 33, 0};
+    std::memcpy(pack + 112, record, sizeof record);
+    uint8_t *saved_pack = g_GameState.work_areas.room_pack;
+    const uint32_t saved_bytes = g_RoomPackBytes;
+    g_GameState.work_areas.room_pack = pack;
+    g_RoomPackBytes = sizeof pack;
+    // Loading into buffer 1 (203) leaves the music that plays alone; keep 1
+    // loads a step per frame.
+    Instruction ins{203, 33, 100, 1};
     bool rewound = false;
-    for (int frame = 0; frame < 2; ++frame) {
-        EXPECT_EQ(Frame(ins, &rewound), 0) << frame;
-        EXPECT_TRUE(rewound) << frame;
-        EXPECT_EQ(Starts(), 0) << frame;
-    }
+    EXPECT_EQ(Frame(ins, &rewound), 0) << "the bank's sector is being read";
+    EXPECT_TRUE(rewound);
+    EXPECT_EQ(Starts(), 0);
     EXPECT_EQ(Frame(ins, &rewound), 1);
     EXPECT_FALSE(rewound);
     EXPECT_EQ(Starts(), 1);
-    EXPECT_EQ(g_GameState.music_key_1, 33) << "registered in slot 0";
+    EXPECT_EQ(g_GameState.music_key_2, 33) << "registered in slot 1";
+    g_GameState.work_areas.room_pack = saved_pack;
+    g_RoomPackBytes = saved_bytes;
+    CdRom_BindImage(nullptr, nullptr);
+    vq_disc_close(&image);
 }
 
 TEST_F(MusicStart, AMovieRecordsTheSlot)
@@ -231,7 +265,9 @@ TEST_F(MusicStart, AMovieRecordsTheSlot)
     for (const Case &c : cases) {
         g_MovieMusicSlots = 0;
         g_GameState.flags = c.game_flags;
-        g_SeqLoadStandinSlot = c.slot;
+        // Music 40 is resident in the slot, not in use: it starts from there.
+        g_GameState.music_key_1 = g_GameState.music_key_2 = 255;
+        (c.slot ? g_GameState.music_key_2 : g_GameState.music_key_1) = 40;
         Instruction ins{200, 40, 0};
         bool rewound = false;
         EXPECT_EQ(Frame(ins, &rewound), 1) << c.name;
