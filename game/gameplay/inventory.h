@@ -16,3 +16,14 @@ int Inv_CountTotal(void);
 int Inv_GetEzuSlotLimit(void);
 /// Game command 1100-1120 after hook 8; its result.
 int Inv_DispatchCommand(int command, int a, int b, uint32_t *extra);
+
+/// Writes the battle equip mode (1 while the item menu was opened from battle).
+void Menu_SetBattleEquipMode(int v);
+/// Seeds the inventory's random generator (menu start-up).
+void Inv_SetDefaultItemId(void);
+/// Empties the bag and builds the category records (menu start-up).
+void Inv_BuildItemGridFromCategory(void);
+/// Sets the extra bag slots the armor gives.
+void Inv_SetBonusSlotCount(int n);
+/// Makes the bag the active list.
+void Inv_SelectBag(void);
