@@ -145,9 +145,9 @@ TEST_F(MenuWidget, ModalWindowsStayNearerTheHead)
     SetWindow(5, {10, 10, 50, 50});
     SetWindow(6, {10, 10, 50, 50});
     Window(1, 1); // modal
-    Window(4);        // goes behind 1
-    Window(5, 1);     // modal at the head
-    Window(6);        // behind the oldest modal (1)
+    Window(4);    // goes behind 1
+    Window(5, 1); // modal at the head
+    Window(6);    // behind the oldest modal (1)
     EXPECT_EQ(LiveIds(), (std::vector<int>{5, 1, 6, 4}));
     EXPECT_EQ(MenuWidget_FindLastMode1WithCursorX()->id, 1);
 }

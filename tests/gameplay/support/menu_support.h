@@ -29,6 +29,16 @@ class Buffers
     ~Buffers();
 };
 
+/// Loads a resident pack whose menu texts (text table 4) and help texts
+/// (text table 16) are the given game texts (without their end byte); every
+/// menu-font letter has the same metrics.
+void LoadTexts(const std::vector<std::vector<uint8_t>> &menu,
+               const std::vector<std::vector<uint8_t>> &help);
+
+/// The y of every textured quad (menu letters) linked in the current
+/// buffer's 2D entry, in link order.
+std::vector<int> LetterRows();
+
 /// An empty menu layer: pool, cursor memory (option off), queue, pad word,
 /// no sound pack, no result.
 void ResetMenus();
