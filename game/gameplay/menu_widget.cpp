@@ -60,6 +60,17 @@ MenuWidgetNode *TakeNode(MenuWidgetNode *parent, MenuWidgetNode *owner)
     return node;
 }
 
+/// A list layout the draw pass can walk: counts of 0..255, cell sizes of
+/// 0..1023 pixels. The disc's own layouts are far inside these bounds.
+bool GridFits(const uint8_t *d)
+{
+    for (int field : {2, 3, 4})
+        if (uint32_t(ReadS32(d, field)) > 255) return false;
+    for (int field : {5, 6})
+        if (uint32_t(ReadS32(d, field)) > 1023) return false;
+    return true;
+}
+
 bool Remembers(const MenuWidgetNode *list)
 {
     return g_MenuWidgetColumnLayoutMode || (list->list.flags & MENU_LIST_ALWAYS_REMEMBER);
@@ -209,7 +220,7 @@ MenuWidgetNode *MenuWidget_CreateSimpleNode(int id, MenuWidgetNode *parent, Menu
 MenuWidgetNode *MenuWidget_CreateNode(int id, MenuWidgetNode *parent, MenuWidgetNode *owner)
 {
     const uint8_t *d = MenuWidget_LookupGridDescriptor(id);
-    if (!d) {
+    if (!d || !GridFits(d)) {
         Inv_BoundsCheckAssertStub(MENU_LIMIT_LIST_ID);
         return nullptr;
     }

@@ -159,7 +159,8 @@ int MenuWidget_IsLive(const MenuWidgetNode *node);
 MenuWidgetNode *MenuWidget_CreateSimpleNode(int id, MenuWidgetNode *parent, MenuWidgetNode *owner,
                                             int modal);
 /// List `id` (grid descriptor), with its scroll bar when it needs one; codes
-/// 10, 11, 14 (descriptor id outside 0..64).
+/// 10, 11, 14 (descriptor id outside 0..64, or a descriptor whose counts lie
+/// outside 0..255 or cell sizes outside 0..1023).
 MenuWidgetNode *MenuWidget_CreateNode(int id, MenuWidgetNode *parent, MenuWidgetNode *owner);
 /// The scroll bar of `list`, in the child slot of the list's owner.
 MenuWidgetNode *Draw_SwapPrimBuffers(MenuWidgetNode *list);

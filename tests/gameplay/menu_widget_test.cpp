@@ -88,10 +88,16 @@ TEST_F(MenuWidget, LimitsReportTheirCodeAndGiveNull)
         {"window id -1", 1, -1, MENU_LIMIT_WINDOW_ID},
         {"list id 65", 2, 65, MENU_LIMIT_LIST_ID},
         {"list id 1000", 2, 1000, MENU_LIMIT_LIST_ID},
+        {"300 rows", 2, 63, MENU_LIMIT_LIST_ID},
+        {"negative columns", 2, 64, MENU_LIMIT_LIST_ID},
+        {"rows 5000 pixels high", 2, 62, MENU_LIMIT_LIST_ID},
     };
     for (const Case &c : cases) {
         ResetMenus();
         g_MenuLastLimitCode = 0;
+        SetGrid(63, {0, 0, 1, 300, 300, 10, 10, 0});
+        SetGrid(64, {0, 0, -1, 3, 3, 10, 10, 0});
+        SetGrid(62, {0, 0, 1, 3, 3, 10, 5000, 0});
         MenuWidgetNode *n =
             c.kind == 1 ? Window(c.id) : MenuWidget_CreateNode(c.id, nullptr, nullptr);
         EXPECT_EQ(n, nullptr) << c.name;
