@@ -60,10 +60,24 @@ MenuWidgetNode *TakeNode(MenuWidgetNode *parent, MenuWidgetNode *owner)
     return node;
 }
 
-/// A list layout the draw pass can walk: counts of 0..255, cell sizes of
-/// 0..1023 pixels. The disc's own layouts are far inside these bounds.
+bool InRange(int32_t v, int32_t lo, int32_t hi)
+{
+    return v >= lo && v <= hi;
+}
+
+/// A window layout the draw pass can place: positions of -1024..1023 and
+/// sizes of 0..1023 pixels. The disc's own layouts are far inside these bounds.
+bool WindowFits(const uint8_t *d)
+{
+    return InRange(ReadS32(d, 0), -1024, 1023) && InRange(ReadS32(d, 1), -1024, 1023) &&
+           InRange(ReadS32(d, 2), 0, 1023) && InRange(ReadS32(d, 3), 0, 1023);
+}
+
+/// A list layout the draw pass can walk: positions as for windows, counts of
+/// 0..255 and cell sizes of 0..1023 pixels.
 bool GridFits(const uint8_t *d)
 {
+    if (!InRange(ReadS32(d, 0), -1024, 1023) || !InRange(ReadS32(d, 1), -1024, 1023)) return false;
     for (int field : {2, 3, 4})
         if (uint32_t(ReadS32(d, field)) > 255) return false;
     for (int field : {5, 6})
@@ -189,7 +203,7 @@ MenuWidgetNode *MenuWidget_CreateSimpleNode(int id, MenuWidgetNode *parent, Menu
                                             int modal)
 {
     const uint8_t *d = MenuWidget_LookupSimpleDescriptor(id);
-    if (!d) {
+    if (!d || !WindowFits(d)) {
         Inv_BoundsCheckAssertStub(MENU_LIMIT_WINDOW_ID);
         return nullptr;
     }

@@ -155,12 +155,13 @@ int MenuWidget_IsLive(const MenuWidgetNode *node);
 // --- Creation and destruction (null, with the error code reported, at a limit) ---
 
 /// Window `id` (simple descriptor); codes 10 (pool full), 11 (owner's slots
-/// full), 12 (descriptor id outside 0..64).
+/// full), 12 (descriptor id outside 0..64, or a descriptor placing it outside
+/// -1024..1023 or sized outside 0..1023).
 MenuWidgetNode *MenuWidget_CreateSimpleNode(int id, MenuWidgetNode *parent, MenuWidgetNode *owner,
                                             int modal);
 /// List `id` (grid descriptor), with its scroll bar when it needs one; codes
-/// 10, 11, 14 (descriptor id outside 0..64, or a descriptor whose counts lie
-/// outside 0..255 or cell sizes outside 0..1023).
+/// 10, 11, 14 (descriptor id outside 0..64, or a descriptor placing it as no
+/// window may be, with counts outside 0..255 or cell sizes outside 0..1023).
 MenuWidgetNode *MenuWidget_CreateNode(int id, MenuWidgetNode *parent, MenuWidgetNode *owner);
 /// The scroll bar of `list`, in the child slot of the list's owner.
 MenuWidgetNode *Draw_SwapPrimBuffers(MenuWidgetNode *list);

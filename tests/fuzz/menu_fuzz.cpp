@@ -13,6 +13,7 @@
 #include "game/runtime/pad.h"
 #include "game/runtime/resident.h"
 #include "lumo/libgpu.h"
+#include "platform/lumo_platform.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -217,7 +218,9 @@ void Operate(Reader &r)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int library = ResetGraph(0); // the ordering-table clear needs the library
+    // The blinking marks read the frame counter; the ordering-table clear needs the library.
+    static const int library =
+        (setenv("LUMO_HEADLESS", "1", 0), Lumo_PlatformBind(), ResetGraph(0));
     (void)library;
     Reader r{data, data + size};
     PatchDescriptors(r);

@@ -91,6 +91,9 @@ TEST_F(MenuWidget, LimitsReportTheirCodeAndGiveNull)
         {"300 rows", 2, 63, MENU_LIMIT_LIST_ID},
         {"negative columns", 2, 64, MENU_LIMIT_LIST_ID},
         {"rows 5000 pixels high", 2, 62, MENU_LIMIT_LIST_ID},
+        {"list far left", 2, 61, MENU_LIMIT_LIST_ID},
+        {"window far left", 1, 60, MENU_LIMIT_WINDOW_ID},
+        {"window 4000 high", 1, 59, MENU_LIMIT_WINDOW_ID},
     };
     for (const Case &c : cases) {
         ResetMenus();
@@ -98,6 +101,9 @@ TEST_F(MenuWidget, LimitsReportTheirCodeAndGiveNull)
         SetGrid(63, {0, 0, 1, 300, 300, 10, 10, 0});
         SetGrid(64, {0, 0, -1, 3, 3, 10, 10, 0});
         SetGrid(62, {0, 0, 1, 3, 3, 10, 5000, 0});
+        SetGrid(61, {-2000000000, 0, 1, 3, 3, 10, 10, 0});
+        SetWindow(60, {-1387430027, 5, 10, 10});
+        SetWindow(59, {5, 5, 10, 4000});
         MenuWidgetNode *n =
             c.kind == 1 ? Window(c.id) : MenuWidget_CreateNode(c.id, nullptr, nullptr);
         EXPECT_EQ(n, nullptr) << c.name;
