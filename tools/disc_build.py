@@ -63,10 +63,53 @@ def tables(room_past_end, boot_table=None, room_entries=None):
     else:
         sectors = b''.join(struct.pack('<H', i * ARCHIVE_SECTORS // 81) for i in range(81))
     scene = struct.pack('<I', 1) + b''.join(struct.pack('<H', k // 8) for k in range(251))
-    simple = bytes((i * 13 + 7) & 0xFF for i in range(1040))
-    grid = bytes((i * 29 + 3) & 0xFF for i in range(2080))
+    simple, grid = menu_layouts()
     return [(ROOM_ADDR, bytes(rooms)), (SECTOR_ADDR, sectors), (SCENE_ADDR, scene),
             (SIMPLE_ADDR, simple), (GRID_ADDR, grid)]
+
+
+# Menu windows that the menus place themselves: id -> (x, y, width, height).
+MENU_WINDOWS = {
+    19: (8, 196, 304, 36),  # help panel along the bottom edge
+    40: (0, 0, 120, 48),    # notification, centred
+    61: (0, 0, 120, 48),    # a second notification
+}
+# Menu lists likewise: id -> (x, y, columns, visible, total, column width,
+# row height, flags).
+MENU_LISTS = {
+    40: (72, 28, 1, 1, 1, 40, 14, 0),  # the notification's OK
+    61: (72, 28, 1, 1, 1, 40, 14, 0),
+}
+
+
+def menu_layouts():
+    """The 65 window and 65 list descriptors, little-endian s32 fields.
+
+    The game's own layouts are not in the repository, so every entry follows
+    one rule that keeps it on the 320 x 240 screen: window n is 96 + 16 (n mod
+    9) wide and 32 + 12 (n mod 7) high, centred for n divisible by 3 (x 0, y 0
+    or, for odd n, high: y 8) and otherwise at x 8 + 37n mod (304 - width),
+    y 8 + 23n mod (224 - height). List n has 1 column of 88 pixels (2 of 48
+    when n mod 3 is 1), rows 14 + 2 (n mod 2) high, 3 + n mod 4 of them
+    visible out of visible + n mod 5, at (8, 8 + 4 (n mod 3)); flags 0x10
+    (wrap) when n mod 7 is 0. The ids in MENU_WINDOWS and MENU_LISTS are
+    placed as those menus need."""
+    simple = bytearray()
+    for n in range(65):
+        w, h = 96 + 16 * (n % 9), 32 + 12 * (n % 7)
+        if n % 3 == 0:
+            x, y = 0, (8 if n % 2 else 0)
+        else:
+            x, y = 8 + (37 * n) % (304 - w), 8 + (23 * n) % (224 - h)
+        simple += struct.pack('<4i', *MENU_WINDOWS.get(n, (x, y, w, h)))
+    grid = bytearray()
+    for n in range(65):
+        two = n % 3 == 1
+        visible = 3 + n % 4
+        entry = (8, 8 + 4 * (n % 3), 2 if two else 1, visible, visible + n % 5,
+                 48 if two else 88, 14 + 2 * (n % 2), 0x10 if n % 7 == 0 else 0)
+        grid += struct.pack('<8i', *MENU_LISTS.get(n, entry))
+    return bytes(simple), bytes(grid)
 
 
 def executable(load, tabs):

@@ -656,6 +656,43 @@ def fx_prim(out):
           element(12, 2, 1, values=(16, 0, 0, 64, 15, 0x1D, 0x7582, 128)))
 
 
+def menu(out):
+    # Descriptor patches (a 2-byte count, then table, id, field, 4-byte
+    # value), the menu texts (a count, then length and bytes), then
+    # operations: an opcode byte and its arguments (tests/fuzz/menu_fuzz.cpp).
+    sys.path.insert(0, HERE)
+    import disc_build
+    simple, grid = disc_build.menu_layouts()
+
+    def patches(ids):
+        recs = []
+        for n in ids:
+            for f in range(4):
+                recs.append(bytes([0, n, f]) + simple[16 * n + 4 * f:16 * n + 4 * f + 4][::-1])
+            for f in range(8):
+                recs.append(bytes([1, n, f]) + grid[32 * n + 4 * f:32 * n + 4 * f + 4][::-1])
+        return len(recs).to_bytes(2, 'big') + b''.join(recs)
+
+    def texts(items):
+        return bytes([len(items)]) + b''.join(bytes([len(t)]) + t for t in items)
+
+    words = [b'\x21\x22', b'\x23' * 70, b'\x21' * 10 + b'\xf1\xc6\x00\x05' + b'\x22' * 5,
+             b'\xfb\x10' * 40] + [b'\x21\x21\x21'] * 8
+    ops = (bytes([0, 30, 30, 1, 0]) +       # window 1
+           bytes([1, 0, 2]) +               # list 2 in it
+           bytes([4, 1, 0, 40]) +           # 40 items
+           bytes([3, 1]) +                  # focus the list
+           bytes([6, 0, 0, 0, 0]) +         # a frame with nothing held
+           bytes([6, 0, 0, 0, 0x20]) * 12 +  # held Down
+           bytes([7, 0, 1, 9, 1]) +         # notification, help panel
+           bytes([6, 0x20, 0, 0, 0, 6, 0, 0, 0, 0]) +
+           bytes([8, 2, 3, 14] + [0x21] * 63) +
+           bytes([12, 1, 1, 13, 1, 1, 0, 5, 1, 1, 0, 0, 2, 0]))
+    write(out, 'layouts.in', patches(range(65)) + texts(words) + ops)
+    write(out, 'few.in', patches([1, 2, 40, 61]) + texts(words[:2]) +
+          bytes([7, 0, 0, 7, 1, 0, 15, 3, 11, 2, 5, 5, 2, 0, 10, 1]))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_script': fx_script,
@@ -692,6 +729,7 @@ SEEDS = {
     'dialogue': dialogue,
     'scene_ops': scene_ops,
     'profile_tx': profile_tx,
+    'menu': menu,
 }
 
 

@@ -162,7 +162,8 @@ def fixture_dialogue():
           .op('wait', 1)
           .op('jump', 'sleep'))
     block = message_block({1: 'AB{page}CD', 2: 'EF'})
-    rooms = {431: rb.room_parts(scripts=[None, t1], spawn=[(1, 0)], messages=[block])}
+    # The menus' start-up selects the alternate block; both hold the same pages.
+    rooms = {431: rb.room_parts(scripts=[None, t1], spawn=[(1, 0)], messages=[block, block])}
     facts = {'room': 431, 'status': 0, 'variables': {'130': 1, '131': 1},
              'box_rect': [40, 40, 200, 60], 'first_letters': [20, 174]}
     return rooms, facts

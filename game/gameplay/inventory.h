@@ -25,3 +25,13 @@ extern int g_InvSavedSelectionFromStorage[2];
 extern int g_InvOverrideSlotLimit;
 /// The list that replaces the bag as active list (a storage view), or null.
 extern uint16_t *g_InvActiveListOverride;
+/// Writes the battle equip mode (1 while the item menu was opened from battle).
+void Menu_SetBattleEquipMode(int v);
+/// Seeds the inventory's random generator (menu start-up).
+void Inv_SetDefaultItemId(void);
+/// Empties the bag and builds the category records (menu start-up).
+void Inv_BuildItemGridFromCategory(void);
+/// Sets the extra bag slots the armor gives.
+void Inv_SetBonusSlotCount(int n);
+/// Makes the bag the active list.
+void Inv_SelectBag(void);

@@ -32,3 +32,28 @@ int Inv_DispatchCommand(int command, int a, int b, uint32_t *extra)
     Standin_Record("Inv_DispatchCommand(%d, %d, %d, %u)", command, a, b, *extra);
     return g_StandinReplies.inv_command;
 }
+
+void Menu_SetBattleEquipMode(int v)
+{
+    Standin_Record("Menu_SetBattleEquipMode(%d)", v);
+}
+
+void Inv_SetDefaultItemId(void)
+{
+    Standin_Record("Inv_SetDefaultItemId()");
+}
+
+void Inv_BuildItemGridFromCategory(void)
+{
+    Standin_Record("Inv_BuildItemGridFromCategory()");
+}
+
+void Inv_SetBonusSlotCount(int n)
+{
+    Standin_Record("Inv_SetBonusSlotCount(%d)", n);
+}
+
+void Inv_SelectBag(void)
+{
+    Standin_Record("Inv_SelectBag()");
+}

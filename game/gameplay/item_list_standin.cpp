@@ -1,5 +1,11 @@
 // STAND-IN for the field item list: no list window exists yet, so opening
-// it shows nothing (the menu frame closes it again at once).
+// it asks the menu to end as cancelled, and the menu frame closes it again
+// at once.
 #include "game/gameplay/item_list.h"
 
-void Inv_OpenEzuItemList(int) {}
+#include "game/gameplay/menu_frame.h"
+
+void Inv_OpenEzuItemList(int)
+{
+    Menu_RequestErrorSound();
+}

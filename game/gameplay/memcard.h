@@ -27,3 +27,10 @@ void MemCard_AbortActiveOperation(int port);
 void MemCard_InitSlotState(int n);
 /// Switches the background fade to fading out.
 void Menu_SaveBgStartFadeOut(void);
+
+/// Once per menu frame: runs the armed delayed callback in its third frame.
+void MemCard_DelayedCallback(void);
+/// Disarms the delayed callback (menu start-up).
+void MemCard_ClearDelayedCallback(void);
+/// One step of the card manager while its dialog runs.
+void MemCard_UpdateSavePolling(void);

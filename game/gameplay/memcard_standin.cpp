@@ -67,3 +67,11 @@ void Menu_SaveBgStartFadeOut(void)
 {
     Standin_Record("Menu_SaveBgStartFadeOut()");
 }
+
+// No card dialog exists yet, so nothing is ever armed or polled.
+void MemCard_DelayedCallback(void) {}
+void MemCard_ClearDelayedCallback(void)
+{
+    Standin_Record("MemCard_ClearDelayedCallback()");
+}
+void MemCard_UpdateSavePolling(void) {}

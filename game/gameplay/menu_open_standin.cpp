@@ -1,32 +1,40 @@
 // STAND-IN for the menu openers: no menu window exists yet, so each request
-// is recorded (the menu frame closes the field menu again at once).
+// is recorded and asks the menu to end as cancelled (the menu frame closes
+// the field menu again at once).
 #include "game/gameplay/menu_open.h"
+
+#include "game/gameplay/menu_frame.h"
 
 #include "game/runtime/standin_calls.h"
 
 void Menu_OpenStartupMemCardDialog(void)
 {
     Standin_Record("Menu_OpenStartupMemCardDialog()");
+    Menu_RequestErrorSound();
 }
 
 void Menu_CreateItemUsePanel(int item)
 {
     Standin_Record("Menu_CreateItemUsePanel(%d)", item);
+    Menu_RequestErrorSound();
 }
 
 void Menu_OpenEquipScreen(const uint32_t *list)
 {
     Standin_Record("Menu_OpenEquipScreen(%u)", *list);
+    Menu_RequestErrorSound();
 }
 
 void Menu_OpenSaveLoadEntryPoint(int mode)
 {
     Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
+    Menu_RequestErrorSound();
 }
 
 void Menu_OpenEquipSlotSwap(const uint32_t *list)
 {
     Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
+    Menu_RequestErrorSound();
 }
 
 void Menu_ClampRange(int v)

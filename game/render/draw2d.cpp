@@ -6,6 +6,7 @@
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
+#include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 
 #include <cstdlib>
@@ -36,6 +37,7 @@ struct DrawFrameBuffer {
 DrawFrameBuffer s_DrawFrameBuffers[2];
 int32_t s_DrawBufferIndex;
 int32_t s_DrawPresentEnabled;
+const uint16_t *s_DrawPresentImage;
 
 // The blank small-digit cell, shared by both digit fonts.
 constexpr int kBlankDigitU = 88, kBlankDigitV = 164;
@@ -109,6 +111,7 @@ void Draw_InitBuffers(void)
     Draw_SetColor(0x808080);
     Menu_SetSaveSlotBlendBase(0);
     Draw_SetFontVariant(0);
+    s_DrawPresentImage = nullptr;
 }
 
 void Draw_SelectBuffer(void)
@@ -127,6 +130,34 @@ void Draw_SelectBuffer(void)
 void Draw_SetPresentEnabled(int on)
 {
     s_DrawPresentEnabled = on;
+}
+
+int Draw_GetBufferIndex(void)
+{
+    return s_DrawBufferIndex;
+}
+
+void Draw_PresentFrame(int wait)
+{
+    if (!s_DrawPresentEnabled) return;
+    DrawFrameBuffer &b = s_DrawFrameBuffers[s_DrawBufferIndex];
+    VSync(1);
+    DrawSync(0);
+    VSync(wait == 1 ? 0 : wait);
+    ResetGraph(1);
+    PutDrawEnv(&b.draw);
+    PutDispEnv(&b.disp);
+    if (s_DrawPresentImage) {
+        // The image sits under the menu, inside the buffer being drawn.
+        const Rect r{0, int16_t(s_DrawBufferIndex ? 235 : 11), 320, 204};
+        LoadImage(&r, s_DrawPresentImage);
+    }
+    if (b.ordering_table) DrawOTag(&b.ordering_table[WORK_OT_ENTRIES - 1]);
+}
+
+void Draw_SetPresentImage(const uint16_t *image)
+{
+    s_DrawPresentImage = image;
 }
 
 void *Draw_TakePacket(int bytes, int room)

@@ -50,6 +50,15 @@ void Draw_InitBuffers(void);
 void Draw_SelectBuffer(void);
 /// Own presentation (the menu presents its frames itself) on or off.
 void Draw_SetPresentEnabled(int on);
+/// The draw buffer being built: 0 (top half of VRAM) or 1 (from y 224).
+int Draw_GetBufferIndex(void);
+/// With own presentation: waits for the vertical blank and the drawing,
+/// puts the buffer's environments, uploads the present image and draws the
+/// ordering table; nothing otherwise. `wait` 1 waits one more blank.
+void Draw_PresentFrame(int wait);
+/// A 320 x 204 image of 16-bit pixels uploaded under the menu each presented
+/// frame, or null for none. The caller keeps it alive while it is set.
+void Draw_SetPresentImage(const uint16_t *image);
 
 /// Takes `bytes` from the arena when at least `room` bytes are free (the
 /// callers' own fit tests differ); null, and nothing taken, otherwise or

@@ -77,8 +77,21 @@ void PrintActor(FILE *o, const FieldActor *a)
     std::fprintf(o, "],\"truncated\":%s}}", node ? "true" : "false");
 }
 
-// The dialogue boxes; menus and battle are not part of the build yet and
-// print the states the format gives them outside a scene that uses them.
+// The focused menu widget: its kind, descriptor id and cursor; null while no
+// widget has the focus.
+void PrintMenu(FILE *o)
+{
+    int32_t focus[4];
+    if (!g_GameAreas.MenuWidget_DescribeFocus(focus)) {
+        std::fputs(",\"menu\":null", o);
+        return;
+    }
+    std::fprintf(o, ",\"menu\":{\"mode\":%d,\"selection\":%d,\"cursor\":[%d,%d]}", focus[0],
+                 focus[1], focus[2], focus[3]);
+}
+
+// The dialogue boxes; battle is not part of the build yet and prints the
+// states the format gives it outside a scene that uses it.
 void PrintFieldState(FILE *o)
 {
     int32_t box[TEXTBOX_FIELDS][9];
@@ -110,7 +123,9 @@ void PrintFieldState(FILE *o)
         if (a != g_FieldActorListHead) std::fputs(",", o);
         PrintActor(o, a);
     }
-    std::fputs("],\"menu\":null,\"combat\":{\"mode\":0,\"live_enemies\":0", o);
+    std::fputs("]", o);
+    PrintMenu(o);
+    std::fputs(",\"combat\":{\"mode\":0,\"live_enemies\":0", o);
     int hp = 0, max_hp = 0;
     if (Entity_PlayerCombatHp(&hp, &max_hp) == 0)
         std::fprintf(o, ",\"player_hp\":%u,\"player_max_hp\":%u", unsigned(hp), unsigned(max_hp));

@@ -13,7 +13,6 @@ struct StandinReplies {
     int count_total = 0;    // Inv_CountTotal
     int slot_limit = 20;    // Inv_GetEzuSlotLimit
     int inv_command = 0;    // Inv_DispatchCommand
-    int widgets_alive = 0;  // MenuWidget_HasActiveNodes
     int init_video = 1;     // MenuCardFirst_InitVideoBuffers
     int open_video = 1;     // MenuCardFirst_OpenVideo
 };

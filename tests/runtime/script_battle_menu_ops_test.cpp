@@ -3,6 +3,7 @@
 // battle, item, menu and movie modules are read back from the stand-ins.
 #include "game/gameplay/battle.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_disc.h"
@@ -412,7 +413,8 @@ TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
     EXPECT_EQ(Standin_TakeCalls(), "Inv_DispatchCommand(1105, 2, 3, 4)");
 
     a = LoadOne(233, {Imm(1110), Imm(0), Imm(0), Var(41), Imm(0)});
-    g_StandinReplies.widgets_alive = 1;
+    MenuWidget_InitPool();
+    ASSERT_NE(MenuWidget_CreateSimpleNode(0, nullptr, nullptr, 0), nullptr) << "a menu is open";
     RunQueue(a);
     EXPECT_EQ(Out(), 6u);
     EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags);
@@ -420,7 +422,7 @@ TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
     RunQueue(a);
     EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, uint32_t(STATE_FIELD_MENU));
     EXPECT_FALSE(Ended());
-    g_StandinReplies.widgets_alive = 0;
+    MenuWidget_InitPool();
     g_MenuFrameCommand = 12;
     RunQueue(a);
     EXPECT_TRUE(Ended());
