@@ -65,6 +65,29 @@ class PaletteFade : public ::testing::Test
         EXPECT_TRUE(a.r0 == a.g0 && a.g0 == a.b0 && b.r0 == a.r0 && b.g0 == a.r0 && b.b0 == a.r0);
         return a.r0;
     }
+    struct Shown {
+        uint16_t red;  // the full-red entry's red channel in video memory
+        uint16_t zero; // the flag-only entry's red channel
+        int grey;
+    };
+    // Two frames per step: the step is shown (state 6) with these colours,
+    // then the next is due (state 5); entry 0 and the row below never change.
+    static void RunShownSteps(const char *name, std::initializer_list<Shown> steps)
+    {
+        int n = 0;
+        for (const Shown &s : steps) {
+            ++n;
+            Frame();
+            EXPECT_EQ(g_MenuSaveBgFadeState, FADE_STEP_SHOWN) << name << " " << n;
+            EXPECT_EQ(Vram(1, 480) & 31, s.red) << name << " " << n;
+            EXPECT_EQ(Vram(2, 480), 0x8000 | s.zero * 0x421) << name << " " << n;
+            EXPECT_EQ(Grey(), s.grey) << name << " " << n;
+            EXPECT_EQ(Vram(0, 480), 0) << name << " " << n;
+            EXPECT_EQ(Vram(0, 481), kBelow) << name << " " << n;
+            Frame();
+            EXPECT_EQ(g_MenuSaveBgFadeState, FADE_STEP_DUE) << name << " " << n;
+        }
+    }
 };
 
 TEST_F(PaletteFade, DefaultsAndTheCurveBuilder)
@@ -144,12 +167,6 @@ TEST_F(PaletteFade, FadeInAndBackFrameByFrame)
     MemCard_InitSlotState(0);
     EXPECT_EQ(Menu_SaveBgIsFadeActive(), 1);
     EXPECT_EQ(g_MenuSaveBgFadeHeight, 1);
-    struct Step {
-        int state;
-        uint16_t red;  // the full-red entry's red channel in video memory
-        uint16_t zero; // the flag-only entry's red channel
-        int grey;
-    };
     // Frames 1 to 4: started, waiting, capture, captured; nothing shown.
     for (int state : {FADE_WAITING, FADE_CAPTURE, FADE_CAPTURED, FADE_STEP_DUE}) {
         Frame();
@@ -157,19 +174,14 @@ TEST_F(PaletteFade, FadeInAndBackFrameByFrame)
         EXPECT_EQ(Vram(1, 480), 0x001F);
         EXPECT_EQ(Grey(), 200);
     }
-    const Step in[] = {{6, 13, 5, 40}, {6, 6, 7, 58}, {6, 2, 8, 65}, {6, 1, 8, 69},
-                       {6, 0, 8, 70},  {6, 0, 8, 71}, {6, 0, 8, 71}, {6, 0, 8, 71}};
-    for (size_t i = 0; i < std::size(in); ++i) {
-        Frame();
-        EXPECT_EQ(g_MenuSaveBgFadeState, in[i].state) << "step " << i + 1;
-        EXPECT_EQ(Vram(1, 480) & 31, in[i].red) << "step " << i + 1;
-        EXPECT_EQ(Vram(2, 480), 0x8000 | in[i].zero * 0x421) << "step " << i + 1;
-        EXPECT_EQ(Grey(), in[i].grey) << "step " << i + 1;
-        EXPECT_EQ(Vram(0, 480), 0) << "step " << i + 1;
-        EXPECT_EQ(Vram(0, 481), kBelow) << "step " << i + 1;
-        Frame();
-        EXPECT_EQ(g_MenuSaveBgFadeState, FADE_STEP_DUE) << "after step " << i + 1;
-    }
+    RunShownSteps("in", {{13, 5, 40},
+                         {6, 7, 58},
+                         {2, 8, 65},
+                         {1, 8, 69},
+                         {0, 8, 70},
+                         {0, 8, 71},
+                         {0, 8, 71},
+                         {0, 8, 71}});
     Frame();
     EXPECT_EQ(g_MenuSaveBgFadeState, FADE_HELD);
     for (int i = 0; i < 5; ++i)
@@ -178,17 +190,14 @@ TEST_F(PaletteFade, FadeInAndBackFrameByFrame)
     EXPECT_EQ(g_MenuSaveBgFadeIndex, 8);
 
     Menu_SaveBgStartFadeOut();
-    const Step back[] = {{6, 0, 8, 71}, {6, 0, 8, 71}, {6, 0, 8, 70},  {6, 1, 8, 69},
-                         {6, 2, 8, 65}, {6, 6, 7, 58}, {6, 13, 5, 40}, {6, 31, 0, 0}};
-    for (size_t i = 0; i < std::size(back); ++i) {
-        Frame();
-        EXPECT_EQ(g_MenuSaveBgFadeState, back[i].state) << "back " << i + 1;
-        EXPECT_EQ(Vram(1, 480) & 31, back[i].red) << "back " << i + 1;
-        EXPECT_EQ(Vram(2, 480), 0x8000 | back[i].zero * 0x421) << "back " << i + 1;
-        EXPECT_EQ(Grey(), back[i].grey) << "back " << i + 1;
-        Frame();
-    }
-    EXPECT_EQ(g_MenuSaveBgFadeState, FADE_STEP_DUE);
+    RunShownSteps("back", {{0, 8, 71},
+                           {0, 8, 71},
+                           {0, 8, 70},
+                           {1, 8, 69},
+                           {2, 8, 65},
+                           {6, 7, 58},
+                           {13, 5, 40},
+                           {31, 0, 0}});
     PutStrip(); // anything uploaded from now on would overwrite this
     const Rect r = {1, 480, 1, 1};
     const uint16_t marker = 0x0123;
