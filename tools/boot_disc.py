@@ -154,12 +154,33 @@ def texture_pack(x, y, seed, image_list=False):
     return pack(tables, blobs)
 
 
+# Entries of the resident pack's four text tables: menu texts, item and spell
+# names, received-item names and spell descriptions, help and location texts.
+# The help table reaches past entry 127 + the largest location code.
+TEXT_TABLE_COUNTS = (120, 255, 255, 160)
+GLYPH_DESCRIPTORS = 160
+
+
+def game_text(table, entry):
+    """The game's own texts are not ours to ship: entry n of table t spells
+    the table's letter 0x10 + t, then n's three decimal digits as letters
+    0x20 + digit, then the end byte, so every text is distinct and short."""
+    digits = (entry // 100, entry // 10 % 10, entry % 10)
+    return bytes([0x10 + table] + [0x20 + d for d in digits]) + b'\xff'
+
+
+def glyph_descriptor(n):
+    """Descriptor n (u, v, CLUT word, width, height, colour mode, reserved):
+    u n, v n + 1, CLUT word 0x7C00 + n, 8 x 12, colour mode n mod 3."""
+    return bytes([n, n + 1]) + struct.pack('<H', 0x7C00 + n) + bytes([8, 12, n % 3, 0])
+
+
 def resident_pack():
     """Eleven sections after eleven offset words (word 0 unused)."""
     def text_tables():
         tables = []
         for t in range(1, 5):
-            texts = [bytes([0x10 + t, 0x20 + i]) + b'\xff' for i in range(3 + t)]
+            texts = [game_text(t, i) for i in range(TEXT_TABLE_COUNTS[t - 1])]
             head = struct.pack('<H', len(texts))
             at = 2 + 2 * len(texts)
             offs = b''
@@ -181,7 +202,7 @@ def resident_pack():
 
     sections = [
         text_tables(),
-        b''.join(bytes([i, i + 1]) + struct.pack('<H', 0x7C00 + i) + bytes([8, 12, i % 3, 0]) for i in range(4)),
+        b''.join(glyph_descriptor(n) for n in range(GLYPH_DESCRIPTORS)),
         b''.join(bytes([n]) * 32 for n in range(1, 4)),      # 3 item records
         bytes(range(256)) * 2,                               # one growth table
         b''.join(bytes([lv % 256]) * 24 for lv in range(99)),

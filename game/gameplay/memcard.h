@@ -22,12 +22,6 @@ int MemCard_WriteTemp(const char *card_name, char *temp);
 int MemCard_CommitWrite(const char *temp, const char *card_name, int write_ok);
 /// Drops the port's write state (an aborted card operation).
 void MemCard_AbortActiveOperation(int port);
-/// Starts capturing the screen for the full-screen background fade (n 1),
-/// or sizes the save menu's fade from the background's CLUT mark.
-void MemCard_InitSlotState(int n);
-/// Switches the background fade to fading out.
-void Menu_SaveBgStartFadeOut(void);
-
 /// Once per menu frame: runs the armed delayed callback in its third frame.
 void MemCard_DelayedCallback(void);
 /// Disarms the delayed callback (menu start-up).

@@ -1,6 +1,5 @@
 // STAND-IN for the memory-card manager: no card list, dialog or port state
-// exists yet, and the background fade's requests are only recorded. A card
-// write goes to a fresh hidden temporary file in the card folder in one go
+// exists yet. A card write goes to a fresh hidden temporary file in the card folder in one go
 // and is committed through the mod host's save road.
 #include "game/gameplay/memcard.h"
 
@@ -56,16 +55,6 @@ void MemCard_AbortActiveOperation(int port)
 {
     (void)port;
     vq_mod_save_cancelled();
-}
-
-void MemCard_InitSlotState(int n)
-{
-    Standin_Record("MemCard_InitSlotState(%d)", n);
-}
-
-void Menu_SaveBgStartFadeOut(void)
-{
-    Standin_Record("Menu_SaveBgStartFadeOut()");
 }
 
 // No card dialog exists yet, so nothing is ever armed or polled.

@@ -1,6 +1,7 @@
 // The JSON state line and the capture files of the automation harness.
 #include "game/runtime/diagnostics.h"
 
+#include "game/gameplay/game_timers.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/game_areas.h"
@@ -240,10 +241,14 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
     PrintFieldState(o);
     PrintInventory(o);
     PrintCharacter(o);
-    // The game timers are kept by a module that does not exist yet: null, so
-    // no reader takes a made-up value for a real one.
-    std::fprintf(o, ",\"story_stage\":%u,\"timers\":null,\"script_variables\":[",
+    std::fprintf(o, ",\"story_stage\":%u,\"timers\":[",
                  g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
+    for (int i = 0; i < GAME_TIMERS; ++i) {
+        const GameTimer &t = g_GameAreas.g_GameTimers->timer[i];
+        std::fprintf(o, "%s{\"flags\":%u,\"current\":%d,\"limit\":%d}", i ? "," : "", t.flags,
+                     t.current, t.limit);
+    }
+    std::fputs("],\"script_variables\":[", o);
     for (int i = 0; i < 512; ++i)
         std::fprintf(o, "%s%u", i ? "," : "", g_ScriptVariableBank[i]);
     std::fputc(']', o);

@@ -1,6 +1,7 @@
 // The automation harness from the host's side: button masks of the input
 // schedule and of the control command, the JSON state line, and how a quit
 // request ends a run.
+#include "game/gameplay/game_timers.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/diagnostics.h"
@@ -158,8 +159,8 @@ std::string Numbers(const std::vector<unsigned> &values)
 
 // The protagonist and the inventory come from the runtime state record (its
 // offsets as the save file lays them out, counted from 0x100); the timers
-// have no keeper yet and read null.
-TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
+// print as their three fields, in timer order.
+TEST(DiagnosticJson, PrintsTheRuntimeStateTheTimersAndNullForStateNobodyKeeps)
 {
     ASSERT_EQ(Host_BindGameAreas(), 0);
     std::memset(g_SaveRuntimeState, 0, SAVE_RUNTIME_STATE_BYTES);
@@ -184,6 +185,9 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
         Put16(4300 + 2 * i, uint16_t(100 + i));
     Put16(4312, 0x22);          // storage entry 0
     Put16(4512 + 2 * 81, 0x33); // special storage entry 81
+    g_GameTimers = GameTimers{};
+    g_GameTimers.timer[0] = {TIMER_RUNNING, 1234, 21600000};
+    g_GameTimers.timer[3] = {TIMER_RUNNING | TIMER_COUNT_DOWN, -5, 0};
 
     testing::internal::CaptureStdout();
     Boot_PrintHostDiagnosticJson(1);
@@ -205,7 +209,10 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateAndNullForStateNobodyKeeps)
                   Numbers({100, 101, 102, 103, 104, 105}) + ",\"storage\":" + Numbers(storage) +
                   ",\"special_storage\":" + Numbers(special) +
                   ",\"weapon_slot\":-1,\"armor_slot\":3}");
-    EXPECT_EQ(Value(line, "timers"), "null");
+    EXPECT_EQ(Value(line, "timers"),
+              "[{\"flags\":1,\"current\":1234,\"limit\":21600000},"
+              "{\"flags\":0,\"current\":0,\"limit\":0},{\"flags\":0,\"current\":0,\"limit\":0},"
+              "{\"flags\":3,\"current\":-5,\"limit\":0}]");
     EXPECT_EQ(Value(line, "event"), "\"frame_limit\"");
 }
 

@@ -286,8 +286,56 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
     EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
     for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
         ASSERT_EQ(buffer[i], 0xA5) << i;
-    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 3 * 2048);
+    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 6 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
+}
+
+// The builder's resident pack holds the game's table sizes: 120 menu texts,
+// 255 item and spell names, 255 received-item names, 160 help texts (the
+// location texts at 127 + code among them) and 160 glyph descriptors. Entry n
+// of table t spells 0x10 + t and n's three digits as 0x20 + digit.
+TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
+{
+    const int bytes = Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1);
+    ASSERT_GT(bytes, 0);
+    ASSERT_EQ(Resident_Validate(size_t(bytes)), 0);
+    struct Case {
+        const char *name;
+        const uint8_t *(*lookup)(int);
+        int table, last;
+    };
+    const Case cases[] = {
+        {"menu texts", Text_LookupTable4, 1, 119},
+        {"item and spell names", Text_LookupTable8, 2, 254},
+        {"received-item names", Text_LookupTableC, 3, 254},
+        {"help texts", Text_LookupTable10, 4, 159},
+    };
+    for (const Case &c : cases) {
+        for (int n : {0, c.last}) {
+            const uint8_t *text = c.lookup(n);
+            ASSERT_NE(text, nullptr) << c.name << " " << n;
+            const uint8_t expected[] = {uint8_t(0x10 + c.table), uint8_t(0x20 + n / 100),
+                                        uint8_t(0x20 + n / 10 % 10), uint8_t(0x20 + n % 10), 0xFF};
+            EXPECT_EQ(std::memcmp(text, expected, sizeof expected), 0) << c.name << " " << n;
+        }
+        EXPECT_EQ(c.lookup(c.last + 1), nullptr) << c.name << ": past the count";
+    }
+    // Map 4's location code is 4: help text 131.
+    const uint8_t *location = Text_LookupMapLocationText(4);
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location[2], 0x20 + 3);
+    EXPECT_EQ(location[3], 0x20 + 1);
+    for (int n : {0, 106, 139, 159}) {
+        const GlyphDescriptor *g = Draw_LookupGlyphDescriptor(n);
+        ASSERT_NE(g, nullptr) << n;
+        EXPECT_EQ(g->u, n) << n;
+        EXPECT_EQ(g->v, n + 1) << n;
+        EXPECT_EQ(g->w, 8) << n;
+        EXPECT_EQ(g->h, 12) << n;
+    }
+    // Descriptor 160 would start where the item records do.
+    EXPECT_EQ(reinterpret_cast<const uint8_t *>(Draw_LookupGlyphDescriptor(160)),
+              Item_LookupBaseData(0));
 }
 
 TEST_F(BootDisc, CreditsLoadResetsTheMusicThenChecksTheBlock)

@@ -4,6 +4,7 @@
 #include "game/gameplay/battle.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/gameplay/palette_fade.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_disc.h"
@@ -42,6 +43,7 @@ class GameFlowOps : public rt::ScriptScene
         g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
         g_BattleModeState = 0;
+        Menu_SaveBgInitFade();
         // The scene's effect set-up has run and its texture pack is in.
         Pm_InitScene();
         g_GameState.flags &= ~kTexturesPending;
@@ -80,17 +82,18 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
     const struct Frame {
         const char *name;
         const char *calls;
+        int32_t fade_state; // started 1, the way back 5
         bool ended;
     } frames[] = {
-        {"frame 1: out of state 0", "", false},
-        {"frame 2: capture, sound busy", "MemCard_InitSlotState(1)", false},
-        {"frame 3: fade out, battle 7 starts",
-         "Menu_SaveBgStartFadeOut(); Battle_StartEncounter(7)", false},
-        {"frame 4: the battle is over", "", true},
+        {"frame 1: out of state 0", "", FADE_IDLE, false},
+        {"frame 2: capture, sound busy", "", FADE_STARTED, false},
+        {"frame 3: fade out, battle 7 starts", "Battle_StartEncounter(7)", FADE_STEP_DUE, false},
+        {"frame 4: the battle is over", "", FADE_STEP_DUE, true},
     };
     for (const Frame &f : frames) {
         RunQueue(a);
         EXPECT_EQ(Standin_TakeCalls(), f.calls) << f.name;
+        EXPECT_EQ(g_MenuSaveBgFadeState, f.fade_state) << f.name;
         EXPECT_EQ(Ended(), f.ended) << f.name;
         if (!f.ended) {
             EXPECT_TRUE(g_GameState.flags & GAME_FLAG_BATTLE_START) << f.name;
@@ -114,7 +117,8 @@ TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
     g_GameStateBlock &= ~uint32_t(STATE_PAUSED);
     RunQueue(a);
     RunQueue(a);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)") << "no screen capture or fade";
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)");
+    EXPECT_EQ(g_MenuSaveBgFadeState, FADE_IDLE) << "no screen capture or fade";
     EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
 }
 
