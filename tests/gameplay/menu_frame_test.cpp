@@ -5,6 +5,7 @@
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/gameplay/palette_fade.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/standin_calls.h"
@@ -295,13 +296,18 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
 {
     MenuWidget_CreateSimpleNode(1, nullptr, nullptr, 0);
     g_GameState.flags = 0;
+    g_MenuSaveBgFadeState = FADE_HELD;
+    g_MenuSaveBgFadeLutLen = 3;
     Menu_FullInit();
     EXPECT_EQ(Standin_TakeCalls(),
               "Menu_SetBattleEquipMode(0); Save_ResetMetadataWindow(); Menu_ResetStateFlags(); "
               "Inv_SetDefaultItemId(); MemCard_ClearDelayedCallback(); "
               "BattleCmd_InitTableCursor(); Inv_BuildItemGridFromCategory(); "
               "Save_InitMetadataState(); BattleCmd_LoadWeaponModifiers(); "
-              "Menu_SaveBgInitFade(); Save_ResetMetadataWindow()");
+              "Save_ResetMetadataWindow()");
+    // The background fade is back at its defaults: idle, the nine-entry curve.
+    EXPECT_EQ(g_MenuSaveBgFadeState, FADE_IDLE);
+    EXPECT_EQ(g_MenuSaveBgFadeLutLen, 9);
     EXPECT_FALSE(MenuWidget_HasActiveNodes());
     EXPECT_EQ(g_GameState.flags, 0x40000000u);
     EXPECT_EQ(g_MenuWidgetColumnLayoutTable[6].column, -1);
