@@ -4,6 +4,7 @@
 // every operation the packet offset stays inside the buffer and every
 // linked packet lies wholly inside it.
 #include "game/effects/fx_prim.h"
+#include "tests/fuzz/fx_fuzz_input.h"
 #include "game/effects/fx_sprite.h"
 #include "game/effects/script_sprites.h"
 #include "game/render/view_state.h"
@@ -18,33 +19,7 @@
 namespace
 {
 
-const uint8_t *s_in;
-size_t s_left;
-
-uint8_t Byte(void)
-{
-    if (!s_left) return 0;
-    --s_left;
-    return *s_in++;
-}
-
-int16_t S16(void)
-{
-    const int lo = Byte();
-    return int16_t(lo | Byte() << 8);
-}
-
-int32_t S32(void)
-{
-    const uint32_t lo = uint16_t(S16());
-    return int32_t(lo | uint32_t(uint16_t(S16())) << 16);
-}
-
-// Small values most of the time; any 32-bit value now and then.
-int32_t Arg(void)
-{
-    return Byte() < 200 ? S16() : S32();
-}
+using namespace fxfuzz;
 
 SVector Vec(void)
 {
@@ -77,30 +52,6 @@ SVector s_ring[2 * kMaxRing];
 FieldFxChainSegment s_segments[kMaxChain];
 FieldFxParticleChain s_chain;
 FieldActor s_player;
-
-void ClearTable(PrimTag *t)
-{
-    for (int i = FIELDFX_OT_ENTRIES - 1; i > 0; --i)
-        t[i] = PrimTag{reinterpret_cast<uint64_t>(&t[i - 1]), 0};
-    t[0] = PrimTag{LUMO_GPU_CHAIN_END, 0};
-}
-
-void CheckChain(void)
-{
-    if (g_DrawPacketOffset > FIELDFX_PACKET_BYTES) std::abort();
-    const PrimTag *ot = s_ot[g_ActiveDrawSlot];
-    const uint8_t *base = s_packets[g_ActiveDrawSlot], *end = base + g_DrawPacketOffset;
-    uint64_t at = reinterpret_cast<uint64_t>(&ot[FIELDFX_OT_ENTRIES - 1]);
-    for (int guard = 0; at != LUMO_GPU_CHAIN_END; ++guard) {
-        if (guard > FIELDFX_OT_ENTRIES + FIELDFX_PACKET_BYTES / 24) std::abort();
-        const auto *tag = reinterpret_cast<const PrimTag *>(at);
-        if (!(tag >= ot && tag < ot + FIELDFX_OT_ENTRIES)) {
-            const auto *p = reinterpret_cast<const uint8_t *>(tag);
-            if (p < base || p + sizeof(PrimTag) + 4 * tag->length > end) std::abort();
-        }
-        at = tag->next;
-    }
-}
 
 void FillSprite(FieldFxSprite *s)
 {
@@ -211,8 +162,7 @@ void DrawOne(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    s_in = data;
-    s_left = size;
+    Start(data, size);
     InitGeom();
     s_projection = S16();
     SetGeomScreen(s_projection);
@@ -231,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     s_player = FieldActor{};
     g_PlayerEntity = Byte() & 1 ? &s_player : nullptr;
     FieldFx_ClearScriptSprites();
-    for (int i = 0; i < 64 && s_left; ++i) {
+    for (int i = 0; i < 64 && g_left; ++i) {
         DrawOne();
-        CheckChain();
+        CheckChain(s_ot[g_ActiveDrawSlot], s_packets[g_ActiveDrawSlot], g_DrawPacketOffset);
     }
     g_PlayerEntity = nullptr;
     return 0;
