@@ -295,8 +295,8 @@ void FieldFx_DrawBillboard(const FieldFxSprite *sprite)
         const int32_t dx = k & 1 ? hx : -hx, dy = k & 2 ? hy : -hy;
         int32_t ox = dx, oy = dy;
         if (roll != 0) {
-            ox = (WrapMul(dx, c) - WrapMul(dy, s)) >> 12;
-            oy = (WrapMul(dx, s) + WrapMul(dy, c)) >> 12;
+            ox = WrapSub(WrapMul(dx, c), WrapMul(dy, s)) >> 12;
+            oy = WrapAdd(WrapMul(dx, s), WrapMul(dy, c)) >> 12;
         }
         corners[k][0] = int16_t(x + ox);
         corners[k][1] = int16_t(y + oy);
