@@ -473,18 +473,7 @@ TEST_F(Sprites, AQuadThatDoesNotFitTakesAndLinksNothing)
          }},
     };
     for (const Case &c : cases) {
-        for (uint32_t room : {c.needs - 8, c.needs}) {
-            g_Frame.Clear();
-            g_DrawPacketOffset = FIELDFX_PACKET_BYTES - room;
-            c.draw();
-            if (room < c.needs) {
-                EXPECT_EQ(g_DrawPacketOffset, FIELDFX_PACKET_BYTES - room) << c.name;
-                EXPECT_EQ(Dump(), "") << c.name;
-            } else {
-                EXPECT_EQ(g_DrawPacketOffset, uint32_t(FIELDFX_PACKET_BYTES)) << c.name;
-                EXPECT_NE(Dump(), "") << c.name << " fits exactly";
-            }
-        }
+        ExpectAllOrNothing(c.name, c.needs, c.draw);
     }
 }
 
