@@ -322,7 +322,7 @@ int FieldFx_IsPointInSpriteQuad(const int16_t point[3], const Matrix *m)
     for (int k = 0; k < 4; ++k) {
         Vector v{};
         ApplyMatrix(m, &g_FieldFxCellQuad[k], &v);
-        c[k] = {int16_t(v.vx + m->t[0]), 0, int16_t(v.vz + m->t[2]), 0};
+        c[k] = {int16_t(WrapAdd(v.vx, m->t[0])), 0, int16_t(WrapAdd(v.vz, m->t[2])), 0};
     }
     return FieldFx_IsPointInTriangleXZ(point, c) || FieldFx_IsPointInTriangleXZ(point, c + 1);
 }
