@@ -693,8 +693,47 @@ def menu(out):
           bytes([7, 0, 0, 7, 1, 0, 15, 3, 11, 2, 5, 5, 2, 0, 10, 1]))
 
 
+def fx_sprite(out):
+    # Header: projection, the camera rotation (9 s16) and translation (3
+    # arguments), a no-camera byte, the draw slot, the packet offset, the
+    # player byte; then operations (first byte picks one of 12).
+    def s16(v):
+        return (v & 0xFFFF).to_bytes(2, 'little')
+
+    def arg(v):
+        return b'\x00' + s16(v)
+
+    def vec(x, y, z):
+        return s16(x) + s16(y) + s16(z)
+
+    def matrix(tx=0, ty=0, tz=0):
+        return (b''.join(s16(v) for v in (4096, 0, 0, 0, 4096, 0, 0, 0, 4096)) +
+                arg(tx) + arg(ty) + arg(tz))
+
+    def head(offset=0):
+        return s16(1000) + matrix(0, 0, 1000) + bytes([0, 0]) + s16(offset) + bytes([1])
+
+    state = bytes([0, 1]) + arg(16) + arg(16) + bytes([0, 2])
+    sprite = (vec(10, -20, 0) + vec(0, 0, 1024) + arg(4096) * 3 + bytes([100, 50, 20, 0x12, 0x21]) +
+              s16(0) + s16(128))
+    glow = bytes([1, 200, 0, 0, 0x73, 0, 3]) + s16(0) + s16(128) + matrix() + bytes([0])
+    ring = (bytes([4]) + s16(8) + s16(100) + s16(50) + s16(0) + s16(128) + bytes(range(6)) +
+            matrix() + bytes([0]))
+    chain = (bytes([5]) + s16(10) + s16(100) + s16(50) + bytes([0x20, 0]) + matrix() +
+             (bytes([2]) + s16(128) + s16(0) + s16(0)) * 80)
+    flipbook = bytes([8]) + vec(10, -20, 0) + bytes([0]) + s16(256) + bytes([0, 0, 0, 0])
+    flash = bytes([8]) + vec(0, 0, 0) + bytes([1]) + s16(64) + bytes([64, 200, 100, 255])
+    write(out, 'sprites.in', head() + state + bytes([2]) + sprite + bytes([3]) + sprite + glow)
+    write(out, 'ring_strip.in', head() + state + ring + chain + bytes([7]) + arg(0) * 3 +
+          bytes([6]))
+    write(out, 'script_sprites.in', head() + flipbook + flash + bytes([9]) * 6)
+    write(out, 'near_end.in', head(57344 - 60) + state + bytes([3]) + sprite + flipbook +
+          bytes([9]) + ring)
+
+
 SEEDS = {
     'fx_prim': fx_prim,
+    'fx_sprite': fx_sprite,
     'fx_script': fx_script,
     'model_block': model_block,
     'entity_draw': entity_draw,

@@ -4,6 +4,7 @@
 #include "game/effects/fx_prim.h"
 
 #include "game/effects/field_fx.h"
+#include "game/effects/fx_gte.h"
 #include "game/effects/fx_math.h"
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
@@ -36,13 +37,9 @@ const SVector g_FieldFxShapeVertexTable[FIELDFX_SHAPES][4][4] = {
 namespace
 {
 
+using namespace fxgte;
+
 enum : uint32_t {
-    kRtps = 0x180001,
-    kRtpt = 0x280030,
-    kSxy0 = 12,
-    kSxy2 = 14,
-    kSz3 = 19,
-    kMac0 = 24,
     kModeBytes = sizeof(DrawTPage),
     kNoSlot = 0xFFFFFFFF,
 };
@@ -100,34 +97,6 @@ template <typename P> void PutRgb2(P *p, Rgb c)
 template <typename P> void PutRgb3(P *p, Rgb c)
 {
     p->r3 = c.r, p->g3 = c.g, p->b3 = c.b;
-}
-
-void SetV(int n, const SVector &v)
-{
-    Lumo_GteDataWrite(2 * n, int32_t(uint32_t(uint16_t(v.vx)) | uint32_t(uint16_t(v.vy)) << 16));
-    Lumo_GteDataWrite(2 * n + 1, v.vz);
-}
-
-void Rtpt(const SVector &a, const SVector &b, const SVector &c)
-{
-    SetV(0, a);
-    SetV(1, b);
-    SetV(2, c);
-    Lumo_GteCommand(kRtpt);
-}
-
-void Rtps(const SVector &a)
-{
-    SetV(0, a);
-    Lumo_GteCommand(kRtps);
-}
-
-// Stores SXY0..SXY2 of the last RTPT at the three addresses.
-void Store3(void *a, void *b, void *c)
-{
-    Lumo_GteStoreSxyTo(kSxy0, a);
-    Lumo_GteStoreSxyTo(kSxy0 + 1, b);
-    Lumo_GteStoreSxyTo(kSxy2, c);
 }
 
 // The depth slot of the last projected point, or kNoSlot outside 0..4095.

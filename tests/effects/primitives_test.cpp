@@ -182,20 +182,10 @@ TEST_F(Primitives, AnElementThatDoesNotFitTakesAndLinksNothing)
          }},
     };
     for (const Case &c : cases) {
-        for (uint32_t room : {c.needs - 8, c.needs}) {
-            g_Frame.Clear();
+        ExpectAllOrNothing(c.name, c.needs, c.draw, [] {
             g_FieldFxSpriteParams.shape = 0;
             g_FieldFxSpriteParams.cell_width = g_FieldFxSpriteParams.cell_height = 16;
-            g_DrawPacketOffset = FIELDFX_PACKET_BYTES - room;
-            c.draw();
-            if (room < c.needs) {
-                EXPECT_EQ(g_DrawPacketOffset, FIELDFX_PACKET_BYTES - room) << c.name;
-                EXPECT_EQ(Dump(), "") << c.name;
-            } else {
-                EXPECT_EQ(g_DrawPacketOffset, uint32_t(FIELDFX_PACKET_BYTES)) << c.name;
-                EXPECT_NE(Dump(), "") << c.name << " fits exactly";
-            }
-        }
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_model.h"
 #include "game/effects/fx_prim.h"
+#include "tests/fuzz/fx_fuzz_input.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgte.h"
@@ -17,27 +18,7 @@
 namespace
 {
 
-const uint8_t *s_in;
-size_t s_left;
-
-uint8_t Byte(void)
-{
-    if (!s_left) return 0;
-    --s_left;
-    return *s_in++;
-}
-
-int16_t S16(void)
-{
-    const int lo = Byte();
-    return int16_t(lo | Byte() << 8);
-}
-
-int32_t S32(void)
-{
-    const uint32_t lo = uint16_t(S16());
-    return int32_t(lo | uint32_t(uint16_t(S16())) << 16);
-}
+using namespace fxfuzz;
 
 SVector Vec(void)
 {
@@ -47,15 +28,6 @@ SVector Vec(void)
     v.vz = S16();
     v.pad = int16_t(Byte() & 1);
     return v;
-}
-
-// Small values most of the time so that elements land on screen; any
-// 32-bit value now and then.
-int32_t Arg(void)
-{
-    const uint8_t kind = Byte();
-    if (kind < 200) return S16();
-    return S32();
 }
 
 int Blend(void)
@@ -72,31 +44,6 @@ FieldFxTrailEntry s_trail[1100];
 SVector s_points[64];
 uint8_t s_colours[3][3];
 
-void ClearTable(PrimTag *t)
-{
-    for (int i = FIELDFX_OT_ENTRIES - 1; i > 0; --i)
-        t[i] = PrimTag{reinterpret_cast<uint64_t>(&t[i - 1]), 0};
-    t[0] = PrimTag{LUMO_GPU_CHAIN_END, 0};
-}
-
-// Every packet of the chain lies inside the active buffer, below the offset.
-void CheckChain(void)
-{
-    if (g_DrawPacketOffset > FIELDFX_PACKET_BYTES) std::abort();
-    const PrimTag *ot = s_ot[g_ActiveDrawSlot];
-    const uint8_t *base = s_packets[g_ActiveDrawSlot], *end = base + g_DrawPacketOffset;
-    uint64_t at = reinterpret_cast<uint64_t>(&ot[FIELDFX_OT_ENTRIES - 1]);
-    for (int guard = 0; at != LUMO_GPU_CHAIN_END; ++guard) {
-        if (guard > FIELDFX_OT_ENTRIES + FIELDFX_PACKET_BYTES / 24) std::abort();
-        const auto *tag = reinterpret_cast<const PrimTag *>(at);
-        if (!(tag >= ot && tag < ot + FIELDFX_OT_ENTRIES)) {
-            const auto *p = reinterpret_cast<const uint8_t *>(tag);
-            if (p < base || p + sizeof(PrimTag) + 4 * tag->length > end) std::abort();
-        }
-        at = tag->next;
-    }
-}
-
 const uint8_t *Colour(void)
 {
     const uint8_t pick = Byte() & 3;
@@ -111,10 +58,10 @@ const uint8_t *Colour(void)
 void DrawModel(const int32_t v[9])
 {
     const size_t want = uint16_t(S16()) % 2048, at = uint16_t(S16()) % sizeof g_StartupResourceBlob;
-    const size_t n = std::min({want, s_left, sizeof g_StartupResourceBlob - at});
-    std::memcpy(g_StartupResourceBlob + at, s_in, n);
-    s_in += n;
-    s_left -= n;
+    const size_t n = std::min({want, g_left, sizeof g_StartupResourceBlob - at});
+    std::memcpy(g_StartupResourceBlob + at, g_in, n);
+    g_in += n;
+    g_left -= n;
     if (sizeof g_StartupResourceBlob - at < sizeof(FieldFxModel)) return;
     auto *model = reinterpret_cast<FieldFxModel *>(g_StartupResourceBlob + (at & ~size_t(1)));
     Matrix m{};
@@ -208,8 +155,7 @@ void DrawOne(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    s_in = data;
-    s_left = size;
+    Start(data, size);
     InitGeom();
     SetGeomScreen(64 + (Byte() << 2));
     s_camera = Matrix{};
@@ -235,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     g_FieldFxSpriteParams.cell_height = Byte();
     g_FieldFxAltPaletteFlag = Byte() & 1;
     std::memset(s_trail, 0, sizeof s_trail);
-    for (int i = 0; i < 64 && s_left; ++i) {
+    for (int i = 0; i < 64 && g_left; ++i) {
         DrawOne();
-        CheckChain();
+        CheckChain(s_ot[g_ActiveDrawSlot], s_packets[g_ActiveDrawSlot], g_DrawPacketOffset);
     }
     return 0;
 }

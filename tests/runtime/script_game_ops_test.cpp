@@ -1,5 +1,6 @@
 // Script opcodes of scene change, the script timer, movie music and the
 // numbered sub-commands of opcode 237.
+#include "game/effects/script_sprites.h"
 #include "game/gameplay/game_timers.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
@@ -14,6 +15,9 @@
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -146,6 +150,15 @@ TEST_F(GameOps, NumberedSubCommandsSetTheirFlags)
 }
 
 // The sub-commands of opcode 237 that work on actors.
+// A spawned script sprite's fields as the cases write them.
+std::string SpriteText(const FieldFxScriptSprite &s)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "(%d, %d, %d) kind %d size %d speed %d rgb %d %d %d", s.x, s.y,
+                  s.z, s.kind, s.size, s.speed, s.r, s.g, s.b);
+    return text;
+}
+
 class ActorSubCommands : public rt::ScriptScene
 {
 };
@@ -198,25 +211,37 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
         const char *name;
         std::initializer_list<rt::Operand> operands;
         const char *calls;
+        const char *sprite; // the script sprite record 0 then holds, or null
     };
     const Case cases[] = {
-        // Whole parts of (1.5, -2.0, 300.25); speed 16 bits, colour a byte.
+        // Whole parts of (1.5, -2.0, 300.25); size 16 bits, speed a byte.
         {"2400 sprite of kind 0",
          {Imm(2400), Imm(0x18000), Imm(uint32_t(-0x20000)), Imm(0x12C4000), Imm(0x10005),
           Imm(0x1FF)},
-         "FieldFx_SpawnScriptSprite((1, -2, 300), 0, 5, 255, 0, 0, 0)"},
-        {"2401 keeps three bytes", {Imm(2401), Imm(0x101), Imm(2), Imm(3)}, ""},
+         "",
+         "(1, -2, 300) kind 0 size 5 speed 255 rgb 0 0 0"},
+        {"2401 keeps three bytes", {Imm(2401), Imm(0x101), Imm(2), Imm(3)}, "", nullptr},
         {"2402 sprite of kind 1 with them",
          {Imm(2402), Imm(0x10000), Imm(0x20000), Imm(0x30000), Imm(uint32_t(-1)), Imm(7)},
-         "FieldFx_SpawnScriptSprite((1, 2, 3), 1, -1, 7, 1, 2, 3)"},
-        {"2800 status panel", {Imm(2800)}, "Battle_DrawActiveStatus()"},
-        {"2801 corner, low byte", {Imm(2801), Imm(0x103)}, "Battle_SetWindowBoundsByMode(3)"},
+         "",
+         "(1, 2, 3) kind 1 size -1 speed 7 rgb 1 2 3"},
+        {"2800 status panel", {Imm(2800)}, "Battle_DrawActiveStatus()", nullptr},
+        {"2801 corner, low byte",
+         {Imm(2801), Imm(0x103)},
+         "Battle_SetWindowBoundsByMode(3)",
+         nullptr},
     };
     Standin_Reset();
     for (const Case &c : cases) {
+        FieldFx_ClearScriptSprites();
         RunQueue(Prepare(237, c.operands));
         EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+        EXPECT_EQ(g_FieldFxScriptSpriteCount, c.sprite ? 1 : 0) << c.name;
+        if (c.sprite) {
+            EXPECT_EQ(SpriteText(g_FieldFxScriptSpriteList[0]), c.sprite) << c.name;
+        }
     }
+    FieldFx_ClearScriptSprites();
 
     // The band request: any non-zero value turns it on.
     RunQueue(Prepare(237, {Imm(2300), Imm(5)}));
@@ -245,9 +270,12 @@ TEST_F(ActorSubCommands, OperandsAnInstructionLacksReadZero)
     s.Op(2, {Imm(0)});
     StartScene();
     Load({s, s, s});
-    Standin_Reset();
+    FieldFx_ClearScriptSprites();
     RunQueue(Spawn(1));
-    EXPECT_EQ(Standin_TakeCalls(), "FieldFx_SpawnScriptSprite((0, 0, 0), 1, 0, 0, 0, 0, 0)");
+    EXPECT_EQ(g_FieldFxScriptSpriteCount, 1);
+    EXPECT_EQ(SpriteText(g_FieldFxScriptSpriteList[0]),
+              "(0, 0, 0) kind 1 size 0 speed 0 rgb 0 0 0");
+    FieldFx_ClearScriptSprites();
 }
 
 } // namespace

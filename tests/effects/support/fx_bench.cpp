@@ -277,6 +277,24 @@ void EffectsTest::TearDown()
     GameAreas_Bind(&saved_);
 }
 
+void ExpectAllOrNothing(const char *name, uint32_t needs, const std::function<void()> &draw,
+                        const std::function<void()> &prepare)
+{
+    for (uint32_t room : {needs - 8, needs}) {
+        g_Frame.Clear();
+        if (prepare) prepare();
+        g_DrawPacketOffset = FIELDFX_PACKET_BYTES - room;
+        draw();
+        if (room < needs) {
+            EXPECT_EQ(g_DrawPacketOffset, FIELDFX_PACKET_BYTES - room) << name;
+            EXPECT_EQ(DumpOrderingTable(g_ActiveDrawSlot), "") << name;
+        } else {
+            EXPECT_EQ(g_DrawPacketOffset, uint32_t(FIELDFX_PACKET_BYTES)) << name;
+            EXPECT_NE(DumpOrderingTable(g_ActiveDrawSlot), "") << name << " fits exactly";
+        }
+    }
+}
+
 int EffectsTest::Create(int type, FieldActor *owner)
 {
     return Scene_LoadRoomAssets(type, owner);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,11 @@ extern FrameContext g_Frame;
 std::string DumpOrderingTable(int slot);
 /// FNV-1a of the dump.
 uint64_t OrderingTableHash(int slot);
+/// Runs `draw` with `needs - 8` and then exactly `needs` bytes left in the
+/// active packet buffer (`prepare` first each time): the first must take
+/// and link nothing, the second must fill the buffer and link something.
+void ExpectAllOrNothing(const char *name, uint32_t needs, const std::function<void()> &draw,
+                        const std::function<void()> &prepare = {});
 
 /// Adds `bytes` under `key` to a keyed block (start-up block or room pack
 /// layout: directory word at offset 4, keyed table in directory word 2).
