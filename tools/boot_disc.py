@@ -23,6 +23,7 @@ ENTRIES = 80
 
 # Archive entry numbers.
 RESIDENT, STARTUP, INTERFACE_TEX, SAMPLES, COMMON_SOUND = 2, 3, 4, 6, 7
+BATTLE_SAMPLES, WEAPON_SAMPLES, MUSIC_BANK = 1, 5, 8
 COMMON_TEX, IMAGE_A, IMAGE_B, COMMON_PACK = 9, 10, 11, 12
 PLAYER_PACK_14, OVERLAY_PACK, FIRST_PAGE, TITLE = 22, 39, 45, 70
 MAP_ORDER = 79
@@ -98,6 +99,18 @@ def effect_entry(notes=b'\x00'):
     return b'ORVO' + struct.pack('<HH', 0, 0xFFFF) + notes
 
 
+# Sequence bytes: octave (0xA5 n), instrument (0xA1 n), loop start (0xC8),
+# loop back for ever (0xC9 0), end (0xA0); a byte below 0x8F is a note,
+# note number x 11 + length index (index 4: 12 steps, 0: 192 steps).
+OCTAVE_6 = b'\xA5\x06'   # octave 6 plays an instrument's pitch values unshifted
+SHORT_NOTE, LONG_NOTE, END = b'\x04', b'\x00', b'\xA0'
+
+
+def audible_stream(instrument=0):
+    """An effect stream: one short note of `instrument`, then the end."""
+    return OCTAVE_6 + bytes([0xA1, instrument]) + SHORT_NOTE + END
+
+
 def sound_pack(effects=(), music=(), banks=()):
     """A pack whose sound lists a loader reads: list 9 sound-bank records
     (flags, entry, slot), list 11 sound entries (id, bytes) and list 12 music
@@ -128,9 +141,9 @@ def sound_pack(effects=(), music=(), banks=()):
 def common_sound_pack():
     """Entry 7: list 11 holds the common effects 1100-1111 (menu confirm,
     cancel, move and error first, the battle start pair 1105 and 1106); each
-    is one stream that stops its voice at once. It must fit the 5120 bytes
-    the game keeps of it."""
-    data = sound_pack(effects=[(1100 + n, effect_entry(b'\xA0')) for n in range(12)])
+    plays one short note of resident instrument n mod 2 (entry 6). It must fit
+    the 5120 bytes the game keeps of it."""
+    data = sound_pack(effects=[(1100 + n, effect_entry(audible_stream(n % 2))) for n in range(12)])
     assert len(data) <= 5120
     return data
 
@@ -243,6 +256,36 @@ def sample_block(destination=0x1030, first=0, count=2):
     return header + records + data
 
 
+def square_wave():
+    """Four ADPCM blocks of a square wave (+7 then -7 at shift 4), the first
+    marking the loop start, the last ending the loop and repeating it."""
+    flags = (0x04, 0x00, 0x00, 0x03)
+    return b''.join(bytes([0x04, f]) + bytes([0x77] * 7 + [0x99] * 7) for f in flags)
+
+
+def music_bank(count=1):
+    """A music sample bank (archive entry 8): the 64-byte "ORVO" header with
+    the data byte count at 20 and the instrument range 0..count at 24 and 28,
+    `count` instrument records relative to the bank's own start (the loader
+    places the bank and rebases them), then the square wave. Its records
+    become instruments 32 onwards."""
+    data = square_wave()
+    header = b'ORVO' + bytes(16) + u32(len(data)) + u32(0) + u32(count) + bytes(32)
+    envelope = bytes([0x00, 0x00, 0x0F, 0x7F, 0x00, 0x00, 0x00, 0x00])
+    pitch = b''.join(u32(round(0x1000 * 2 ** (k / 12))) for k in range(12))
+    return header + (u32(0) + u32(0) + envelope + pitch) * count + data
+
+
+def music_sequence(ident, instrument=32):
+    """A music block: "ORVO", the id at 4, the reverb word at 8, then the
+    track mask, priority and fixed masks, one u16 stream offset per track
+    (relative to the byte after it) and the streams. Track 0 loops a long note
+    of `instrument` (the first record of the music bank) for ever."""
+    stream = OCTAVE_6 + bytes([0xA1, instrument, 0xC8]) + LONG_NOTE + b'\xC9\x00'
+    header = b'ORVO' + struct.pack('<HHH', ident, 0, 0) + bytes(6)
+    return header + u32(1) + u32(0) + u32(0) + u32(0) + struct.pack('<H', 0) + stream
+
+
 def entries(short=None, extra=None):
     """extra: {entry: bytes} that a fixture puts in place of the defaults."""
     e = {}
@@ -251,6 +294,10 @@ def entries(short=None, extra=None):
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     e[INTERFACE_TEX] = texture_pack(640, 0, 4)
     e[SAMPLES] = sample_block()
+    # The battle sound data: entry 1 always, the weapon's block by its number.
+    e[BATTLE_SAMPLES] = sample_block(destination=0x2000, first=8)
+    e[WEAPON_SAMPLES] = sample_block(destination=0x3000, first=12)
+    e[MUSIC_BANK] = music_bank()
     e[COMMON_SOUND] = pad_to(common_sound_pack(), 3 * SECTOR)
     e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
     e[IMAGE_A] = dialogue_font.font_tim()

@@ -36,6 +36,7 @@ import room_build
 import room_models  # noqa: F401  registers the model fixtures
 import room_opcodes  # noqa: F401  registers the game-flow fixtures
 import room_messages  # noqa: F401  registers the message-block fixture
+import room_sound  # noqa: F401  registers the sound fixture
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -62,7 +63,15 @@ def tables(room_past_end, boot_table=None, room_entries=None):
         sectors = b''.join(struct.pack('<H', v) for v in boot_table)
     else:
         sectors = b''.join(struct.pack('<H', i * ARCHIVE_SECTORS // 81) for i in range(81))
-    scene = struct.pack('<I', 1) + b''.join(struct.pack('<H', k // 8) for k in range(251))
+    if boot_table:
+        # The sound directory (251 u16 sector offsets after a u32 base, from
+        # the archive's start) names the boot archive's own entries: sound
+        # entry n is archive entry n (music bank 8, battle samples 1 and 5);
+        # entries past the archive's are empty.
+        last = len(boot_table) - 1
+        scene = struct.pack('<I', 0) + b''.join(struct.pack('<H', boot_table[min(k, last)]) for k in range(251))
+    else:
+        scene = struct.pack('<I', 1) + b''.join(struct.pack('<H', k // 8) for k in range(251))
     simple, grid = menu_layouts()
     return [(ROOM_ADDR, bytes(rooms)), (SECTOR_ADDR, sectors), (SCENE_ADDR, scene),
             (SIMPLE_ADDR, simple), (GRID_ADDR, grid)]

@@ -408,7 +408,8 @@ def image_pack(images):
 
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
                geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
-               step_sounds=(), sound_set=None, images=(), collision=None, messages=()):
+               step_sounds=(), sound_set=None, images=(), collision=None, messages=(),
+               sound_entries=(), music=()):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
@@ -418,7 +419,9 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
     background textures for part 2 (see image_pack); collision: the room's
     collision block (room_floors.py; default one without regions); messages:
     the message block and its alternate (room_messages.py; default one empty
-    block).
+    block); sound_entries: [(id, entry bytes)] for list 11 instead of
+    step_sounds; music: [(id, bank entry, sequence bytes)] for list 12 instead
+    of sound_set.
     """
     part1 = texture_pack(896, 0, seed)
     part2 = image_pack(images) if images else texture_pack(896, 8, seed + 1)
@@ -439,6 +442,12 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
         12: (12, [with_blob(bytes(16), lambda at: bytes([0, 0, 0, 0x10]) + u32(at) +
                             bytes([sound_set[1], 0, sound_set[0], 0]))] if sound_set else []),
     }
+    if sound_entries:
+        tables[11] = (12, [with_blob(e, lambda at, i=i, n=len(e): u32(n) + u32(at) + struct.pack('<HH', 0, i))
+                           for i, e in sound_entries])
+    if music:
+        tables[12] = (12, [with_blob(q, lambda at, i=i, b=b, n=len(q): u32(n) + u32(at) + struct.pack('<HH', b, i))
+                           for i, b, q in music])
     tables = {w: t for w, t in tables.items() if t[1]}
     part3 = pack({0: (bank << 8) | (room_type << 24)}, 13, tables)
     return [part1, part2, part3]

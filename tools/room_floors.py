@@ -82,10 +82,11 @@ ROOM_PLAYER_BANK = 9
 
 
 def walker_room(scripts=(), spawn=(), collision=None, model=None, frames=(4, 6, 8, 8),
-                actor_models=()):
+                actor_models=(), **parts):
     """Room parts with a room-supplied player (model and action clips) on
     `collision` (default: a walled floor x -256..256, z -1024..1024);
-    actor_models: [(type, model)] of the other actors."""
+    actor_models: [(type, model)] of the other actors; parts: further
+    room_parts arguments."""
     import room_build
     if collision is None:
         collision = box_floor(-256, 256, -1024, 1024)
@@ -93,7 +94,7 @@ def walker_room(scripts=(), spawn=(), collision=None, model=None, frames=(4, 6, 
     return room_build.room_parts(scripts=list(scripts), spawn=list(spawn),
                                  models=[(0, model or room_build.cube_model())] + list(actor_models),
                                  clips=clips,
-                                 bank=ROOM_PLAYER_BANK, collision=collision)
+                                 bank=ROOM_PLAYER_BANK, collision=collision, **parts)
 
 
 def map_record(codes, indices, keys):

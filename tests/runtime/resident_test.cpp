@@ -243,8 +243,13 @@ class BootDisc : public ::testing::Test
 TEST_F(BootDisc, StartupSampleBlockReachesTheDriver)
 {
     // The builder's entry 6: two instruments from index 0, samples at 0x1030,
-    // 48 bytes of ADPCM, pitch values 0x1000 x 2^(k/12).
-    const size_t block = vqtest::ReadFile(path_).find("ORVO");
+    // 48 bytes of ADPCM, pitch values 0x1000 x 2^(k/12). Other sample blocks
+    // (the battle entries) start with "ORVO" too: this one goes to 0x1030.
+    const std::string bytes = vqtest::ReadFile(path_);
+    const std::string destination("\x30\x10\0\0", 4);
+    size_t block = bytes.find("ORVO");
+    while (block != std::string::npos && bytes.compare(block + 16, 4, destination) != 0)
+        block = bytes.find("ORVO", block + 1);
     ASSERT_NE(block, std::string::npos);
     struct Case {
         const char *name;

@@ -293,6 +293,47 @@ TEST_F(SoundLoad, BattleDataLoadsCommonThenWeaponThenFlaggedBanks)
     }
 }
 
+// Loaders that go on past a failed read say so in one line and carry on.
+size_t Count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(MusicLoad, AFailedBankReadIsLoggedOnceAndTheMusicStillLoads)
+{
+    sndtest::FailNextUpload();
+    testing::internal::CaptureStderr();
+    int slot = 9;
+    const int rc = CdRom_SeekToTrack(6, 1, 1, &slot, 1);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(slot, 1) << "the sequence is placed all the same";
+    EXPECT_EQ(g_GameState.music_buffers[1][0], 0x5A);
+    EXPECT_EQ(Count(printed, "music 6: sample bank entry 2 did not load; going on without it"), 1u)
+        << printed;
+    EXPECT_EQ(Count(printed, "did not load"), 1u) << printed;
+}
+
+TEST_F(SoundLoad, AFailedBattleBlockReadIsLoggedOnceAndTheLoadGoesOn)
+{
+    // Weapon entry 4 ends before it starts.
+    g_SceneSectorDirectory[4 + 2 * 5] = 1;
+    g_GameState.battle_sound_bank = 4;
+    testing::internal::CaptureStderr();
+    int calls = 0;
+    const int rc = RunToEnd(CdRom_FindNextDataSector, &calls);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(sndtest::Take(), "read 112+2 block") << "the common block, then on";
+    EXPECT_EQ(
+        Count(printed, "battle sound data: archive entry 4 did not load; going on without it"), 1u)
+        << printed;
+    EXPECT_EQ(Count(printed, "did not load"), 1u) << printed;
+}
+
 TEST_F(SoundLoad, AfterABattleTheSlotBBanksReloadUnlessTheFirstIsEmpty)
 {
     const struct Case {
