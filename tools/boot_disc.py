@@ -290,7 +290,10 @@ def entries(short=None, extra=None):
     """extra: {entry: bytes} that a fixture puts in place of the defaults."""
     e = {}
     e[RESIDENT] = resident_pack()
-    startup = pack({2: [keyed(0x57D40D84, 0, 64), keyed(0x57D41D84, 1, 64)]}, [bytes(range(64)), bytes(64)])
+    # The start-up block's two tables are the 64 x 256 effect images.
+    image = 64 * 256 * 2
+    startup = pack({2: [keyed(0x57D40D84, 0, image), keyed(0x57D41D84, 1, image)]},
+                   [pixels(64, 256, 3), pixels(64, 256, 4)])
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     e[INTERFACE_TEX] = texture_pack(640, 0, 4)
     e[SAMPLES] = sample_block()

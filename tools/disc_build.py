@@ -37,6 +37,7 @@ import room_models  # noqa: F401  registers the model fixtures
 import room_opcodes  # noqa: F401  registers the game-flow fixtures
 import room_messages  # noqa: F401  registers the message-block fixture
 import room_sound  # noqa: F401  registers the sound fixture
+import room_effects  # noqa: F401  registers the effects fixture
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8

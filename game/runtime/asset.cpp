@@ -48,6 +48,13 @@ uint32_t Asset_PackTable(const LoadedPack *pack, int word, uint32_t entry_size, 
 
 const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key)
 {
+    uint32_t size;
+    return Asset_FindKeyedEntry(pack, key, &size);
+}
+
+const uint8_t *Asset_FindKeyedEntry(const LoadedPack *pack, uint32_t key, uint32_t *size_out)
+{
+    *size_out = 0;
     uint32_t at;
     const uint32_t count = Asset_PackTable(pack, 2, 12, &at);
     for (uint32_t i = 0; i < count; ++i) {
@@ -55,7 +62,9 @@ const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key)
         if (vq::ReadU32(entry + 8) != key) continue;
         const uint32_t data = vq::ReadU32(entry + 4) & 0xFFFFFF,
                        size = vq::ReadU32(entry) & 0xFFFFFF;
-        return uint64_t(data) + size <= pack->size ? pack->data + data : nullptr;
+        if (uint64_t(data) + size > pack->size) return nullptr;
+        *size_out = size;
+        return pack->data + data;
     }
     return nullptr;
 }

@@ -26,6 +26,8 @@ static_assert(sizeof(PackDirectoryEntry) == 12);
 uint32_t Asset_PackTable(const LoadedPack *pack, int word, uint32_t entry_size, uint32_t *offset);
 /// The data of the first keyed-table entry whose key is `key`, or null.
 const uint8_t *Asset_FindTable08ByU32Key(const LoadedPack *pack, uint32_t key);
+/// The same, with the entry's byte count in `*size` (0 when not found).
+const uint8_t *Asset_FindKeyedEntry(const LoadedPack *pack, uint32_t key, uint32_t *size);
 /// Uploads one 20-byte texture descriptor's images; 0, or -1 when they lie
 /// outside the pack or VRAM.
 int Draw_LoadTimAsset(const uint8_t *descriptor, const LoadedPack *pack);

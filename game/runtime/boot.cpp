@@ -14,6 +14,7 @@
 #include "game/runtime/script_threads.h"
 #include "game/render/view_state.h"
 #include "game/runtime/pad.h"
+#include "game/runtime/pm_runner.h"
 #include "game/runtime/scene_token.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
@@ -127,6 +128,9 @@ void Boot_InitSubsystems(void)
     Entity_ResetAllPools();
     Script_ClearSfxTable();
     Menu_ConsumeEquipSlotFlag();
+    // Every task-program type runs under the one task class; the room
+    // classes come and go with the rooms, this one stays.
+    g_PmCmdHandlerArray[PM_TASK_CLASS] = g_GameAreas.g_FieldFxTaskClass;
 }
 
 void Boot_Shutdown(void)

@@ -12,6 +12,7 @@ struct FieldActor;
 struct GameTimers;
 struct GeomScrollState;
 struct PmInstance;
+struct PmClass;
 struct RenderLightingBlock;
 struct RenderObject;
 /// The runtime state record (the save file's bytes 0x0100..0x13E3).

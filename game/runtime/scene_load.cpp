@@ -11,6 +11,7 @@
 #include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/kernel.h"
+#include "lumo/lumo_log.h"
 
 #include <cstring>
 #include <vq/bytes_le.h>
@@ -108,10 +109,19 @@ int Scene_LoadSceneData(void)
     std::memcpy(g_StartupResourceBlob, scratch, sizeof g_StartupResourceBlob);
     const LoadedPack startup = {g_StartupResourceBlob, sizeof g_StartupResourceBlob};
     g.startup_block = g_StartupResourceBlob;
-    g.startup_tables[0] =
-        const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&startup, KEY_STARTUP_TABLE_A));
-    g.startup_tables[1] =
-        const_cast<uint8_t *>(Asset_FindTable08ByU32Key(&startup, KEY_STARTUP_TABLE_B));
+    const uint32_t keys[2] = {KEY_STARTUP_TABLE_A, KEY_STARTUP_TABLE_B};
+    for (int i = 0; i < 2; ++i) {
+        // The effect images go to VRAM whole: a shorter entry is left out
+        // rather than sending the bytes behind it.
+        uint32_t size = 0;
+        const uint8_t *image = Asset_FindKeyedEntry(&startup, keys[i], &size);
+        if (image && size < STARTUP_EFFECT_IMAGE_BYTES) {
+            LUMO_LOGW("start-up block: effect image %d holds %u bytes, %u needed; left out", i,
+                      size, unsigned(STARTUP_EFFECT_IMAGE_BYTES));
+            image = nullptr;
+        }
+        g.startup_tables[i] = const_cast<uint8_t *>(image);
+    }
 
     got = Archive_ReadEntry(6, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -5 : -6;

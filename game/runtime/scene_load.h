@@ -58,3 +58,5 @@ enum : unsigned {
     KEY_BATTLE_ANIMATIONS = 0xCAAD0704u,
     KEY_SOUND_SETS = 0x5EAF6804u,
 };
+/// Each start-up table is one 64 x 256 effect image of 16-bit pixels.
+enum : unsigned { STARTUP_EFFECT_IMAGE_BYTES = 64 * 256 * 2 };

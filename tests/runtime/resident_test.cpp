@@ -283,6 +283,45 @@ TEST_F(BootDisc, StartupSampleBlockReachesTheDriver)
     Spu_Shutdown();
 }
 
+// The start-up block's tables are the effect images that the effects' scene
+// set-up sends to VRAM whole: an entry shorter than 64 x 256 pixels is left
+// out with one line instead of sending the bytes behind it.
+TEST_F(BootDisc, ShortEffectImagesAreLeftOut)
+{
+    const std::string bytes = vqtest::ReadFile(path_);
+    const std::string key_a("\x84\x0D\xD4\x57", 4), key_b("\x84\x1D\xD4\x57", 4);
+    const size_t at_a = bytes.find(key_a), at_b = bytes.find(key_b);
+    ASSERT_NE(at_a, std::string::npos);
+    ASSERT_NE(at_b, std::string::npos);
+    struct Case {
+        const char *name;
+        uint32_t size_a, size_b;
+        bool kept_a, kept_b;
+        int lines;
+    } cases[] = {
+        {"as built: two whole images", 32768, 32768, true, true, 0},
+        {"image A of 64 bytes", 64, 32768, false, true, 1},
+        {"image B one byte short", 32768, 32767, true, false, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch(at_a - 8, c.size_a);
+        Patch(at_b - 8, c.size_b);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Scene_LoadSceneData(), 0);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(g_GameState.startup_tables[0] != nullptr, c.kept_a);
+        EXPECT_EQ(g_GameState.startup_tables[1] != nullptr, c.kept_b);
+        size_t lines = 0;
+        for (size_t p = printed.find("left out"); p != std::string::npos;
+             p = printed.find("left out", p + 1))
+            ++lines;
+        EXPECT_EQ(lines, size_t(c.lines)) << printed;
+    }
+    Patch(at_a - 8, 32768);
+    Patch(at_b - 8, 32768);
+}
+
 TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
 {
     // Entry 22 (29 sectors) against the 57344-byte player texture buffer.

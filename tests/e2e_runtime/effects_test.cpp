@@ -1,0 +1,63 @@
+// A new game entering a room whose actor asks for an effect module of the
+// task class (type 85). The runner sets up the scene's effect classes
+// first, so the task class sends the start-up block's effect image 0 to
+// VRAM; the creation itself is refused while no task program is bound to
+// the type. Judged by the JSON lines and the VRAM dump against the facts the
+// disc builder wrote.
+#include "support/fixtures.h"
+#include "support/run_output.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using nlohmann::json;
+using vqtest::JsonLines;
+
+// --dump-vram: 1024 x 512 16-bit pixels, little-endian, rows top first.
+uint16_t VramAt(const std::string &vram, int x, int y)
+{
+    const size_t at = 2 * (size_t(y) * 1024 + size_t(x));
+    return uint16_t(uint8_t(vram[at]) | uint8_t(vram[at + 1]) << 8);
+}
+
+TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
+{
+    const std::string d = vqtest::NewTempDir("effects");
+    const std::string disc =
+        vqtest::BuildDisc(d + "/effects", "--boot --format iso --fixture effects");
+    ASSERT_FALSE(disc.empty());
+    const json facts = json::parse(vqtest::ReadFile(d + "/effects.fixture.json"));
+    std::string out, err;
+    const int status =
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
+                        "/VantorQel' --headless --disc '" +
+                        disc + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 120 --dump-vram '" + d +
+                        "/v.bin' < /dev/null",
+                    &out, &err);
+    ASSERT_EQ(status, facts["status"].get<int>()) << err;
+    const std::vector<json> lines = JsonLines(out);
+    ASSERT_EQ(lines.size(), 1u) << out;
+    EXPECT_EQ(lines[0]["event"], "frame_limit");
+    EXPECT_EQ(lines[0]["scene"], facts["scene"]);
+    for (const auto &[index, value] : facts["variables"].items())
+        EXPECT_EQ(lines[0]["script_variables"][std::stoi(index)], value) << "variable " << index;
+
+    const std::string vram = vqtest::ReadFile(d + "/v.bin");
+    ASSERT_EQ(vram.size(), 1024u * 512u * 2u);
+    const json &rect = facts["image_rect"];
+    for (const json &p : facts["image_pixels"]) {
+        const int x = p[0], y = p[1];
+        EXPECT_EQ(VramAt(vram, rect[0].get<int>() + x, rect[1].get<int>() + y), p[2].get<int>())
+            << "image pixel " << x << ", " << y;
+    }
+}
+
+} // namespace

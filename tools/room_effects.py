@@ -1,0 +1,40 @@
+#!/usr/bin/env python3
+"""A room that asks for an effect module of the task class, for the
+end-to-end effects test.
+
+Importing this module registers its fixture with room_build.
+
+- "effects": room 431's one actor runs opcode 106 (create an effect module)
+  with type 85, the first type of the task class, into script variable 120.
+  Creating it sets up the scene's effect classes first: the task class sends
+  effect image 0 of the start-up block (archive entry 3, key 0x57D40D84: 64
+  x 256 pixels) to VRAM at (896, 256).
+"""
+import boot_disc
+import room_build as rb
+from room_build import VAR
+
+CREATE_EFFECT, TASK_TYPE = 106, 85
+IMAGE_SEED = 3  # boot_disc.entries: the start-up block's image 0
+
+
+def fixture_effects():
+    actor = (rb.Script()
+             .op(CREATE_EFFECT, TASK_TYPE, (VAR, 120))
+             .op('assign', (VAR, 121), 1)
+             .op('wait', 0))
+    room = rb.room_parts(scripts=[None, actor], spawn=[(1, 0)])
+    image = boot_disc.pixels(64, 256, IMAGE_SEED)
+    facts = {
+        'room': 431, 'scene': 2819109064, 'status': 0,
+        # No task program is bound to type 85 yet: the runner refuses (-8).
+        'variables': {'120': 4294967288, '121': 1},
+        'image_rect': [896, 256, 64, 256],
+        # A few of the image's pixels: [x, y, 16-bit value].
+        'image_pixels': [[x, y, image[2 * (64 * y + x)] | image[2 * (64 * y + x) + 1] << 8]
+                         for x, y in ((0, 0), (1, 0), (63, 0), (0, 1), (17, 100), (63, 255))],
+    }
+    return {431: room}, facts
+
+
+rb.FIXTURES['effects'] = fixture_effects
