@@ -8,6 +8,7 @@ usage: fuzz_seeds.py TARGET [TOOL...] OUT_DIR
 import json
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -731,6 +732,36 @@ def fx_sprite(out):
           bytes([9]) + ring)
 
 
+def inventory_check(out):
+    """Runtime-state images: the card saves' own, and one whose inventory
+    fits the item pack of tests/gameplay/support/item_pack.h."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, path in saves(tmp).items():
+            write(out, name + '.bin', read(path)[0x100:0x100 + 4836])
+    img = bytearray(4836)
+    img[44] = 20
+
+    def record(r, item, kind, flags=0, mods=b''):
+        at = 204 + 32 * r
+        img[at], img[at + 1], img[at + 4], img[at + 5], img[at + 6] = 1, len(mods), item, flags, kind
+        img[at + 20] = len(mods)
+        img[at + 21:at + 21 + len(mods)] = mods
+
+    def entries(offset, ids):
+        for i, v in enumerate(ids):
+            struct.pack_into('<H', img, offset + 2 * i, v)
+
+    record(0, 68, 1, mods=b'\x00\x00')
+    record(1, 151, 9, mods=b'\x09\x00')
+    record(2, 70, 6, flags=0x10)
+    record(3, 150, 9, flags=0x10)
+    entries(104, [256, 257, 63, 1, 512, 0, 6])
+    entries(4312, [63, 64, 259])
+    entries(4512, [258, 516, 515])
+    img[64], img[66] = 0, 1
+    write(out, 'bag.bin', bytes(img))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -769,6 +800,7 @@ SEEDS = {
     'scene_ops': scene_ops,
     'profile_tx': profile_tx,
     'menu': menu,
+    'inventory_check': inventory_check,
 }
 
 

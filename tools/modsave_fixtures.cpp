@@ -137,6 +137,8 @@ static Bytes card_with(const Bytes &tail)
     Bytes card(8192);
     card[0] = 'S';
     card[1] = 'C';
+    // Runtime state: nothing equipped (weapon and armor slots -1).
+    card[0x100 + 64] = card[0x100 + 66] = 0xFF;
     memcpy(&card[7312], tail.data(), 880);
     uint32_t crc = 0xFFFF;
     for (size_t i = 0; i < 8192; i++) {

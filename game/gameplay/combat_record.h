@@ -38,6 +38,13 @@ extern uint8_t g_BattleEquipStateBlock[64];
 void Save_InitSystem(void);
 /// Gives the player actor its combat record (and the record its two blocks).
 void Battle_InitEquipLists(FieldActor *actor);
+/// HP := hp in the record and the saved HP.
+void BattleCmd_SetCurrentHP(int hp);
+/// Energy := n (whole units).
+void BattleCmd_SetCurrentMP(int n);
+/// The energy left after the queued spells; the energy maximum through max
+/// when given; 0 without a player record.
+int BattleCmd_GetRemainingAmmo(int *max);
 /// Square root of v rounded down, for v from 0 to 2^31 - 1 (v is read as
 /// unsigned), without floating point.
 int32_t Math_IntSqrt(int32_t v);

@@ -17,3 +17,11 @@ void Menu_OpenSaveLoadEntryPoint(int mode);
 void Menu_OpenEquipSlotSwap(const uint32_t *list);
 /// The menu item context value := low 9 bits of v, or 511 when they are 0.
 void Menu_ClampRange(int v);
+/// The next save is a clear-data save.
+void Menu_SetMemCardConfirmPending(void);
+/// Opens the level-up panel without experience, adding points (0 or more).
+void Menu_InitBonusPointAllocState(int points);
+/// Opens the weapon and armor picker (kind filter, source, preselected slot).
+void Menu_StepInventoryRoot(int filter, int source, int preselect);
+/// Non-zero while the equipment screen's mode is on.
+int Menu_GetEquipMode(void);

@@ -41,3 +41,26 @@ void Menu_ClampRange(int v)
 {
     Standin_Record("Menu_ClampRange(%d)", v);
 }
+
+void Menu_SetMemCardConfirmPending(void)
+{
+    Standin_Record("Menu_SetMemCardConfirmPending()");
+}
+
+void Menu_InitBonusPointAllocState(int points)
+{
+    Standin_Record("Menu_InitBonusPointAllocState(%d)", points);
+    Menu_RequestErrorSound();
+}
+
+void Menu_StepInventoryRoot(int filter, int source, int preselect)
+{
+    Standin_Record("Menu_StepInventoryRoot(%d, %d, %d)", filter, source, preselect);
+    Menu_RequestErrorSound();
+}
+
+// No equipment screen exists yet, so its mode is never on.
+int Menu_GetEquipMode(void)
+{
+    return 0;
+}

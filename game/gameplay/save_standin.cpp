@@ -23,7 +23,7 @@
 
 namespace ms = vq::modsave;
 
-uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES];
+alignas(4) uint8_t g_SaveRuntimeState[SAVE_RUNTIME_STATE_BYTES];
 uint8_t *g_SaveIoCursor;
 const char *g_MemCardFilenameFormatPtr = "bu%d0:VEDEZO-04913000000%c%c";
 

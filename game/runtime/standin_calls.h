@@ -7,14 +7,9 @@
 
 /// Answers the stand-ins give; tests set them, Standin_Reset restores them.
 struct StandinReplies {
-    int anim_event = 1;     // Entity_TriggerAnimEvent
-    int add_item = 0;       // Inv_AddItem: 0 added
-    int count_by_value = 0; // Inv_CountByValue
-    int count_total = 0;    // Inv_CountTotal
-    int slot_limit = 20;    // Inv_GetEzuSlotLimit
-    int inv_command = 0;    // Inv_DispatchCommand
-    int init_video = 1;     // MenuCardFirst_InitVideoBuffers
-    int open_video = 1;     // MenuCardFirst_OpenVideo
+    int anim_event = 1; // Entity_TriggerAnimEvent
+    int init_video = 1; // MenuCardFirst_InitVideoBuffers
+    int open_video = 1; // MenuCardFirst_OpenVideo
 };
 /// The stand-ins' answers. Game thread.
 extern StandinReplies g_StandinReplies;

@@ -3,6 +3,7 @@
 #include "support/menu_support.h"
 
 #include "game/gameplay/combat_record.h"
+#include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
@@ -299,12 +300,14 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     g_MenuSaveBgFadeState = FADE_HELD;
     g_MenuSaveBgFadeLutLen = 3;
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(),
-              "Menu_SetBattleEquipMode(0); Save_ResetMetadataWindow(); Menu_ResetStateFlags(); "
-              "Inv_SetDefaultItemId(); MemCard_ClearDelayedCallback(); "
-              "BattleCmd_InitTableCursor(); Inv_BuildItemGridFromCategory(); "
-              "Save_InitMetadataState(); BattleCmd_LoadWeaponModifiers(); "
-              "Save_ResetMetadataWindow()");
+    EXPECT_EQ(Standin_TakeCalls(), "Save_ResetMetadataWindow(); Menu_ResetStateFlags(); "
+                                   "Inv_SetDefaultItemId(); MemCard_ClearDelayedCallback(); "
+                                   "BattleCmd_InitTableCursor(); "
+                                   "Save_InitMetadataState(); BattleCmd_LoadWeaponModifiers(); "
+                                   "Save_ResetMetadataWindow()");
+    // Out of battle, with the item lists built and the bag active.
+    EXPECT_EQ(Menu_GetBattleEquipMode(), 0);
+    EXPECT_EQ(g_InvItemPtr, Inv_Bag());
     // The background fade is back at its defaults: idle, the nine-entry curve.
     EXPECT_EQ(g_MenuSaveBgFadeState, FADE_IDLE);
     EXPECT_EQ(g_MenuSaveBgFadeLutLen, 9);

@@ -2,6 +2,7 @@
 // interpreter on a scene of hand-made scripts; the calls they make to the
 // battle, item, menu and movie modules are read back from the stand-ins.
 #include "game/gameplay/battle.h"
+#include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -409,18 +411,25 @@ TEST_F(GameFlowOps, BagRearrangementReadsTheMenuCommand)
 
 TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
 {
-    FieldActor *a = LoadOne(233, {Imm(1105), Imm(2), Imm(3), Var(41), Imm(4)});
-    g_StandinReplies.inv_command = 6;
+    // A bag holding item 63 twice: command 1112 removes one copy per run.
+    std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+    Inv_SetBonusSlotCount(0);
+    Inv_SetEzuSlotCount(20);
+    Inv_SelectBag();
+    Inv_SetWeaponSlot(-1);
+    Inv_SetArmorSlot(-1);
+    Inv_ListSet(Inv_Bag(), 0, 63);
+    Inv_ListSet(Inv_Bag(), 1, 63);
+    FieldActor *a = LoadOne(233, {Imm(1101), Imm(2), Imm(3), Var(41), Imm(4)});
     RunQueue(a);
     EXPECT_TRUE(Ended()) << "no menu: done at once";
-    EXPECT_EQ(Out(), 6u);
-    EXPECT_EQ(Standin_TakeCalls(), "Inv_DispatchCommand(1105, 2, 3, 4)");
+    EXPECT_EQ(Out(), 20u) << "the bag's capacity";
 
-    a = LoadOne(233, {Imm(1110), Imm(0), Imm(0), Var(41), Imm(0)});
+    a = LoadOne(233, {Imm(1112), Imm(63), Imm(0), Var(41), Imm(0)});
     MenuWidget_InitPool();
     ASSERT_NE(MenuWidget_CreateSimpleNode(0, nullptr, nullptr, 0), nullptr) << "a menu is open";
     RunQueue(a);
-    EXPECT_EQ(Out(), 6u);
+    EXPECT_EQ(Out(), 0u) << "removed";
     EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags);
     EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
     RunQueue(a);
@@ -431,15 +440,18 @@ TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
     RunQueue(a);
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Out(), 12u);
-    EXPECT_EQ(Standin_TakeCalls(), "Inv_DispatchCommand(1110, 0, 0, 0)") << "dispatched once";
+    EXPECT_EQ(Inv_CountByValue(63), 1) << "dispatched once";
 }
 
 TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
 {
-    g_StandinReplies.add_item = 1;
-    g_StandinReplies.count_by_value = 4;
-    g_StandinReplies.count_total = 17;
-    g_StandinReplies.slot_limit = 24;
+    // A full bag of 24 slots, four of them item 31.
+    std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+    Inv_SetBonusSlotCount(0);
+    Inv_SetEzuSlotCount(24);
+    Inv_SelectBag();
+    for (int i = 0; i < 24; ++i)
+        Inv_ListSet(Inv_Bag(), i, i < 4 ? 31 : 40);
     struct Case {
         const char *name;
         uint32_t opcode;
@@ -448,9 +460,9 @@ TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
         const char *calls;
     };
     const Case cases[] = {
-        {"167 bag full", 167, {Imm(30), Var(41)}, 1, "Inv_AddItem(30)"},
-        {"168 count without a mod", 168, {Imm(31), Var(41)}, 4, "Inv_CountByValue(31)"},
-        {"228 occupied slots", 228, {Var(41)}, 17, "Inv_CountTotal()"},
+        {"167 bag full", 167, {Imm(300), Var(41)}, 1, ""},
+        {"168 count without a mod", 168, {Imm(31), Var(41)}, 4, ""},
+        {"228 occupied slots", 228, {Var(41)}, 24, ""},
         {"229 capacity", 229, {Var(41)}, 24, ""},
         {"166 context value", 166, {Imm(0x200)}, 0xDEAD, "Menu_ClampRange(512)"},
     };
@@ -478,7 +490,6 @@ TEST_F(GameFlowOps, ItemCountKeepsTheModsAnswer)
     const VqHostConfig config = {0, prefs.c_str()};
     ASSERT_EQ(vq_host_init(&config), 0);
     ASSERT_EQ(vq_hook_add(VQ_HOOK_ITEM_COUNT, AnswerCount, nullptr, 0, nullptr), 0);
-    g_StandinReplies.count_by_value = 4;
     RunQueue(LoadOne(168, {Imm(31), Var(41)}));
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Out(), 131u) << "as the handler wrote it";

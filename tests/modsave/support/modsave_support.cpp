@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
 
+#include "game/gameplay/save.h"
+
 #include "temp_dir.h"
 
 #include "game/gameplay/save.h"
@@ -89,6 +91,9 @@ void start_with_test_mod(const SaveDir &d, std::function<void()> body)
     vq_host_set_mods(mods);
     // The save code reaches the game through the table the game binds at start.
     Save_BindModHost();
+    // The game's state as a loadable save holds it: nothing equipped (a zero
+    // state would equip bag slot 0, which is empty).
+    g_SaveRuntimeState[64] = g_SaveRuntimeState[66] = 0xFF;
     // The master toggle starts off; the test mod must run.
     std::ofstream(d.path("vq_mods.ini")) << "Manage mods/All mods=1\n";
     std::string prefs = d.path("vantor-qel.toml");

@@ -1,0 +1,176 @@
+// Sorting the bag and the storages: by kind rank, use rank and base id, then
+// the weapon run and the armor run by the stat the player picked.
+#include "game/gameplay/inventory_sort.h"
+
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory_select.h"
+#include "mods/host/vq_hook.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+enum : int { kMaxKind = 23, kUseByte = 14 };
+
+// Kind ranks by kind 0..23 (smaller first).
+using RankTable = uint8_t[kMaxKind + 1];
+constexpr RankTable kRankA = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2,
+                              2, 2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr RankTable kRankB = {0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 3, 3,
+                              3, 3, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr RankTable kRankC = {0, 3, 3, 3, 3, 3, 3, 3, 3, 0, 1, 1,
+                              1, 1, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr RankTable kRankD = {0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 0, 0,
+                              0, 0, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4};
+// Use ranks by the low 4 bits of the use byte.
+using UseTable = uint8_t[16];
+constexpr UseTable kUseA = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+constexpr UseTable kUseB = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+const uint8_t *s_RankTable = kRankA;
+const uint8_t *s_UseTable = kUseA;
+int s_SortStatIndex;
+int s_WeaponSortStatIndex;
+int s_ArmorSortStatIndex;
+
+bool Valid(const uint8_t *data)
+{
+    return data && data[ITEM_KIND] <= kMaxKind;
+}
+
+std::vector<int> ReadList(const uint8_t *list, int count)
+{
+    std::vector<int> ids(size_t(count > 0 ? count : 0));
+    for (int i = 0; i < count; ++i)
+        ids[size_t(i)] = Inv_ListGet(list, i);
+    return ids;
+}
+
+void WriteList(uint8_t *list, const std::vector<int> &ids)
+{
+    for (size_t i = 0; i < ids.size(); ++i)
+        Inv_ListSet(list, int(i), ids[i]);
+}
+
+// Sorts the run of the list's kinds lo..hi that starts at its first such
+// entry (an empty entry met first ends it) by stat s.
+void SortRun(std::vector<int> &ids, int lo, int hi, int s)
+{
+    auto wanted = [lo, hi](int id) {
+        const uint8_t *data = id ? Inv_LookupData(id) : nullptr;
+        return data && data[ITEM_KIND] >= lo && data[ITEM_KIND] <= hi;
+    };
+    size_t start = 0;
+    while (start < ids.size() && ids[start] != 0 && !wanted(ids[start]))
+        ++start;
+    if (start >= ids.size() || ids[start] == 0) return;
+    size_t end = start;
+    while (end < ids.size() && wanted(ids[end]))
+        ++end;
+    s_SortStatIndex = s;
+    std::stable_sort(ids.begin() + long(start), ids.begin() + long(end),
+                     [](int a, int b) { return Inv_CompareItemsByStatForSort(a, b) < 0; });
+}
+
+void SortList(uint8_t *list, int count)
+{
+    std::vector<int> ids = ReadList(list, count);
+    std::stable_sort(ids.begin(), ids.end(),
+                     [](int a, int b) { return Inv_CompareItemsForSort(a, b) < 0; });
+    SortRun(ids, 1, 8, s_WeaponSortStatIndex);
+    SortRun(ids, 9, 9, s_ArmorSortStatIndex);
+    WriteList(list, ids);
+}
+
+// The ItemId an equipped slot holds (0 for none), the slot cleared when it
+// names nothing.
+int RememberEquipped(int slot, int limit, void (*set)(int))
+{
+    if (slot < 0 || slot >= limit) {
+        set(-1);
+        return 0;
+    }
+    const int id = Inv_ListGet(Inv_Bag(), slot);
+    if (id < 1) set(-1);
+    return id;
+}
+
+void FollowEquipped(int id, int limit, void (*set)(int))
+{
+    if (id < 1) return;
+    for (int i = 0; i < limit; ++i)
+        if (Inv_ListGet(Inv_Bag(), i) == id) {
+            set(i);
+            return;
+        }
+}
+
+} // namespace
+
+int Inv_CompareItemsForSort(int a, int b)
+{
+    if (a == 0 || b == 0) return (a == 0) - (b == 0);
+    const uint8_t *A = Inv_LookupData(a), *B = Inv_LookupData(b);
+    // Values without data and kinds above 23 sort after every valid item.
+    if (!Valid(A) || !Valid(B)) return !Valid(A) - !Valid(B);
+    int d = s_RankTable[A[ITEM_KIND]] - s_RankTable[B[ITEM_KIND]];
+    if (d == 0) d = s_UseTable[A[kUseByte] & 15] - s_UseTable[B[kUseByte] & 15];
+    if (d == 0) d = A[ITEM_BASE_ID] - B[ITEM_BASE_ID];
+    return d;
+}
+
+int Inv_CompareItemsByStatForSort(int a, int b)
+{
+    const uint8_t *A = Inv_LookupData(a), *B = Inv_LookupData(b);
+    if (!A) return B ? 1 : 0;
+    if (!B) return -1;
+    if (s_SortStatIndex >= 0 && s_SortStatIndex <= 2) {
+        const int d = Inv_ItemStat(B, s_SortStatIndex) - Inv_ItemStat(A, s_SortStatIndex);
+        if (d != 0) return d;
+    }
+    return A[ITEM_BASE_ID] - B[ITEM_BASE_ID];
+}
+
+int Inv_SortInventoryByMode(int mode, int arg)
+{
+    if (mode == 2) {
+        s_RankTable = kRankD;
+        s_UseTable = arg ? kUseA : kUseB;
+    } else if (mode == 1) {
+        s_RankTable = kRankA;
+        s_WeaponSortStatIndex = arg;
+    } else if (mode == 0) {
+        s_RankTable = kRankC;
+        s_ArmorSortStatIndex = arg;
+    }
+    Inv_SelectBag();
+    const int limit = g_InvSlotLimit;
+    const int weapon = RememberEquipped(Inv_GetWeaponSlot(), limit, Inv_SetWeaponSlot);
+    const int armor = RememberEquipped(Inv_GetArmorSlot(), limit, Inv_SetArmorSlot);
+    SortList(Inv_Bag(), limit);
+    FollowEquipped(weapon, limit, Inv_SetWeaponSlot);
+    FollowEquipped(armor, limit, Inv_SetArmorSlot);
+    Inv_RebuildSelectableMask();
+    return vq_hook_dispatch(VQ_HOOK_INVENTORY_SORTED, nullptr);
+}
+
+int Inv_SortContainerItems(int weapons_first)
+{
+    s_RankTable = weapons_first ? kRankA : kRankB;
+    s_UseTable = weapons_first ? kUseA : kUseB;
+    SortList(Inv_Storage(), INV_STORAGE_SLOTS);
+    Inv_SortInventoryByMode(2, weapons_first);
+    return Inv_TransferItemAlt2(0xF400);
+}
+
+int Inv_SortInventoryItems(int mode, int stat)
+{
+    (mode ? s_WeaponSortStatIndex : s_ArmorSortStatIndex) = stat;
+    s_RankTable = mode ? kRankA : kRankB;
+    s_UseTable = kUseA;
+    SortList(Inv_SpecialStorage(), INV_SPECIAL_SLOTS);
+    Inv_SortInventoryByMode(mode, stat);
+    return Inv_TransferItemAlt2(0x3803FE);
+}

@@ -1,0 +1,15 @@
+// Sorting the bag and the storages. The equipped weapon and armor stay
+// equipped wherever they end up. Game thread.
+#pragma once
+
+/// Sorts the bag: mode 0 armor first (armor by stat `arg`), 1 weapons first
+/// (weapons by stat `arg`), 2 usable items first (`arg` non-zero: restoring
+/// items first); any other mode sorts as the last one did. Hook 25's result.
+int Inv_SortInventoryByMode(int mode, int arg);
+/// Sorts the storage, then the bag in mode 2; the transfer list's count.
+int Inv_SortContainerItems(int weapons_first);
+/// Sorts the special storage, then the bag; the transfer list's count.
+int Inv_SortInventoryItems(int mode, int stat);
+/// Three-way comparisons of two ItemIds: negative puts a first.
+int Inv_CompareItemsForSort(int a, int b);
+int Inv_CompareItemsByStatForSort(int a, int b);

@@ -1,0 +1,44 @@
+// The inventory tests' starting point: the item pack of item_pack.h, the
+// item lists built, an empty bag of 20 slots with nothing equipped.
+#pragma once
+
+#include "support/item_pack.h"
+
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/save.h"
+#include "game/runtime/game_state.h"
+#include "game/runtime/standin_calls.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace invtest
+{
+
+class InventoryTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+        std::memset(g_ScriptVariableBank, 0, sizeof g_ScriptVariableBank);
+        ASSERT_TRUE(LoadItems(DefaultItems()));
+        Inv_SetBonusSlotCount(0);
+        Inv_BuildItemGridFromCategory();
+        Inv_SetEzuSlotCount(20);
+        Inv_SetWeaponSlot(-1);
+        Inv_SetArmorSlot(-1);
+        Inv_SelectBag();
+    }
+    void TearDown() override
+    {
+        Inv_ResetActiveList();
+        std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+        Standin_Reset();
+    }
+    static int Bag(int i) { return Inv_ListGet(Inv_Bag(), i); }
+    static void SetBag(int i, int id) { Inv_ListSet(Inv_Bag(), i, id); }
+};
+
+} // namespace invtest
