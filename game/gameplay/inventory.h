@@ -35,3 +35,19 @@ void Inv_BuildItemGridFromCategory(void);
 void Inv_SetBonusSlotCount(int n);
 /// Makes the bag the active list.
 void Inv_SelectBag(void);
+/// The new-game inventory: stat levels, level row 0, spell 0, the starting
+/// items and equipment, the row mask. Game thread.
+void Inv_InitNewGameInventory(void);
+/// The 32-byte data of an ItemId (records 256..383 first, then base items
+/// 1..255, then category items 512..520), or null.
+uint8_t *Inv_LookupData(int id);
+/// The data of slot n of the active list; null outside the list or without data.
+uint8_t *Inv_LookupActiveListData(int n);
+/// The first active-list slot whose data is at p, else -1.
+int Inv_FindIndexByData(const void *p);
+/// The bag's base slot count := min(n, 50).
+void Inv_SetEzuSlotCount(int n);
+/// 1 when the active list is not the bag.
+int Inv_IsActiveListOverrideSelected(void);
+/// Selects the override list (non-zero, when one exists) or the bag; returns the argument.
+int Inv_SelectActiveList(int use_override);

@@ -38,11 +38,6 @@ void Menu_SetBattleEquipMode(int v)
     Standin_Record("Menu_SetBattleEquipMode(%d)", v);
 }
 
-void Inv_SetDefaultItemId(void)
-{
-    Standin_Record("Inv_SetDefaultItemId()");
-}
-
 void Inv_BuildItemGridFromCategory(void)
 {
     Standin_Record("Inv_BuildItemGridFromCategory()");

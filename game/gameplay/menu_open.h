@@ -15,5 +15,8 @@ void Menu_OpenEquipScreen(const uint32_t *list);
 void Menu_OpenSaveLoadEntryPoint(int mode);
 /// Opens the bag swap screen over `list`; nothing while one is open.
 void Menu_OpenEquipSlotSwap(const uint32_t *list);
-/// The menu item context value := low 9 bits of v, or 511 when they are 0.
+/// The main menu's row mask := low 9 bits of v, or 511 when they are 0 (the
+/// mask is never empty). Game thread.
 void Menu_ClampRange(int v);
+/// The main menu's row mask: bit k enables row k. Game thread.
+uint32_t Menu_GetItemContextFlag(void);

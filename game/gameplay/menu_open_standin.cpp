@@ -36,8 +36,3 @@ void Menu_OpenEquipSlotSwap(const uint32_t *list)
     Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
     Menu_RequestErrorSound();
 }
-
-void Menu_ClampRange(int v)
-{
-    Standin_Record("Menu_ClampRange(%d)", v);
-}
