@@ -58,10 +58,12 @@ struct NameSize {
     int letters, bytes;
 };
 
+// Letters and bytes before the terminator, looking no further than the field.
 NameSize Measure(const uint8_t *name)
 {
+    const int field = ByteLimit(name) + 1;
     NameSize n = {0, 0};
-    while (n.bytes < kScanBytes && name[n.bytes] != kEnd) {
+    while (n.bytes < field && name[n.bytes] != kEnd) {
         if (name[n.bytes] < kLetterBelow) ++n.letters;
         ++n.bytes;
     }
@@ -134,12 +136,13 @@ void Save_AppendMetadataLetter(const uint8_t *letter, int length)
     NameSize n = Measure(name);
     if (n.letters >= g_SaveMetadataWindowLength || n.bytes + length > limit) {
         // A full name: the new letter takes the last one's place.
-        uint8_t kept[kScanBytes + 1];
-        memcpy(kept, name, sizeof kept);
+        uint8_t kept[kScanBytes];
+        const size_t field = size_t(limit) + 1; // the last field ends the state
+        memcpy(kept, name, field);
         RemoveLast(name);
         n = Measure(name);
         if (n.bytes + length > limit) {
-            memcpy(name, kept, sizeof kept);
+            memcpy(name, kept, field);
             return;
         }
     }
