@@ -246,12 +246,12 @@ void Host_TakeRoomSnapshot(void)
     std::memcpy(g_SaveRuntimeState, s_kept, kRuntimeBytes);
 
     void *weapon = g_EzuBattleState.weapon_block, *armour = g_EzuBattleState.armour_block;
-    const bool damaged = (weapon && weapon != g_SavedBattleStateTail) ||
-                         (armour && armour != g_BattleEquipStateBlock);
+    const bool damaged = (weapon && weapon != &g_SavedBattleStateTail) ||
+                         (armour && armour != &g_BattleEquipStateBlock);
     s.battle_links_repaired = damaged ? 1 : 0;
     if (damaged) {
-        g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
-        g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
+        g_EzuBattleState.weapon_block = &g_SavedBattleStateTail;
+        g_EzuBattleState.armour_block = &g_BattleEquipStateBlock;
     }
     uint8_t *cursor = g_SaveIoCursor;
     g_SaveIoCursor = s.save_image + kRuntimeBytes;

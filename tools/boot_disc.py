@@ -188,12 +188,71 @@ def glyph_descriptor(n):
     return bytes([n, n + 1]) + struct.pack('<H', 0x7C00 + n) + bytes([8, 12, n % 3, 0])
 
 
+# Menu text 30 is the player's default name.
+DEFAULT_NAME = bytes([14, 29, 24, 0xFF])  # "EZU"
+
+# The resident game tables are the user's disc data; ours follow one rule
+# each, kept here. Base item ids 1-235 are items, 236-255 the twenty spells.
+ITEM_RECORDS = 255
+FIRST_SPELL_ITEM = 236
+STARTING_WEAPON, STARTING_ARMOR = 68, 150
+# Kind by id: the starting weapon (kind 1), the armor (9), the three pool
+# items 19-21 (kinds 19-21); every other item is plain (kind 14), spells 10.
+ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21}
+
+
+def item_record(n):
+    """Base record n (icon, tail capacity, reserved, id, flags, kind, three
+    base stats, ammo, reserve, use code and bonus stats, mod count, mods):
+    field- and battle-selectable; plain items may be stolen; the weapon has
+    stats (30, 100, 15) and a full magazine of 15, the armor (20, 10, 30);
+    spells of even number are usable outside battle (use code 1)."""
+    kind = 10 if n >= FIRST_SPELL_ITEM else ITEM_KINDS.get(n, 14)
+    flags = 0x03 | (0x80 if kind == 14 else 0)
+    stats, ammo, use = (0, 0, 0), 0, 0
+    if kind == 1:
+        stats, ammo = (30, 100, 15), 15
+    elif kind == 9:
+        stats = (20, 10, 30)
+    elif kind == 10:
+        use = 1 if (n - FIRST_SPELL_ITEM) % 2 == 0 else 0
+    rec = bytes([n % 200 + 1, 3, 0, 0, n, flags, kind]) + bytes(stats)
+    rec += struct.pack('<HH', ammo, 0) + bytes([use, 0]) + bytes(4)
+    return rec + bytes([0]) + bytes(11)
+
+
+def growth_table(k):
+    """Stat k's 128 thresholds: 10 i^2 + 5 k, ascending from 5 k."""
+    return b''.join(struct.pack('<i', 10 * i * i + 5 * k) for i in range(128))
+
+
+def level_row(n):
+    """Level row n: max-HP base 45 + 8 n, offense and defense 20 + 2 n, gauge
+    speed 25 + n / 4, bag capacity 10 + n / 10, energy max (80 + n).0,
+    regeneration counter 7000 - 10 n, regeneration 6553 + 10 n, status and
+    poison recovery 10 + n and 5 + n."""
+    return struct.pack('<HHHBBiiiHH', 45 + 8 * n, 20 + 2 * n, 20 + 2 * n, 25 + n // 4,
+                       10 + n // 10, (80 + n) << 16, 7000 - 10 * n, 6553 + 10 * n, 10 + n, 5 + n)
+
+
+def exp_table():
+    """Total experience of level n: 100 n^2, for the 128 entries a search reads."""
+    return b''.join(u32(100 * n * n) for n in range(128))
+
+
+def spell_unlock_table():
+    """Spell k: unlock id 1000 + k, energy cost 5 + 3 k."""
+    return b''.join(struct.pack('<HH', 1000 + k, 5 + 3 * k) for k in range(20))
+
+
 def resident_pack():
     """Eleven sections after eleven offset words (word 0 unused)."""
     def text_tables():
         tables = []
         for t in range(1, 5):
             texts = [game_text(t, i) for i in range(TEXT_TABLE_COUNTS[t - 1])]
+            if t == 1:
+                texts[30] = DEFAULT_NAME
             head = struct.pack('<H', len(texts))
             at = 2 + 2 * len(texts)
             offs = b''
@@ -216,12 +275,12 @@ def resident_pack():
     sections = [
         text_tables(),
         b''.join(glyph_descriptor(n) for n in range(GLYPH_DESCRIPTORS)),
-        b''.join(bytes([n]) * 32 for n in range(1, 4)),      # 3 item records
-        bytes(range(256)) * 2,                               # one growth table
-        b''.join(bytes([lv % 256]) * 24 for lv in range(99)),
-        b''.join(u32(100 * lv) for lv in range(99)),
+        b''.join(item_record(n) for n in range(1, ITEM_RECORDS + 1)),
+        b''.join(growth_table(k) for k in range(7)),
+        b''.join(level_row(n) for n in range(99)),
+        exp_table(),
         bytes(160),
-        bytes(range(16)),
+        spell_unlock_table(),
         bytes((m % 5) for m in range(451)),                  # location codes
         bytes((g * 3) % 16 for g in range(64)),
         b'None\0North\0East\0South\0West\0' + b'Far\0' * 12,

@@ -762,6 +762,18 @@ def inventory_check(out):
     write(out, 'bag.bin', bytes(img))
 
 
+def name_entry(out):
+    """Operation bytes (record id, kind, flags, five letters or deletes), a
+    16-byte name, then the builder's resident pack."""
+    pack = boot_disc().resident_pack()
+    name = bytes([14, 29, 24, 0xFF]) + bytes(12)
+    pairs = bytes([0xFB, 1] * 8)
+    write(out, 'player_letters.in', bytes([0, 0, 2, 0x20, 0x21, 0, 0xFB, 0x22]) + name + pack)
+    write(out, 'armor_default.in', bytes([5, 9, 3, 0x20, 0x20, 0x20, 0x20, 0x20]) + name + pack)
+    write(out, 'item_pairs.in', bytes([7, 1, 1, 0xFC, 0x20, 0xFB, 0, 0]) + pairs + pack)
+    write(out, 'no_pack.in', bytes([0, 0, 2, 1, 2, 3, 4, 5]) + pairs)
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -771,6 +783,7 @@ SEEDS = {
     'draw2d': draw2d,
     'disc_image': disc_image,
     'resident': resident,
+    'name_entry': name_entry,
     'asset': asset,
     'sample_bank': sample_bank,
     'sequence': sequence,

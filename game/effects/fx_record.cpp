@@ -20,7 +20,7 @@ int FieldFx_ReadRecord(FieldActor *actor, FieldFxRecord *out)
     *out = FieldFxRecord{};
     if (!actor || !actor->combat_record) return 0;
     if (actor == g_PlayerEntity) {
-        auto *r = static_cast<EzuBattleState *>(actor->combat_record);
+        auto *r = static_cast<CombatRecord *>(actor->combat_record);
         out->flags = &r->status;
         out->hp = r->hp;
         out->voice = kNoVoice;

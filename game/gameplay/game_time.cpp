@@ -53,3 +53,9 @@ void Scene_TickTimers(void)
         t.current = int32_t(uint32_t(t.current) + step);
     }
 }
+
+unsigned GameTime_GetCounterSeconds(int n)
+{
+    if (n < 0 || n >= GAME_TIMERS) return 0;
+    return uint32_t(g_GameTimers.timer[n].current) / 60u;
+}

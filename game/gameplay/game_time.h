@@ -15,3 +15,6 @@ void GameTime_InitCounter2(void);
 /// is not held (down when it counts down), unless the game is paused,
 /// between scenes or showing an in-game movie. Game thread.
 void Scene_TickTimers(void);
+/// The tick count of game timer n (0..3) divided by 60, read as unsigned;
+/// 0 for other n. Game thread.
+unsigned GameTime_GetCounterSeconds(int n);

@@ -2,6 +2,7 @@
 // inventories a game starts with.
 #include "game/gameplay/inventory_command.h"
 
+#include "game/gameplay/battle_command.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/inventory_change.h"

@@ -15,7 +15,8 @@ void Menu_OpenEquipScreen(const uint32_t *list);
 void Menu_OpenSaveLoadEntryPoint(int mode);
 /// Opens the bag swap screen over `list`; nothing while one is open.
 void Menu_OpenEquipSlotSwap(const uint32_t *list);
-/// The menu item context value := low 9 bits of v, or 511 when they are 0.
+/// The main menu's row mask := low 9 bits of v, or 511 when they are 0 (the
+/// mask is never empty). Game thread.
 void Menu_ClampRange(int v);
 /// The next save is a clear-data save.
 void Menu_SetMemCardConfirmPending(void);
@@ -25,3 +26,5 @@ void Menu_InitBonusPointAllocState(int points);
 void Menu_StepInventoryRoot(int filter, int source, int preselect);
 /// Non-zero while the equipment screen's mode is on.
 int Menu_GetEquipMode(void);
+/// The main menu's row mask: bit k enables row k. Game thread.
+uint32_t Menu_GetItemContextFlag(void);

@@ -37,11 +37,6 @@ void Menu_OpenEquipSlotSwap(const uint32_t *list)
     Menu_RequestErrorSound();
 }
 
-void Menu_ClampRange(int v)
-{
-    Standin_Record("Menu_ClampRange(%d)", v);
-}
-
 void Menu_SetMemCardConfirmPending(void)
 {
     Standin_Record("Menu_SetMemCardConfirmPending()");

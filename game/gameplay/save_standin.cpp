@@ -37,9 +37,9 @@ constexpr size_t kTokenInBlock = vq::save::kSceneToken - ms::kCardScriptBlock;
 bool ForeignBattleReference(void)
 {
     return (g_EzuBattleState.weapon_block != nullptr &&
-            g_EzuBattleState.weapon_block != g_SavedBattleStateTail) ||
+            g_EzuBattleState.weapon_block != &g_SavedBattleStateTail) ||
            (g_EzuBattleState.armour_block != nullptr &&
-            g_EzuBattleState.armour_block != g_BattleEquipStateBlock);
+            g_EzuBattleState.armour_block != &g_BattleEquipStateBlock);
 }
 
 // The scene block of the running game at `out` (2216 bytes).
@@ -86,8 +86,8 @@ int Save_BuildCardFileAside(const char *card_name)
     const int32_t pending = D_800A5D50;
     Save_BuildHeader();
     // The card builder accepts only the saved copies as targets.
-    if (weapon != nullptr) g_EzuBattleState.weapon_block = g_SavedBattleStateTail;
-    if (armour != nullptr) g_EzuBattleState.armour_block = g_BattleEquipStateBlock;
+    if (weapon != nullptr) g_EzuBattleState.weapon_block = &g_SavedBattleStateTail;
+    if (armour != nullptr) g_EzuBattleState.armour_block = &g_BattleEquipStateBlock;
     const int rc = Save_BuildCardFile(card_name);
     g_EzuBattleState.weapon_block = weapon;
     g_EzuBattleState.armour_block = armour;

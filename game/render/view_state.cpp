@@ -323,7 +323,7 @@ void Render_DrawSprite(void)
     if (g_PlayerEntity && (g_FieldMoveLock & 0x10)) {
         // Mirrored rooms: the combat record's quarter-turn count (status
         // bits 17-18) turns the movement frame with the player.
-        const auto *record = static_cast<const EzuBattleState *>(g_PlayerEntity->combat_record);
+        const auto *record = static_cast<const CombatRecord *>(g_PlayerEntity->combat_record);
         const uint32_t status = record ? record->status : 0;
         yaw = (yaw ^ 0x800) + int((status >> 7) & 0xC00);
     }

@@ -398,7 +398,7 @@ void Entity_IntegratePositionFull(FieldActor *actor)
     SavePrevious(actor);
     RunQueues(actor);
     if (!(g_FieldMoveLock & 0x1)) {
-        const auto *record = static_cast<const EzuBattleState *>(actor->combat_record);
+        const auto *record = static_cast<const CombatRecord *>(actor->combat_record);
         int action = record && (record->status & 0xC0) == 0x80 ? 17 : actor->action;
         if (action < ACTIONS_PER_TYPE && g_EntityInputRulesByMode[action])
             Scene_CheckFlagBits(actor, g_EntityInputRulesByMode, &action);
@@ -510,7 +510,7 @@ FieldActor *Entity_FindOther(int type, int sub)
 int Entity_PlayerCombatHp(int *hp, int *max_hp)
 {
     if (!g_PlayerEntity || !g_PlayerEntity->combat_record) return -1;
-    const auto *record = static_cast<const EzuBattleState *>(g_PlayerEntity->combat_record);
+    const auto *record = static_cast<const CombatRecord *>(g_PlayerEntity->combat_record);
     *hp = record->hp;
     *max_hp = record->max_hp;
     return 0;
@@ -519,5 +519,5 @@ int Entity_PlayerCombatHp(int *hp, int *max_hp)
 void Entity_SetPlayerCombatHp(int hp)
 {
     if (!g_PlayerEntity || !g_PlayerEntity->combat_record) return;
-    static_cast<EzuBattleState *>(g_PlayerEntity->combat_record)->hp = int16_t(hp);
+    static_cast<CombatRecord *>(g_PlayerEntity->combat_record)->hp = int16_t(hp);
 }

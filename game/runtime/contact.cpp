@@ -229,6 +229,6 @@ void Entity_CheckActionIdMatch(FieldActor *self, int own_group, FieldActor *othe
         }
     }
     if (!listed || !self->combat_record) return;
-    static_cast<EzuBattleState *>(self->combat_record)->status |= COMBAT_STATE_HIT;
+    static_cast<CombatRecord *>(self->combat_record)->status |= COMBAT_STATE_HIT;
     enemy->flags |= 0x80000000u;
 }

@@ -41,20 +41,20 @@ bool InBattle()
     return (g_GameStateBlock & STATE_BATTLE) != 0;
 }
 
-EzuBattleState *Record(FieldActor *actor)
+CombatRecord *Record(FieldActor *actor)
 {
-    return static_cast<EzuBattleState *>(actor->combat_record);
+    return static_cast<CombatRecord *>(actor->combat_record);
 }
 
 uint32_t Status(FieldActor *actor)
 {
-    const EzuBattleState *r = Record(actor);
+    const CombatRecord *r = Record(actor);
     return r ? r->status : 0;
 }
 
 int BattleAction(FieldActor *actor, int which)
 {
-    const EzuBattleState *r = Record(actor);
+    const CombatRecord *r = Record(actor);
     return r ? r->actions[which] : 0;
 }
 

@@ -2,11 +2,15 @@
 // the parent chain, the menu results and the start-up calls.
 #include "support/menu_support.h"
 
+#include "game/gameplay/battle_command.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
+#include "game/gameplay/rng.h"
+#include "game/gameplay/save.h"
+#include "game/runtime/resident.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/standin_calls.h"
@@ -14,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <vq/bytes_le.h>
+#include <vq/save_file.h>
 #include <vector>
 
 using namespace menutest;
@@ -299,12 +306,17 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     g_GameState.flags = 0;
     g_MenuSaveBgFadeState = FADE_HELD;
     g_MenuSaveBgFadeLutLen = 3;
+    g_SaveMetadataWindowIndex = 0;
+    g_ItemDropRngIndex = 3;
+    BattleCmd_AllocSlot()->kind = BATTLE_CMD_SPELL;
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(), "Save_ResetMetadataWindow(); Menu_ResetStateFlags(); "
-                                   "Inv_SetDefaultItemId(); MemCard_ClearDelayedCallback(); "
-                                   "BattleCmd_InitTableCursor(); "
-                                   "Save_InitMetadataState(); BattleCmd_LoadWeaponModifiers(); "
-                                   "Save_ResetMetadataWindow()");
+    EXPECT_EQ(Standin_TakeCalls(), "Menu_ResetStateFlags(); MemCard_ClearDelayedCallback()");
+    // The real modules among the calls: name window, generator, command
+    // stack, new-game state.
+    EXPECT_EQ(g_SaveMetadataWindowIndex, 1);
+    EXPECT_EQ(g_ItemDropRngIndex, 520) << "seeded";
+    EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack) << "emptied";
+    EXPECT_EQ(vq::ReadU16(g_SaveRuntimeState + (vq::save::kVault - vq::save::kRuntimeState)), 515);
     // Out of battle, with the item lists built and the bag active.
     EXPECT_EQ(Menu_GetBattleEquipMode(), 0);
     EXPECT_EQ(g_InvItemPtr, Inv_Bag());

@@ -232,7 +232,7 @@ TEST(ViewState, DirectionMatrixTurnsWithTheQuarterTurnCount)
         {"other status bits ignored", 0x10, 0x1FFFF, -4096, 0},
     };
     FieldActor player = {};
-    EzuBattleState record = {};
+    CombatRecord record = {};
     player.combat_record = &record;
     FieldActor *const saved_player = g_PlayerEntity;
     const uint32_t saved_lock = g_FieldMoveLock;

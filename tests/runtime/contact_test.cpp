@@ -423,7 +423,7 @@ TEST(HitRegistration, EnemyAttackPartsTouchingThePlayer)
         {"no battle record", false, 1, 0, 5, {2, -1, -1, -1}, 2, false},
     };
     for (const Case &c : cases) {
-        EzuBattleState combat{};
+        CombatRecord combat{};
         FieldActor player{}, enemy{};
         player.combat_record = &combat;
         EnemyCombatHead record{};

@@ -4,6 +4,7 @@
 #include "game/gameplay/battle.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
 #include "game/gameplay/save.h"
@@ -464,7 +465,7 @@ TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
         {"168 count without a mod", 168, {Imm(31), Var(41)}, 4, ""},
         {"228 occupied slots", 228, {Var(41)}, 24, ""},
         {"229 capacity", 229, {Var(41)}, 24, ""},
-        {"166 context value", 166, {Imm(0x200)}, 0xDEAD, "Menu_ClampRange(512)"},
+        {"166 context value", 166, {Imm(0x200)}, 0xDEAD, ""},
     };
     for (const Case &c : cases) {
         RunQueue(LoadOne(c.opcode, c.operands));
@@ -472,6 +473,7 @@ TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
         EXPECT_EQ(Out(), c.out) << c.name;
         EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
     }
+    EXPECT_EQ(Menu_GetItemContextFlag(), 511u) << "0x200 has no low row bit: every row";
 }
 
 int AnswerCount(void *payload, void *)

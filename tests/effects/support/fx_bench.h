@@ -27,7 +27,7 @@ struct FakeActor {
     FieldActor actor{};
     Matrix joints[kJoints]{};
     EnemyCombatRecord enemy{};
-    EzuBattleState player{};
+    CombatRecord player{};
 };
 /// An enemy alive with `hp`, acting (action 2), trigger entry 0 current
 /// with status `trigger`, voice tag `voice`, joint 0 at `at`.

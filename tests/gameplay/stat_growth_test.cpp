@@ -1,0 +1,101 @@
+// Stat levels from threshold tables, and the Vantor spells' costs and unlocks.
+#include <gtest/gtest.h>
+
+#include "game/gameplay/battle_command.h"
+#include "game/gameplay/stat_growth.h"
+#include "game/runtime/resident.h"
+#include "support/player_state.h"
+#include "support/resident_pack.h"
+
+namespace
+{
+
+// Table 0: t[i] = 100 i. Table 1: 0..10, then one level two billion wide.
+vqtest::ResidentPackSpec Tables()
+{
+    vqtest::ResidentPackSpec spec;
+    for (int i = 0; i < 128; ++i)
+        spec.growth[0].push_back(100 * i);
+    for (int i = 0; i < 128; ++i)
+        spec.growth[1].push_back(i <= 10 ? i : 2000000000);
+    for (int k = 0; k < 20; ++k) {
+        spec.spell_unlock.push_back(uint16_t(100 + k)); // unlock id
+        spec.spell_unlock.push_back(uint16_t(k == 3 ? 20 : 7));
+    }
+    return spec;
+}
+
+TEST(StatGrowth, LevelAndProgress)
+{
+    ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    struct Case {
+        const char *name;
+        int table;
+        int32_t v, level, sub, dist, overflow;
+    } cases[] = {
+        {"on t[10]", 0, 1000, 10, 0, 100, 100},
+        {"one below t[10]", 0, 999, 9, 48, 1, 199},
+        {"inside level 10", 0, 1050, 10, 24, 50, 150},
+        {"on t[98]", 0, 9800, 98, 48, 0, 100},
+        {"far above t[98]", 0, 50000, 98, 48, 0, 50000 - 9700},
+        {"level 0", 0, 50, 0, 24, 50, 0},
+        {"level 1: one level to go down", 0, 150, 1, 24, 50, 150},
+        // (v - lo) x 49 overflows 32 bits here.
+        {"wide level", 1, 1000000000, 10, 24, 1000000000, 1000000000 - 9},
+    };
+    for (const Case &c : cases) {
+        int32_t level = -1, sub = -1, dist = -1, sub2 = -1;
+        Ezu_StatQueryLevelAndSubLevel(c.table, c.v, &level, &sub);
+        EXPECT_EQ(level, c.level) << c.name;
+        EXPECT_EQ(sub, c.sub) << c.name;
+        EXPECT_EQ(Ezu_StatBinarySearch(c.v, Ezu_GetStatGrowthTable(c.table)), c.level) << c.name;
+        Ezu_StatQueryDistanceAndSubLevel(c.table, c.v, &dist, &sub2);
+        EXPECT_EQ(dist, c.dist) << c.name;
+        EXPECT_EQ(sub2, c.sub) << c.name;
+        EXPECT_EQ(Ezu_StatOverflowQuery(c.table, c.v), c.overflow) << c.name;
+    }
+    Ezu_StatQueryLevelAndSubLevel(0, 1000, nullptr, nullptr); // either output may be null
+}
+
+TEST(StatGrowth, SpellCosts)
+{
+    ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    vqtest::Player player;
+    g_EzuBattleState.energy_max = 200 << 16;
+    BattleCmd_InitTableCursor();
+    struct Case {
+        const char *name;
+        int spell, energy;
+        bool burden_down;
+        int cost;
+    } cases[] = {
+        {"spell 6 takes all", 6, 37, false, 37},
+        {"spell 19 takes all", 19, 12, true, 12},
+        {"spell 5: a third of 200", 5, 37, false, 66},
+        {"spell 5 ignores the armor", 5, 37, true, 66},
+        {"table cost", 3, 50, false, 20},
+        {"table cost, lowered", 3, 50, true, 13},
+    };
+    for (const Case &c : cases) {
+        vqtest::Item armor = {9, {}, {}, 0, {3, 14}, 2, 0};
+        if (!c.burden_down) armor.mods[1] = 13;
+        vqtest::WriteItem(vqtest::Record(0), armor);
+        vqtest::SetBagSlot(1, 256);
+        vqtest::SetEquipped(0, 1);
+        EXPECT_EQ(Inv_GetSlotHighlightState(c.spell, c.energy), c.cost) << c.name;
+    }
+}
+
+TEST(StatGrowth, UnlockingASpell)
+{
+    ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    vqtest::Player player;
+    uint8_t *flags = vqtest::RuntimeAt(vq::save::kSpellFlags);
+    vq::WriteU32(flags, 1);
+    EXPECT_EQ(Ezu_UnlockVantorSpellById(999), 0);
+    EXPECT_EQ(vq::ReadU32(flags), 1u) << "no bit for an unknown id";
+    EXPECT_EQ(Ezu_UnlockVantorSpellById(105), 1);
+    EXPECT_EQ(vq::ReadU32(flags), 0x21u);
+}
+
+} // namespace

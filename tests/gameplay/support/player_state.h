@@ -1,0 +1,101 @@
+// The player's runtime state and combat record for the gameplay tests:
+// runtime-state fields written by offset, equipment records laid out byte by
+// byte, and a player actor holding the combat record.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include <vq/bytes_le.h>
+#include <vq/save_file.h>
+
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/save.h"
+#include "game/runtime/actors.h"
+
+namespace vqtest
+{
+
+inline uint8_t *RuntimeAt(size_t file_offset)
+{
+    return g_SaveRuntimeState + (file_offset - vq::save::kRuntimeState);
+}
+
+/// A 32-byte item (base record or equipment record) as the tests describe it.
+struct Item {
+    uint8_t kind;
+    uint8_t base[3];
+    uint16_t bonus[3];
+    uint16_t ammo;
+    uint8_t mods[11];
+    uint8_t mod_count;
+    uint16_t reserve;
+};
+
+inline void WriteItem(uint8_t *out, const Item &it, uint8_t item_id = 1)
+{
+    std::memset(out, 0, 32);
+    out[0] = 1; // icon: a used record
+    out[1] = 10;
+    out[4] = item_id;
+    out[6] = it.kind;
+    for (int i = 0; i < 3; ++i) {
+        out[7 + i] = it.base[i];
+        vq::WriteU16(out + 14 + 2 * i, it.bonus[i]);
+    }
+    vq::WriteU16(out + 10, it.ammo);
+    vq::WriteU16(out + 12, it.reserve);
+    out[20] = it.mod_count;
+    std::memcpy(out + 21, it.mods, 11);
+}
+
+/// Equipment record r (bag value 256 + r).
+inline uint8_t *Record(int r)
+{
+    return RuntimeAt(vq::save::kEquipment) + 32 * r;
+}
+
+inline void SetBagSlot(int slot, int value)
+{
+    vq::WriteU16(RuntimeAt(vq::save::kBag) + 2 * slot, uint16_t(value));
+}
+
+inline void SetEquipped(int weapon_slot, int armor_slot)
+{
+    *RuntimeAt(vq::save::kEquippedWeapon) = uint8_t(weapon_slot);
+    *RuntimeAt(vq::save::kEquippedArmor) = uint8_t(armor_slot);
+}
+
+/// A player actor holding g_EzuBattleState while it lives; the runtime
+/// state starts cleared and no weapon or armor is equipped.
+class Player
+{
+  public:
+    Player()
+    {
+        std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+        SetEquipped(-1, -1);
+        // A 20-slot bag as the active list, as after the menu's start-up.
+        Inv_SetBonusSlotCount(0);
+        Inv_SetEzuSlotCount(20);
+        Inv_SelectBag();
+        Save_InitSystem();
+        saved_ = g_PlayerEntity;
+        actor_.combat_record = &g_EzuBattleState;
+        g_PlayerEntity = &actor_;
+    }
+    ~Player()
+    {
+        g_PlayerEntity = saved_;
+        Inv_ResetActiveList();
+    }
+    Player(const Player &) = delete;
+    Player &operator=(const Player &) = delete;
+
+  private:
+    FieldActor actor_{};
+    FieldActor *saved_ = nullptr;
+};
+
+} // namespace vqtest
