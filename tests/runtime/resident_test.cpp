@@ -12,6 +12,7 @@
 #include "game/sound/orvo_setup.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"
+#include "resident_pack_bytes.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -26,44 +27,19 @@
 namespace
 {
 
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
-
 // Sections 1-11 laid out by hand: text table 1 holds two texts, table 4 holds
 // 130 one-byte texts (location texts start at entry 128), three item records.
 std::vector<uint8_t> BuildPack()
 {
-    std::vector<uint8_t> b(48, 0);
-    auto section = [&](int k, const std::vector<uint8_t> &bytes) {
-        if (k <= 8) b.resize((b.size() + 3) & ~size_t(3)); // record sections start on 4
-        Put32(b, 4 * k, uint32_t(b.size()));
-        b.insert(b.end(), bytes.begin(), bytes.end());
-    };
-    // Text section: directory at 4 t, tables after it.
-    std::vector<uint8_t> text(20, 0);
-    auto table = [&](int t, int count) {
-        Put32(text, 4 * t, uint32_t(text.size()));
-        const size_t start = text.size();
-        text.resize(start + 2 + 2 * count);
-        text[start] = uint8_t(count);
-        text[start + 1] = uint8_t(count >> 8);
-        for (int i = 0; i < count; ++i) {
-            const size_t at = text.size() - start;
-            text[start + 2 + 2 * i] = uint8_t(at);
-            text[start + 3 + 2 * i] = uint8_t(at >> 8);
-            text.push_back(uint8_t(0x40 + t));
-            text.push_back(uint8_t(i));
-            text.push_back(0xFF); // the end byte of game text
-        }
-    };
-    table(1, 2);
-    table(2, 1);
-    table(3, 1);
-    table(4, 130);
-    section(1, text);
+    vqtest::ResidentPackBytes pack;
+    auto section = [&](int k, const std::vector<uint8_t> &bytes) { pack.Section(k, bytes); };
+    // Text table t holds texts of the bytes 0x40 + t and the index.
+    vqtest::ResidentTextTables tables;
+    const int counts[4] = {2, 1, 1, 130};
+    for (int t = 1; t <= 4; ++t)
+        for (int i = 0; i < counts[t - 1]; ++i)
+            tables[size_t(t - 1)].push_back({char(0x40 + t), char(i)});
+    section(1, vqtest::ResidentTextSection(tables));
     section(2, std::vector<uint8_t>(16, 7));
     std::vector<uint8_t> items(96);
     for (size_t i = 0; i < items.size(); ++i)
@@ -86,7 +62,7 @@ std::vector<uint8_t> BuildPack()
                          "twelve\0thirteen\0"
                          "fourteen\0fifteen";
     section(11, std::vector<uint8_t>(names, names + sizeof names));
-    return b;
+    return pack.bytes();
 }
 
 TEST(Resident, Lookups)
@@ -158,9 +134,9 @@ TEST(Resident, HostilePacksAreRefusedAndLeaveNothingToLookUp)
     } cases[] = {
         {"as built (byte sections 10 and 11 at odd offsets)", [](std::vector<uint8_t> &) {}, 0},
         {"text table offset that wraps to just below the pack",
-         [&](std::vector<uint8_t> &b) { Put32(b, text + 4, 0xFFFFFFFFu - text); }, -1},
+         [&](std::vector<uint8_t> &b) { vqtest::PutU32(b, text + 4, 0xFFFFFFFFu - text); }, -1},
         {"text table offset past section 1",
-         [&](std::vector<uint8_t> &b) { Put32(b, text + 8, glyphs - text); }, -1},
+         [&](std::vector<uint8_t> &b) { vqtest::PutU32(b, text + 8, glyphs - text); }, -1},
         {"text table count past section 1",
          [&](std::vector<uint8_t> &b) { b[table4] = 0xD0, b[table4 + 1] = 0x07; }, -1},
         {"text entry offset past section 1",
@@ -173,16 +149,18 @@ TEST(Resident, HostilePacksAreRefusedAndLeaveNothingToLookUp)
              b[last] = 0;
          },
          -1},
-        {"text directory past section 1", [&](std::vector<uint8_t> &b) { Put32(b, 8, text + 16); },
-         -1},
+        {"text directory past section 1",
+         [&](std::vector<uint8_t> &b) { vqtest::PutU32(b, 8, text + 16); }, -1},
         {"glyph section at an odd offset",
-         [&](std::vector<uint8_t> &b) { Put32(b, 8, glyphs + 1); }, -1},
+         [&](std::vector<uint8_t> &b) { vqtest::PutU32(b, 8, glyphs + 1); }, -1},
         {"item section two bytes off",
-         [&](std::vector<uint8_t> &b) { Put32(b, 12, Get32(b, 12) + 2); }, -1},
-        {"a section outside the pack", [](std::vector<uint8_t> &b) { Put32(b, 8, 40000); }, -1},
-        {"sections out of order", [](std::vector<uint8_t> &b) { Put32(b, 20, Get32(b, 16) - 4); },
+         [&](std::vector<uint8_t> &b) { vqtest::PutU32(b, 12, Get32(b, 12) + 2); }, -1},
+        {"a section outside the pack", [](std::vector<uint8_t> &b) { vqtest::PutU32(b, 8, 40000); },
          -1},
-        {"a section inside the offset words", [](std::vector<uint8_t> &b) { Put32(b, 4, 40); }, -1},
+        {"sections out of order",
+         [](std::vector<uint8_t> &b) { vqtest::PutU32(b, 20, Get32(b, 16) - 4); }, -1},
+        {"a section inside the offset words",
+         [](std::vector<uint8_t> &b) { vqtest::PutU32(b, 4, 40); }, -1},
     };
     for (const Case &c : cases) {
         std::vector<uint8_t> bytes = pack;

@@ -5,19 +5,15 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
 #include "lumo/libgpu.h"
+#include "resident_pack_bytes.h"
 
 #include <cstring>
+#include <string>
 
 namespace d2dtest
 {
 namespace
 {
-
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = uint8_t(v >> (8 * i));
-}
 
 int S16(const uint8_t *p)
 {
@@ -28,26 +24,10 @@ int S16(const uint8_t *p)
 // minus sign, the others code 0x20; tables 2-4 one text each.
 std::vector<uint8_t> TextSection()
 {
-    std::vector<uint8_t> text(20, 0);
-    auto table = [&](int t, int count) {
-        Put32(text, 4 * t, uint32_t(text.size()));
-        const size_t start = text.size();
-        text.resize(start + 2 + 2 * count);
-        text[start] = uint8_t(count);
-        text[start + 1] = uint8_t(count >> 8);
-        for (int i = 0; i < count; ++i) {
-            const size_t at = text.size() - start;
-            text[start + 2 + 2 * i] = uint8_t(at);
-            text[start + 3 + 2 * i] = uint8_t(at >> 8);
-            text.push_back(t == 1 && i == kMinusText ? uint8_t(kMinusCode) : uint8_t(0x20));
-            text.push_back(0xFF);
-        }
-    };
-    table(1, kMinusText + 1);
-    table(2, 1);
-    table(3, 1);
-    table(4, 1);
-    return text;
+    std::vector<std::string> menu(kMinusText + 1, std::string(1, char(0x20)));
+    menu[kMinusText] = std::string(1, char(kMinusCode));
+    const std::vector<std::string> one = {std::string(1, char(0x20))};
+    return vqtest::ResidentTextSection({menu, one, one, one});
 }
 
 } // namespace
@@ -59,12 +39,8 @@ Descriptor DescriptorOf(int n)
 
 void LoadPack(int count, bool with_metrics)
 {
-    std::vector<uint8_t> b(48, 0);
-    auto section = [&](int k, const std::vector<uint8_t> &bytes) {
-        if (k <= 8) b.resize((b.size() + 3) & ~size_t(3));
-        Put32(b, 4 * k, uint32_t(b.size()));
-        b.insert(b.end(), bytes.begin(), bytes.end());
-    };
+    vqtest::ResidentPackBytes pack;
+    auto section = [&](int k, const std::vector<uint8_t> &bytes) { pack.Section(k, bytes); };
     section(1, TextSection());
     std::vector<uint8_t> metrics(441);
     for (int c = 0; c < 441; ++c)
@@ -84,6 +60,7 @@ void LoadPack(int count, bool with_metrics)
         section(k, {});
     section(10, with_metrics ? metrics : std::vector<uint8_t>());
     section(11, {});
+    const std::vector<uint8_t> &b = pack.bytes();
     std::memcpy(g_ResidentDataPack, b.data(), b.size());
     Resident_Validate(b.size());
 }
