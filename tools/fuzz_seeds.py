@@ -732,12 +732,10 @@ def fx_sprite(out):
           bytes([9]) + ring)
 
 
-def inventory_check(out):
-    """Runtime-state images: the card saves' own, and one whose inventory
-    fits the item pack of tests/gameplay/support/item_pack.h."""
-    with tempfile.TemporaryDirectory() as tmp:
-        for name, path in saves(tmp).items():
-            write(out, name + '.bin', read(path)[0x100:0x100 + 4836])
+def inventory_image():
+    """A runtime-state image whose inventory fits the item pack of
+    tests/gameplay/support/item_pack.h: a weapon and a bonus-slot armor
+    equipped, items, a pool, named records in the special storage."""
     img = bytearray(4836)
     img[44] = 20
 
@@ -759,7 +757,31 @@ def inventory_check(out):
     entries(4312, [63, 64, 259])
     entries(4512, [258, 516, 515])
     img[64], img[66] = 0, 1
-    write(out, 'bag.bin', bytes(img))
+    return bytes(img)
+
+
+def inventory_check(out):
+    """Runtime-state images: the card saves' own, and one whose inventory
+    fits the item pack of tests/gameplay/support/item_pack.h."""
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, path in saves(tmp).items():
+            write(out, name + '.bin', read(path)[0x100:0x100 + 4836])
+    write(out, 'bag.bin', inventory_image())
+
+
+def inventory_moves(out):
+    """The inventory image, then operations of five bytes each (operation,
+    four arguments) over it."""
+    img = inventory_image()
+    ops = {
+        'storage_swaps': [(0, 2, 4, 0, 0), (1, 51, 2, 52, 3), (1, 52, 0, 51, 6), (1, 51, 0, 51, 6)],
+        'found_items': [(3, 63, 19, 68, 16), (2, 13, 0, 14, 6), (2, 14, 2, 13, 1), (4, 0, 0, 0, 0),
+                        (5, 0, 0, 0, 0)],
+        'armor_and_cursor': [(6, 1, 0, 0, 0), (7, 0, 3, 0, 0), (8, 0xFE, 0, 0, 0),
+                             (9, 68, 1, 0, 0), (10, 1, 4, 0, 0)],
+    }
+    for name, seq in ops.items():
+        write(out, name + '.in', img + bytes(b for op in seq for b in op))
 
 
 def name_entry(out):
@@ -814,6 +836,7 @@ SEEDS = {
     'profile_tx': profile_tx,
     'menu': menu,
     'inventory_check': inventory_check,
+    'inventory_moves': inventory_moves,
 }
 
 

@@ -5,6 +5,8 @@
 
 #include "game/runtime/standin_calls.h"
 
+int g_MenuActiveMode;
+
 void Battle_DrawHPBar(void) {}
 
 void Battle_DrawActiveStatus(void)
@@ -15,4 +17,5 @@ void Battle_DrawActiveStatus(void)
 void Battle_SetWindowBoundsByMode(int mode)
 {
     Standin_Record("Battle_SetWindowBoundsByMode(%d)", mode);
+    if (mode >= 0 && mode <= 3) g_MenuActiveMode = mode;
 }

@@ -42,26 +42,6 @@ int FirstEmpty(const uint8_t *list, int count)
     return -1;
 }
 
-int FirstFreeRecord(void)
-{
-    for (int r = 0; r < INV_RECORDS; ++r)
-        if (Inv_RecordData(r)[ITEM_ICON] == 0) return r;
-    return -1;
-}
-
-// Bonus bag slots of an armor: 1, 2 or 4 for its first mod of code 8, 9 or
-// 10, else 0.
-int ArmorBonusSlots(const uint8_t *armor)
-{
-    if (!armor) return 0;
-    const int n = armor[ITEM_TAIL_COUNT] < 11 ? armor[ITEM_TAIL_COUNT] : 11;
-    for (int i = 0; i < n; ++i) {
-        const int code = armor[ITEM_TAIL_DATA + i] & 0x1F;
-        if (code >= 8 && code <= 10) return 1 << (code - 8);
-    }
-    return 0;
-}
-
 int BagFreeSlots(void)
 {
     Inv_SelectBag();
@@ -87,6 +67,24 @@ int PoolOfKind(int kind)
 
 } // namespace
 
+int Inv_FirstFreeRecord(void)
+{
+    for (int r = 0; r < INV_RECORDS; ++r)
+        if (Inv_RecordData(r)[ITEM_ICON] == 0) return r;
+    return -1;
+}
+
+int Inv_ArmorBonusSlots(const uint8_t *armor)
+{
+    if (!armor) return 0;
+    const int n = armor[ITEM_TAIL_COUNT] < 11 ? armor[ITEM_TAIL_COUNT] : 11;
+    for (int i = 0; i < n; ++i) {
+        const int code = armor[ITEM_TAIL_DATA + i] & 0x1F;
+        if (code >= 8 && code <= 10) return 1 << (code - 8);
+    }
+    return 0;
+}
+
 int Inv_AddItem(int item)
 {
     int32_t code = item;
@@ -105,7 +103,7 @@ int Inv_AddItem(int item)
         // whatever list is active (an override list may be longer than the
         // bag).
         if (g_InvSlotLimit <= 0 || empty < 0) return 1;
-        const int record = FirstFreeRecord();
+        const int record = Inv_FirstFreeRecord();
         if (record < 0) return 1;
         Inv_SelectBag();
         const int slot = FirstEmpty(g_InvItemPtr, g_InvSlotLimit);
@@ -154,7 +152,7 @@ int Inv_GetActiveSlotCount(int *out)
     const int armor = Inv_GetArmorSlot();
     const uint8_t *data =
         armor >= 0 && armor < g_InvSlotLimit ? Inv_LookupActiveListData(armor) : nullptr;
-    const int bonus = ArmorBonusSlots(data);
+    const int bonus = Inv_ArmorBonusSlots(data);
     if (out) *out = bonus;
     return BagFreeSlots() >= bonus ? 1 : 0;
 }

@@ -9,6 +9,11 @@
 /// the active list when it is not there: 0, or 1 when it found no slot (the
 /// rounds are added all the same) or the kind has no pool.
 int Inv_WriteSlotById(const uint8_t *data);
+/// The first free equipment record, or -1 when all 128 are used.
+int Inv_FirstFreeRecord(void);
+/// The bonus bag slots of an armor's data: 1, 2 or 4 for its first mod of
+/// code 8, 9 or 10, else 0 (also for null).
+int Inv_ArmorBonusSlots(const uint8_t *armor);
 /// Removes active-list slot n after hooks 43 and 48; frees its record, and
 /// for the equipped armor gives its bonus slots back (compaction, menu
 /// result "armor changed"). The removed ItemId, 0 when refused.

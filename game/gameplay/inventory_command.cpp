@@ -35,6 +35,8 @@ enum : int {
 };
 
 enum : int { kMaxNewGames = 99, kExchangedItem = 97, kExchangeItem = 147, kStatCount = 7 };
+enum : int { kMaxLevel = 98, kMaxStatLevel = 1000 };
+enum : uint32_t { kAllSpells = 0xFFFFF };
 
 struct CommandPayload {
     uint32_t command;
@@ -109,6 +111,26 @@ void Inv_InitNewGameInventory(void)
     Menu_SaveBgInitFade();
 }
 
+void Inv_InitMaxLevelInventory(int flag)
+{
+    uint8_t *s = g_SaveRuntimeState;
+    Inv_SetEzuSlotCount(INV_BAG_SLOTS);
+    s[kLevel] = kMaxLevel;
+    const uint8_t *exp = Ezu_GetLevelExpTable();
+    vq::WriteU32(s + kTotalExp, exp ? vq::ReadU32(exp + 4 * kMaxLevel) : 0);
+    vq::WriteU32(s + kSpellFlags, kAllSpells);
+    const uint8_t *row = Ezu_LookupLevelStats(kMaxLevel);
+    const uint16_t hp = row ? vq::ReadU16(row) : 0;
+    vq::WriteU16(s + kMaxHp, hp);
+    vq::WriteU16(s + kCurrentHp, hp);
+    // The second test entry leaves offense and defense at their lowest.
+    for (int i = 0; i < kStatCount; ++i) {
+        const bool low = flag != 0 && (i == 1 || i == 2);
+        vq::WriteU16(s + kStatLevels + 2 * i, uint16_t(low ? 0 : kMaxStatLevel));
+    }
+    Battle_SyncEquipSlots();
+}
+
 int Inv_MergeStorageToSlot(void)
 {
     Inv_SelectBag();
@@ -117,8 +139,9 @@ int Inv_MergeStorageToSlot(void)
         if (id < ITEM_ID_RECORD || id >= ITEM_ID_RECORD_END ||
             Inv_RecordData(id - ITEM_ID_RECORD)[ITEM_BASE_ID] != kExchangedItem)
             continue;
-        if (Inv_GuardRefuses(0, uint32_t(id), nullptr, 0)) return 0;
-        Inv_RemoveSlotUnhooked(i);
+        // The removal asks the guard (hook 48) itself, once; a refusal
+        // ends the command.
+        if (Inv_RemoveSlotUnhooked(i) == 0) return 0;
         break;
     }
     Inv_AddItem(kExchangeItem);

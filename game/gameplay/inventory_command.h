@@ -10,3 +10,8 @@ void Inv_InitNewGameInventory(void);
 /// Command 1120: exchanges the bag's item 97 for item 147 and equips the
 /// first kind-7 weapon; 0.
 int Inv_MergeStorageToSlot(void);
+/// The settings menu's test inventory: level 98 with its experience and
+/// maximum HP, all spells, a bag of 50, every stat level 1000 (flag 0) or
+/// all but offense and defense (flag 1, those 0); then stats and HP are
+/// recomputed.
+void Inv_InitMaxLevelInventory(int flag);

@@ -147,3 +147,43 @@ int Inv_IsSlotEquipped(int n)
     if (Inv_IsEzuInventorySlotReserved(n)) return 0;
     return data[ITEM_KIND] != 8 || CountKind(8) > 1 ? 1 : 0;
 }
+
+void Inv_SortSlotsByPriority(void)
+{
+    Inv_ClearSelectionBitset();
+    for (int i = 0; i < g_InvSlotLimit; ++i) {
+        if (i == Inv_GetWeaponSlot() || i == Inv_GetArmorSlot() || !Inv_IsSlotSelectable(i))
+            continue;
+        const uint8_t *data = Inv_LookupActiveListData(i);
+        const uint8_t kept = ITEM_FLAG_FIXED | ITEM_FLAG_LOCKED | ITEM_FLAG_STEALABLE;
+        if (data && !(data[ITEM_FLAGS] & kept)) Inv_SetSelectionBit(i);
+    }
+}
+
+void Inv_InitSlotDisplay(int *list, int *slot)
+{
+    const bool was_override = Inv_IsActiveListOverrideSelected();
+    auto first_bit = [](int skip) {
+        for (int i = 0; i < g_InvSlotLimit; ++i)
+            if (i != skip && Inv_TestSelectionBit(i)) return i;
+        return -1;
+    };
+    Inv_SelectActiveList(*list != 0 ? 1 : 0);
+    int found = first_bit(*slot);
+    if (found >= 0) {
+        *slot = found;
+    } else if (*list != 0 || g_InvActiveListOverride) {
+        // The other list: the bag always exists, the override may not.
+        Inv_SelectActiveList(*list != 0 ? 0 : 1);
+        found = first_bit(-1);
+        if (found >= 0) {
+            *slot = found;
+            *list = *list == 0 ? 1 : 0;
+        } else {
+            *list = -1;
+        }
+    } else {
+        *list = -1;
+    }
+    Inv_SelectActiveList(was_override ? 1 : 0);
+}

@@ -26,3 +26,11 @@ int Inv_IsSlotSelectable(int n);
 /// without data too): not fixed, not equipped in the bag, and not the only
 /// kind-8 weapon of the list.
 int Inv_IsSlotEquipped(int n);
+/// Sets the active list's bits of the selectable slots that are not the
+/// equipped weapon or armor slot and whose item has none of the flags 0x20,
+/// 0x40 and 0x80.
+void Inv_SortSlotsByPriority(void);
+/// Moves a cursor (list 0 bag, non-zero override list; slot) to the first
+/// selectable slot of its list other than *slot, else of the other list
+/// (*list flips), else *list := -1. The active list is kept.
+void Inv_InitSlotDisplay(int *list, int *slot);

@@ -8,3 +8,5 @@ void Menu_ResetStateFlags(void);
 void Menu_DeferredExec(int a, int b);
 /// Finishes a bag swap that waits for its return.
 void Menu_ProcessSwapReturnIfPending(void);
+/// Raises the bag screen's return flag after a move between bag and storage.
+void Menu_SetSwapReturnFlag(void);

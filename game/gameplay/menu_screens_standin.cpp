@@ -11,3 +11,8 @@ void Menu_ResetStateFlags(void)
 
 void Menu_DeferredExec(int, int) {}
 void Menu_ProcessSwapReturnIfPending(void) {}
+
+void Menu_SetSwapReturnFlag(void)
+{
+    Standin_Record("Menu_SetSwapReturnFlag()");
+}

@@ -8,6 +8,8 @@
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/standin_calls.h"
+#include "mods/host/vq_hook.h"
+#include "support/text_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,49 @@ TEST_F(InventoryCommand, ExchangeEquipsTheNewWeapon)
     EXPECT_EQ(Inv_RecordData(2)[ITEM_BASE_ID], 147);
     EXPECT_EQ(Inv_GetWeaponSlot(), 5);
     EXPECT_EQ(g_MenuCommandResult, 407) << "weapon changed";
+}
+
+int s_removal_asks;
+bool s_refuse_removal;
+
+int CountRemovalAsks(void *payload, void *)
+{
+    if (*static_cast<const uint32_t *>(payload) != 0) return 0; // not a removal
+    ++s_removal_asks;
+    return s_refuse_removal ? 1 : 0;
+}
+
+TEST_F(InventoryCommand, ExchangeAsksTheGuardOnce)
+{
+    vqtest::StartFakeLanguage();
+    static bool hooked = false;
+    if (!hooked) {
+        ASSERT_EQ(vq_hook_add(VQ_HOOK_INVENTORY_GUARD, CountRemovalAsks, nullptr, 0, nullptr), 0);
+        hooked = true;
+    }
+    std::vector<invtest::Item> items = invtest::DefaultItems();
+    items.push_back({97, 1});
+    items.push_back({147, 7});
+    struct Case {
+        const char *name;
+        bool refuse;
+        int base_id_after;
+    };
+    const Case cases[] = {{"allowed", false, 147}, {"refused: the command ends", true, 97}};
+    for (const Case &c : cases) {
+        SetUp();
+        ASSERT_TRUE(invtest::LoadItems(items));
+        Inv_InitNewGameInventory();
+        ASSERT_EQ(Inv_AddItem(97), 0);
+        s_removal_asks = 0;
+        s_refuse_removal = c.refuse;
+        EXPECT_EQ(Run(1120), 0) << c.name;
+        s_refuse_removal = false;
+        EXPECT_EQ(s_removal_asks, 1) << c.name;
+        EXPECT_EQ(Inv_RecordData(2)[ITEM_BASE_ID], c.base_id_after) << c.name;
+        EXPECT_EQ(Inv_GetWeaponSlot(), c.refuse ? 0 : 5) << c.name;
+        TearDown();
+    }
 }
 
 } // namespace

@@ -41,10 +41,21 @@ inline std::vector<Item> DefaultItems()
             {151, 9, 0, 0, 0, {0x09, 0x00}}};
 }
 
+/// What a pack may hold besides the items: menu texts (text table 4) and
+/// item names (text table 8), given without their end byte, and all 99 level
+/// rows (row r: maximum HP 150 + 10 r) with an experience table (entry i:
+/// 1000 i) instead of row 0 alone.
+struct PackExtras {
+    std::vector<std::vector<uint8_t>> menu_texts = {};
+    std::vector<std::vector<uint8_t>> item_names = {};
+    bool all_levels = false;
+};
+
 /// Loads the pack with `count` base records, seven stat-growth tables whose
 /// first thresholds are 100..106, and level row 0 with maximum HP 150 and a
 /// bag of 20: true when the pack was accepted.
-inline bool LoadItems(const std::vector<Item> &items, int count = 235)
+inline bool LoadItems(const std::vector<Item> &items, int count = 235,
+                      const PackExtras &extras = {})
 {
     std::vector<uint8_t> b(48, 0);
     auto put32 = [&b](size_t at, uint32_t v) {
@@ -55,11 +66,28 @@ inline bool LoadItems(const std::vector<Item> &items, int count = 235)
         b.resize((b.size() + 3) & ~size_t(3));
         put32(size_t(4 * k), uint32_t(b.size()));
         if (k == 1) {
-            // Four text tables of no entries after their directory.
+            // A directory of four text tables, each a u16 count and u16
+            // offsets from the table's start, then its texts.
             const size_t start = b.size();
-            b.resize(start + 20 + 8, 0);
-            for (int t = 1; t <= 4; ++t)
-                put32(start + size_t(4 * t), uint32_t(20 + 2 * (t - 1)));
+            b.resize(start + 20, 0);
+            for (int t = 1; t <= 4; ++t) {
+                const auto *texts = t == 1   ? &extras.menu_texts
+                                    : t == 2 ? &extras.item_names
+                                             : nullptr;
+                const size_t n = texts ? texts->size() : 0;
+                const size_t table = b.size();
+                put32(start + size_t(4 * t), uint32_t(table - start));
+                b.resize(table + 2 + 2 * n, 0);
+                b[table] = uint8_t(n);
+                b[table + 1] = uint8_t(n >> 8);
+                for (size_t i = 0; i < n; ++i) {
+                    const size_t at = b.size() - table;
+                    b[table + 2 + 2 * i] = uint8_t(at);
+                    b[table + 3 + 2 * i] = uint8_t(at >> 8);
+                    b.insert(b.end(), (*texts)[i].begin(), (*texts)[i].end());
+                    b.push_back(0xFF);
+                }
+            }
         }
         if (k == 4) {
             const size_t start = b.size();
@@ -69,9 +97,19 @@ inline bool LoadItems(const std::vector<Item> &items, int count = 235)
         }
         if (k == 5) {
             const size_t start = b.size();
-            b.resize(start + 24, 0);
-            b[start] = 150;
+            const int rows = extras.all_levels ? 99 : 1;
+            b.resize(start + 24 * size_t(rows), 0);
+            for (int r = 0; r < rows; ++r) {
+                b[start + 24 * size_t(r)] = uint8_t(150 + 10 * r);
+                b[start + 24 * size_t(r) + 1] = uint8_t((150 + 10 * r) >> 8);
+            }
             b[start + 7] = 20;
+        }
+        if (k == 6 && extras.all_levels) {
+            const size_t start = b.size();
+            b.resize(start + 4 * 128, 0);
+            for (int i = 0; i < 128; ++i)
+                put32(start + 4 * size_t(i), uint32_t(1000 * i));
         }
         if (k == 3) {
             const size_t start = b.size();
