@@ -456,6 +456,35 @@ def profile_tx(out):
         write(out, name, data + bytes([4, 7, 0]))
 
 
+def content_ledger(out):
+    """Content ledgers (2048 bytes), then 128 equipment records, then one
+    operation byte (low 7 bits: a record, bit 7: destroy the adopted one)."""
+    def u32(v):
+        return v.to_bytes(4, 'little')
+
+    def ledger(dicts, items, effects, next_serial):
+        head = b'VQC1' + u32(next_serial) + u32(0) + bytes([len(dicts), len(items), len(effects), 0])
+        d = b''.join(k.ljust(48, b'\0') + ordinal.to_bytes(2, 'little') + bytes([kind, 0])
+                     for k, ordinal, kind in dicts)
+        i = b''.join(u32(serial) + bytes([dict_at, rec, state, adopted]) + bytes(8)
+                     for serial, dict_at, rec, state, adopted in items)
+        e = b''.join(u32(serial) + bytes([dict_at, pos, value, removable]) + bytes(24)
+                     for serial, dict_at, pos, value, removable in effects)
+        return (head + d.ljust(624, b'\0') + i.ljust(512, b'\0') + e.ljust(512, b'\0')
+                + bytes(384))
+
+    records = bytearray(4096)
+    for n in (0, 3):
+        records[32 * n:32 * n + 8] = bytes([5, 3, 10, 0, 10, 0, 1, 7])
+        records[32 * n + 20] = 3
+    dicts = [(b'test/blade', 1, 1), (b'vq_host/native-0a', 1, 1), (b'test/heat', 3, 2)]
+    items = [(1, 0, 0, 1, 0), (2, 1, 3, 1, 1)]
+    write(out, 'empty.bin', bytes(2048) + bytes(records) + bytes([3]))
+    write(out, 'two_items.bin', ledger(dicts, items, [], 3) + bytes(records) + bytes([0x83]))
+    write(out, 'effects.bin',
+          ledger(dicts, items, [(1, 2, 0, 9, 1), (2, 2, 1, 9, 0)], 3) + bytes(records) + bytes([5]))
+
+
 def hd_image(out, atlas_fixture):
     # First byte: 0 WebP, 1 PNG, 2 BMP.
     with tempfile.TemporaryDirectory() as tmp:
@@ -834,6 +863,7 @@ SEEDS = {
     'dialogue': dialogue,
     'scene_ops': scene_ops,
     'profile_tx': profile_tx,
+    'content_ledger': content_ledger,
     'menu': menu,
     'inventory_check': inventory_check,
     'inventory_moves': inventory_moves,

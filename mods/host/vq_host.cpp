@@ -7,11 +7,13 @@
 
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_save.h"
+#include "mods/host/vq_shop.h"
 
 #define VQ_NOTE_MAX 192
 #define VQ_LANG_ID "vq_lang"
@@ -310,6 +312,8 @@ int vq_host_init(const VqHostConfig *config)
     vq_registry_reset();
     vq_extension_install();
     vq_profile_transactions_install();
+    vq_inventory_api_install();
+    vq_shop_api_install();
     vq_host_publish_services();
 
     s_save_committed_event = vq_event_id("save.committed");

@@ -3,9 +3,12 @@
 // that holds only its size offers no operation yet.
 #include <stdint.h>
 
+#include "mods/host/vq_equipment_effects.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_service.h"
+#include "mods/host/vq_shop.h"
 
 typedef struct VqHostServiceTable {
     uint64_t size;
@@ -31,6 +34,11 @@ void vq_host_publish_services(void)
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
         tables[i] = &s_host_tables[i];
     tables[0] = vq_profile_transactions();
+    tables[2] = vq_inventory_actions();
+    tables[3] = vq_equipment_effects();
+    tables[4] = vq_equipment_guard();
+    tables[5] = vq_catalog_entries();
+    tables[6] = vq_economy_shop();
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
         vq_service_publish(s_host_service_names[i], 1, tables[i], nullptr);
 }

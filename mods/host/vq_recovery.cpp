@@ -8,6 +8,7 @@
 
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_save_internal.h"
 
@@ -91,15 +92,18 @@ int vq_recovery_snapshot_capture(const void *room_state, size_t length, void *ou
     if (length != ms::kCardRoomStateSize || room_state == nullptr || out == nullptr ||
         vq_reg_access() != VQ_OK || vq_save_check_write() < 0)
         return -1;
-    // The inventory service's content ledger is substituted here once that
-    // service registers the section vq_host/content; until then the section
-    // must be absent from the image.
+    // The content ledger goes in stamped over the snapshot's own records, so
+    // that it matches the card it travels with; a damaged one spoils the image.
+    uint8_t ledger[2048];
+    const int have_ledger =
+        vq_inventory_snapshot_ledger(ledger, sizeof ledger, (const uint8_t *)room_state,
+                                     (uint32_t)length) == 0;
     uint8_t *o = (uint8_t *)out;
     memset(o, 0, ms::kCrSize);
     uint8_t link[ms::kLinkSize];
     uint32_t n = 0;
     if (vq_extension_snapshot(o + ms::kCrImageAt, ms::kExMaxSize, &n, link, "vq_host/content",
-                              nullptr, 2048) != 0)
+                              have_ledger ? ledger : nullptr, sizeof ledger) != 0)
         return -1;
     uint8_t *card = o + ms::kCrCardAt;
     if (vq_save_try_crash_tail(card) != 0) return -1;

@@ -5,9 +5,11 @@
 #include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_host_internal.h"
+#include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_native.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_save_internal.h"
+#include "mods/host/vq_shop.h"
 
 // Offsets in the native inventory block of the three item lists.
 #define VQ_INV_BAG 40
@@ -44,11 +46,14 @@ int vq_save_hook_before(int id, void *payload)
         if (payload == nullptr) return 0;
         vq_save_on_read((const uint8_t *)payload);
         vq_extension_apply_load();
+        vq_inventory_api_loaded();
+        vq_shop_api_loaded();
         vq_profile_transactions_loaded();
         return 0;
     case VQ_HOOK_NEW_GAME:
         vq_save_new_game();
         vq_extension_new_game();
+        vq_shop_api_loaded();
         return 0;
     default:
         return 0;
@@ -58,6 +63,7 @@ int vq_save_hook_before(int id, void *payload)
 int vq_save_hook_after(int id, void *payload)
 {
     if (id != VQ_HOOK_SAVE_WRITE || payload == nullptr) return 0;
+    vq_inventory_api_before_save();
     if (vq_extension_stage() != 0) {
         vq_save_abort_write(-1);
         vq_toast("Cannot save mod extension data; previous save kept");

@@ -1,0 +1,160 @@
+// The content ledger as a save's companion file may bring it: the first 2048
+// bytes become the section "vq_host/content", the next 4096 the 128
+// equipment records of the inventory (and of the card being loaded). Then the
+// load checks, the load marks, inspection, adoption, destruction and the
+// guards run on it. A damaged ledger is never changed and blocks every
+// operation; a well-formed one stays well-formed.
+#include <string.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "mods/host/vq_extension.h"
+#include "mods/host/vq_game_save.h"
+#include "mods/host/vq_game_state.h"
+#include "mods/host/vq_hook.h"
+#include "mods/host/vq_inventory_api.h"
+#include "mods/host/vq_ledger.h"
+#include "mods/host/vq_mod.h"
+#include "mods/host/vq_native.h"
+#include "mods/host/vq_service.h"
+
+namespace
+{
+
+uint32_t s_token, s_variables[512], s_flags, s_block, s_running;
+uint8_t s_runtime[4836], s_card[8192], *s_cursor;
+void *s_actor = &s_actor, *s_player = &s_actor;
+int s_ints[6];
+uint16_t *s_override;
+uint8_t s_inventory[4612];
+
+const uint8_t *NoItem(int)
+{
+    return nullptr;
+}
+const uint8_t *NoBase(uint32_t)
+{
+    return nullptr;
+}
+int Twenty(void)
+{
+    return 20;
+}
+int TwentyOf(const VqNativeApi *)
+{
+    return 20;
+}
+int Yes(void)
+{
+    return 1;
+}
+int No(void)
+{
+    return 0;
+}
+int NoCard(const char *)
+{
+    return -1;
+}
+int NoTail(void)
+{
+    return -1;
+}
+void NoHeader(void) {}
+int NoCheck(const uint8_t *)
+{
+    return 0;
+}
+void NoScene(const uint8_t *) {}
+
+const VqInventoryActions *Start(void)
+{
+    static const std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("vq-ledger-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(home);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+    });
+    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+    std::ofstream(home / "vq_mods.ini") << "Manage mods/All mods=1\n";
+    const VqGameState state = {&s_token, s_variables, &s_player,  NoItem,     Twenty,
+                               s_ints,   s_ints + 2,  s_ints + 4, &s_override};
+    const VqGameSave save = {s_card, s_runtime, &s_cursor, &s_flags, &s_block, &s_running,
+                             NoCard, NoTail,    NoHeader,  NoCheck,  NoScene};
+    s_runtime[38] = 1;
+    const VqNativeApi native = {s_inventory, Yes,        No,         TwentyOf,   NoBase,
+                                s_ints,      s_ints + 2, s_ints + 4, &s_override};
+    if (!vq_game_state_bind(&state) || !vq_save_bind_game(&save) || !vq_api_native_bind(&native))
+        std::abort();
+    static const VqModDescriptor *const mods[] = {nullptr};
+    vq_host_set_mods(mods);
+    const std::string prefs = (home / "prefs.toml").string();
+    VqHostConfig config = {0, prefs.c_str()};
+    if (vq_host_init(&config) != 0) std::abort();
+    vq_hook_dispatch(VQ_HOOK_NEW_GAME, nullptr);
+    return (const VqInventoryActions *)vq_service_get("inventory_actions", 1);
+}
+
+void Check(bool ok)
+{
+    if (!ok) std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const VqInventoryActions *actions = Start();
+    Check(actions != nullptr);
+    vq_hook_dispatch(VQ_HOOK_NEW_GAME, nullptr);
+    uint8_t *ledger = vq_inventory_ledger();
+    memcpy(ledger, data, size < 2048 ? size : 2048);
+    memset(s_inventory, 0, sizeof s_inventory);
+    s_inventory[0] = s_inventory[2] = 0xFF;
+    if (size > 2048)
+        memcpy(s_inventory + 140, data + 2048, size - 2048 < 4096 ? size - 2048 : 4096);
+    memcpy(s_card + 460, s_inventory + 140, 4096);
+    const uint8_t op = size > 6144 ? data[6144] : 0;
+    const int record = op & 0x7F;
+    s_inventory[40] = uint8_t(record); // its code stands in the bag
+    s_inventory[41] = 1;
+
+    const VqExtensionSection *section = vq_inventory_section();
+    const bool formed = vq_ledger_well_formed(ledger) != 0;
+    Check((section->check(ledger) == 0) == formed);
+    if (!formed) Check(section->validate(ledger, s_card) != 0);
+    uint8_t before[2048];
+    memcpy(before, ledger, sizeof before);
+
+    vq_inventory_api_loaded();
+    Check(vq_ledger_well_formed(ledger) == formed);
+    uint8_t snapshot[2048];
+    Check((vq_inventory_snapshot_ledger(snapshot, 2048, s_runtime, 4836) == 0) == formed);
+    const int items = ledger[0] ? (ledger[13] < 32 ? ledger[13] : 32) : 0;
+    for (int i = 0; i < items; i++) {
+        VqItemReport r;
+        const uint32_t serial = vq_ledger_u32(ledger + 640 + 16 * i);
+        const int rc = actions->inspect(serial, &r);
+        // Serial 0 is refused as an argument before the ledger is looked at.
+        Check(serial == 0 ? rc == 7 : formed ? rc == 0 : rc == 13);
+        if (rc == 0) Check(r.state >= 1 && r.state <= 4 && r.record < 128);
+    }
+    Check(vq_mod_equipment_record_guard(s_inventory + 140 + 32 * record) == 0 ||
+          (formed && vq_ledger_find_record(ledger, record) < 0));
+
+    uint32_t serial = 0;
+    int rc = actions->adopt(256 + uint32_t(record), &serial);
+    if (!formed) Check(rc == 13);
+    rc = actions->destroy(op & 0x80 ? serial : 1);
+    if (!formed) Check(rc == 13 && memcmp(before, ledger, sizeof before) == 0);
+    Check(vq_ledger_well_formed(ledger) == formed);
+    vq_inventory_api_before_save();
+    Check(vq_ledger_well_formed(ledger) == formed);
+    return 0;
+}
