@@ -43,7 +43,9 @@ void UndoItem(const BattleCmdEntry &e)
 // The equipped slot goes back to the bag slot holding the recorded data.
 void UndoEquip(const BattleCmdEntry &e, size_t field)
 {
-    const int slot = e.records[0] != nullptr ? Inv_FindIndexByData(static_cast<const uint8_t *>(e.records[0])) : -1;
+    const int slot = e.records[0] != nullptr
+                         ? Inv_FindIndexByData(static_cast<const uint8_t *>(e.records[0]))
+                         : -1;
     *RuntimeField(field) = uint8_t(slot);
 }
 

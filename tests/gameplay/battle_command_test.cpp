@@ -80,7 +80,8 @@ TEST(BattleCommandStack, UndoByKind)
     BattleCmd_UndoPending();
     EXPECT_EQ(*vqtest::RuntimeAt(vq::save::kEquippedWeapon), 5) << "the slot of the record";
     BattleCmd_UndoPending();
-    EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(vq::save::kBag)), 260) << "added at the first free slot";
+    EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(vq::save::kBag)), 260)
+        << "added at the first free slot";
     BattleCmd_UndoPending();
     EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(vq::save::kBag) + 2 * 9), 6);
     EXPECT_EQ(Standin_TakeCalls(), "");
