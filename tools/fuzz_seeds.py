@@ -825,6 +825,25 @@ def name_entry(out):
     write(out, 'no_pack.in', bytes([0, 0, 2, 1, 2, 3, 4, 5]) + pairs)
 
 
+def combat_fields(out):
+    """8-byte commands (op, actor, field type, entry, 32-bit value) that
+    allocate two enemies, fill and play an attack, write fields and end the
+    battle."""
+    def cmd(op, actor=0, ftype=0, entry=0, value=0):
+        return bytes([op, actor, ftype, entry]) + struct.pack('<i', value)
+
+    attack = (cmd(0, 1) + cmd(0, 2) + cmd(6, 1, 0, 0, 0) + cmd(9, 1, 0, 0, 0x02) +
+              cmd(8, 1, 0, 0) + cmd(9, 1, 0, 0xF0, 0x01000C10) + cmd(8, 1, 0, 0) +
+              cmd(9, 1, 0, 0xF0, 0x01000710) + cmd(8, 1, 0, 0))
+    fields = (cmd(0, 3) + cmd(4, 3, 44, 0, -1) + cmd(3, 3, 44) + cmd(4, 3, 100, 0, 6) +
+              cmd(4, 3, 110, 0, 33) + cmd(4, 3, 80, 0, 2) + cmd(3, 3, 130) + cmd(10, 0, 4, 0, 9) +
+              cmd(11, 0, 21))
+    ends = cmd(0, 4) + cmd(0, 5) + cmd(2) + cmd(0, 6) + cmd(1, 4) + cmd(0, 4)
+    write(out, 'attack.in', attack)
+    write(out, 'fields.in', fields)
+    write(out, 'battle_end.in', ends)
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -867,6 +886,7 @@ SEEDS = {
     'menu': menu,
     'inventory_check': inventory_check,
     'inventory_moves': inventory_moves,
+    'combat_fields': combat_fields,
 }
 
 

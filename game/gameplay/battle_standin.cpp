@@ -1,7 +1,5 @@
 // STAND-IN for the battle state machine: a battle that a script starts is
-// recorded and ends on its first battle frame, so the field goes on; the
-// animation-trigger calls are recorded and the trigger answers what the
-// tests chose.
+// recorded and ends on its first battle frame, so the field goes on.
 #include "game/gameplay/battle.h"
 
 #include "game/runtime/actors.h"
@@ -23,36 +21,6 @@ void Battle_StartEncounter(int encounter)
 void Script_SignalExit(void)
 {
     Standin_Record("Script_SignalExit()");
-}
-
-void Entity_AllocSlot(FieldActor *actor)
-{
-    Standin_Record("Entity_AllocSlot(%u:%u)", actor->type, actor->sub);
-}
-
-int Entity_TriggerAnimEvent(FieldActor *actor, int n)
-{
-    Standin_Record("Entity_TriggerAnimEvent(%u:%u, %d)", actor->type, actor->sub, n);
-    return g_StandinReplies.anim_event;
-}
-
-void Script_SetObjAnimEntry12(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d,
-                              int32_t e, int32_t f, uint64_t g, uint64_t h)
-{
-    Standin_Record("Script_SetObjAnimEntry12(%u:%u, %d, %d, %d, %d, %d, %d, %d, 0x%llx, 0x%llx)",
-                   actor->type, actor->sub, n, a, b, c, d, e, f, (unsigned long long)g,
-                   (unsigned long long)h);
-}
-
-void Script_SetObjAnimEntry5(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d)
-{
-    Standin_Record("Script_SetObjAnimEntry5(%u:%u, %d, %d, %d, %d, %d)", actor->type, actor->sub, n,
-                   a, b, c, d);
-}
-
-void Battle_SetEntryCoords(FieldActor *actor, int n, int32_t a, int32_t b)
-{
-    Standin_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
 }
 
 // A battle runs while its state block bit is set.

@@ -28,6 +28,18 @@ enum : uint32_t {
     ENEMY_HOLD_MASK = 0x3F000000,
     ENEMY_HOLD = 0x40000000,
     ENEMY_TOUCHED_PLAYER = 0x80000000,
+    ENEMY_POISONED = 0x10,
+    ENEMY_HIT_STATE = 0x6000,   // bits 13-14: 1 damage pending, 2 reaction runs
+    ENEMY_KIND_CLASS = 0xC0000, // bits 18-19: kind class of the last shot's weapon
+    ENEMY_KNOCKBACK = 0x100000,
+};
+
+/// EnemyCombatRecord resistances bits (2-bit susceptibility fields first).
+enum : uint32_t {
+    RESIST_SCRIPT_BIT = 1u << 18,
+    RESIST_REACH_SHIFT = 19, // bits 19-23: reach factor
+    RESIST_REACH_MASK = 0x1Fu << 19,
+    RESIST_FINISHED = 1u << 24, // finished by a finishing shot
 };
 
 /// An enemy's battle record.
@@ -46,12 +58,50 @@ struct EnemyCombatRecord {
     EnemyAttackEntry attacks[6]; // 32
     int8_t attack_extras[3][4];  // 128
     int32_t max_hp;              // 140
-    uint8_t stats[32];           // 144 defence to the knockback angle
+    uint16_t defense;            // 144
+    uint16_t gauge_speed;        // 146
+    uint8_t crit_chance;         // 148
+    uint8_t death_frame;         // 149
+    uint8_t touch_damage;        // 150
+    uint8_t player_knockback;    // 151 knock-back speed given to the player
+    uint8_t status_power[2];     // 152 poison damage and tick interval
+    uint16_t poison_damage;      // 154
+    uint16_t energy_reward;      // 156
+    uint16_t energy_penalty;     // 158
+    uint16_t hits_landed;        // 160
+    uint8_t drop_item;           // 162
+    uint8_t steal_item;          // 163
+    int16_t bonus_item;          // 164
+    int16_t bonus_item_extra;    // 166
+    uint8_t knockback_kind;      // 168 0 none, 1 strong, 2 medium, 3 light
+    uint8_t knockback_frames;    // 169
+    uint16_t knockback_distance; // 170
+    int16_t knockback_angle;     // 172
+    uint8_t pad174[2];           // 174
     uint8_t death_step;          // 176
     uint8_t death_fade;          // 177
     uint8_t death_sound_on;      // 178
     uint8_t death_fade_on;       // 179
-    uint8_t rest[76];            // 180 sounds, saved animation, number, spare
+    uint16_t hit_sound;          // 180
+    uint16_t attack_end_sound;   // 182
+    uint16_t death_sound;        // 184
+    uint16_t attack_sounds[3];   // 186
+    uint8_t saved_anim_state;    // 192 1 nothing saved, 2 saved
+    uint8_t saved_action;        // 193
+    uint8_t saved_reverse;       // 194
+    uint8_t pad195;              // 195
+    uint32_t saved_frame;        // 196
+    uint32_t saved_prev_frame;   // 200
+    uint32_t saved_rate;         // 204
+    uint32_t resistances;        // 208 EnemyResistanceBits
+    int16_t number_value;        // 212
+    int16_t number_x;            // 214
+    int16_t number_y;            // 216
+    uint8_t number_timer;        // 218
+    uint8_t number_style;        // 219
+    uint8_t spare[36];           // 220 kept zero
 };
 static_assert(sizeof(EnemyCombatRecord) == 256);
 static_assert(offsetof(EnemyCombatRecord, attacks) == 32 && offsetof(EnemyCombatRecord, hp) == 16);
+static_assert(offsetof(EnemyCombatRecord, death_step) == 176 &&
+              offsetof(EnemyCombatRecord, resistances) == 208);

@@ -36,12 +36,45 @@ using rt::Var;
 constexpr uint32_t kTexturesPending = 0x8;
 constexpr uint32_t kMenuFlags = GAME_FLAG_MENU_REQUESTED | GAME_FLAG_DIALOGUE_HOLD;
 
+// The combat slot and attack-entry calls, recorded so the tests see the
+// operands the opcodes pass on.
+void FakeAllocSlot(FieldActor *actor)
+{
+    Standin_Record("Entity_AllocSlot(%u:%u)", actor->type, actor->sub);
+}
+
+int FakeTrigger(FieldActor *actor, int n)
+{
+    Standin_Record("Entity_TriggerAnimEvent(%u:%u, %d)", actor->type, actor->sub, n);
+    return g_StandinReplies.anim_event;
+}
+
+void FakeEntry12(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                 int32_t f, uint64_t g, uint64_t h)
+{
+    Standin_Record("Script_SetObjAnimEntry12(%u:%u, %d, %d, %d, %d, %d, %d, %d, 0x%llx, 0x%llx)",
+                   actor->type, actor->sub, n, a, b, c, d, e, f, (unsigned long long)g,
+                   (unsigned long long)h);
+}
+
+void FakeEntry5(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    Standin_Record("Script_SetObjAnimEntry5(%u:%u, %d, %d, %d, %d, %d)", actor->type, actor->sub, n,
+                   a, b, c, d);
+}
+
+void FakeRates(FieldActor *actor, int n, int32_t a, int32_t b)
+{
+    Standin_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
+}
+
 class GameFlowOps : public rt::ScriptScene
 {
   protected:
     void SetUp() override
     {
         rt::ScriptScene::SetUp();
+        areas_ = g_GameAreas;
         Standin_Reset();
         g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
@@ -53,9 +86,21 @@ class GameFlowOps : public rt::ScriptScene
     }
     void TearDown() override
     {
+        GameAreas_Bind(&areas_);
         Standin_Reset();
         g_CdImage = nullptr;
     }
+    void BindAttackFakes()
+    {
+        GameAreas a = g_GameAreas;
+        a.Entity_AllocSlot = FakeAllocSlot;
+        a.Entity_TriggerAnimEvent = FakeTrigger;
+        a.Script_SetObjAnimEntry12 = FakeEntry12;
+        a.Script_SetObjAnimEntry5 = FakeEntry5;
+        a.Battle_SetEntryCoords = FakeRates;
+        ASSERT_EQ(GameAreas_Bind(&a), 0);
+    }
+    GameAreas areas_{};
     // The instruction, then var[40] := 1 to show it ended, then a wait; as
     // the script of types 0 to 2, with the actor of type 1 made on it.
     FieldActor *LoadOne(uint32_t opcode, std::initializer_list<rt::Operand> operands)
@@ -178,6 +223,7 @@ TEST_F(GameFlowOps, AnimationTriggerCallsPassTheirOperands)
          "Battle_SetEntryCoords(1:0, 5, -100, 200)"},
         {"207 active-time step", 207, {}, "Script_SignalExit()"},
     };
+    BindAttackFakes();
     for (const Case &c : cases) {
         RunQueue(LoadOne(c.opcode, c.operands));
         EXPECT_TRUE(Ended()) << c.name;
@@ -199,6 +245,7 @@ TEST_F(GameFlowOps, AnimationEventRetriesUntilItFires)
         {"a signed byte", 0x1FF, true, 0xFFFFFFFF},
         {"low byte zero", 0x100, false, 0},
     };
+    BindAttackFakes();
     for (const Case &c : cases) {
         FieldActor *a = LoadOne(100, {Imm(3), Var(41)});
         g_StandinReplies.anim_event = c.reply;
