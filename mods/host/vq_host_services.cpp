@@ -5,6 +5,7 @@
 
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_profile_tx.h"
+#include "mods/host/vq_records.h"
 #include "mods/host/vq_service.h"
 
 typedef struct VqHostServiceTable {
@@ -31,6 +32,8 @@ void vq_host_publish_services(void)
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
         tables[i] = &s_host_tables[i];
     tables[0] = vq_profile_transactions();
+    tables[1] = vq_content_registry();
+    tables[7] = vq_economy_policy_table();
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
         vq_service_publish(s_host_service_names[i], 1, tables[i], nullptr);
 }
