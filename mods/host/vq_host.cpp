@@ -11,6 +11,7 @@
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_present.h"
 #include "mods/host/vq_save.h"
 
 #define VQ_NOTE_MAX 192
@@ -310,6 +311,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_registry_reset();
     vq_extension_install();
     vq_profile_transactions_install();
+    vq_present_install();
     vq_host_publish_services();
 
     s_save_committed_event = vq_event_id("save.committed");
