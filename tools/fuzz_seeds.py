@@ -485,6 +485,42 @@ def content_ledger(out):
           ledger(dicts, items, [(1, 2, 0, 9, 1), (2, 2, 1, 9, 0)], 3) + bytes(records) + bytes([5]))
 
 
+def skin_files(out):
+    """Skin files: part count, which files, then one file's bytes."""
+    def pack(bones):
+        # Header at 8, fifth directory word at 24 naming the list at 28.
+        clips = 28 + 12 * len(bones)
+        data = bytearray(clips + 4 * len(bones))
+        struct.pack_into('<II', data, 4, 8, 0)
+        struct.pack_into('<I', data, 24, len(bones) << 22 | 28)
+        for i, b in enumerate(bones):
+            struct.pack_into('<I', data, 28 + 12 * i + 4, clips + 4 * i)
+            data[clips + 4 * i + 1] = b - 1
+        return bytes(data)
+    rooms = b'VQRR' + struct.pack('<I', 1) + struct.pack('<III', 0, 20, 0) + bytes([0, 28, 0, 0])
+    files = {
+        'pack_fits.bin': bytes([29, 1]) + pack([29, 29]),
+        'pack_short_row.bin': bytes([29, 1]) + pack([29, 28]),
+        'day5_missing.bin': bytes([29, 9]) + pack([29]),
+        'rooms.bin': bytes([29, 2]) + rooms,
+        'meta.bin': bytes([29, 4]) + b'VQMT\x1c',
+        'name.bin': bytes([0, 0]) + b'pack/folder',
+    }
+    for name, data in files.items():
+        write(out, name, data)
+
+
+def mod_picture(out):
+    """Pictures: half width, height + 10, mode, colour, RGBA pixels."""
+    files = {
+        'opaque_16.bin': bytes([18, 26, 0, 0x10, 0x20, 0x30]) + bytes([255, 0, 0, 255]) * 256,
+        'runs.bin': bytes([11, 11, 1, 0, 0, 0]) + bytes([9, 9, 9, 255, 0, 0, 0, 0]),
+        'too_wide.bin': bytes([171, 11, 0, 0, 0, 0]),
+    }
+    for name, data in files.items():
+        write(out, name, data)
+
+
 def hd_image(out, atlas_fixture):
     # First byte: 0 WebP, 1 PNG, 2 BMP.
     with tempfile.TemporaryDirectory() as tmp:
@@ -887,6 +923,10 @@ SEEDS = {
     'inventory_check': inventory_check,
     'inventory_moves': inventory_moves,
     'combat_fields': combat_fields,
+
+
+    'skin_files': skin_files,
+    'mod_picture': mod_picture,
 }
 
 

@@ -7,7 +7,9 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
 #include "game/runtime/scene_token.h"
+#include "game/runtime/frame.h"
 #include "mods/host/vq_game_state.h"
+#include "mods/host/vq_present.h"
 
 int ModState_BindModHost(void)
 {
@@ -22,5 +24,8 @@ int ModState_BindModHost(void)
         &g_InvOverrideSlotLimit,
         &g_InvActiveListOverride,
     };
+    // Mod pictures go into the frame the game has just drawn.
+    const VqFrameTarget frame = {&g_ActiveDrawSlot, g_RenderDispEnvArray, g_RenderDrawEnvArray};
+    vq_present_bind_frame(&frame);
     return vq_game_state_bind(&table);
 }

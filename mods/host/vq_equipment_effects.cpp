@@ -35,7 +35,7 @@ static int clashes(const uint8_t *record, const VqEffectDef *e)
     for (int i = 0; i < count; i++) {
         const int slot = record[REC_MOD_SLOTS + i];
         if ((slot & 0x1F) == 0) continue;
-        if ((slot & 0x1F) == e->id || (e->group != 0 && e->group == slot >> 5)) return 1;
+        if ((slot & 0x1F) == e->effect_id || (e->group != 0 && e->group == slot >> 5)) return 1;
     }
     return 0;
 }
@@ -51,8 +51,8 @@ int vq_equipment_effect_apply(uint32_t serial, const char *key, uint32_t positio
     const int armor = record[REC_KIND] == KIND_ARMOR;
     if (e->armor != armor) return VQ_INVALID;
     if ((record[REC_MOD_SLOTS + position] & 0x1F) != 0) return VQ_CONFLICT;
-    if (armor && e->id > 16 && !vq_mod_is_running("vq_economy")) return VQ_NOT_FOUND;
-    if (armor && e->id >= 8 && e->id <= 10) return VQ_INCOMPATIBLE;
+    if (armor && e->effect_id > 16 && !vq_mod_is_running("vq_economy")) return VQ_NOT_FOUND;
+    if (armor && e->effect_id >= 8 && e->effect_id <= 10) return VQ_INCOMPATIBLE;
     if (clashes(record, e)) return VQ_CONFLICT;
     uint8_t *l = vq_inventory_ledger();
     const int dict = vq_ledger_find_key(l, 2, e->ordinal, e->key);
@@ -61,7 +61,7 @@ int vq_equipment_effect_apply(uint32_t serial, const char *key, uint32_t positio
         return VQ_NO_ROOM;
     rc = vq_extension_enable(vq_inventory_section());
     if (rc != 0) return rc;
-    const uint8_t value = uint8_t((e->id & 0x1F) | e->group << 5);
+    const uint8_t value = uint8_t((e->effect_id & 0x1F) | e->group << 5);
     uint8_t *entry = vq_ledger_effect(l, l[VQ_LEDGER_EFFECT_COUNT]++);
     memset(entry, 0, VQ_LEDGER_EFFECT_BYTES);
     vq_ledger_put_u32(entry + VQ_EFFECT_SERIAL, serial);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "mods/host/vq_hook.h"
+#include "mods/host/vq_records.h"
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_save_internal.h"
@@ -117,6 +118,8 @@ int vq_hook_dispatch(int id, void *payload)
         s_depth--;
         return host;
     }
+    // Payout sequences start afresh with each game read or started.
+    if (id == VQ_HOOK_SAVE_READ || id == VQ_HOOK_NEW_GAME) vq_economy_policy_reset();
     // The new-game handlers all run so every mod can reset its state.
     int result = run_handlers(id, payload, id == VQ_HOOK_NEW_GAME);
     host = vq_save_hook_after(id, payload);

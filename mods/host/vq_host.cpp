@@ -12,6 +12,7 @@
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_present.h"
 #include "mods/host/vq_save.h"
 #include "mods/host/vq_shop.h"
 
@@ -314,6 +315,7 @@ int vq_host_init(const VqHostConfig *config)
     vq_profile_transactions_install();
     vq_inventory_api_install();
     vq_shop_api_install();
+    vq_present_install();
     vq_host_publish_services();
 
     s_save_committed_event = vq_event_id("save.committed");

@@ -7,6 +7,7 @@
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_profile_tx.h"
+#include "mods/host/vq_records.h"
 #include "mods/host/vq_service.h"
 #include "mods/host/vq_shop.h"
 
@@ -39,6 +40,8 @@ void vq_host_publish_services(void)
     tables[4] = vq_equipment_guard();
     tables[5] = vq_catalog_entries();
     tables[6] = vq_economy_shop();
+    tables[1] = vq_content_registry();
+    tables[7] = vq_economy_policy_table();
     for (int i = 0; i < VQ_HOST_SERVICE_COUNT; i++)
         vq_service_publish(s_host_service_names[i], 1, tables[i], nullptr);
 }

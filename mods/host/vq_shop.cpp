@@ -190,16 +190,16 @@ static int build_quote(const char *key, VqShopQuote *q, uint32_t *balance)
     vq_reg_readonly_end();
     if (!enabled) return VQ_NOT_FOUND;
     int remaining = 0;
-    if (offer->stock_limit != 0) {
+    if (offer->stock != 0) {
         if (!table_usable(&kShop)) return VQ_COMPANION_UNAVAILABLE;
         const int bought = bought_of(key);
-        if (bought > offer->stock_limit) return VQ_CONFLICT;
-        if (bought == offer->stock_limit) return VQ_NO_ROOM;
-        remaining = offer->stock_limit - bought;
+        if (bought > offer->stock) return VQ_CONFLICT;
+        if (bought == offer->stock) return VQ_NO_ROOM;
+        remaining = offer->stock - bought;
     }
     if (offer->kind == 2) {
         int state = 0;
-        const int rc = catalog_state(offer->target, &state);
+        const int rc = catalog_state(offer->target_key, &state);
         if (rc != VQ_OK) return rc;
         if (state & 2) return VQ_CONFLICT;
     }
@@ -208,7 +208,7 @@ static int build_quote(const char *key, VqShopQuote *q, uint32_t *balance)
     memcpy(q->key, key, strnlen(key, KEY_BYTES - 1));
     q->price = offer->price;
     q->remaining = uint16_t(remaining);
-    q->unlimited = offer->stock_limit == 0;
+    q->unlimited = offer->stock == 0;
     *balance = 0;
     if (vq_reg_readonly_begin()) {
         *balance = w->junk();
@@ -274,12 +274,12 @@ static int buy_steps(const VqShopQuote *quote, QuoteSlot *slot, uint32_t *serial
     int catalog_at = -1, shop_at = -1;
     if (offer->kind == 1) {
         if (serial == nullptr) return VQ_INVALID;
-        rc = vq_inventory_prepare_grant(offer->target, &plan);
+        rc = vq_inventory_prepare_grant(offer->target_key, &plan);
     } else {
-        rc = discovery_check(offer->target, &catalog_at);
+        rc = discovery_check(offer->target_key, &catalog_at);
     }
     if (rc != VQ_OK) return rc;
-    if (offer->stock_limit != 0) {
+    if (offer->stock != 0) {
         shop_at = find_entry(&kShop, key, 1);
         if (shop_at < 0) return VQ_NO_ROOM;
         rc = vq_extension_enable(&s_shop_section);
@@ -290,7 +290,7 @@ static int buy_steps(const VqShopQuote *quote, QuoteSlot *slot, uint32_t *serial
     if (offer->kind == 1)
         *serial = vq_inventory_commit_grant(&plan);
     else
-        discovery_write(catalog_at, offer->target, 3);
+        discovery_write(catalog_at, offer->target_key, 3);
     if (shop_at >= 0) {
         uint8_t *e = entry_at(&kShop, shop_at);
         write_key(e, key);

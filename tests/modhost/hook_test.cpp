@@ -72,8 +72,9 @@ TEST(Hooks, RefusedRegistrations)
     EXPECT_EQ(s_ran, want);
 
     // The table holds 256 handlers: the event's, the host's frame handler
-    // (releases of save records), its inventory guard and the ones added here.
-    int added = 3;
+    // (releases of save records), its inventory guard, its frame-drawn handler
+    // (mod pictures) and the ones added here.
+    int added = 4;
     while (vq_hook_add(VQ_HOOK_STEAL, record, nullptr, 0, nullptr) == 0)
         added++;
     EXPECT_EQ(added, VQ_HOOK_HANDLER_MAX);

@@ -84,12 +84,12 @@ static void Content(const char *key, uint16_t ordinal, uint8_t kind, uint8_t bas
     VqContentDef d = Record<VqContentDef>(key, "item");
     d.ordinal = ordinal;
     d.kind = kind;
-    d.base_item = base;
+    d.item_code = base;
     d.stat = 7;
     d.stats[0] = 0x34;
     d.stats[1] = 0x12;
     d.capacity = count;
-    d.count = count;
+    d.slot_count = count;
     memcpy(d.slots, slots, sizeof slots);
     d.bonus[0] = 999;
     EXPECT_EQ(vq_content_register("base", &d), 1) << key;
@@ -101,7 +101,7 @@ static void Effect(const char *key, uint16_t ordinal, uint8_t armor, uint8_t id,
     VqEffectDef e = Record<VqEffectDef>(key, "effect");
     e.ordinal = ordinal;
     e.armor = armor;
-    e.id = id;
+    e.effect_id = id;
     e.group = group;
     e.removable = removable;
     EXPECT_EQ(vq_effect_register("base", &e), 1) << key;
@@ -110,9 +110,9 @@ static void Effect(const char *key, uint16_t ordinal, uint8_t armor, uint8_t id,
 static void Offer(const char *key, const char *target, uint32_t price, uint16_t limit, uint8_t kind)
 {
     VqShopOffer o = Record<VqShopOffer>(key, "offer");
-    strncpy(o.target, target, sizeof o.target - 1);
+    strncpy(o.target_key, target, sizeof o.target_key - 1);
     o.price = price;
-    o.stock_limit = limit;
+    o.stock = limit;
     o.kind = kind;
     EXPECT_EQ(vq_shop_offer_register("base", &o), 1) << key;
 }
