@@ -38,6 +38,7 @@ import room_opcodes  # noqa: F401  registers the game-flow fixtures
 import room_messages  # noqa: F401  registers the message-block fixture
 import room_sound  # noqa: F401  registers the sound fixture
 import room_effects  # noqa: F401  registers the effects fixture
+import room_inventory  # noqa: F401  registers the inventory fixture
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8

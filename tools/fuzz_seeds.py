@@ -880,6 +880,40 @@ def combat_fields(out):
     write(out, 'battle_end.in', ends)
 
 
+def equipment_mods(out):
+    """Two 32-byte items, eight header bytes (flags, mod slot, tool, tool
+    count / 5, bonus slots, bag size, first slot, unused), then the bag and
+    the storage as item ids of tests/gameplay/support/item_pack.h (63 and 64
+    the two tools), 2 bytes an entry."""
+    def item(kind, mods, stat2=12, bonus2=0, ammo=0):
+        rec = bytearray(32)
+        rec[0], rec[1], rec[4], rec[6], rec[9] = 1, 11, 150 if kind == 9 else 68, kind, stat2
+        struct.pack_into('<HHH', rec, 10, ammo, 0, 0)
+        struct.pack_into('<H', rec, 18, bonus2)
+        rec[20] = len(mods)
+        rec[21:21 + len(mods)] = bytes(mods)
+        return bytes(rec)
+
+    def header(flags, pos, tool, count, bonus=0, bag=20, first=0):
+        return bytes([flags, pos & 0xFF, tool, count, bonus, bag, first, 0])
+
+    def lists(bag, storage=()):
+        ids = list(bag) + [0] * (50 - len(bag)) + list(storage)
+        return b''.join(bytes([v, 0]) for v in ids)
+
+    tools = lists([0, 0, 0, 0, 0, 64, 63], [0, 0, 0, 64, 63])
+    write(out, 'mod_move.in', item(1, [0x21, 0x05]) + item(1, [0x22, 0x00]) +
+          header(0, 0, 1, 1) + tools)
+    write(out, 'group_replace.in', item(1, [0x21]) + item(1, [0x22, 0x41]) +
+          header(0, 0, 0, 1) + tools)
+    write(out, 'bonuses.in', item(1, [], bonus2=10, ammo=20) + item(1, [], ammo=10) +
+          header(0, 0xFF, 3, 200) + tools)
+    write(out, 'armor_bag_mod.in', item(9, [0x09, 0x01]) + item(9, [0x00]) +
+          header(4, 0, 0, 1, bonus=2) + lists([0, 0] + [1] * 17 + [63]))
+    write(out, 'storage_weapon.in', item(1, [0x05]) + item(1, [0x00]) +
+          header(0x0B, 0, 2, 1) + tools)
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -927,6 +961,7 @@ SEEDS = {
 
     'skin_files': skin_files,
     'mod_picture': mod_picture,
+    'equipment_mods': equipment_mods,
 }
 
 

@@ -7,8 +7,12 @@
 #include <vq/save_file.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory_change.h"
+#include "game/gameplay/inventory_select.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_open.h"
 #include "game/gameplay/save.h"
 
 uint8_t *g_InvCompareLeftItem;
@@ -21,6 +25,9 @@ namespace
 
 constexpr int kFirstCategoryItem = 512;
 constexpr int kMenuResultRoundsMoved = 7;
+// The picker filters for an item that improves a weapon or an armor.
+constexpr int kPickWeapons = 254;
+constexpr int kPickArmor = 512;
 constexpr size_t kWeaponSlot = vq::save::kEquippedWeapon - vq::save::kRuntimeState;
 
 int Ammo(const uint8_t *item)
@@ -138,4 +145,76 @@ void Inv_StepScrollDisplay(void)
         Inv_SetActiveList(MENU_RESULT_AMMUNITION, weapon);
     else
         Inv_SetActiveList(kMenuResultRoundsMoved, nullptr);
+}
+
+namespace
+{
+
+bool IsPoolItem(int kind)
+{
+    return kind >= 19 && kind <= 21;
+}
+
+// Marks the active list's slots that share pool g (weapons only for a pool
+// item's marking), leaving out slot `skip`; the number marked.
+int MarkPoolMates(int g, bool weapons_too, int skip)
+{
+    Inv_ClearSelectionBitset();
+    if (g < 0) return 0;
+    int marked = 0;
+    for (int i = 0; i < g_InvSlotLimit; ++i) {
+        const uint8_t *data = i != skip ? Inv_LookupActiveListData(i) : nullptr;
+        if (data == nullptr || Inv_AmmoPoolOfKind(data[6]) != g) continue;
+        if (!IsPoolItem(data[6]) && !weapons_too) continue;
+        Inv_SetSelectionBit(i);
+        ++marked;
+    }
+    return marked;
+}
+
+} // namespace
+
+int Inv_BuildCompatibleWeaponBitset(int n)
+{
+    const uint8_t *data = Inv_LookupActiveListData(n);
+    const int kind = data != nullptr ? data[6] : 0;
+    const int g = Inv_AmmoPoolOfKind(kind);
+    const bool pool_item = IsPoolItem(kind);
+    const int was_override = Inv_IsActiveListOverrideSelected();
+    int marked = MarkPoolMates(g, pool_item, n);
+    if (was_override || g_InvActiveListOverride != nullptr) {
+        Inv_SelectActiveList(was_override ? 0 : 1);
+        marked += MarkPoolMates(g, pool_item, -1);
+    }
+    Inv_SelectActiveList(was_override);
+    return marked;
+}
+
+void Inv_BuildEquipSlotDisplay(int n)
+{
+    const uint8_t *data = Inv_LookupActiveListData(n);
+    if (data == nullptr) return;
+    const int32_t id = Inv_GetActiveListItem(n);
+    if (Menu_GetBattleEquipMode()) {
+        BattleCmdEntry *entry = BattleCmd_AllocSlot();
+        memset(entry, 0, sizeof *entry);
+        entry->kind = BATTLE_CMD_ITEM;
+        entry->values[0] = id;
+        entry->values[1] = n;
+        Inv_SetActiveList(MENU_RESULT_ITEM, &id);
+        Inv_RemoveActiveListItem(n);
+        return;
+    }
+    const int use = data[14];
+    if (use == 1) {
+        BattleCmd_CommitAndSyncAmmo(id);
+        Inv_RemoveActiveListItem(n);
+        Inv_RebuildSelectableMask();
+    } else if (use == 2) {
+        Menu_OpenSkillSelectionView();
+    } else if (use >= 4 && use <= 6) {
+        Menu_StepInventoryRoot(kPickWeapons, n, -1);
+    } else if (use >= 12 && use <= 14) {
+        Menu_StepInventoryRoot(kPickArmor, n, -1);
+    }
 }

@@ -31,3 +31,12 @@ int Inv_SpendAmmo(int n);
 /// Commits the panel: nothing without a change; else an undo entry, the
 /// copies written back, and the menu closed.
 void Inv_StepScrollDisplay(void);
+/// Marks what shares slot n's pool in the active list (not slot n) and in the
+/// other list (slot n too): for a pool item its weapons and pool items, for
+/// a weapon the pool items. The active list stays selected (the bag when
+/// the override is gone); the number marked in both lists.
+int Inv_BuildCompatibleWeaponBitset(int n);
+/// Uses the item in slot n of the active list: in battle queues it and
+/// closes the menu; outside battle acts by its use code (takes effect, opens
+/// the storage choice, or opens the weapon or armor picker for it).
+void Inv_BuildEquipSlotDisplay(int n);

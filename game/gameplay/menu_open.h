@@ -24,6 +24,8 @@ void Menu_SetMemCardConfirmPending(void);
 void Menu_InitBonusPointAllocState(int points);
 /// Opens the weapon and armor picker (kind filter, source, preselected slot).
 void Menu_StepInventoryRoot(int filter, int source, int preselect);
+/// Opens the choice of storage that the storage-access item offers.
+void Menu_OpenSkillSelectionView(void);
 /// Non-zero while the equipment screen's mode is on.
 int Menu_GetEquipMode(void);
 /// The main menu's row mask: bit k enables row k. Game thread.

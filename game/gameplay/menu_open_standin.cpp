@@ -54,6 +54,12 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
     Menu_RequestErrorSound();
 }
 
+void Menu_OpenSkillSelectionView(void)
+{
+    Standin_Record("Menu_OpenSkillSelectionView()");
+    Menu_RequestErrorSound();
+}
+
 // No equipment screen exists yet, so its mode is never on.
 int Menu_GetEquipMode(void)
 {

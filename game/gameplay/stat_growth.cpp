@@ -5,11 +5,15 @@
 #include <vq/save_file.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_frame.h"
 #include "game/gameplay/notifications.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
+
+#include <cstring>
 
 namespace
 {
@@ -20,6 +24,8 @@ constexpr int kSteps = 49;
 constexpr size_t kSpellFlags = vq::save::kSpellFlags - vq::save::kRuntimeState;
 constexpr size_t kArmorSlot = vq::save::kEquippedArmor - vq::save::kRuntimeState;
 constexpr uint8_t kBurdenDownMod = 14; // armor mod that lowers spell costs
+constexpr int kFirstSpellItem = 235;   // base-record index of spell 0
+constexpr int kUseCode = 14;           // item byte: 1 = usable outside battle
 
 // True when the equipped armor (a slot of the active list) carries the mod
 // byte `mod` among its used mod slots.
@@ -139,4 +145,32 @@ int Inv_GetSlotHighlightState(int k, int energy)
     vq_hook_dispatch(VQ_HOOK_POWER_COST, &payload);
     if (ArmorHasModByte(kBurdenDownMod)) cost = 2 * cost / 3;
     return cost;
+}
+
+void Item_PackVantorSpells(void)
+{
+    const uint32_t flags = vq::ReadU32(g_SaveRuntimeState + kSpellFlags);
+    g_InvPackedListCount = 0;
+    g_InvPackedListCursor = 0;
+    for (int k = 0; k < VANTOR_SPELLS; ++k)
+        if (flags & (1u << k)) Inv_ListSet(g_InventoryItemWorkspace, g_InvPackedListCount++, k);
+}
+
+void Battle_UseItem(int k)
+{
+    if (Menu_GetBattleEquipMode()) {
+        const int32_t available = BattleCmd_GetRemainingAmmo(nullptr);
+        const int cost = Inv_GetSlotHighlightState(k, available);
+        BattleCmdEntry *entry = BattleCmd_AllocSlot();
+        std::memset(entry, 0, sizeof *entry);
+        entry->kind = BATTLE_CMD_SPELL;
+        entry->values[0] = k;
+        entry->values[1] = cost;
+        const int32_t spell = k;
+        Inv_SetActiveList(MENU_RESULT_SPELL, &spell);
+        return;
+    }
+    const uint8_t *item =
+        k >= 0 && k < VANTOR_SPELLS ? Item_LookupBaseData(kFirstSpellItem + k) : nullptr;
+    if (item != nullptr && item[kUseCode] == 1) BattleCmd_ChangeWeaponAndSync(k);
 }

@@ -25,3 +25,10 @@ int Ezu_UnlockVantorSpellById(int id);
 /// The energy cost of spell k with `energy` available now (spells 6 and 19
 /// take it all, spell 5 a third of the maximum). Game thread.
 int Inv_GetSlotHighlightState(int k, int energy);
+/// The packed list := the learned spells 0..19 in order (count set, cursor
+/// 0). Game thread.
+void Item_PackVantorSpells(void);
+/// Uses spell k from the menu: in battle queues it with its cost and closes
+/// the menu; outside battle casts it on the player when its item record is
+/// usable there. Game thread.
+void Battle_UseItem(int k);

@@ -143,20 +143,23 @@ void PrintFieldState(FILE *o)
 }
 
 // The bag, the equipment records, the storages and the equipped slots as the
-// runtime state record holds them. The bag's bonus slots come from the
-// equipped armour's modifications, which nothing computes yet: the capacity
-// is the base slot count (at most 50). The category item records live in the
-// inventory workspace, which does not exist yet: null.
+// runtime state record holds them; the capacity counts the armour's bonus
+// slots, and the category item records come from the item workspace.
 void PrintInventory(FILE *o)
 {
-    const unsigned base = *RuntimeField(sf::kBagSize);
-    std::fprintf(o, ",\"inventory\":{\"capacity\":%u,\"slots\":[", base < 50 ? base : 50);
+    enum { kCategoryRecords = 200, kCategoryBytes = 9 * 32 };
+    std::fprintf(o, ",\"inventory\":{\"capacity\":%d,\"slots\":[",
+                 g_GameAreas.Inv_GetEzuSlotLimit());
     U16List(o, sf::kBag, sf::kBagEntries);
     std::fputs("],\"equipment_records\":\"", o);
     const uint8_t *records = RuntimeField(sf::kEquipment);
     for (size_t i = 0; i < sf::kEquipmentRecords * sf::kEquipmentRecordSize; ++i)
         std::fprintf(o, "%02x", records[i]);
-    std::fputs("\",\"special_records\":null,\"category_counts\":[", o);
+    std::fputs("\",\"special_records\":\"", o);
+    const uint8_t *categories = *g_GameAreas.g_InventoryItemWorkspace + kCategoryRecords;
+    for (int i = 0; i < kCategoryBytes; ++i)
+        std::fprintf(o, "%02x", categories[i]);
+    std::fputs("\",\"category_counts\":[", o);
     U16List(o, sf::kCategoryCounts, sf::kCategoryCountEntries);
     std::fputs("],\"storage\":[", o);
     U16List(o, sf::kStorage, sf::kStorageEntries);

@@ -17,6 +17,9 @@ struct RenderLightingBlock;
 struct RenderObject;
 /// The runtime state record (the save file's bytes 0x0100..0x13E3).
 using SaveRuntimeStateImage = uint8_t[4836];
+/// The item workspace: packed and transfer lists, then the nine category
+/// item records (bytes 200..487).
+using InventoryWorkspaceImage = uint8_t[488];
 /// The render normal table (4096 = 1.0) that model vertices name by index.
 using RenderNormalTable = SVector[240];
 

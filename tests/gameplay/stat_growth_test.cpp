@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_frame.h"
 #include "game/gameplay/stat_growth.h"
+#include "game/runtime/standin_calls.h"
 #include "game/runtime/resident.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
@@ -96,6 +99,64 @@ TEST(StatGrowth, UnlockingASpell)
     EXPECT_EQ(vq::ReadU32(flags), 1u) << "no bit for an unknown id";
     EXPECT_EQ(Ezu_UnlockVantorSpellById(105), 1);
     EXPECT_EQ(vq::ReadU32(flags), 0x21u);
+}
+
+TEST(StatGrowth, PackingTheLearnedSpells)
+{
+    ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    vqtest::Player player;
+    vq::WriteU32(vqtest::RuntimeAt(vq::save::kSpellFlags), (1u << 0) | (1u << 3) | (1u << 19));
+    Item_PackVantorSpells();
+    ASSERT_EQ(Inv_GetPackedListCount(), 3);
+    EXPECT_EQ(Inv_GetPackedListItem(0), 0);
+    EXPECT_EQ(Inv_GetPackedListItem(1), 3);
+    EXPECT_EQ(Inv_GetPackedListItem(2), 19);
+    EXPECT_EQ(Inv_GetPackedListCursor(), 0);
+}
+
+TEST(StatGrowth, UsingASpellInBattleQueuesItWithItsCost)
+{
+    ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    vqtest::Player player;
+    g_EzuBattleState.energy = 50 << 16;
+    g_EzuBattleState.energy_max = 200 << 16;
+    BattleCmd_InitTableCursor();
+    Menu_SetBattleEquipMode(1);
+    struct Case {
+        const char *name;
+        int spell, cost, result;
+    } cases[] = {
+        {"table cost 20", 3, 20, 390},
+        {"spell 6 takes the 30 left", 6, 30, 393},
+    };
+    for (const Case &c : cases) {
+        Battle_UseItem(c.spell);
+        const BattleCmdEntry &e = g_BattleCmdStackTop[-1];
+        EXPECT_EQ(e.kind, BATTLE_CMD_SPELL) << c.name;
+        EXPECT_EQ(e.values[0], c.spell) << c.name;
+        EXPECT_EQ(e.values[1], c.cost) << c.name;
+        EXPECT_EQ(g_MenuCommandResult, c.result) << c.name;
+    }
+    EXPECT_EQ(g_BattleCmdStackTop - g_BattleCmdStack, 2);
+    Menu_SetBattleEquipMode(0);
+}
+
+TEST(StatGrowth, UsingASpellOutsideBattle)
+{
+    vqtest::ResidentPackSpec spec = Tables();
+    spec.item_records.assign(32 * 255, 0);
+    spec.item_records[32 * (235 + 2) + 14] = 1; // spell 2: usable outside battle
+    spec.item_records[32 * (235 + 4) + 14] = 2; // spell 4: not
+    ASSERT_TRUE(vqtest::LoadResidentPack(spec));
+    vqtest::Player player;
+    Menu_SetBattleEquipMode(0);
+    BattleCmd_InitTableCursor();
+    Standin_Reset();
+    Battle_UseItem(4);
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    Battle_UseItem(2);
+    EXPECT_NE(Standin_TakeCalls().find("Battle_ApplySpellEffect(2, actor)"), std::string::npos);
+    EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack) << "nothing queued outside battle";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // schedule and of the control command, the JSON state line, and how a quit
 // request ends a run.
 #include "game/gameplay/game_timers.h"
+#include "game/gameplay/inventory.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/diagnostics.h"
@@ -185,6 +186,10 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateTheTimersAndNullForStateNobodyKeeps)
         Put16(4300 + 2 * i, uint16_t(100 + i));
     Put16(4312, 0x22);          // storage entry 0
     Put16(4512 + 2 * 81, 0x33); // special storage entry 81
+    std::memset(g_InventoryItemWorkspace, 0, sizeof g_InventoryItemWorkspace);
+    g_InventoryItemWorkspace[200] = 0x13;       // category record 0, byte 0
+    g_InventoryItemWorkspace[200 + 287] = 0xE7; // category record 8, byte 31
+    Inv_SetBonusSlotCount(0);
     g_GameTimers = GameTimers{};
     g_GameTimers.timer[0] = {TIMER_RUNNING, 1234, 21600000};
     g_GameTimers.timer[3] = {TIMER_RUNNING | TIMER_COUNT_DOWN, -5, 0};
@@ -205,15 +210,39 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateTheTimersAndNullForStateNobodyKeeps)
     const std::string records = "ab" + std::string(2 * 4094, '0') + "5c";
     EXPECT_EQ(Value(line, "inventory"),
               "{\"capacity\":50,\"slots\":" + Numbers(bag) + ",\"equipment_records\":\"" + records +
-                  "\",\"special_records\":null,\"category_counts\":" +
-                  Numbers({100, 101, 102, 103, 104, 105}) + ",\"storage\":" + Numbers(storage) +
-                  ",\"special_storage\":" + Numbers(special) +
+                  "\",\"special_records\":\"13" + std::string(2 * 286, '0') +
+                  "e7\",\"category_counts\":" + Numbers({100, 101, 102, 103, 104, 105}) +
+                  ",\"storage\":" + Numbers(storage) + ",\"special_storage\":" + Numbers(special) +
                   ",\"weapon_slot\":-1,\"armor_slot\":3}");
     EXPECT_EQ(Value(line, "timers"),
               "[{\"flags\":1,\"current\":1234,\"limit\":21600000},"
               "{\"flags\":0,\"current\":0,\"limit\":0},{\"flags\":0,\"current\":0,\"limit\":0},"
               "{\"flags\":3,\"current\":-5,\"limit\":0}]");
     EXPECT_EQ(Value(line, "event"), "\"frame_limit\"");
+}
+
+// The bag's capacity counts the equipped armour's bonus slots, up to 50.
+TEST(DiagnosticJson, InventoryCapacityCountsTheBonusSlots)
+{
+    ASSERT_EQ(Host_BindGameAreas(), 0);
+    struct Case {
+        const char *name;
+        int base, bonus;
+        const char *prefix;
+    } cases[] = {
+        {"20 + 4", 20, 4, "{\"capacity\":24,"},
+        {"48 + 4 stops at 50", 48, 4, "{\"capacity\":50,"},
+    };
+    for (const Case &c : cases) {
+        std::memset(g_SaveRuntimeState, 0, SAVE_RUNTIME_STATE_BYTES);
+        g_SaveRuntimeState[44] = uint8_t(c.base);
+        Inv_SetBonusSlotCount(c.bonus);
+        testing::internal::CaptureStdout();
+        Boot_PrintHostDiagnosticJson(1);
+        const std::string line = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Value(line, "inventory").rfind(c.prefix, 0), 0u) << c.name;
+    }
+    Inv_SetBonusSlotCount(0);
 }
 
 // The map order prints its state, and its active record only while one is
