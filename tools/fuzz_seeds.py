@@ -957,8 +957,6 @@ SEEDS = {
     'inventory_check': inventory_check,
     'inventory_moves': inventory_moves,
     'combat_fields': combat_fields,
-
-
     'skin_files': skin_files,
     'mod_picture': mod_picture,
     'equipment_mods': equipment_mods,
