@@ -774,6 +774,16 @@ def name_entry(out):
     write(out, 'no_pack.in', bytes([0, 0, 2, 1, 2, 3, 4, 5]) + pairs)
 
 
+def travel_pack(out):
+    """Byte 0 picks the pack (1 scene, 0 model; the rest is a depth bias),
+    then the pack as read from the disc."""
+    sys.path.insert(0, HERE)
+    import travel_packs
+    write(out, 'scene.bin', bytes([1]) + travel_packs.scene_pack())
+    write(out, 'day_models.bin', bytes([0]) + travel_packs.model_pack())
+    write(out, 'night_models_far.bin', bytes([0x40]) + travel_packs.model_pack(night=True))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -814,6 +824,7 @@ SEEDS = {
     'profile_tx': profile_tx,
     'menu': menu,
     'inventory_check': inventory_check,
+    'travel_pack': travel_pack,
 }
 
 
