@@ -9,14 +9,6 @@ int32_t g_FxCommonDepthBias;
 int32_t g_FxCommonDepthBase;
 uint8_t g_FxCommonFlatColor[4];
 
-uint8_t *TravelFrame_Take(TravelMapFrame *frame, uint32_t bytes)
-{
-    uint8_t *p = frame->cursor;
-    std::memset(p, 0, bytes);
-    frame->cursor += bytes;
-    return p;
-}
-
 namespace
 {
 enum : uint32_t {

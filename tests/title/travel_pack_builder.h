@@ -79,3 +79,40 @@ inline std::vector<uint8_t> Model(const int (&counts)[8], const uint8_t *sizes, 
 }
 
 } // namespace travel_test
+
+namespace travel_test
+{
+
+/// A Gouraud triangle record (group 2) of half side `side` in the x-y plane,
+/// facing the camera, or facing away with `back`.
+inline std::vector<uint8_t> GouraudTriangle(int side, bool back)
+{
+    std::vector<uint8_t> out;
+    for (int c = 0; c < 3; ++c)
+        Put32(out, 0x30404040u);
+    const int pts[3][2] = {{-side, -side}, {side, -side}, {-side, side}};
+    const int order[3] = {0, back ? 2 : 1, back ? 1 : 2};
+    for (int v : order) {
+        Put16(out, pts[v][0]);
+        Put16(out, pts[v][1]);
+        Put16(out, 0);
+        Put16(out, 0);
+    }
+    return out;
+}
+
+/// A model of `triangles` Gouraud triangle records (group 2) and cull radius 50.
+inline std::vector<uint8_t> TriangleModel(const std::vector<std::vector<uint8_t>> &triangles)
+{
+    std::vector<uint8_t> out;
+    for (int g = 0; g < 8; ++g)
+        Put16(out, g == 2 ? int(triangles.size()) : 0);
+    for (int g = 0; g < 8; ++g)
+        Put32(out, 52);
+    Put32(out, 50);
+    for (const auto &t : triangles)
+        out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+} // namespace travel_test
