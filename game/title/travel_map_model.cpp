@@ -261,6 +261,24 @@ void PieceUv(const uint32_t *set, const uint32_t *corner_uv, int corners, uint32
     out[1] |= set[1] & 0xFFFF0000u;
 }
 
+// The four pieces of a split polygon, each corner picked from `pt` and `uv`,
+// with the near set's CLUT and texture page.
+template <int N>
+void WritePieces(TravelMapFrame *frame, const Layout &l, const Record &rec,
+                 const int (&pieces)[4][N], const int32_t *pt, const uint32_t *uv, int index)
+{
+    for (const auto &piece : pieces) {
+        int32_t s[N];
+        uint32_t corner_uv[N], words[N];
+        for (int v = 0; v < N; ++v) {
+            s[v] = pt[piece[v]];
+            corner_uv[v] = uv[piece[v]];
+        }
+        PieceUv(rec.uv[0], corner_uv, N, words);
+        WritePacket(frame, l, rec.colour, s, words, index);
+    }
+}
+
 // Near textured triangle split in four at its edge midpoints.
 void SplitTriangle(TravelMapFrame *frame, const Record &rec, const int32_t *sxy, int index)
 {
@@ -277,16 +295,7 @@ void SplitTriangle(TravelMapFrame *frame, const Record &rec, const int32_t *sxy,
                             MidUv(set[1], set[2]),
                             MidUv(set[0], set[2])};
     static const int pieces[4][3] = {{0, 3, 5}, {3, 1, 4}, {3, 4, 5}, {4, 2, 5}};
-    for (const auto &piece : pieces) {
-        int32_t s[3];
-        uint32_t corner_uv[3], words[3];
-        for (int v = 0; v < 3; ++v) {
-            s[v] = pt[piece[v]];
-            corner_uv[v] = uv[piece[v]];
-        }
-        PieceUv(set, corner_uv, 3, words);
-        WritePacket(frame, l, rec.colour, s, words, index);
-    }
+    WritePieces(frame, l, rec, pieces, pt, uv, index);
 }
 
 // Near textured quad split in four around its centre.
@@ -314,16 +323,7 @@ void SplitQuad(TravelMapFrame *frame, const Record &rec, const int32_t *sxy, int
                             MidUv(set[2], set[3]),
                             MidUv(uv02, uv13)};
     static const int pieces[4][4] = {{0, 4, 5, 8}, {4, 1, 8, 6}, {5, 8, 2, 7}, {8, 6, 7, 3}};
-    for (const auto &piece : pieces) {
-        int32_t s[4];
-        uint32_t corner_uv[4], words[4];
-        for (int v = 0; v < 4; ++v) {
-            s[v] = pt[piece[v]];
-            corner_uv[v] = uv[piece[v]];
-        }
-        PieceUv(set, corner_uv, 4, words);
-        WritePacket(frame, l, rec.colour, s, words, index);
-    }
+    WritePieces(frame, l, rec, pieces, pt, uv, index);
 }
 
 // Texture set of an unsplit textured polygon: near, middle or far.
