@@ -23,7 +23,8 @@
 #include "lumo/src/lumo/libgpu.h"
 #include "lumo/src/lumo/libgte.h"
 
-namespace {
+namespace
+{
 enum : uint32_t {
     SOFT_RESET_BUTTONS = 0xF000006, // L2, R2, L1, R1, Select, Start
     SCENE_SOUND = 2750,
@@ -111,8 +112,11 @@ int RunFrame(bool first, int *sound)
     FxCommon_UpdateFrustumPlanes(&g_FxCommonCameraPosition);
     const int level = FxCommon_StepScreenFade(&g_FxCommonScreenFade);
     if (level >= 0) FxCommon_DrawFullScreenFade(level);
-    if (g_FxCommonNight) AddPrim(&frame->ot[TRAVEL_OT_ENTRIES - 1], &g_FxCommonShadeQuads[frame == &g_FxCommonFrames[1]]);
-    if (g_FxCommonMarkerFade != 0) g_FxCommonMarkerFade = FxCommon_DrawEffectMarkers(g_FxCommonMarkerFade);
+    if (g_FxCommonNight)
+        AddPrim(&frame->ot[TRAVEL_OT_ENTRIES - 1],
+                &g_FxCommonShadeQuads[frame == &g_FxCommonFrames[1]]);
+    if (g_FxCommonMarkerFade != 0)
+        g_FxCommonMarkerFade = FxCommon_DrawEffectMarkers(g_FxCommonMarkerFade);
     FxCommon_DrawSceneNodes();
     FxCommon_StepPathNodes();
     if (frame->error) return -2;
@@ -123,7 +127,8 @@ int RunFrame(bool first, int *sound)
         const Vector at{a.t[0], a.t[1], a.t[2], 0};
         FxCommon_Apply3dPan(*sound, &at);
     }
-    if (g_FxCommonViewMode == TRAVEL_VIEW_INTRO || (g_FxCommonPlaying == 1 && g_FxCommonPlayAdvance == 0))
+    if (g_FxCommonViewMode == TRAVEL_VIEW_INTRO ||
+        (g_FxCommonPlaying == 1 && g_FxCommonPlayAdvance == 0))
         Menu_DrawTextboxEntries();
     VSync(1);
     DrawSync(0);
@@ -175,7 +180,8 @@ int FxCommon_SelectRoomVariant(void)
     FxCommon_InitDisplay();
     g_FxCommonAltFogLayer = g_GameState.flags & GAME_FLAG_ALT_TEXT ? 1 : 0;
     Menu_SetEquipSlotIndex(int(g_FxCommonAltFogLayer));
-    g_FxCommonRoomVariant = int16_t(FxCommon_EntryDestination(g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN]));
+    g_FxCommonRoomVariant =
+        int16_t(FxCommon_EntryDestination(g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN]));
     FxCommon_ApplyStoryPresets(g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE]);
     g_FxCommonNight = (g_ScriptVariableBank[3] & NIGHT_BIT) ? 1 : 0;
     return FxCommon_LoadEffectSectors();
@@ -205,7 +211,8 @@ int FxCommon_InitScene(void)
     FxCommon_FillLocations(g_ScriptVariableBank[3]);
     TravelSpan models = g_FxCommonModelPack;
     if (FxCommon_CreateSceneNodes(TravelPack_Entry(models, TRAVEL_MODEL_TABLE),
-                                  TravelPack_Entry(models, TRAVEL_MODEL_POLY), g_FxCommonPathTable) < 0)
+                                  TravelPack_Entry(models, TRAVEL_MODEL_POLY),
+                                  g_FxCommonPathTable) < 0)
         return -3;
     FxCommon_StartCameraMove(g_FxCommonRoomVariant, 1, 1, 0);
     FxCommon_SetMotionAnchors(g_FxCommonRoomVariant);
@@ -216,9 +223,9 @@ void FxCommon_EndSequence(void)
 {
     g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN] = 999;
     int music_stopped = 1;
-    g_SceneDispatchToken = FxCommon_NextSceneToken(g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE],
-                                                   g_FxCommonExitVariant, g_ScriptVariableBank[3],
-                                                   &music_stopped);
+    g_SceneDispatchToken =
+        FxCommon_NextSceneToken(g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE], g_FxCommonExitVariant,
+                                g_ScriptVariableBank[3], &music_stopped);
     SetDispMask(0);
     ResetGraph(1);
     Rect all{0, 0, 320, 448};
@@ -245,7 +252,8 @@ int FxCommon_RunFrameLoop(void)
     if (FxCommon_InitScene() < 0) return -1;
     FxCommon_SetOrvo3dVolumeRange(g_FxCommonViewMode != TRAVEL_VIEW_INTRO);
     Lumo_Srand(unsigned(VSync(-1)));
-    g_FxCommonFlyerPathPosition = g_FxCommonViewMode == TRAVEL_VIEW_INTRO ? 120000 : Lumo_Rand() % 3000000;
+    g_FxCommonFlyerPathPosition =
+        g_FxCommonViewMode == TRAVEL_VIEW_INTRO ? 120000 : Lumo_Rand() % 3000000;
     int sound = -1;
     for (bool first = true; !g_FxCommonExitRequested; first = false)
         if (RunFrame(first, &sound) < 0) return -2;

@@ -35,7 +35,8 @@ int32_t g_FxCommonExitVariant;
 uint16_t g_FxCommonScreenFade;
 uint8_t g_FxCommonResetRequested;
 
-namespace {
+namespace
+{
 enum { SOUND_CHOOSE = 1100, SOUND_BACK = 1101, PROJECTION = 768 };
 const int16_t kNoNumbers[5] = {0, 0, 0, 0, 0};
 
@@ -44,8 +45,8 @@ struct IntroCue {
     int16_t frame;
     int8_t page;
 };
-constexpr IntroCue kIntroCues[] = {{75, 11},  {285, 0}, {315, 12}, {525, 0},  {555, 13},
-                                   {765, 0},  {795, 14}, {1005, 0}, {1035, 0}};
+constexpr IntroCue kIntroCues[] = {{75, 11}, {285, 0},  {315, 12}, {525, 0}, {555, 13},
+                                   {765, 0}, {795, 14}, {1005, 0}, {1035, 0}};
 
 void Fail(void)
 {
@@ -104,7 +105,8 @@ void EnterTailView(void)
 {
     LeaveForView();
     g_FxCommonMarkerFade = -1;
-    Vector t = Sample(TRAVEL_PATH_TAIL_1, uint32_t(g_FxCommonTailPathPosition + 32), g_FxCommonCameraPosition);
+    Vector t = Sample(TRAVEL_PATH_TAIL_1, uint32_t(g_FxCommonTailPathPosition + 32),
+                      g_FxCommonCameraPosition);
     t.vy -= 100;
     SVector eye = Short(t), target = Short(g_FxCommonCameraTarget);
     FxCommon_SetMotionEndpoints(&eye, &target, 4, 5);
@@ -322,8 +324,8 @@ void FxCommon_StepEffects(void)
             g_FxCommonPlayAdvance = 0;
     }
     const bool auto_play = g_FxCommonAutoPlay == 1;
-    if (g_FxCommonExitCountdown && !g_FxCommonPlayAdvance && g_FxCommonViewMode != TRAVEL_VIEW_INTRO &&
-        !g_FxCommonReplayCamera && !auto_play) {
+    if (g_FxCommonExitCountdown && !g_FxCommonPlayAdvance &&
+        g_FxCommonViewMode != TRAVEL_VIEW_INTRO && !g_FxCommonReplayCamera && !auto_play) {
         ++g_FxCommonPlayFrame;
         FxCommon_StartCameraMove(dest, 0, 0, uint32_t(g_FxCommonPlayFrame) << 8);
     }
@@ -335,11 +337,13 @@ void FxCommon_StepEffects(void)
     } else {
         g_FxCommonReplayCamera = 0;
     }
-    if (g_FxCommonViewMode != TRAVEL_VIEW_INTRO && g_FxCommonExitCountdown == 0 && g_FieldPadBits != 0) {
+    if (g_FxCommonViewMode != TRAVEL_VIEW_INTRO && g_FxCommonExitCountdown == 0 &&
+        g_FieldPadBits != 0) {
         const uint32_t pressed = g_FieldPadPressed;
         if ((pressed & TRAVEL_BUTTON_SELECT) && !auto_play)
             SelectPressed((g_FieldPadBits & TRAVEL_BUTTON_DOWN) != 0);
-        if ((pressed & (TRAVEL_BUTTON_LEFT | TRAVEL_BUTTON_RIGHT)) && g_FxCommonViewMode != TRAVEL_VIEW_MAP) {
+        if ((pressed & (TRAVEL_BUTTON_LEFT | TRAVEL_BUTTON_RIGHT)) &&
+            g_FxCommonViewMode != TRAVEL_VIEW_MAP) {
             g_FxCommonViewMode = TRAVEL_VIEW_MAP;
             BackToMap();
         } else if (g_FxCommonViewMode == TRAVEL_VIEW_MAP && g_FxCommonCameraPathRemaining <= 1) {
@@ -347,7 +351,8 @@ void FxCommon_StepEffects(void)
         }
     }
     const TravelSceneNodes &s = g_FxCommonScene;
-    if (g_FxCommonCameraGlide[0].remaining == 0 && g_FxCommonCameraGlide[1].remaining == 0 && s.flyer[0]) {
+    if (g_FxCommonCameraGlide[0].remaining == 0 && g_FxCommonCameraGlide[1].remaining == 0 &&
+        s.flyer[0]) {
         const Matrix &a = s.flyer[0]->local;
         if (g_FxCommonViewMode == TRAVEL_VIEW_TAIL && s.tail[1]) {
             const Matrix &t = s.tail[1]->local;
