@@ -914,6 +914,16 @@ def equipment_mods(out):
           header(0x0B, 0, 2, 1) + tools)
 
 
+def travel_pack(out):
+    """Byte 0 picks the pack (1 scene, 0 model; the rest is a depth bias),
+    then the pack as read from the disc."""
+    sys.path.insert(0, HERE)
+    import travel_packs
+    write(out, 'scene.bin', bytes([1]) + travel_packs.scene_pack())
+    write(out, 'day_models.bin', bytes([0]) + travel_packs.model_pack())
+    write(out, 'night_models_far.bin', bytes([0x40]) + travel_packs.model_pack(night=True))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -960,6 +970,7 @@ SEEDS = {
     'skin_files': skin_files,
     'mod_picture': mod_picture,
     'equipment_mods': equipment_mods,
+    'travel_pack': travel_pack,
 }
 
 
