@@ -21,3 +21,6 @@ int Battle_GetStateFlag1(void);
 void Battle_StartEncounter(int encounter);
 /// Lets the battle's active-time step run (sets the escape flag byte).
 void Script_SignalExit(void);
+/// Clears the action queue's count and index, the remaining shots, the turn
+/// slot and the command menu state. Game thread.
+void Save_ResetGlobalFlags(void);

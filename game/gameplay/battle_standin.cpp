@@ -28,3 +28,8 @@ int Battle_GetStateFlag1(void)
 {
     return (g_GameStateBlock & STATE_BATTLE) != 0;
 }
+
+void Save_ResetGlobalFlags(void)
+{
+    Standin_Record("Save_ResetGlobalFlags()");
+}

@@ -10,8 +10,10 @@
 #include <vq/save_file.h>
 
 #include "game/gameplay/ammo.h"
+#include "game/gameplay/battle.h"
 #include "game/gameplay/battle_command.h"
 #include "game/gameplay/battle_effects.h"
+#include "game/gameplay/combat_slots.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/save.h"
 #include "game/gameplay/stat_growth.h"
@@ -165,6 +167,11 @@ void Save_InitSystem(void)
     g_EzuBattleState = g_EzuBattleStateInitial;
     g_SavedBattleStateTail = {};
     g_BattleEquipStateBlock = {};
+    for (EnemyCombatSlot &slot : g_BattleEnemySlots)
+        slot.in_use = 0;
+    g_BattleLiveEnemyCount = 0;
+    g_EntityInstanceCounter = 0;
+    Save_ResetGlobalFlags();
 }
 
 void Battle_InitEquipLists(FieldActor *actor)

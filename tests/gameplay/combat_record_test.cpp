@@ -4,6 +4,8 @@
 
 #include "game/gameplay/battle_command.h"
 #include "game/gameplay/combat_record.h"
+#include "game/gameplay/combat_slots.h"
+#include "game/runtime/standin_calls.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
@@ -212,7 +214,16 @@ TEST(CombatRecord, ArmorModifiersMoveTheStatRows)
 TEST(CombatRecord, StartUpImageAndRemainingEnergy)
 {
     ASSERT_TRUE(vqtest::LoadResidentPack(Tables()));
+    // The start-up also leaves no enemy slot taken and the counters at 0.
+    g_BattleEnemySlots[6].in_use = 1;
+    g_BattleLiveEnemyCount = 3;
+    g_EntityInstanceCounter = 9;
+    Standin_TakeCalls();
     vqtest::Player player;
+    EXPECT_EQ(g_BattleEnemySlots[6].in_use, 0u);
+    EXPECT_EQ(g_BattleLiveEnemyCount, 0);
+    EXPECT_EQ(g_EntityInstanceCounter, 0);
+    EXPECT_EQ(Standin_TakeCalls(), "Save_ResetGlobalFlags()");
     const CombatRecord &r = g_EzuBattleState;
     EXPECT_EQ(r.level, 1);
     EXPECT_EQ(r.energy, 80 << 16);
