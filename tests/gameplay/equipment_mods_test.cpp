@@ -39,7 +39,7 @@ class EquipmentMods : public invtest::InventoryTest
         Inv_ListSet(d + ITEM_BONUS_STATS + 4, 0, rec.bonus2);
         Inv_ListSet(d + ITEM_AMMO, 0, rec.ammo);
         d[ITEM_TAIL_COUNT] = uint8_t(rec.mods.size());
-        std::memcpy(d + ITEM_TAIL_DATA, rec.mods.data(), rec.mods.size());
+        if (!rec.mods.empty()) std::memcpy(d + ITEM_TAIL_DATA, rec.mods.data(), rec.mods.size());
         SetBag(slot, ITEM_ID_RECORD + r);
     }
     // Source in bag slot 0 (memory 0), target in bag slot 1 (memory 1).
