@@ -18,15 +18,15 @@ using vqtest::Item;
 // 100 + n, offense 200 + n, defense 300 + n, gauge 40 + n, capacity 10 + n,
 // energy max (50 + n).0, counter 1000 + n, regeneration 2000 + n, recoveries
 // 60 + n and 70 + n.
-vqtest::ResidentPackSpec Tables(uint16_t row0_max_hp = 100)
+vqtest::ResidentPackContents Tables(uint16_t row0_max_hp = 100)
 {
-    vqtest::ResidentPackSpec spec;
-    for (auto &table : spec.growth)
+    vqtest::ResidentPackContents contents;
+    for (auto &table : contents.growth)
         for (int i = 0; i < 128; ++i)
             table.push_back(10 * i);
-    spec.level_rows.resize(99 * 24);
+    contents.level_rows.resize(99 * 24);
     for (int n = 0; n < 99; ++n) {
-        uint8_t *row = spec.level_rows.data() + 24 * n;
+        uint8_t *row = contents.level_rows.data() + 24 * n;
         vq::WriteU16(row + 0, uint16_t(n == 0 ? row0_max_hp : 100 + n));
         vq::WriteU16(row + 2, uint16_t(200 + n));
         vq::WriteU16(row + 4, uint16_t(300 + n));
@@ -38,7 +38,7 @@ vqtest::ResidentPackSpec Tables(uint16_t row0_max_hp = 100)
         vq::WriteU16(row + 20, uint16_t(60 + n));
         vq::WriteU16(row + 22, uint16_t(70 + n));
     }
-    return spec;
+    return contents;
 }
 
 void Equip(const Item &weapon, const Item &armor)
@@ -183,9 +183,9 @@ TEST(CombatRecord, ArmorModifiersMoveTheStatRows)
         {"slower active time", {9, {}, {}, 0, {13}, 1, 0}, 869, 205, 43},
     };
     for (const Case &c : cases) {
-        vqtest::ResidentPackSpec spec = Tables();
-        vq::WriteU16(spec.level_rows.data() + 24 * 5, 869);
-        ASSERT_TRUE(vqtest::LoadResidentPack(spec));
+        vqtest::ResidentPackContents contents = Tables();
+        vq::WriteU16(contents.level_rows.data() + 24 * 5, 869);
+        ASSERT_TRUE(vqtest::LoadResidentPack(contents));
         vqtest::Player player;
         for (int k = 0; k < 7; ++k)
             vq::WriteU16(vqtest::RuntimeAt(vq::save::kStatLevels) + 2 * k, 50);

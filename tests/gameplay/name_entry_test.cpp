@@ -41,11 +41,11 @@ std::string Repeat(const std::string &s, int n)
 
 bool LoadNames(const std::string &player_default, const std::string &item_default)
 {
-    vqtest::ResidentPackSpec spec;
-    spec.menu_texts.assign(31, "\x01");
-    spec.menu_texts[30] = player_default;
-    spec.item_names = {item_default};
-    return vqtest::LoadResidentPack(spec);
+    vqtest::ResidentPackContents contents;
+    contents.menu_texts.assign(31, "\x01");
+    contents.menu_texts[30] = player_default;
+    contents.item_names = {item_default};
+    return vqtest::LoadResidentPack(contents);
 }
 
 TEST(NameEntry, AppendingLetters)

@@ -14,18 +14,18 @@ namespace
 {
 
 // Table 0: t[i] = 100 i. Table 1: 0..10, then one level two billion wide.
-vqtest::ResidentPackSpec Tables()
+vqtest::ResidentPackContents Tables()
 {
-    vqtest::ResidentPackSpec spec;
+    vqtest::ResidentPackContents contents;
     for (int i = 0; i < 128; ++i)
-        spec.growth[0].push_back(100 * i);
+        contents.growth[0].push_back(100 * i);
     for (int i = 0; i < 128; ++i)
-        spec.growth[1].push_back(i <= 10 ? i : 2000000000);
+        contents.growth[1].push_back(i <= 10 ? i : 2000000000);
     for (int k = 0; k < 20; ++k) {
-        spec.spell_unlock.push_back(uint16_t(100 + k)); // unlock id
-        spec.spell_unlock.push_back(uint16_t(k == 3 ? 20 : 7));
+        contents.spell_unlock.push_back(uint16_t(100 + k)); // unlock id
+        contents.spell_unlock.push_back(uint16_t(k == 3 ? 20 : 7));
     }
-    return spec;
+    return contents;
 }
 
 TEST(StatGrowth, LevelAndProgress)
@@ -143,11 +143,11 @@ TEST(StatGrowth, UsingASpellInBattleQueuesItWithItsCost)
 
 TEST(StatGrowth, UsingASpellOutsideBattle)
 {
-    vqtest::ResidentPackSpec spec = Tables();
-    spec.item_records.assign(32 * 255, 0);
-    spec.item_records[32 * (235 + 2) + 14] = 1; // spell 2: usable outside battle
-    spec.item_records[32 * (235 + 4) + 14] = 2; // spell 4: not
-    ASSERT_TRUE(vqtest::LoadResidentPack(spec));
+    vqtest::ResidentPackContents contents = Tables();
+    contents.item_records.assign(32 * 255, 0);
+    contents.item_records[32 * (235 + 2) + 14] = 1; // spell 2: usable outside battle
+    contents.item_records[32 * (235 + 4) + 14] = 2; // spell 4: not
+    ASSERT_TRUE(vqtest::LoadResidentPack(contents));
     vqtest::Player player;
     Menu_SetBattleEquipMode(0);
     BattleCmd_InitTableCursor();

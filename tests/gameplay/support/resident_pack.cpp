@@ -18,30 +18,31 @@ void Append32(std::vector<uint8_t> &b, uint32_t v)
 
 } // namespace
 
-bool LoadResidentPack(const ResidentPackSpec &spec)
+bool LoadResidentPack(const ResidentPackContents &contents)
 {
     ResidentPackBytes pack;
     auto section = [&](int k, const std::vector<uint8_t> &bytes) { pack.Section(k, bytes); };
     const std::vector<std::string> one = {"\x01"};
-    section(1, ResidentTextSection({spec.menu_texts.empty() ? one : spec.menu_texts,
-                                    spec.item_names.empty() ? one : spec.item_names, one, one}));
+    section(1, ResidentTextSection({contents.menu_texts.empty() ? one : contents.menu_texts,
+                                    contents.item_names.empty() ? one : contents.item_names, one,
+                                    one}));
     section(2, std::vector<uint8_t>(16, 0));
-    section(3, spec.item_records);
+    section(3, contents.item_records);
     std::vector<uint8_t> growth;
-    for (const std::vector<int32_t> &table : spec.growth)
+    for (const std::vector<int32_t> &table : contents.growth)
         for (size_t i = 0; i < 128; ++i)
             Append32(growth, uint32_t(i < table.size() ? table[i] : 0x7FFFFFFF));
     section(4, growth);
-    std::vector<uint8_t> rows = spec.level_rows;
+    std::vector<uint8_t> rows = contents.level_rows;
     rows.resize(99 * 24);
     section(5, rows);
     std::vector<uint8_t> exp;
-    for (int32_t v : spec.exp_table)
+    for (int32_t v : contents.exp_table)
         Append32(exp, uint32_t(v));
     section(6, exp);
     section(7, std::vector<uint8_t>(8, 0));
     std::vector<uint8_t> spells;
-    for (uint16_t v : spec.spell_unlock) {
+    for (uint16_t v : contents.spell_unlock) {
         spells.push_back(uint8_t(v));
         spells.push_back(uint8_t(v >> 8));
     }

@@ -9,7 +9,7 @@
 namespace vqtest
 {
 
-struct ResidentPackSpec {
+struct ResidentPackContents {
     std::vector<std::string> menu_texts; // text table 1; each gets 0xFF added
     std::vector<std::string> item_names; // text table 2, the same
     std::vector<uint8_t> item_records;   // section 3, 32 bytes a record
@@ -21,6 +21,6 @@ struct ResidentPackSpec {
 
 /// Copies the pack into g_ResidentDataPack and validates it; false when the
 /// pack is refused.
-bool LoadResidentPack(const ResidentPackSpec &spec);
+bool LoadResidentPack(const ResidentPackContents &contents);
 
 } // namespace vqtest
