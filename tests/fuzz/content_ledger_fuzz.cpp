@@ -7,43 +7,25 @@
 #include <string.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
-#include <unistd.h>
 
 #include "mods/host/vq_extension.h"
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_game_state.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_ledger.h"
-#include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
 #include "mods/host/vq_service.h"
+#include "fuzz_game.h"
+#include "fuzz_host.h"
 
 namespace
 {
 
-uint32_t s_token, s_variables[512], s_flags, s_block, s_running;
-uint8_t s_runtime[4836], s_card[8192], *s_cursor;
-void *s_actor = &s_actor, *s_player = &s_actor;
-int s_ints[6];
-uint16_t *s_override;
 uint8_t s_inventory[4612];
+uint8_t *const s_runtime = g_FuzzGame.runtime, *const s_card = g_FuzzGame.card;
 
-const uint8_t *NoItem(int)
-{
-    return nullptr;
-}
 const uint8_t *NoBase(uint32_t)
 {
     return nullptr;
-}
-int Twenty(void)
-{
-    return 20;
 }
 int TwentyOf(const VqNativeApi *)
 {
@@ -57,46 +39,15 @@ int No(void)
 {
     return 0;
 }
-int NoCard(const char *)
-{
-    return -1;
-}
-int NoTail(void)
-{
-    return -1;
-}
-void NoHeader(void) {}
-int NoCheck(const uint8_t *)
-{
-    return 0;
-}
-void NoScene(const uint8_t *) {}
 
 const VqInventoryActions *Start(void)
 {
-    static const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("vq-ledger-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    });
-    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
-    std::ofstream(home / "vq_mods.ini") << "Manage mods/All mods=1\n";
-    const VqGameState state = {&s_token, s_variables, &s_player,  NoItem,     Twenty,
-                               s_ints,   s_ints + 2,  s_ints + 4, &s_override};
-    const VqGameSave save = {s_card, s_runtime, &s_cursor, &s_flags, &s_block, &s_running,
-                             NoCard, NoTail,    NoHeader,  NoCheck,  NoScene};
-    s_runtime[38] = 1;
-    const VqNativeApi native = {s_inventory, Yes,        No,         TwentyOf,   NoBase,
-                                s_ints,      s_ints + 2, s_ints + 4, &s_override};
-    if (!vq_game_state_bind(&state) || !vq_save_bind_game(&save) || !vq_api_native_bind(&native))
-        std::abort();
-    static const VqModDescriptor *const mods[] = {nullptr};
-    vq_host_set_mods(mods);
-    const std::string prefs = (home / "prefs.toml").string();
-    VqHostConfig config = {0, prefs.c_str()};
-    if (vq_host_init(&config) != 0) std::abort();
+    int *ints = g_FuzzGame.ints;
+    const VqNativeApi native = {s_inventory, Yes,      No,
+                                TwentyOf,    NoBase,   ints,
+                                ints + 2,    ints + 4, &g_FuzzGame.override_list};
+    if (!FuzzBindGame() || !vq_api_native_bind(&native)) std::abort();
+    FuzzStartHost("ledger");
     vq_hook_dispatch(VQ_HOOK_NEW_GAME, nullptr);
     return (const VqInventoryActions *)vq_service_get("inventory_actions", 1);
 }

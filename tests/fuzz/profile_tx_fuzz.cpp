@@ -6,52 +6,17 @@
 #include <string.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
 
-#include <unistd.h>
-
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_game_state.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_service.h"
+#include "fuzz_game.h"
+#include "fuzz_host.h"
 
 namespace
 {
-
-// The game: a loaded game outside battle.
-uint32_t s_token, s_variables[512], s_flags, s_block, s_running;
-uint8_t s_runtime[4836], s_card[8192], *s_cursor;
-void *s_actor = &s_actor, *s_player = &s_actor;
-int s_ints[6];
-uint16_t *s_override;
-
-const uint8_t *NoItem(int)
-{
-    return nullptr;
-}
-int Twenty(void)
-{
-    return 20;
-}
-int NoCard(const char *)
-{
-    return -1;
-}
-int NoTail(void)
-{
-    return -1;
-}
-void NoHeader(void) {}
-int NoCheck(const uint8_t *)
-{
-    return 0;
-}
-void NoScene(const uint8_t *) {}
 
 // The wallet and the product.
 uint32_t s_balance;
@@ -96,27 +61,10 @@ const VqModDescriptor kMod = {"fz", "Fuzz", "1", nullptr, Init, nullptr};
 
 const VqProfileTransactions *Start(void)
 {
-    static const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("vq-profile-tx-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    });
-    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
-    std::ofstream(home / "vq_mods.ini") << "Manage mods/All mods=1\n";
-    const VqGameState state = {&s_token, s_variables, &s_player,  NoItem,     Twenty,
-                               s_ints,   s_ints + 2,  s_ints + 4, &s_override};
-    const VqGameSave save = {s_card, s_runtime, &s_cursor, &s_flags, &s_block, &s_running,
-                             NoCard, NoTail,    NoHeader,  NoCheck,  NoScene};
-    s_runtime[38] = 1;
-    if (!vq_game_state_bind(&state) || !vq_save_bind_game(&save) || !vq_mod_bind_native())
-        std::abort();
+    if (!FuzzBindGame() || !vq_mod_bind_native()) std::abort();
     static const VqModDescriptor *const mods[] = {&kMod, nullptr};
-    vq_host_set_mods(mods);
-    const std::string prefs = (home / "prefs.toml").string();
-    VqHostConfig config = {0, prefs.c_str()};
-    if (vq_host_init(&config) != 0 || !vq_mod_is_running("fz")) std::abort();
+    FuzzStartHost("profile-tx", mods);
+    if (!vq_mod_is_running("fz")) std::abort();
     vq_hook_dispatch(VQ_HOOK_NEW_GAME, nullptr);
     return (const VqProfileTransactions *)vq_service_get("profile_transactions", 1);
 }
