@@ -81,6 +81,9 @@ int Inv_DrawSlotItemIcon(void)
 {
     uint8_t *w = EquippedWeapon();
     if (w == nullptr || w[6] < 1 || w[6] > 7) return 0;
+    // A base item standing in the weapon slot has no magazine of its own:
+    // its data is the resident pack's record that every copy starts from.
+    if (!Inv_IsRecordId(Inv_GetActiveListItem(int8_t(g_SaveRuntimeState[kWeaponSlot])))) return 0;
     uint8_t *pool = PoolRecord(Inv_AmmoPoolOfKind(w[6]));
     if (pool == nullptr) return 0;
     int moved = Capacity(w) - Ammo(w);
