@@ -10,10 +10,12 @@
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/inventory_change.h"
+#include "game/gameplay/inventory_rows.h"
 #include "game/gameplay/inventory_select.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/save.h"
+#include "game/render/draw2d.h"
 
 uint8_t *g_InvCompareLeftItem;
 uint8_t *g_InvCompareRightItem;
@@ -25,6 +27,7 @@ namespace
 
 constexpr int kFirstCategoryItem = 512;
 constexpr int kMenuResultRoundsMoved = 7;
+constexpr int kComparisonRowGap = 24;
 // The picker filters for an item that improves a weapon or an armor.
 constexpr int kPickWeapons = 254;
 constexpr int kPickArmor = 512;
@@ -78,6 +81,9 @@ int Inv_DrawSlotItemIcon(void)
 {
     uint8_t *w = EquippedWeapon();
     if (w == nullptr || w[6] < 1 || w[6] > 7) return 0;
+    // A base item standing in the weapon slot has no magazine of its own:
+    // its data is the resident pack's record that every copy starts from.
+    if (!Inv_IsRecordId(Inv_GetActiveListItem(int8_t(g_SaveRuntimeState[kWeaponSlot])))) return 0;
     uint8_t *pool = PoolRecord(Inv_AmmoPoolOfKind(w[6]));
     if (pool == nullptr) return 0;
     int moved = Capacity(w) - Ammo(w);
@@ -145,6 +151,14 @@ void Inv_StepScrollDisplay(void)
         Inv_SetActiveList(MENU_RESULT_AMMUNITION, weapon);
     else
         Inv_SetActiveList(kMenuResultRoundsMoved, nullptr);
+}
+
+void Menu_DrawWeaponComparisonPanel(void)
+{
+    Menu_CursorRenderData(g_InvCompareSlotLeft);
+    Draw_OffsetCursor(0, kComparisonRowGap);
+    Menu_CursorRenderData(g_InvCompareSlotRight);
+    Draw_OffsetCursor(0, -kComparisonRowGap);
 }
 
 namespace

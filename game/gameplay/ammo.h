@@ -31,6 +31,10 @@ int Inv_SpendAmmo(int n);
 /// Commits the panel: nothing without a change; else an undo entry, the
 /// copies written back, and the menu closed.
 void Inv_StepScrollDisplay(void);
+/// Draws the panel's two copies as item rows at the 2D cursor, the right one
+/// 24 pixels below the left; each with its own name (the custom name when it
+/// has one). The cursor is where it was afterwards.
+void Menu_DrawWeaponComparisonPanel(void);
 /// Marks what shares slot n's pool in the active list (not slot n) and in the
 /// other list (slot n too): for a pool item its weapons and pool items, for
 /// a weapon the pool items. The active list stays selected (the bag when

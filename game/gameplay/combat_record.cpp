@@ -325,7 +325,11 @@ void BattleCmd_SyncActiveAmmo(void)
     vq::WriteU16(Runtime(sv::kCurrentHp), uint16_t(r->hp));
     const auto *block = static_cast<const WeaponCombatBlock *>(r->weapon_block);
     uint8_t *w = EquippedData(sv::kEquippedWeapon);
-    if (block != nullptr && w != nullptr) vq::WriteU16(w + 10, uint16_t(block->rounds & 0x3FF));
+    // Only an equipment record takes the rounds: a base item's data is the
+    // resident pack's record that every later copy starts from.
+    const int slot = int8_t(*Runtime(sv::kEquippedWeapon));
+    if (w == nullptr || !Inv_IsRecordId(Inv_ListGet(Inv_Bag(), slot))) return;
+    if (block != nullptr) vq::WriteU16(w + 10, uint16_t(block->rounds & 0x3FF));
 }
 
 void BattleCmd_SetCurrentHP(int hp)

@@ -102,7 +102,10 @@ void Inv_SetBonusSlotCount(int n)
 
 void Inv_SetEzuSlotCount(int n)
 {
-    g_SaveRuntimeState[INV_RS_SLOT_COUNT] = uint8_t(n < INV_BAG_SLOTS ? n : INV_BAG_SLOTS);
+    // A negative count would wrap to 255 in the byte, which a save may not
+    // hold: the bag is left empty instead.
+    const int count = n < 0 ? 0 : n < INV_BAG_SLOTS ? n : INV_BAG_SLOTS;
+    g_SaveRuntimeState[INV_RS_SLOT_COUNT] = uint8_t(count);
     if (g_InvItemPtr == Inv_Bag()) g_InvSlotLimit = Inv_GetEzuSlotLimit();
 }
 

@@ -122,6 +122,12 @@ inline void Inv_ListSet(uint8_t *list, int i, int id)
     list[2 * i] = uint8_t(id);
     list[2 * i + 1] = uint8_t(id >> 8);
 }
+/// 1 when an ItemId names an equipment record (256..383): data of the item's
+/// own, unlike a base item's record, which the resident pack shares.
+inline int Inv_IsRecordId(int id)
+{
+    return id >= ITEM_ID_RECORD && id < ITEM_ID_RECORD_END ? 1 : 0;
+}
 /// The 32-byte equipment record n of the runtime state.
 uint8_t *Inv_RecordData(int n);
 /// The bag, storage and special storage inside the runtime state.

@@ -34,6 +34,9 @@ const uint8_t *s_UseTable = kUseA;
 int s_SortStatIndex;
 int s_WeaponSortStatIndex;
 int s_ArmorSortStatIndex;
+// The list the last sort worked on (u16 ItemIds) and its entry count.
+uint8_t *s_SortListBase;
+int s_SortListCount;
 
 bool Valid(const uint8_t *data)
 {
@@ -74,14 +77,27 @@ void SortRun(std::vector<int> &ids, int lo, int hi, int s)
                      [](int a, int b) { return Inv_CompareItemsByStatForSort(a, b) < 0; });
 }
 
+// Sorts the run of kinds lo..hi of the current sort list by stat s.
+void SortListRun(int lo, int hi, int s)
+{
+    if (!s_SortListBase) return;
+    std::vector<int> ids = ReadList(s_SortListBase, s_SortListCount);
+    SortRun(ids, lo, hi, s);
+    WriteList(s_SortListBase, ids);
+}
+
+// Makes the list the current sort list and sorts it, then its weapon and
+// armor runs.
 void SortList(uint8_t *list, int count)
 {
+    s_SortListBase = list;
+    s_SortListCount = count;
     std::vector<int> ids = ReadList(list, count);
     std::stable_sort(ids.begin(), ids.end(),
                      [](int a, int b) { return Inv_CompareItemsForSort(a, b) < 0; });
-    SortRun(ids, 1, 8, s_WeaponSortStatIndex);
-    SortRun(ids, 9, 9, s_ArmorSortStatIndex);
     WriteList(list, ids);
+    Inv_SortWeaponSubrange();
+    Inv_SortAmmoSubrange();
 }
 
 // The ItemId an equipped slot holds (0 for none), the slot cleared when it
@@ -131,6 +147,16 @@ int Inv_CompareItemsByStatForSort(int a, int b)
         if (d != 0) return d;
     }
     return A[ITEM_BASE_ID] - B[ITEM_BASE_ID];
+}
+
+void Inv_SortWeaponSubrange(void)
+{
+    SortListRun(1, 8, s_WeaponSortStatIndex);
+}
+
+void Inv_SortAmmoSubrange(void)
+{
+    SortListRun(9, 9, s_ArmorSortStatIndex);
 }
 
 int Inv_SortInventoryByMode(int mode, int arg)

@@ -13,3 +13,9 @@ int Inv_SortInventoryItems(int mode, int stat);
 /// Three-way comparisons of two ItemIds: negative puts a first.
 int Inv_CompareItemsForSort(int a, int b);
 int Inv_CompareItemsByStatForSort(int a, int b);
+/// Stat sorts of the last sorted list's weapon run (kinds 1..8, by the
+/// weapons' chosen stat) and armor run (kind 9, by the armor's): each run
+/// starts at the list's first entry of those kinds (an empty entry met first
+/// means none) and goes on over the consecutive entries of those kinds.
+void Inv_SortWeaponSubrange(void);
+void Inv_SortAmmoSubrange(void);

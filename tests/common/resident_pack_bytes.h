@@ -61,4 +61,30 @@ inline std::vector<uint8_t> ResidentTextSection(const ResidentTextTables &tables
     return text;
 }
 
+/// Section 2, glyph descriptors 0..count-1, known by construction: descriptor
+/// n has u = n, v = 2n (8 bits), CLUT 1000 + n, w = 8 + n % 5, h = 6 + n % 3
+/// and colour mode n % 4.
+inline std::vector<uint8_t> ResidentGlyphSection(int count)
+{
+    std::vector<uint8_t> descriptors(8 * size_t(count > 0 ? count : 0));
+    for (size_t n = 0; n < descriptors.size() / 8; ++n) {
+        uint8_t *p = &descriptors[8 * n];
+        const size_t clut = 1000 + n;
+        p[0] = uint8_t(n), p[1] = uint8_t(2 * n);
+        p[2] = uint8_t(clut), p[3] = uint8_t(clut >> 8);
+        p[4] = uint8_t(8 + n % 5), p[5] = uint8_t(6 + n % 3), p[6] = uint8_t(n % 4), p[7] = 0;
+    }
+    return descriptors;
+}
+
+/// Section 10, the menu font's 441 metrics bytes: cell c has left offset
+/// c % 3 and ink width 5 + c % 4.
+inline std::vector<uint8_t> ResidentMetricsSection()
+{
+    std::vector<uint8_t> metrics(441);
+    for (size_t c = 0; c < metrics.size(); ++c)
+        metrics[c] = uint8_t(c % 3 | (5 + c % 4) << 4);
+    return metrics;
+}
+
 } // namespace vqtest

@@ -3,8 +3,10 @@
 
 #include "game/gameplay/ammo.h"
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/runtime/resident.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
@@ -51,6 +53,39 @@ TEST(Ammo, Reload)
         EXPECT_EQ(Ammo(vqtest::Record(0)), c.weapon.ammo + c.moved) << c.name;
     }
     EXPECT_EQ(Inv_GetWeaponCategoryAmmoBase(3), 0);
+}
+
+TEST(Ammo, ABaseWeaponInTheSlotKeepsItsSharedRecord)
+{
+    // Base item 1: a kind-1 weapon with 3 of 15 rounds, equipped as it is.
+    vqtest::ResidentPackContents contents;
+    contents.item_records.resize(32);
+    vqtest::WriteItem(contents.item_records.data(), {1, {0, 0, 15}, {}, 3, {}, 0, 0});
+    ASSERT_TRUE(vqtest::LoadResidentPack(contents));
+    vqtest::Player player;
+    g_EzuBattleState.weapon_block = &g_SavedBattleStateTail;
+    g_SavedBattleStateTail.rounds = 9;
+    SetPool(0, 50);
+    struct Case {
+        const char *name;
+        int bag_value;
+        int moved, pool_after, rounds_after;
+    } cases[] = {
+        {"base item: nothing moves", 1, 0, 50, 3},
+        {"its own record: reloaded, then the battle's count", 256, 12, 38, 9},
+    };
+    for (const Case &c : cases) {
+        vqtest::WriteItem(vqtest::Record(0), {1, {0, 0, 15}, {}, 3, {}, 0, 0});
+        vqtest::SetBagSlot(0, c.bag_value);
+        vqtest::SetEquipped(0, -1);
+        const uint8_t *data = Inv_LookupData(c.bag_value);
+        EXPECT_EQ(Inv_DrawSlotItemIcon(), c.moved) << c.name;
+        EXPECT_EQ(Inv_GetWeaponCategoryAmmoBase(0), c.pool_after) << c.name;
+        BattleCmd_SyncActiveAmmo();
+        EXPECT_EQ(Ammo(data), c.rounds_after) << c.name;
+        EXPECT_EQ(Ammo(Item_LookupBaseData(0)), 3) << c.name << ": the pack's record";
+        SetPool(0, 50);
+    }
 }
 
 TEST(Ammo, PanelMovesRounds)

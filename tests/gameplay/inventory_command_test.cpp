@@ -87,7 +87,10 @@ TEST_F(InventoryCommand, BagSizeIsAtMostFifty)
         const char *name;
         int a, expected;
     };
-    const Case cases[] = {{"80 sets 50", 80, 50}, {"30", 30, 30}, {"0", 0, 0}};
+    // A negative count empties the bag rather than wrapping to 255, which
+    // no saved game may hold.
+    const Case cases[] = {
+        {"80 sets 50", 80, 50}, {"30", 30, 30}, {"0", 0, 0}, {"-1 sets 0", -1, 0}};
     for (const Case &c : cases) {
         EXPECT_EQ(Run(1105, c.a), 0) << c.name;
         EXPECT_EQ(g_SaveRuntimeState[INV_RS_SLOT_COUNT], c.expected) << c.name;

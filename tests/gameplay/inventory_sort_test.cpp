@@ -82,6 +82,29 @@ TEST_F(InventorySort, EquippedItemsFollowEverySort)
     }
 }
 
+TEST_F(InventorySort, RunSortsWorkOnTheLastSortedList)
+{
+    // 256 and 258: one weapon with magazines 12 and 17; 257 an armor.
+    Record(0, 68);
+    Record(1, 150);
+    Record(2, 68, 5);
+    SetBag({256, 257, 258});
+    Inv_SetWeaponSlot(-1);
+    Inv_SetArmorSlot(-1);
+    Inv_SortInventoryByMode(1, 2);
+    ASSERT_EQ(BagList(), (std::vector<int>{258, 256, 257, 0, 0, 0, 0, 0, 0, 0}));
+    Inv_RecordData(0)[ITEM_BONUS_STATS + 4] = 10; // 256 now holds 22
+    Inv_SortAmmoSubrange();
+    EXPECT_EQ(BagList(), (std::vector<int>{258, 256, 257, 0, 0, 0, 0, 0, 0, 0}))
+        << "the armor run is left alone";
+    Inv_SortWeaponSubrange();
+    EXPECT_EQ(BagList(), (std::vector<int>{256, 258, 257, 0, 0, 0, 0, 0, 0, 0}));
+    SetBag({63, 0, 258, 256});
+    Inv_SortWeaponSubrange();
+    EXPECT_EQ(BagList(), (std::vector<int>{63, 0, 258, 256, 0, 0, 0, 0, 0, 0}))
+        << "an empty entry met first: no run";
+}
+
 TEST_F(InventorySort, EquippedSlotsThatNameNothingAreCleared)
 {
     struct Case {

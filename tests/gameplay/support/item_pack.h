@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/runtime/resident.h"
+#include "tests/common/resident_pack_bytes.h"
 
 #include <cstdint>
 #include <cstring>
@@ -44,11 +45,13 @@ inline std::vector<Item> DefaultItems()
 /// What a pack may hold besides the items: menu texts (text table 4) and
 /// item names (text table 8), given without their end byte, and all 99 level
 /// rows (row r: maximum HP 150 + 10 r) with an experience table (entry i:
-/// 1000 i) instead of row 0 alone.
+/// 1000 i) instead of row 0 alone; for the drawing tests, glyph descriptors
+/// 0..159 and the menu font's metrics (resident_pack_bytes.h).
 struct PackExtras {
     std::vector<std::vector<uint8_t>> menu_texts = {};
     std::vector<std::vector<uint8_t>> item_names = {};
     bool all_levels = false;
+    bool glyphs = false;
 };
 
 /// Loads the pack with `count` base records, seven stat-growth tables whose
@@ -88,6 +91,11 @@ inline bool LoadItems(const std::vector<Item> &items, int count = 235,
                     b.push_back(0xFF);
                 }
             }
+        }
+        if (extras.glyphs && (k == 2 || k == 10)) {
+            const std::vector<uint8_t> bytes =
+                k == 2 ? vqtest::ResidentGlyphSection(160) : vqtest::ResidentMetricsSection();
+            b.insert(b.end(), bytes.begin(), bytes.end());
         }
         if (k == 4) {
             const size_t start = b.size();

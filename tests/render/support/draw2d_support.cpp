@@ -42,23 +42,12 @@ void LoadPack(int count, bool with_metrics)
     vqtest::ResidentPackBytes pack;
     auto section = [&](int k, const std::vector<uint8_t> &bytes) { pack.Section(k, bytes); };
     section(1, TextSection());
-    std::vector<uint8_t> metrics(441);
-    for (int c = 0; c < 441; ++c)
-        metrics[c] = uint8_t(c % 3 | (5 + c % 4) << 4);
-    std::vector<uint8_t> descriptors(8 * size_t(count));
-    for (int n = 0; n < count; ++n) {
-        const Descriptor d = DescriptorOf(n);
-        uint8_t *p = &descriptors[8 * n];
-        p[0] = uint8_t(d.u), p[1] = uint8_t(d.v);
-        p[2] = uint8_t(d.clut), p[3] = uint8_t(d.clut >> 8);
-        p[4] = uint8_t(d.w), p[5] = uint8_t(d.h), p[6] = uint8_t(d.mode), p[7] = 0;
-    }
     // Sections 3-11 are empty except the metrics, so the pack ends 441 bytes
     // after the descriptors: from descriptor 215 on a record lies past its end.
-    section(2, descriptors);
+    section(2, vqtest::ResidentGlyphSection(count));
     for (int k = 3; k <= 9; ++k)
         section(k, {});
-    section(10, with_metrics ? metrics : std::vector<uint8_t>());
+    section(10, with_metrics ? vqtest::ResidentMetricsSection() : std::vector<uint8_t>());
     section(11, {});
     const std::vector<uint8_t> &b = pack.bytes();
     std::memcpy(g_ResidentDataPack, b.data(), b.size());
