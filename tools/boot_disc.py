@@ -4,8 +4,11 @@
 Builds the 80 archive entries with the data the start-up and the common-pack
 loads read (resident data pack, start-up resource block, sample block, common
 sound pack, texture packs, interface images, common pack, field overlay pack,
-the streamed texture page of the first room, the title image) and the table
-of 81 sector offsets that goes into the executable. Written from the file
+the streamed texture page of the first room, the title image, the travel
+map's images, scene pack and model packs) and the table of 81 sector offsets
+that goes into the executable. Sound entries past the archive's 80 (the
+travel map's sample block, 204) follow the archive, and the sound directory
+names them there. Written from the file
 layouts alone: packs are a directory of table words (count in the top 10
 bits, offset in the low 22), textures are 20-byte descriptors or TIM images.
 
@@ -17,6 +20,8 @@ import sys
 
 import dialogue_font
 import room_floors
+import room_messages
+import travel_packs
 
 SECTOR = 2048
 ENTRIES = 80
@@ -27,6 +32,16 @@ BATTLE_SAMPLES, WEAPON_SAMPLES, MUSIC_BANK = 1, 5, 8
 COMMON_TEX, IMAGE_A, IMAGE_B, COMMON_PACK = 9, 10, 11, 12
 PLAYER_PACK_14, OVERLAY_PACK, FIRST_PAGE, TITLE = 22, 39, 45, 70
 MAP_ORDER = 79
+# The travel map: its images (three TIMs; 262 small ones, night and day), the
+# file directory, the scene pack and the night and day model packs.
+TRAVEL_IMAGES, NIGHT_IMAGES, DAY_IMAGES, TRAVEL_DIRECTORY = 72, 73, 74, 75
+TRAVEL_SCENE, NIGHT_MODELS, DAY_MODELS = 76, 77, 78
+
+# The sound directory: 251 offsets, so entries 0-249; 0-79 are the archive's.
+SOUND_ENTRIES = 250
+TRAVEL_SAMPLES = 204
+TRAVEL_INSTRUMENT = 16     # the first instrument of the travel map's sample block
+SCENE_SOUND = 2750
 
 
 def u32(v):
@@ -345,8 +360,60 @@ def music_sequence(ident, instrument=32):
     return header + u32(1) + u32(0) + u32(0) + u32(0) + struct.pack('<H', 0) + stream
 
 
+def travel_images():
+    """Entry 72: the scene's texture page at (960, 0) with the label CLUTs
+    at (960, 143-145) and a second page beside it."""
+    return travel_packs.offset_table([
+        tim(960, 0, 64, 128, 72, clut=(960, 143)),
+        tim(896, 0, 64, 128, 73, clut=(960, 144)),
+        tim(896, 128, 64, 16, 74, clut=(960, 145)),
+    ])
+
+
+def small_images(night):
+    """Entries 73 and 74: 262 images of 4 x 3 in a strip below the two frames."""
+    seed = 300 if night else 700
+    return travel_packs.offset_table([tim(320 + 4 * (i % 32), 480 + 3 * (i // 32), 4, 3, seed + i)
+                                      for i in range(262)])
+
+
+def travel_text(lower):
+    """Text set A (capitals) or B: pages 1-10 name the destinations, 11-14
+    are the intro flight's."""
+    pages = {p: 'PLACE %d' % p for p in range(1, 11)}
+    pages.update({p: 'FLIGHT %d' % (p - 10) for p in range(11, 15)})
+    return room_messages.message_block({p: t.lower() if lower else t for p, t in pages.items()})
+
+
+def travel_scene():
+    """Entry 76: text sets A and B, the 80 paths and a sound table whose
+    entry 2750 plays the travel samples."""
+    sounds = sound_pack(effects=[(SCENE_SOUND, effect_entry(audible_stream(TRAVEL_INSTRUMENT)))])
+    return travel_packs.scene_pack(travel_text(False), travel_text(True), sounds)
+
+
+def sound_extras():
+    """Sound entries past the archive, by number."""
+    return {TRAVEL_SAMPLES: sample_block(destination=0x4000, first=TRAVEL_INSTRUMENT)}
+
+
+def sound_directory(table):
+    """The sound directory's u32 base and 251 u16 offsets from the archive's
+    start: entries 0-79 are the archive's, the extras follow its end in entry
+    order (as entries() appends them) and every other entry is empty."""
+    extras = sound_extras()
+    offsets = list(table)
+    at = table[-1]
+    for k in range(ENTRIES, SOUND_ENTRIES):
+        at += sectors(extras.get(k, b''))
+        offsets.append(at)
+    return struct.pack('<I', 0) + b''.join(struct.pack('<H', v) for v in offsets)
+
+
 def entries(short=None, extra=None):
-    """extra: {entry: bytes} that a fixture puts in place of the defaults."""
+    """The sector table and the archive's bytes, the sound extras after its
+    80 entries. extra: {entry: bytes} that a fixture puts in place of the
+    defaults."""
     e = {}
     e[RESIDENT] = resident_pack()
     # The start-up block's two tables are the 64 x 256 effect images.
@@ -371,6 +438,13 @@ def entries(short=None, extra=None):
     e[FIRST_PAGE] = tim(768, 256, 32, 32, 45)
     e[TITLE] = bytes(SECTOR)
     e[MAP_ORDER] = room_floors.map_order_entry()
+    e[TRAVEL_IMAGES] = travel_images()
+    e[NIGHT_IMAGES] = small_images(True)
+    e[DAY_IMAGES] = small_images(False)
+    e[TRAVEL_DIRECTORY] = bytes(SECTOR)
+    e[TRAVEL_SCENE] = travel_scene()
+    e[NIGHT_MODELS] = travel_packs.model_pack(night=True)
+    e[DAY_MODELS] = travel_packs.model_pack()
     e.update(extra or {})
     counts = [max(1, sectors(e.get(k, b''))) for k in range(ENTRIES)]
     if short is not None:
@@ -381,6 +455,8 @@ def entries(short=None, extra=None):
     data = bytearray()
     for k in range(ENTRIES):
         data += pad_to(e.get(k, bytes([k]) * SECTOR)[:counts[k] * SECTOR], counts[k] * SECTOR)
+    for k, blob in sorted(sound_extras().items()):
+        data += pad_to(blob, sectors(blob) * SECTOR)
     return table, bytes(data)
 
 

@@ -39,6 +39,7 @@ import room_messages  # noqa: F401  registers the message-block fixture
 import room_sound  # noqa: F401  registers the sound fixture
 import room_effects  # noqa: F401  registers the effects fixture
 import room_inventory  # noqa: F401  registers the inventory fixture
+import room_travel  # noqa: F401  registers the travel-map fixtures
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -66,12 +67,10 @@ def tables(room_past_end, boot_table=None, room_entries=None):
     else:
         sectors = b''.join(struct.pack('<H', i * ARCHIVE_SECTORS // 81) for i in range(81))
     if boot_table:
-        # The sound directory (251 u16 sector offsets after a u32 base, from
-        # the archive's start) names the boot archive's own entries: sound
-        # entry n is archive entry n (music bank 8, battle samples 1 and 5);
-        # entries past the archive's are empty.
-        last = len(boot_table) - 1
-        scene = struct.pack('<I', 0) + b''.join(struct.pack('<H', boot_table[min(k, last)]) for k in range(251))
+        # The sound directory names the boot archive's own entries: sound
+        # entry n is archive entry n (music bank 8, battle samples 1 and 5),
+        # then the sound extras after the archive.
+        scene = boot_disc.sound_directory(boot_table)
     else:
         scene = struct.pack('<I', 1) + b''.join(struct.pack('<H', k // 8) for k in range(251))
     simple, grid = menu_layouts()
@@ -156,7 +155,8 @@ def make_tree(root, args):
             with open(args.out + '.fixture.json', 'w') as f:
                 json.dump(dict(facts, fixture=args.fixture), f, indent=1, sort_keys=True)
         boot_table, boot_data = boot_disc.entries(args.boot_short, room_build.ARCHIVE_ENTRIES)
-        rooms, room_entries = room_build.archive_rooms(boot_table[-1], named)
+        # The rooms follow the archive and its sound extras.
+        rooms, room_entries = room_build.archive_rooms(len(boot_data) // boot_disc.SECTOR, named)
         boot_data += rooms
     tabs = tables(args.room_past_end, boot_table, room_entries)
     boot = args.boot_name if args.boot_len == 0 else 'X' * args.boot_len

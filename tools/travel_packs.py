@@ -1,7 +1,7 @@
 """Travel-map packs for the boot disc and the fuzz seeds, written from the
 pack layouts alone: the scene pack (text sets A and B, 80 paths, a sound
 table) and the day and night model packs (85 models with records of every
-group, and a poly resource)."""
+group, and a poly resource with a ground under the scene)."""
 import math
 import struct
 
@@ -104,20 +104,43 @@ def records(group, size, poly=False):
     return colours + uv_set(0, 64, clut, tpage, group == 7) + skip + b''.join(tri if group == 6 else quad)
 
 
-def model(counts, size, radius, poly=False):
+def model(counts, size, radius, poly=False, extra=None):
+    """extra: {group: [records]} placed after the group's `counts` squares."""
     sizes = POLY_RECORD if poly else MODEL_RECORD
+    extra = extra or {}
+    counts = [c + len(extra.get(g, [])) for g, c in enumerate(counts)]
     body, offsets, at = b'', [], 52
     for g in range(8):
         offsets.append(at if counts[g] else 0)
         rec = records(g, size, poly)
         assert len(rec) == sizes[g], (g, len(rec))
-        body += rec * counts[g]
-        at += len(rec) * counts[g]
+        group = [rec] * (counts[g] - len(extra.get(g, []))) + extra.get(g, [])
+        assert all(len(r) == sizes[g] for r in group)
+        body += b''.join(group)
+        at += sizes[g] * counts[g]
     return struct.pack('<8H8iI', *counts, *offsets, radius) + body
+
+
+def ground(half=12000, cells=16):
+    """Textured quads of the poly resource (group 5) tiling the x-z plane
+    around the origin, facing up: the scene's frames are never cleared, so
+    the ground covers what the cameras look down on."""
+    clut, tpage = (143 << 6) | (960 >> 4), 0x0F
+    step = 2 * half // cells
+    quads = []
+    for i in range(cells):
+        for k in range(cells):
+            x0, z0 = -half + i * step, -half + k * step
+            x1, z1 = x0 + step, z0 + step
+            sets = b''.join(uv_set(32 * n, 128, clut, tpage, True) for n in range(3))
+            quads.append(colour(128, 128, 128, 0x2C) + sets +
+                         sv(x0, 0, z1) + sv(x1, 0, z1) + sv(x0, 0, z0) + sv(x1, 0, z0))
+    return quads
 
 
 def model_pack(night=False):
     """Models of every drawing group; the night set's models are a little larger."""
     size = 140 if night else 120
     models = [model([1] * 8, size + (n % 5) * 10, 200) for n in range(MODELS)]
-    return offset_table([offset_table(models), model([1, 1, 1, 1, 2, 2, 1, 1], 400, 0, poly=True)])
+    poly = model([1, 1, 1, 1, 2, 2, 1, 1], 400, 0, poly=True, extra={5: ground()})
+    return offset_table([offset_table(models), poly])

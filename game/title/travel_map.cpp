@@ -207,7 +207,11 @@ int FxCommon_InitScene(void)
         page.tpage = GetTPage(0, 1, page.x, page.y);
     }
     const int text = g_FxCommonAltFogLayer ? TRAVEL_SCENE_TEXT_B : TRAVEL_SCENE_TEXT_A;
-    Render_SetupFogLayer(const_cast<uint8_t *>(TravelPack_Entry(g_FxCommonScenePack, text).data));
+    const TravelSpan messages = TravelPack_Entry(g_FxCommonScenePack, text);
+    Render_SetupFogLayer(const_cast<uint8_t *>(messages.data));
+    // The text set has no size of its own: the page scan may read to the end
+    // of the scene pack's bytes, and no further.
+    g_TextboxMessageLimit = messages.data ? messages.data + messages.size : nullptr;
     FxCommon_FillLocations(g_ScriptVariableBank[3]);
     TravelSpan models = g_FxCommonModelPack;
     if (FxCommon_CreateSceneNodes(TravelPack_Entry(models, TRAVEL_MODEL_TABLE),

@@ -389,8 +389,12 @@ int FxCommon_SendTableCommand3d(int id)
 {
     TravelSpan sounds = TravelPack_Entry(g_FxCommonScenePack, TRAVEL_SCENE_SOUNDS);
     if (!sounds.data) return -1;
+    // The table lies in the scene pack, not in a pack the sound lookup knows
+    // the size of: look the entry up within the bytes read.
+    const uint8_t *entry = Asset_FindSoundEntry(sounds.data, sounds.size, id);
+    if (!entry) return -1;
     SoundView view;
-    return Orvo_SendTableCommand(sounds.data, id, 0, 128, 1);
+    return Orvo_Cmd_24(entry, 0, 128, 1);
 }
 
 void FxCommon_Apply3dPan(int handle, const Vector *position)

@@ -1,15 +1,25 @@
 // The travel map's start-up: entry destination, story presets, pack loading
-// with its offset checks, the screen fade and the next scene at the exit.
+// with its offset checks, the screen fade and the next scene at the exit;
+// and whole runs of its frame loop with scripted buttons.
+#include "game/render/view_state.h"
 #include "game/runtime/archive.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
+#include "game/title/travel_map.h"
+#include "game/title/travel_map_frame.h"
 #include "game/title/travel_map_layout.h"
 #include "game/title/travel_map_scene.h"
+#include "game/title/travel_map_step.h"
+#include "lumo/libgpu.h"
+#include "platform/sdl3_common.h"
 #include "travel_pack_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -274,4 +284,234 @@ TEST(TravelScene, NextSceneTokens)
             << "stage " << c.stage << " exit " << c.exit;
         EXPECT_EQ(stopped, c.music_stopped) << "stage " << c.stage << " exit " << c.exit;
     }
+}
+
+// Whole runs of the frame loop. The pad read, the soft reset's shutdown and
+// the sound commands are replaced: the run's buttons come from a script of
+// frames, and the shutdown and the sounds are recorded.
+namespace
+{
+struct Buttons {
+    uint32_t held, pressed;
+};
+std::map<int, Buttons> s_script; // by frame (the pad read's count, from 0)
+int s_frame = 0;
+int s_shutdowns = 0;
+struct SoundCall {
+    int frame;
+    char command; // 'P' play, 'V' volume, 'N' pan
+    uint32_t handle, value;
+};
+std::vector<SoundCall> s_sounds;
+constexpr int kSceneSoundHandle = 7;
+} // namespace
+
+extern "C" void __wrap__Z27Field_HandleStateTransitionv()
+{
+    const auto it = s_script.find(s_frame);
+    g_FieldPadBits = it == s_script.end() ? 0 : it->second.held | it->second.pressed;
+    g_FieldPadPressed = it == s_script.end() ? 0 : it->second.pressed;
+    ++s_frame;
+}
+extern "C" void __wrap__Z13Boot_Shutdownv()
+{
+    ++s_shutdowns;
+}
+extern "C" int __wrap__Z11Orvo_Cmd_24PKhjjj(const uint8_t *, uint32_t, uint32_t pan,
+                                            uint32_t volume)
+{
+    s_sounds.push_back({s_frame, 'P', pan, volume});
+    return kSceneSoundHandle;
+}
+extern "C" int __wrap__Z11Orvo_Cmd_A0jjj(uint32_t handle, uint32_t, uint32_t volume)
+{
+    s_sounds.push_back({s_frame, 'V', handle, volume});
+    return 0;
+}
+extern "C" int __wrap__Z11Orvo_Cmd_A2jjj(uint32_t handle, uint32_t, uint32_t pan)
+{
+    s_sounds.push_back({s_frame, 'N', handle, pan});
+    return 0;
+}
+
+namespace
+{
+using travel_test::Point;
+
+// A sound pack whose list 11 holds entry `id`: 8 bytes of effect data.
+std::vector<uint8_t> SoundTable(int id)
+{
+    std::vector<uint8_t> out;
+    travel_test::Put32(out, 0);
+    travel_test::Put32(out, 8); // the directory: 13 words
+    const uint32_t records = 8 + 13 * 4, data = records + 12;
+    for (int w = 0; w < 13; ++w)
+        travel_test::Put32(out, w == 11 ? (1u << 22) | records : 0);
+    travel_test::Put32(out, 8);
+    travel_test::Put32(out, data);
+    travel_test::Put16(out, 0);
+    travel_test::Put16(out, id);
+    for (int b : {0x4F, 0x52, 0x56, 0x4F, 0, 0, 0xFF, 0xFF}) // "ORVO", streams
+        out.push_back(uint8_t(b));
+    return out;
+}
+
+// The packs of a whole run: ten destinations on a circle, the camera of
+// every preview path looking at the centre from above, flyers on a ring;
+// `models` the model pack.
+void LayOutRun(const std::vector<uint8_t> &models)
+{
+    std::vector<Point> ring;
+    for (int k = 0; k < 10; ++k)
+        ring.push_back({int16_t(k * 300 - 1500), 0, int16_t(k % 2 ? 1500 : -1500)});
+    std::vector<std::pair<int, std::vector<Point>>> set = {{0, ring}};
+    for (int n = 10; n < 50; n += 2) {
+        set.push_back({n, {{0, -2000, -4000}, {0, -2000, -3900}, {0, -2000, -3800}}});
+        set.push_back({n + 1, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}});
+    }
+    set.push_back(
+        {62, {{0, -3000, -5000}, {0, -3000, -4900}, {0, -3000, -4800}, {0, -3000, -4700}}});
+    for (int n = 76; n <= 77; ++n)
+        set.push_back({n, {{-2000, -800, 0}, {0, -800, 2000}, {2000, -800, 0}, {0, -800, -2000}}});
+    set.push_back({78, {{0, -2500, -6000}, {0, -2500, -5900}, {0, -2500, -5800}}});
+    const auto scene =
+        travel_test::Table({{0xFF}, {0xFF}, travel_test::PathTable(set), SoundTable(2750)});
+    LayOutDisc(scene, models);
+    SetRanges(10, 20, 30, 40);
+    g_GameState.archive_lba = 0;
+}
+
+void NoOffset() {}
+
+struct LoopRun {
+    std::vector<uint8_t> area = std::vector<uint8_t>(2 * TRAVEL_PACKET_AREA);
+    std::vector<PrimTag> ot0 = std::vector<PrimTag>(TRAVEL_OT_ENTRIES);
+    std::vector<PrimTag> ot1 = std::vector<PrimTag>(TRAVEL_OT_ENTRIES);
+
+    // A run from room 290 at story stage `stage` with every destination.
+    explicit LoopRun(uint32_t stage, const std::vector<uint8_t> &models = ModelPack())
+    {
+        // The loop draws and waits for vertical blanks: a headless platform.
+        ResetGraph(0);
+        Platform_ForgetStart();
+        EXPECT_EQ(InitPlatform(), 1);
+        // The positional sound reads the field's view through the game areas.
+        g_GameAreas.g_GeomScroll = &g_GeomScroll;
+        g_GameAreas.Render_SetGteScreenOffset = NoOffset;
+        g_GameAreas.Render_ResetGteScreenOffset = NoOffset;
+        LayOutRun(models);
+        g_GameState.work_areas.room_background = area.data();
+        g_GameState.work_areas.ordering_tables[0] = ot0.data();
+        g_GameState.work_areas.ordering_tables[1] = ot1.data();
+        g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN] = 290;
+        g_ScriptVariableBank[3] = 0xFFC000;
+        g_ScriptVariableBank[SCRIPT_VAR_STORY_STAGE] = stage;
+        g_SceneDispatchToken = SceneToken("M0000I");
+        g_FxCommonExitRequested = 0;
+        s_script.clear();
+        s_sounds.clear();
+        s_frame = 0;
+        s_shutdowns = 0;
+    }
+};
+} // namespace
+
+TEST(TravelLoop, SoftResetEndsTheSceneWithoutTheEndSequence)
+{
+    LoopRun run(300);
+    s_script[3] = {0xF000006, 0};
+    EXPECT_EQ(FxCommon_RunFrameLoop(), 0);
+    EXPECT_EQ(s_frame, 4) << "the frame of the reset is the last";
+    EXPECT_EQ(s_shutdowns, 1);
+    // The end sequence would have set variable 1 to 999 and chosen M0290I.
+    EXPECT_EQ(g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN], 290u);
+    EXPECT_EQ(g_SceneDispatchToken, SceneToken("M0000I"));
+}
+
+TEST(TravelLoop, ConfirmTwiceLeavesForTheDestinationAndTheSceneSoundPansFromFlyerA)
+{
+    LoopRun run(300);
+    s_script[2] = {0, TRAVEL_BUTTON_CIRCLE};   // the preview of destination 5
+    s_script[150] = {0, TRAVEL_BUTTON_CIRCLE}; // confirmed
+    EXPECT_EQ(FxCommon_RunFrameLoop(), 0);
+    EXPECT_EQ(s_frame, 150 + 16) << "the confirm's frame and 15 more of fading";
+    EXPECT_EQ(g_SceneDispatchToken, SceneToken("M0290I"));
+    EXPECT_EQ(g_ScriptVariableBank[SCRIPT_VAR_INTERRUPTED_TOKEN], 999u);
+    EXPECT_EQ(s_shutdowns, 0);
+    // Sound 2750 starts on the first frame at pan 128, volume 1; every later
+    // frame sets the volume and the pan of its handle from flyer A.
+    ASSERT_FALSE(s_sounds.empty());
+    EXPECT_EQ(s_sounds[0].command, 'P');
+    EXPECT_EQ(s_sounds[0].frame, 1);
+    EXPECT_EQ(s_sounds[0].handle, 128u);
+    EXPECT_EQ(s_sounds[0].value, 1u);
+    std::map<uint32_t, int> pans;
+    int volumes = 0;
+    for (size_t i = 1; i < s_sounds.size(); ++i) {
+        const SoundCall &c = s_sounds[i];
+        EXPECT_NE(c.command, 'P') << "frame " << c.frame;
+        EXPECT_EQ(c.handle, uint32_t(kSceneSoundHandle)) << "frame " << c.frame;
+        if (c.command == 'N') {
+            EXPECT_LE(c.value, 255u);
+            ++pans[c.value];
+        }
+        if (c.command == 'V') {
+            EXPECT_GE(c.value, 16u) << "the range's minimum volume";
+            EXPECT_LE(c.value, 64u) << "the range's maximum volume";
+            ++volumes;
+        }
+    }
+    EXPECT_EQ(volumes, s_frame - 1);
+    EXPECT_GT(pans.size(), 1u) << "the flyer moves: the pan follows it";
+}
+
+TEST(TravelLoop, StageOneTwentyEightFliesTheWholeIntroToM0351I)
+{
+    LoopRun run(128);
+    // Buttons do nothing in the intro flight.
+    s_script[100] = {0, TRAVEL_BUTTON_CIRCLE};
+    s_script[200] = {TRAVEL_BUTTON_LEFT, TRAVEL_BUTTON_SELECT};
+    EXPECT_EQ(FxCommon_RunFrameLoop(), 0);
+    // Tick 1200 is frame 1201's: it starts the countdown, whose 16th frame
+    // (as after a confirm) is the last.
+    EXPECT_EQ(s_frame, 1200 + 16);
+    EXPECT_EQ(g_SceneDispatchToken, SceneToken("M0351I"));
+    EXPECT_EQ(g_FxCommonViewMode, TRAVEL_VIEW_INTRO);
+    // The pan stops once the flight is ending.
+    int last_pan = 0;
+    for (const SoundCall &c : s_sounds)
+        if (c.command == 'N') last_pan = c.frame;
+    EXPECT_EQ(last_pan, 1200);
+}
+
+TEST(TravelLoop, StartPresetSevenFliesTheStartPathAndCircleLeavesAtOnce)
+{
+    LoopRun run(520);
+    s_script[5] = {0, TRAVEL_BUTTON_LEFT};   // auto play: ignored
+    s_script[6] = {0, TRAVEL_BUTTON_SELECT}; // ignored
+    s_script[10] = {0, TRAVEL_BUTTON_CIRCLE};
+    EXPECT_EQ(FxCommon_RunFrameLoop(), 0);
+    EXPECT_EQ(g_FxCommonRoomVariant, 9);
+    EXPECT_EQ(g_FxCommonViewMode, TRAVEL_VIEW_MAP);
+    EXPECT_EQ(s_frame, 10 + 16);
+    EXPECT_EQ(g_SceneDispatchToken, SceneToken("M0035I"));
+}
+
+TEST(TravelLoop, AFullPacketAreaEndsTheLoopWithMinusTwo)
+{
+    // Every model is 400 facing triangles: the destinations and their
+    // mirrored copies need more than a frame's 144000 bytes.
+    std::vector<std::vector<uint8_t>> tris(400, travel_test::GouraudTriangle(40, false));
+    const auto model = travel_test::TriangleModel(tris);
+    std::vector<uint8_t> table;
+    for (int n = 0; n < TRAVEL_MODEL_COUNT; ++n)
+        travel_test::Put32(table, uint32_t(4 * TRAVEL_MODEL_COUNT));
+    table.insert(table.end(), model.begin(), model.end());
+    const int none[8] = {};
+    LoopRun run(300,
+                travel_test::Table({table, travel_test::Model(none, g_TravelPolyRecordSizes, 0)}));
+    EXPECT_EQ(FxCommon_RunFrameLoop(), -2);
+    EXPECT_EQ(s_frame, 1);
+    EXPECT_EQ(g_FxCommonActiveBuffer->error, -1);
+    EXPECT_LE(g_FxCommonActiveBuffer->cursor, g_FxCommonActiveBuffer->end);
 }
