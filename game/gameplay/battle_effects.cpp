@@ -135,8 +135,7 @@ void CutHp(CombatRecord *p)
     if (p->hp > p->max_hp) p->hp = p->max_hp;
 }
 
-int32_t BaseDamage(const WeaponCombatBlock &w, const CombatRecord &p,
-                   int rounds, bool &plain)
+int32_t BaseDamage(const WeaponCombatBlock &w, const CombatRecord &p, int rounds, bool &plain)
 {
     plain = false;
     if (p.status & STATUS_TRANSFORMED) {
@@ -164,8 +163,7 @@ int32_t AddedEffects(FieldActor *enemy, EnemyCombatRecord *r, const WeaponCombat
         return d;
     }
     constexpr uint32_t kInstantKill = 0x400;
-    if ((w.effects & WEAPON_CYANIDE) && Susceptible(r, kFieldInstantKill))
-        r->flags |= kInstantKill;
+    if ((w.effects & WEAPON_CYANIDE) && Susceptible(r, kFieldInstantKill)) r->flags |= kInstantKill;
     if (r->flags & kInstantKill) return d;
 
     int m = 0;
@@ -195,8 +193,8 @@ void Scan(FieldActor *target)
         int shift;
     };
     static const Line kLines[] = {
-        {0x1000, kFieldInstantKill}, {0x2000, kFieldPoison}, {0x4000, kFieldKnockDown},
-        {0x8000, kFieldHeat},        {0x10000, kFieldFrost}, {0x20000, kFieldSteal},
+        {0x1000, kFieldInstantKill}, {0x2000, kFieldPoison},   {0x4000, kFieldKnockDown},
+        {0x8000, kFieldHeat},        {0x10000, kFieldFrost},   {0x20000, kFieldSteal},
         {0x40000, kFieldConfusion},  {0x400, kFieldHpDisplay},
     };
     uint32_t word = g_BattleScanPanelWord;
@@ -212,8 +210,9 @@ struct Spell {
     uint16_t cost; // energy, whole units
 };
 const Spell kSpells[BATTLE_SPELLS] = {
-    {30, 60}, {60, 120}, {280, 500}, {0, 100}, {0, 600}, {0, 0},   {0, 0},   {0, 50},  {0, 90}, {0, 200},
-    {0, 150}, {0, 400},  {0, 1000},  {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 1300}, {0, 0},
+    {30, 60}, {60, 120}, {280, 500}, {0, 100}, {0, 600},  {0, 0},    {0, 0},
+    {0, 50},  {0, 90},   {0, 200},   {0, 150}, {0, 400},  {0, 1000}, {0, 0},
+    {0, 0},   {0, 0},    {0, 0},     {0, 0},   {0, 1300}, {0, 0},
 };
 
 } // namespace
@@ -293,22 +292,39 @@ void Battle_ApplyDamage(int item)
         int shift, sparkle;
     } kCures[4] = {{0, 7}, {4, 5}, {2, 4}, {6, 6}};
     switch (item) {
-    case 6: Heal(p, 45); break;
-    case 7: Heal(p, 90); break;
-    case 8: Heal(p, 180); break;
-    case 9: Heal(p, 400); break;
-    case 10: p->hp = p->max_hp; break;
-    case 11: p->energy += p->energy_max / 4; break;
-    case 12: p->energy += p->energy_max / 2; break;
+    case 6:
+        Heal(p, 45);
+        break;
+    case 7:
+        Heal(p, 90);
+        break;
+    case 8:
+        Heal(p, 180);
+        break;
+    case 9:
+        Heal(p, 400);
+        break;
+    case 10:
+        p->hp = p->max_hp;
+        break;
+    case 11:
+        p->energy += p->energy_max / 4;
+        break;
+    case 12:
+        p->energy += p->energy_max / 2;
+        break;
     case 13:
     case 14:
     case 15:
-    case 16: ProtectOrCure(p, kCures[item - 13].shift); break;
+    case 16:
+        ProtectOrCure(p, kCures[item - 13].shift);
+        break;
     case 17:
         Ezu_DeriveStats(&p->energy_regen, &p->regen_counter);
         CureAll(p);
         break;
-    default: break;
+    default:
+        break;
     }
     CutHp(p);
     if (item >= 13 && item <= 16 && InBattle())
@@ -328,13 +344,19 @@ void Battle_ApplySpellEffect(int type, FieldActor *target)
     EnemyCombatRecord *r = EnemyOf(target);
     Heal(p, kSpells[type].heal);
     switch (type) {
-    case 3: CureField(p, 0); break;
-    case 4: CureAll(p); break;
+    case 3:
+        CureField(p, 0);
+        break;
+    case 4:
+        CureAll(p);
+        break;
     case 5:
         p->status |= STATUS_BARRIER;
         p->energy -= p->energy_max / 3;
         break;
-    case 7: Scan(target); break;
+    case 7:
+        Scan(target);
+        break;
     case 8:
         if (r && Susceptible(r, kFieldSlow)) r->flags |= 1;
         break;
@@ -353,14 +375,21 @@ void Battle_ApplySpellEffect(int type, FieldActor *target)
             target->flags |= ACTOR_SCRIPTS_PAUSED;
         }
         break;
-    case 11: p->status |= STATUS_REGEN; break;
-    case 12: p->status |= STATUS_AUTO_REVIVE; break;
+    case 11:
+        p->status |= STATUS_REGEN;
+        break;
+    case 12:
+        p->status |= STATUS_AUTO_REVIVE;
+        break;
     case 18:
         p->hp = p->max_hp;
         CureAll(p);
         break;
-    case 19: p->status = (p->status | STATUS_TRANSFORMED) & ~STATUS_COMMAND_GIVEN; break;
-    default: break;
+    case 19:
+        p->status = (p->status | STATUS_TRANSFORMED) & ~STATUS_COMMAND_GIVEN;
+        break;
+    default:
+        break;
     }
     CutHp(p);
     int32_t cost = int32_t(kSpells[type].cost) << 16;

@@ -92,10 +92,8 @@ void AutoCure(CombatRecord *p)
         int item;
     };
     static const Cure kCures[] = {
-        {STATUS_POISON_FIELD, 0x1, 13},
-        {STATUS_STIFF_FIELD, 0x4, 15},
-        {STATUS_DARK_FIELD, 0x10, 14},
-        {STATUS_SLOW_FIELD, 0x80, 16},
+        {STATUS_POISON_FIELD, 0x1, 13}, {STATUS_STIFF_FIELD, 0x4, 15},
+        {STATUS_DARK_FIELD, 0x10, 14},  {STATUS_SLOW_FIELD, 0x80, 16},
         {STATUS_SLOW_FIELD, 0x40, 16},
     };
     for (const Cure &c : kCures)
@@ -112,7 +110,8 @@ int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy)
     CombatRecord *p = PlayerRecord();
     if (!pl || !p) return 0;
     const int action = pl->action;
-    const bool resumable = action == 6 || action == 8 || (action >= 10 && action <= 15 && action != 11);
+    const bool resumable =
+        action == 6 || action == 8 || (action >= 10 && action <= 15 && action != 11);
     if (resumable || action == 7 || action == 9 || action == 11) {
         g_BattleHitActionMode = uint8_t(action);
         g_BattleHitActionSubmode = pl->last_frame;
@@ -141,8 +140,7 @@ int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy)
 
 void Entity_ResolveDropTable(FieldActor *enemy)
 {
-    EnemyCombatRecord *r =
-        enemy ? static_cast<EnemyCombatRecord *>(enemy->combat_record) : nullptr;
+    EnemyCombatRecord *r = enemy ? static_cast<EnemyCombatRecord *>(enemy->combat_record) : nullptr;
     CombatRecord *p = PlayerRecord();
     if (!r || !r->current || !p) return;
     EnemyAttackEntry *attack = r->current;

@@ -186,8 +186,10 @@ int16_t Battle_CalcAngleToTarget(const RenderObject *ro, const int32_t position[
 {
     if (!ro || !position) return 0;
     // 16.16 differences wrap as 32-bit values, as the game's do.
-    const int32_t dx = int32_t(uint32_t(int32_t(ro->top_point[0])) * 65536u - uint32_t(position[0]));
-    const int32_t dz = int32_t(uint32_t(int32_t(ro->top_point[2])) * 65536u - uint32_t(position[2]));
+    const int32_t dx =
+        int32_t(uint32_t(int32_t(ro->top_point[0])) * 65536u - uint32_t(position[0]));
+    const int32_t dz =
+        int32_t(uint32_t(int32_t(ro->top_point[2])) * 65536u - uint32_t(position[2]));
     return int16_t(ratan2(dx, dz) + 2048);
 }
 

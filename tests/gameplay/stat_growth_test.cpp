@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/stat_growth.h"
@@ -154,8 +155,10 @@ TEST(StatGrowth, UsingASpellOutsideBattle)
     Standin_Reset();
     Battle_UseItem(4);
     EXPECT_EQ(Standin_TakeCalls(), "");
+    g_EzuBattleState.max_hp = 500;
+    g_EzuBattleState.hp = 100;
     Battle_UseItem(2);
-    EXPECT_NE(Standin_TakeCalls().find("Battle_ApplySpellEffect(2, actor)"), std::string::npos);
+    EXPECT_EQ(g_EzuBattleState.hp, 100 + 280) << "spell 2 heals";
     EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack) << "nothing queued outside battle";
 }
 
