@@ -289,3 +289,14 @@ void Battle_StepEntityAnimState(FieldActor *enemy)
         return;
     }
 }
+
+int Battle_DescribeRewards(int32_t *out)
+{
+    out[0] = g_BattleExpReward;
+    out[1] = g_BattleVqBonusReward;
+    for (int i = 0; i < BATTLE_REWARD_SLOTS; ++i) {
+        out[2 + 2 * i] = g_BattleRewardSlots[i].item;
+        out[3 + 2 * i] = g_BattleRewardSlots[i].extra;
+    }
+    return 0;
+}

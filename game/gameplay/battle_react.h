@@ -69,6 +69,10 @@ void Entity_ResolveDropTable(FieldActor *enemy);
 /// The player's recoil from a hit by `enemy`: the relative angle used, or 0
 /// when no reaction plays (halted or acting).
 int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy);
+/// The rewards earned so far for the diagnostics: out[0] experience, out[1]
+/// energy bonus, then item and extra of each of the 10 reward slots (22
+/// values). Returns 0.
+int Battle_DescribeRewards(int32_t *out);
 /// The player's ailment and buff timers and the armor's automatic items,
 /// once per battle frame.
 void Entity_UpdateTimers(void);
