@@ -8,6 +8,7 @@
 #include "game/gameplay/stat_growth.h"
 #include "game/runtime/standin_calls.h"
 #include "game/runtime/resident.h"
+#include "host/game_areas.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
@@ -149,6 +150,8 @@ TEST(StatGrowth, UsingASpellOutsideBattle)
     contents.item_records[32 * (235 + 2) + 14] = 1; // spell 2: usable outside battle
     contents.item_records[32 * (235 + 4) + 14] = 2; // spell 4: not
     ASSERT_TRUE(vqtest::LoadResidentPack(contents));
+    // The spell's sound is placed through the renderer's view.
+    ASSERT_EQ(Host_BindGameAreas(), 0);
     vqtest::Player player;
     Menu_SetBattleEquipMode(0);
     BattleCmd_InitTableCursor();
