@@ -55,6 +55,7 @@ TEST_F(BattleEffects, ShotDamage)
         {"defense above the damage: 1", 1, 10, 500, 0, 0, 1},
         {"strong hit with no damage: 2", 1, 10, 500, 3, 0, 2},
         {"a tenth of 5 is 0: 1", 1, 0, 0, 4, 0, 1},
+        {"0 rounds: nothing to divide the defense by, 1", 0, 100, 30, 0, 0, 1},
         // (1 + 0.1 x (3 - 1)) x ((50 + 1) x 6 - 150) / 7 = 1.2 x 156 / 7
         {"transformation attack", 1, 0, 6, 0, STATUS_TRANSFORMED, 26 - 6},
     };

@@ -379,6 +379,11 @@ TEST_F(BattleReact, TimersRunOut)
     Entity_UpdateTimers();
     EXPECT_EQ(P().hp, 100); // stops at max HP
     g_ActiveDrawSlot = 0;
+    // Level 0 would divide by zero: no drain.
+    P().level = 0;
+    P().energy = 30 * kF;
+    Entity_UpdateTimers();
+    EXPECT_EQ(P().energy, 30 * kF);
 }
 
 TEST_F(BattleReact, QuickdrawFillsTheGauge)
