@@ -24,3 +24,32 @@ void Script_SignalExit(void);
 /// Clears the action queue's count and index, the remaining shots, the turn
 /// slot and the command menu state. Game thread.
 void Save_ResetGlobalFlags(void);
+
+struct CombatRecord;
+
+/// One reward slot: free while its item is 0.
+struct BattleRewardSlot {
+    uint16_t item;
+    int16_t extra;
+};
+enum { BATTLE_REWARD_SLOTS = 10 };
+
+/// Experience and energy bonus earned in this battle. Game thread.
+extern int32_t g_BattleExpReward;
+extern uint16_t g_BattleVqBonusReward;
+/// Items earned in this battle. Game thread.
+extern BattleRewardSlot g_BattleRewardSlots[BATTLE_REWARD_SLOTS];
+/// The enemy whose attack last hit the player, for the counterattack. Game thread.
+extern FieldActor *g_BattlePendingEnemySpawn;
+/// The player's action interrupted by a hit: action, last frame, 16.16 frame
+/// position, and 1 resume / 2 resume with the hold flag. Game thread.
+extern uint8_t g_BattleHitActionMode;
+extern uint8_t g_BattleHitActionSubmode;
+extern int32_t g_BattleHitActionParam;
+extern uint16_t g_BattleHitActionPending;
+/// The player's record, refreshed every battle frame. Game thread.
+extern CombatRecord *g_ActiveActor;
+/// Targets found when the command menu opened. Game thread.
+extern uint8_t g_BattleTargetCount;
+/// Effect-module slot of the weapon's added-effect visual, -1 none. Game thread.
+extern int32_t g_BattleAilmentPmSlot;

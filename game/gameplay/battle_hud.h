@@ -1,6 +1,8 @@
 // The battle HUD: HP bar, gauges and their sprites.
 #pragma once
 
+struct FieldActor;
+
 /// Sets up the HP bar's sprites after the interface images are loaded.
 void Battle_DrawHPBar(void);
 /// Queues the battle status panel.
@@ -9,3 +11,6 @@ void Battle_DrawActiveStatus(void);
 extern int g_MenuActiveMode;
 /// Selects one of the four HUD corner origins (values above 3 ignored).
 void Battle_SetWindowBoundsByMode(int mode);
+/// Starts the cure sparkle of status icon `icon` over the actor (the second
+/// argument is not used).
+void Draw_SetupSprites(FieldActor *actor, int unused, int icon);

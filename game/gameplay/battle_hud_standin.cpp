@@ -19,3 +19,8 @@ void Battle_SetWindowBoundsByMode(int mode)
     Standin_Record("Battle_SetWindowBoundsByMode(%d)", mode);
     if (mode >= 0 && mode <= 3) g_MenuActiveMode = mode;
 }
+
+void Draw_SetupSprites(FieldActor *, int, int icon)
+{
+    Standin_Record("Draw_SetupSprites(%d)", icon);
+}

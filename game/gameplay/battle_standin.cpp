@@ -7,6 +7,17 @@
 #include "game/runtime/standin_calls.h"
 
 uint8_t g_BattleModeState;
+int32_t g_BattleExpReward;
+uint16_t g_BattleVqBonusReward;
+BattleRewardSlot g_BattleRewardSlots[BATTLE_REWARD_SLOTS];
+FieldActor *g_BattlePendingEnemySpawn;
+uint8_t g_BattleHitActionMode;
+uint8_t g_BattleHitActionSubmode;
+int32_t g_BattleHitActionParam;
+uint16_t g_BattleHitActionPending;
+CombatRecord *g_ActiveActor;
+uint8_t g_BattleTargetCount;
+int32_t g_BattleAilmentPmSlot = -1;
 
 void Battle_Update(void)
 {

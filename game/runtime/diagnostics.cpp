@@ -131,10 +131,15 @@ void PrintFieldState(FILE *o)
     if (Entity_PlayerCombatHp(&hp, &max_hp) == 0)
         std::fprintf(o, ",\"player_hp\":%u,\"player_max_hp\":%u", unsigned(hp), unsigned(max_hp));
     std::fputs("}", o);
-    std::fputs(",\"battle_rewards\":{\"result_phase\":false,\"exp\":0,\"vq_bonus\":0,\"rolled\":[",
-               o);
+    int32_t rewards[22] = {};
+    g_GameAreas.Battle_DescribeRewards(rewards);
+    std::fprintf(o,
+                 ",\"battle_rewards\":{\"result_phase\":%s,\"exp\":%u,\"vq_bonus\":%u,\"rolled\":[",
+                 *g_GameAreas.g_BattleModeState == 2 ? "true" : "false", unsigned(rewards[0]),
+                 unsigned(rewards[1]));
     for (int i = 0; i < 10; ++i)
-        std::fprintf(o, "%s{\"id\":0,\"extra\":0}", i ? "," : "");
+        std::fprintf(o, "%s{\"id\":%u,\"extra\":%d}", i ? "," : "", unsigned(rewards[2 + 2 * i]),
+                     int(rewards[3 + 2 * i]));
     std::fputs("],\"remaining\":null}", o);
     std::fprintf(
         o, ",\"graphics\":{\"resolution\":%u,\"geometry\":%d,\"antialiasing\":%d,\"filtering\":%d}",

@@ -2,7 +2,9 @@
 #include "support/inventory_fixture.h"
 
 #include "game/gameplay/ammo.h"
+#include "game/gameplay/battle.h"
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/runtime/standin_calls.h"
@@ -70,7 +72,7 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         bool removed;
     };
     const Case cases[] = {
-        {"1 takes effect", 1, "Battle_ApplyDamage(2)", true},
+        {"1 takes effect", 1, "", true},
         {"2 opens the storage choice", 2, "Menu_OpenSkillSelectionView()", false},
         {"5 picks a weapon", 5, "Menu_StepInventoryRoot(254, 3, -1)", false},
         {"13 picks an armor", 13, "Menu_StepInventoryRoot(512, 3, -1)", false},
@@ -80,7 +82,10 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         Inv_LookupData(2)[14] = uint8_t(c.use);
         SetBag(3, 2);
         Standin_Reset();
+        g_ActiveActor = nullptr;
         Inv_BuildEquipSlotDisplay(3);
+        // An item used outside battle makes the player's record the active one.
+        EXPECT_EQ(g_ActiveActor == &g_EzuBattleState, c.use == 1) << c.name;
         const std::string calls = Standin_TakeCalls();
         if (c.call.empty())
             EXPECT_EQ(calls, "") << c.name;

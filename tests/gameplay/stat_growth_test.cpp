@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/stat_growth.h"
 #include "game/runtime/standin_calls.h"
 #include "game/runtime/resident.h"
+#include "host/game_areas.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
@@ -148,14 +150,18 @@ TEST(StatGrowth, UsingASpellOutsideBattle)
     contents.item_records[32 * (235 + 2) + 14] = 1; // spell 2: usable outside battle
     contents.item_records[32 * (235 + 4) + 14] = 2; // spell 4: not
     ASSERT_TRUE(vqtest::LoadResidentPack(contents));
+    // The spell's sound is placed through the renderer's view.
+    ASSERT_EQ(Host_BindGameAreas(), 0);
     vqtest::Player player;
     Menu_SetBattleEquipMode(0);
     BattleCmd_InitTableCursor();
     Standin_Reset();
     Battle_UseItem(4);
     EXPECT_EQ(Standin_TakeCalls(), "");
+    g_EzuBattleState.max_hp = 500;
+    g_EzuBattleState.hp = 100;
     Battle_UseItem(2);
-    EXPECT_NE(Standin_TakeCalls().find("Battle_ApplySpellEffect(2, actor)"), std::string::npos);
+    EXPECT_EQ(g_EzuBattleState.hp, 100 + 280) << "spell 2 heals";
     EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack) << "nothing queued outside battle";
 }
 

@@ -1,0 +1,6 @@
+// STAND-IN for the battle banners: the scan banner's state is kept for the
+// spell that fills it; nothing draws it yet.
+#include "game/gameplay/battle_banner.h"
+
+FieldActor *g_BattleScanPanel;
+uint32_t g_BattleScanPanelWord;

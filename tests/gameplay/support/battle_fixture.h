@@ -1,0 +1,88 @@
+// The battle rule tests' starting point: the inventory fixture's bag, the
+// player actor holding the combat record with a weapon and an armor block,
+// and one enemy actor with a record in slot 0, both on the live list.
+#pragma once
+
+#include "support/inventory_fixture.h"
+#include "support/player_state.h"
+
+#include "game/gameplay/battle.h"
+#include "game/gameplay/combat_record.h"
+#include "game/gameplay/combat_slots.h"
+#include "game/runtime/actors.h"
+#include "game/runtime/game_state.h"
+#include "host/game_areas.h"
+#include "lumo/kernel.h"
+
+#include <cstring>
+#include <memory>
+
+namespace battletest
+{
+
+constexpr int32_t kF = 0x10000;
+
+class BattleTest : public invtest::InventoryTest
+{
+  protected:
+    void SetUp() override
+    {
+        invtest::InventoryTest::SetUp();
+        ASSERT_EQ(Host_BindGameAreas(), 0);
+        player_ = std::make_unique<vqtest::Player>();
+        std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
+        std::memset(&weapon_, 0, sizeof weapon_);
+        std::memset(&armor_, 0, sizeof armor_);
+        P().weapon_block = &weapon_;
+        P().armour_block = &armor_;
+        P().status = 0;
+        P().energy_full_count = 0;
+        enemy_ = FieldActor{};
+        enemy_.type = 3;
+        g_BattleLiveEnemyCount = 0;
+        Entity_AllocSlot(&enemy_);
+        ASSERT_NE(enemy_.combat_record, nullptr);
+        g_PlayerEntity->next = &enemy_;
+        g_FieldActorListHead = g_PlayerEntity;
+        g_BattleExpReward = 0;
+        g_BattleVqBonusReward = 0;
+        for (BattleRewardSlot &s : g_BattleRewardSlots)
+            s = {0, -1};
+        g_BattlePendingEnemySpawn = nullptr;
+        g_BattleHitActionPending = 0;
+        g_GameStateBlock |= STATE_BATTLE;
+        Standin_Reset();
+    }
+    void TearDown() override
+    {
+        g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+        g_FieldActorListHead = nullptr;
+        std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
+        g_BattleLiveEnemyCount = 0;
+        g_EntityInstanceCounter = 0;
+        player_.reset();
+        invtest::InventoryTest::TearDown();
+    }
+    static CombatRecord &P() { return g_EzuBattleState; }
+    EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_.combat_record); }
+    // The next Lumo_Rand() % 100 after seeding with `seed`.
+    static int RollAfter(unsigned seed)
+    {
+        Lumo_Srand(seed);
+        return Lumo_Rand() % 100;
+    }
+    // A seed whose first roll % 100 is `roll`.
+    static unsigned SeedFor(int roll)
+    {
+        for (unsigned s = 1; s < 100000; ++s)
+            if (RollAfter(s) == roll) return s;
+        return 0;
+    }
+
+    WeaponCombatBlock weapon_{};
+    ArmorCombatBlock armor_{};
+    FieldActor enemy_{};
+    std::unique_ptr<vqtest::Player> player_;
+};
+
+} // namespace battletest
