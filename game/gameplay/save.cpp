@@ -112,13 +112,14 @@ void WriteSceneBlock(uint8_t *out)
     vq::WriteU32(out + Sb(sf::kMoveLock), g_FieldMoveLock);
     vq::WriteU32(out + Sb(sf::kSceneToken), g_SceneDispatchToken);
     vq::WriteU32(out + Sb(sf::kStateBlock), g_GameStateBlock);
-    memcpy(out + Sb(sf::kStateWord), reinterpret_cast<const uint8_t *>(&g_GameState) + kGameStateFirst,
-           kGameStateBytes);
+    memcpy(out + Sb(sf::kStateWord),
+           reinterpret_cast<const uint8_t *>(&g_GameState) + kGameStateFirst, kGameStateBytes);
     out[Sb(sf::kFadeMode)] = g_GeomScroll.fade_mode;
     const auto *record = reinterpret_cast<const uint8_t *>(&g_EzuBattleState);
     uint8_t *image = out + Sb(sf::kCombatImage);
     memcpy(image, record, sf::kCombatImageSplit);
-    memcpy(image + sf::kCombatImageSplit, record + 32, sf::kCombatImageSize - sf::kCombatImageSplit);
+    memcpy(image + sf::kCombatImageSplit, record + 32,
+           sf::kCombatImageSize - sf::kCombatImageSplit);
     vq::WriteU32(out + Sb(sf::kWeaponMarker),
                  g_EzuBattleState.weapon_block ? sf::kWeaponMarkerValue : 0);
     vq::WriteU32(out + Sb(sf::kArmorMarker),
@@ -142,7 +143,8 @@ void ReadSceneBlock(const uint8_t *in)
     memset(record + sf::kCombatImageSplit, 0,
            offsetof(CombatRecord, weapon_block) - sf::kCombatImageSplit);
     memcpy(record, image, sf::kCombatImageSplit);
-    memcpy(record + 32, image + sf::kCombatImageSplit, sf::kCombatImageSize - sf::kCombatImageSplit);
+    memcpy(record + 32, image + sf::kCombatImageSplit,
+           sf::kCombatImageSize - sf::kCombatImageSplit);
     g_EzuBattleState.weapon_block =
         vq::ReadU32(in + Sb(sf::kWeaponMarker)) ? &g_SavedBattleStateTail : nullptr;
     g_EzuBattleState.armour_block =
@@ -232,8 +234,9 @@ void Save_BuildHeader(void)
 {
     uint8_t *rs = g_SaveRuntimeState;
     for (size_t k = 0; k < kCategoriesSaved; ++k)
-        vq::WriteU16(rs + Rs(sf::kCategoryCounts) + 2 * k,
-                     vq::ReadU16(g_InventoryItemWorkspace + kCategoryQuantity + INV_RECORD_BYTES * k));
+        vq::WriteU16(
+            rs + Rs(sf::kCategoryCounts) + 2 * k,
+            vq::ReadU16(g_InventoryItemWorkspace + kCategoryQuantity + INV_RECORD_BYTES * k));
     vq::WriteU32(rs + Rs(sf::kMenuTint), Draw_GetBlendColor());
     vq::WriteU16(rs + Rs(sf::kMenuClamp), uint16_t(Menu_GetItemContextFlag()));
     vq::WriteU32(rs + Rs(sf::kPlayTime), uint32_t(g_GameTimers.timer[2].current) / 60);
@@ -293,7 +296,8 @@ int Save_BuildCardFile(const char *card_name)
 
     SaveSjisArguments &args = g_SaveSjisFormatArguments;
     args = {};
-    args.number[0] = strlen(card_name) > kSlotLetterInPath ? card_name[kSlotLetterInPath] - 0x40 : 0;
+    args.number[0] =
+        strlen(card_name) > kSlotLetterInPath ? card_name[kSlotLetterInPath] - 0x40 : 0;
     const auto s = int32_t(vq::ReadU32(g_SaveRuntimeState + Rs(sf::kPlayTime)));
     args.number[1] = s / 3600;
     args.number[2] = s / 60 - args.number[1] * 60;
@@ -305,7 +309,8 @@ int Save_BuildCardFile(const char *card_name)
         format = g_SaveTitleFormatShort;
     } else {
         args.more[0] = Save_ClassifyPlaytime(int(g_ScriptVariableBank[kStoryStageVariable]));
-        args.more[1] = reinterpret_cast<intptr_t>(Text_GetMapLocationName(Save_GetCurrentMapNumber()));
+        args.more[1] =
+            reinterpret_cast<intptr_t>(Text_GetMapLocationName(Save_GetCurrentMapNumber()));
         format = g_SaveTitleFormatLong;
     }
     Save_SprintfSjis(g_SaveTitleBuffer, format);

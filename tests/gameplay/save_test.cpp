@@ -2,6 +2,7 @@
 // runtime state, scene block, CRC), the story day, the load round trip and
 // the refusals that leave the game untouched.
 #include <cstdio>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -207,12 +208,12 @@ TEST_F(SaveFile, GoldenImageFromAFixedState)
     EXPECT_EQ(D_800A5D50, 8192);
 
     EXPECT_EQ(Bytes(card.begin(), card.begin() + 4), Hex({0x53, 0x43, 0x11, 0x01}));
-    Bytes title = Cat({Hex({0x82, 0x75, 0x82, 0x70, 0x81, 0x7C}), Hex({0x82, 0x4F, 0x82, 0x50}),
-                       Hex({0x81, 0x5E}), Hex({0x82, 0x4F, 0x82, 0x4F}), Hex({0x81, 0x46}),
-                       Hex({0x82, 0x4F, 0x82, 0x54}), Hex({0x81, 0x46}),
-                       Hex({0x82, 0x4F, 0x82, 0x58}), Hex({0x81, 0x5E}),
-                       Hex({0x82, 0x63, 0x82, 0x60, 0x82, 0x78}), Hex({0x82, 0x50}),
-                       Hex({0x81, 0x40}), Text(FullWidth("NORTH"))});
+    Bytes title =
+        Cat({Hex({0x82, 0x75, 0x82, 0x70, 0x81, 0x7C}), Hex({0x82, 0x4F, 0x82, 0x50}),
+             Hex({0x81, 0x5E}), Hex({0x82, 0x4F, 0x82, 0x4F}), Hex({0x81, 0x46}),
+             Hex({0x82, 0x4F, 0x82, 0x54}), Hex({0x81, 0x46}), Hex({0x82, 0x4F, 0x82, 0x58}),
+             Hex({0x81, 0x5E}), Hex({0x82, 0x63, 0x82, 0x60, 0x82, 0x78}), Hex({0x82, 0x50}),
+             Hex({0x81, 0x40}), Text(FullWidth("NORTH"))});
     title.resize(64);
     EXPECT_EQ(Bytes(card.begin() + 4, card.begin() + 68), title);
     EXPECT_EQ(Bytes(card.begin() + 0x44, card.begin() + 0x60), Bytes(28, 0));
@@ -260,17 +261,17 @@ TEST_F(SaveFile, GoldenImageFromAFixedState)
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(card.data(), 1, card.size(), f), card.size());
     std::fclose(f);
-    const std::string check = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' check '" +
-                              file + "' > /dev/null";
+    const std::string check =
+        "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' check '" + file + "' > /dev/null";
     EXPECT_EQ(std::system(check.c_str()), 0);
 }
 
 TEST_F(SaveFile, TitleForms)
 {
     const std::string long_name = FullWidth(std::string(40, 'Q'));
-    const Bytes time = Cat({Hex({0x82, 0x4F, 0x82, 0x4F}), Hex({0x81, 0x46}),
-                            Hex({0x82, 0x4F, 0x82, 0x54}), Hex({0x81, 0x46}),
-                            Hex({0x82, 0x4F, 0x82, 0x58}), Hex({0x81, 0x5E})});
+    const Bytes time =
+        Cat({Hex({0x82, 0x4F, 0x82, 0x4F}), Hex({0x81, 0x46}), Hex({0x82, 0x4F, 0x82, 0x54}),
+             Hex({0x81, 0x46}), Hex({0x82, 0x4F, 0x82, 0x58}), Hex({0x81, 0x5E})});
     const Bytes vq = Hex({0x82, 0x75, 0x82, 0x70, 0x81, 0x7C});
     const Bytes day = Hex({0x82, 0x63, 0x82, 0x60, 0x82, 0x78});
     struct Case {
@@ -284,11 +285,11 @@ TEST_F(SaveFile, TitleForms)
         {"clear data: digit 1, no day", "bu00:VEDEZO-049130000001O", 1, 500, FullWidth("NORTH"),
          Cat({vq, Hex({0x82, 0x50, 0x82, 0x54, 0x81, 0x5E}), time, Text(FullWidth("FAR"))})},
         {"day 6 on slot B", "bu10:VEDEZO-049130000000B", 0, 723, FullWidth("NORTH"),
-         Cat({vq, Hex({0x82, 0x4F, 0x82, 0x51, 0x81, 0x5E}), time, day, Hex({0x82, 0x55, 0x81, 0x40}),
-              Text(FullWidth("NORTH"))})},
+         Cat({vq, Hex({0x82, 0x4F, 0x82, 0x51, 0x81, 0x5E}), time, day,
+              Hex({0x82, 0x55, 0x81, 0x40}), Text(FullWidth("NORTH"))})},
         {"cut at 64 bytes", kCardA, 0, 1, long_name,
-         Cat({vq, Hex({0x82, 0x4F, 0x82, 0x50, 0x81, 0x5E}), time, day, Hex({0x82, 0x50, 0x81, 0x40}),
-              Text(long_name)})},
+         Cat({vq, Hex({0x82, 0x4F, 0x82, 0x50, 0x81, 0x5E}), time, day,
+              Hex({0x82, 0x50, 0x81, 0x40}), Text(long_name)})},
     };
     for (Case &c : cases) {
         LoadPack(c.north);
@@ -307,9 +308,9 @@ TEST_F(SaveFile, StoryDayOfAStage)
 {
     const struct {
         int stage, day;
-    } cases[] = {{-1, 1},  {0, 1},   {127, 1}, {128, 2},      {311, 2}, {312, 3},
-                 {431, 3}, {432, 4}, {535, 4}, {536, 5},      {722, 5}, {723, 6},
-                 {9999, 6}, {int(0x80000000u), 1}};
+    } cases[] = {
+        {-1, 1},  {0, 1},   {127, 1}, {128, 2}, {311, 2}, {312, 3},  {431, 3},
+        {432, 4}, {535, 4}, {536, 5}, {722, 5}, {723, 6}, {9999, 6}, {int(0x80000000u), 1}};
     for (const auto &c : cases)
         EXPECT_EQ(Save_ClassifyPlaytime(c.stage), c.day) << "stage " << c.stage;
 }
@@ -461,6 +462,36 @@ TEST_F(SaveFile, SceneBlockWriterAndReaderMoveTheCursor)
     EXPECT_EQ(g_SaveIoCursor, block + 2216);
     EXPECT_EQ(g_SceneDispatchToken, TOKEN_NEW_GAME);
     EXPECT_EQ(g_EzuBattleState.armour_block, nullptr);
+}
+
+TEST_F(SaveFile, ASaveTheEditorChangedStillLoads)
+{
+    FixedState();
+    Save_BuildHeader();
+    ASSERT_EQ(Save_BuildCardFile(kCardA), 0);
+    vqtest::TempDir dir("vq-save-editor");
+    const std::string folder = dir.file("bu00");
+    const std::string file = folder + "/VEDEZO-049130000000A";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    FILE *f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(g_MemCardFileBuffer, 1, 8192, f), 8192u);
+    std::fclose(f);
+
+    const std::string edit =
+        "cd '" + dir.path() + "' && env -u DISPLAY VQ_CONFIG_HOME='" + dir.file("home") +
+        "' timeout 60 '" VQ_BINARY_DIR "/vq_save_editor' edit bu00 --slot 1 --level 50 > /dev/null";
+    ASSERT_EQ(std::system(edit.c_str()), 0);
+    f = std::fopen(file.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    Bytes edited(8192);
+    ASSERT_EQ(std::fread(edited.data(), 1, 8192, f), 8192u);
+    std::fclose(f);
+
+    *vqtest::RuntimeAt(0x12A) = 0;
+    LoadCard(edited);
+    EXPECT_EQ(g_MemCardLoadSucceeded, 1);
+    EXPECT_EQ(*vqtest::RuntimeAt(0x12A), 49);
 }
 
 } // namespace

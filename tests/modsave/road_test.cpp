@@ -12,6 +12,7 @@
 #include <vq/bytes_le.h>
 
 #include "game/gameplay/save.h"
+#include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
@@ -101,7 +102,14 @@ TEST(Road, LoadRefusedForAMissingOrChangedCompanion)
     Bytes changed = five;
     changed[96 + 64 + 10] ^= 1;
     write_file(r.gen(5), changed);
+    // A refused admission restores nothing.
+    g_SaveRuntimeState[0x300] ^= 0xFF;
+    g_ScriptVariableBank[7] ^= 0xFF;
+    const Bytes state(g_SaveRuntimeState, g_SaveRuntimeState + sizeof g_SaveRuntimeState);
+    const uint32_t variable = g_ScriptVariableBank[7];
     EXPECT_EQ(load_game(kCard), -1);
+    EXPECT_EQ(Bytes(g_SaveRuntimeState, g_SaveRuntimeState + sizeof g_SaveRuntimeState), state);
+    EXPECT_EQ(g_ScriptVariableBank[7], variable);
 
     // The link names generation 5 while the folder holds only 4.
     ASSERT_EQ(remove(r.gen(5).c_str()), 0);
