@@ -326,7 +326,7 @@ int Save_BuildCardFile(const char *card_name)
     memcpy(card + sf::kRuntimeState, g_SaveRuntimeState, SAVE_RUNTIME_STATE_BYTES);
     g_SaveIoCursor = card + sf::kSceneBlock;
     if (vq_hook_dispatch(VQ_HOOK_SAVE_WRITE, card) < 0) return -1;
-    if (ForeignBattleReference()) return -1;
+    if (g_SaveIoCursor == nullptr || ForeignBattleReference()) return -1;
     WriteSceneBlock(g_SaveIoCursor);
     vq::WriteU32(card + sf::kCrcWord, sf::SaveCrc16(card));
     g_SaveIoCursor = card + sf::kTail;
