@@ -189,7 +189,7 @@ def glyph_descriptor(n):
 
 
 # Menu text 30 is the player's default name.
-DEFAULT_NAME = bytes([14, 29, 24, 0xFF])  # "EZU"
+DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 
 # The resident game tables are the user's disc data; ours follow one rule
 # each, kept here. Base item ids 1-235 are items, 236-255 the twenty spells.

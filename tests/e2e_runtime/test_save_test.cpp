@@ -44,8 +44,9 @@ TEST(TestSave, ANewGameSavedAtFrame200)
         << err;
     EXPECT_NE(out.find("Header Title : VQ-01/"), std::string::npos) << out;
     EXPECT_NE(out.find("/DAY1 NORTH\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("(Save Name: \"EZU\")"), std::string::npos) << out;
-    EXPECT_NE(out.find("Lv  1 |"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ezu Name     : \"EZU\""), std::string::npos) << out;
+    // Level 1 with the new game's HP: the builder's level row 0 gives 45.
+    EXPECT_NE(out.find("Lv  1 | HP  45 /  45 |"), std::string::npos) << out;
     EXPECT_NE(out.find("Map 431"), std::string::npos) << out;
 }
 

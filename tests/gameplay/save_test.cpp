@@ -155,7 +155,7 @@ class SaveFile : public ::testing::Test
     // The fixed game state of the golden image.
     void FixedState()
     {
-        const uint8_t name[] = {14, 29, 24, 0xFF};
+        const uint8_t name[] = {0x14, 0x29, 0x24, 0xFF}; // "EZU"
         std::memcpy(vqtest::RuntimeAt(0x100), name, sizeof name);
         std::memcpy(vqtest::RuntimeAt(0x110), name, sizeof name);
         *vqtest::RuntimeAt(0x12A) = 7; // level
