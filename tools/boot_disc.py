@@ -204,7 +204,7 @@ def glyph_descriptor(n):
 
 
 # Menu text 30 is the player's default name.
-DEFAULT_NAME = bytes([14, 29, 24, 0xFF])  # "EZU"
+DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 
 # The resident game tables are the user's disc data; ours follow one rule
 # each, kept here. Base item ids 1-235 are items, 236-255 the twenty spells.
@@ -260,6 +260,22 @@ def spell_unlock_table():
     return b''.join(struct.pack('<HH', 1000 + k, 5 + 3 * k) for k in range(20))
 
 
+def save_icon():
+    """The card save's icon: a 16 x 16 4-bit TIM with a 16-colour palette
+    (palette at byte 20, pixels at byte 64)."""
+    return tim(0, 0, 4, 16, 7, clut=(0, 0))
+
+
+# Location names, one per location code (code 15 is the clear-data name);
+# room m has code m mod 5, so room 431 is in the North.
+LOCATION_NAMES = ('NONE', 'NORTH', 'EAST', 'SOUTH', 'WEST') + ('FAR',) * 11
+
+
+def full_width(text):
+    """ASCII capitals as full-width Shift-JIS letters (0x82 0x60 is A)."""
+    return b''.join(bytes([0x82, 0x60 + ord(c) - ord('A')]) for c in text)
+
+
 def resident_pack():
     """Eleven sections after eleven offset words (word 0 unused)."""
     def text_tables():
@@ -294,11 +310,11 @@ def resident_pack():
         b''.join(growth_table(k) for k in range(7)),
         b''.join(level_row(n) for n in range(99)),
         exp_table(),
-        bytes(160),
+        save_icon(),
         spell_unlock_table(),
         bytes((m % 5) for m in range(451)),                  # location codes
         bytes((g * 3) % 16 for g in range(64)),
-        b'None\0North\0East\0South\0West\0' + b'Far\0' * 12,
+        b''.join(full_width(n) + b'\0' for n in LOCATION_NAMES),
     ]
     out = bytearray(4 * 12)
     for k, s in enumerate(sections, 1):

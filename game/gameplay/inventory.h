@@ -2,21 +2,33 @@
 // and the inventory game commands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include <vq/save_file.h>
+
 // Where the inventory lives in the runtime state (g_SaveRuntimeState): byte
-// offsets of its fields and the sizes of its lists.
+// offsets of its fields (the save file's, less the runtime state's start)
+// and the sizes of its lists.
+constexpr int Inv_RuntimeOffset(size_t file_offset)
+{
+    return int(file_offset - vq::save::kRuntimeState);
+}
 enum : int {
-    INV_RS_SLOT_COUNT = 44,        // u8 bag base capacity
-    INV_RS_WEAPON_SLOT = 64,       // s8 bag slot of the equipped weapon, -1 none
-    INV_RS_ARMOR_SLOT = 66,        // s8 bag slot of the equipped armor, -1 none
-    INV_RS_BAG = 104,              // 50 x u16 ItemId
-    INV_RS_RECORDS = 204,          // 128 x 32-byte equipment records
-    INV_RS_CATEGORY_COUNTS = 4300, // 6 x u16 saved pool quantities
-    INV_RS_STORAGE = 4312,         // 100 x u16 ItemId
-    INV_RS_SPECIAL = 4512,         // 82 x u16 ItemId
-    INV_RS_WEAPON_NAME = 4804,     // 16-byte custom weapon name
-    INV_RS_ARMOR_NAME = 4820,      // 16-byte custom armor name
+    // u8 bag base capacity; the equipped weapon's and armor's bag slots (s8, -1 none)
+    INV_RS_SLOT_COUNT = Inv_RuntimeOffset(vq::save::kBagSize),
+    INV_RS_WEAPON_SLOT = Inv_RuntimeOffset(vq::save::kEquippedWeapon),
+    INV_RS_ARMOR_SLOT = Inv_RuntimeOffset(vq::save::kEquippedArmor),
+    // The bag (50 x u16 ItemId), the 128 32-byte equipment records, the six
+    // saved pool quantities (u16), storage (100) and special storage (82).
+    INV_RS_BAG = Inv_RuntimeOffset(vq::save::kBag),
+    INV_RS_RECORDS = Inv_RuntimeOffset(vq::save::kEquipment),
+    INV_RS_CATEGORY_COUNTS = Inv_RuntimeOffset(vq::save::kCategoryCounts),
+    INV_RS_STORAGE = Inv_RuntimeOffset(vq::save::kStorage),
+    INV_RS_SPECIAL = Inv_RuntimeOffset(vq::save::kVault),
+    // The 16-byte custom weapon and armor names.
+    INV_RS_WEAPON_NAME = Inv_RuntimeOffset(vq::save::kWeaponName),
+    INV_RS_ARMOR_NAME = Inv_RuntimeOffset(vq::save::kArmorName),
 
     INV_BAG_SLOTS = 50,
     INV_RECORDS = 128,
@@ -33,6 +45,8 @@ enum : int {
     ITEM_ID_CATEGORY = 512,
     ITEM_ID_CATEGORY_END = 521,
 };
+static_assert(INV_RS_SLOT_COUNT == 44 && INV_RS_BAG == 104 && INV_RS_CATEGORY_COUNTS == 4300 &&
+              INV_RS_SPECIAL == 4512 && INV_RS_ARMOR_NAME == 4820);
 
 // Fields of a 32-byte item record (base records and equipment records share
 // the layout): byte offsets.

@@ -12,6 +12,7 @@
 #include <vq/bytes_le.h>
 
 #include "game/gameplay/save.h"
+#include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_save.h"
@@ -73,7 +74,7 @@ TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
 
     // Loading restores the section from the linked companion.
     memset(s_notes, 0, sizeof s_notes);
-    ASSERT_EQ(Save_LoadCardFileIntoRuntime(kCard), 0);
+    ASSERT_EQ(load_game(kCard), 0);
     EXPECT_EQ(s_notes[50], 0x11);
 }
 
@@ -94,21 +95,28 @@ TEST(Road, LoadRefusedForAMissingOrChangedCompanion)
     for (int i = 0; i < 5; i++)
         ASSERT_EQ(save_game(kCard), 0);
     ASSERT_EQ(disk_state(r.card), 5);
-    ASSERT_EQ(Save_LoadCardFileIntoRuntime(kCard), 0);
+    ASSERT_EQ(load_game(kCard), 0);
 
     // One changed data byte of the section.
     Bytes five = read_file(r.gen(5));
     Bytes changed = five;
     changed[96 + 64 + 10] ^= 1;
     write_file(r.gen(5), changed);
-    EXPECT_EQ(Save_LoadCardFileIntoRuntime(kCard), -1);
+    // A refused admission restores nothing.
+    g_SaveRuntimeState[0x300] ^= 0xFF;
+    g_ScriptVariableBank[7] ^= 0xFF;
+    const Bytes state(g_SaveRuntimeState, g_SaveRuntimeState + sizeof g_SaveRuntimeState);
+    const uint32_t variable = g_ScriptVariableBank[7];
+    EXPECT_EQ(load_game(kCard), -1);
+    EXPECT_EQ(Bytes(g_SaveRuntimeState, g_SaveRuntimeState + sizeof g_SaveRuntimeState), state);
+    EXPECT_EQ(g_ScriptVariableBank[7], variable);
 
     // The link names generation 5 while the folder holds only 4.
     ASSERT_EQ(remove(r.gen(5).c_str()), 0);
     ASSERT_TRUE(file_exists(r.gen(4)));
-    EXPECT_EQ(Save_LoadCardFileIntoRuntime(kCard), -1);
+    EXPECT_EQ(load_game(kCard), -1);
     write_file(r.gen(5), five);
-    EXPECT_EQ(Save_LoadCardFileIntoRuntime(kCard), 0);
+    EXPECT_EQ(load_game(kCard), 0);
 }
 
 TEST(Road, NoSectionsMeansNoFileAndNoLink)

@@ -40,16 +40,21 @@ bool LoadResidentPack(const ResidentPackContents &contents)
     for (int32_t v : contents.exp_table)
         Append32(exp, uint32_t(v));
     section(6, exp);
-    section(7, std::vector<uint8_t>(8, 0));
+    section(7, contents.save_icon.empty() ? std::vector<uint8_t>(8, 0) : contents.save_icon);
     std::vector<uint8_t> spells;
     for (uint16_t v : contents.spell_unlock) {
         spells.push_back(uint8_t(v));
         spells.push_back(uint8_t(v >> 8));
     }
     section(8, spells);
-    section(9, std::vector<uint8_t>(451, 0));
+    std::vector<uint8_t> codes = contents.location_codes;
+    codes.resize(451);
+    section(9, codes);
     section(10, {0});
-    section(11, {0});
+    std::vector<uint8_t> names;
+    for (const std::string &name : contents.locations)
+        names.insert(names.end(), name.c_str(), name.c_str() + name.size() + 1);
+    section(11, names.empty() ? std::vector<uint8_t>{0} : names);
     const std::vector<uint8_t> &b = pack.bytes();
     if (b.size() > RESIDENT_PACK_BYTES) return false;
     std::memset(g_ResidentDataPack, 0, sizeof g_ResidentDataPack);

@@ -17,6 +17,9 @@ struct ResidentPackContents {
     std::vector<uint8_t> level_rows;     // section 5, 24 bytes a row
     std::vector<int32_t> exp_table;      // section 6
     std::vector<uint16_t> spell_unlock;  // section 8, {id, cost} pairs
+    std::vector<uint8_t> save_icon;      // section 7 (palette at 20, pixels at 64)
+    std::vector<uint8_t> location_codes; // section 9, one code per room
+    std::vector<std::string> locations;  // section 11, one name per code
 };
 
 /// Copies the pack into g_ResidentDataPack and validates it; false when the

@@ -125,6 +125,20 @@ int save_game(const char *card_name)
     return MemCard_CommitWrite(temp, card_name, 1);
 }
 
+int load_game(const char *card_name)
+{
+    char path[4096];
+    Lumo_AdjustPath(path, card_name, sizeof path);
+    FILE *f = fopen(path, "rb");
+    if (f == nullptr) return -1;
+    const size_t n = fread(g_MemCardFileBuffer, 1, SAVE_CARD_BYTES, f);
+    fclose(f);
+    if (n != SAVE_CARD_BYTES) return -1;
+    snprintf(g_MemCardFilePath, sizeof g_MemCardFilePath, "%s", card_name);
+    Save_LoadCardFileIntoRuntime();
+    return g_MemCardLoadSucceeded ? 0 : -1;
+}
+
 Bytes tail_record(const uint8_t *tail, uint32_t id)
 {
     if (memcmp(tail, "VQMC", 4) != 0) return {};

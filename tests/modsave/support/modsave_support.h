@@ -36,6 +36,9 @@ void start_with_test_mod(const SaveDir &d, std::function<void()> body);
 void map_cards(const SaveDir &d);
 /// Saves the game to the card name through the save stand-in: 0 or -1.
 int save_game(const char *card_name);
+/// Reads a card save into the card buffer and loads it as the card manager
+/// does: 0 loaded, -1 refused or unreadable.
+int load_game(const char *card_name);
 
 /// What a card file on disk links to, read independently of the host: the
 /// linked companion generation when the card links a companion that is on
