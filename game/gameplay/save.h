@@ -46,3 +46,11 @@ void Save_PostInitStub(void);
 /// Hands the mod host the save calls and game-state words it uses; main
 /// calls it once before the mod host starts. 1 bound, 0 refused.
 int Save_BindModHost(void);
+
+/// The card path of the save being written or read ("bu00:VEDEZO-...").
+extern char g_MemCardFilePath[64];
+/// 1 after a load restored the game, else 0.
+extern int32_t g_MemCardLoadSucceeded;
+/// The clear-data flag (0 day title, 1 clear-data title).
+void Save_SetTitleStyleFlag(int flag);
+int Save_GetTitleStyleFlag(void);

@@ -179,19 +179,19 @@ TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
     char temp[4096];
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
-    EXPECT_EQ(MemCard_CommitWrite(temp, kCard, 0), -1);
+    EXPECT_EQ(MemCard_PublishTemp(temp, kCard, 0), -1);
     unchanged("write");
     EXPECT_FALSE(file_exists(temp));
 
     // Publishing is refused: the staged companion follows another card.
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
-    EXPECT_EQ(MemCard_CommitWrite(temp, "bu00:BASLUS-00001C", 1), -1);
+    EXPECT_EQ(MemCard_PublishTemp(temp, "bu00:BASLUS-00001C", 1), -1);
     unchanged("publish");
 
     // The card operation is aborted.
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
-    MemCard_AbortActiveOperation(0);
+    MemCard_AbortActiveOperation(&g_MemCardPortStates[0]);
     unchanged("abort");
 
     ASSERT_EQ(save_game(kCard), 0);
@@ -233,7 +233,7 @@ TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
     EXPECT_EQ(std::string(temp).rfind(r.d.path("cards/.vq-save-0-"), 0), 0u) << temp;
-    EXPECT_EQ(MemCard_CommitWrite(temp, kCard, 1), 0);
+    EXPECT_EQ(MemCard_PublishTemp(temp, kCard, 1), 0);
     EXPECT_EQ(disk_state(r.card), 3);
     EXPECT_EQ(read_file(hidden + "/inside"), left);
     EXPECT_EQ(temporaries(r), ".BASLUS-00001A.tmp BASLUS-00001A.tmp ");
@@ -262,7 +262,7 @@ TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
         lumo_replace_fail_at(s.step);
         EXPECT_EQ(MemCard_WriteTemp(kCard, temp), -1) << s.name;
         EXPECT_FALSE(file_exists(temp)) << s.name;
-        MemCard_AbortActiveOperation(0);
+        MemCard_AbortActiveOperation(&g_MemCardPortStates[0]);
         EXPECT_EQ(read_file(r.card), old_card) << s.name;
     }
     lumo_replace_fail_at(0);

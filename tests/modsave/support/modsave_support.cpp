@@ -122,7 +122,7 @@ int save_game(const char *card_name)
     if (Save_BuildCardFile(card_name) != 0) return -1;
     char temp[4096];
     if (MemCard_WriteTemp(card_name, temp) != 0) return -1;
-    return MemCard_CommitWrite(temp, card_name, 1);
+    return MemCard_PublishTemp(temp, card_name, 1);
 }
 
 Bytes tail_record(const uint8_t *tail, uint32_t id)
