@@ -536,7 +536,8 @@ void StepPortState(int port)
     switch (p.driver_state) {
     case MEMCARD_DRIVER_NONE:
     case MEMCARD_DRIVER_READY:
-        p.flags = p.driver_state == MEMCARD_DRIVER_NONE ? 0 : uint8_t(p.flags | MEMCARD_FLAG_PRESENT);
+        p.flags =
+            p.driver_state == MEMCARD_DRIVER_NONE ? 0 : uint8_t(p.flags | MEMCARD_FLAG_PRESENT);
         if (!g_McOpPending && g_MemCardServicedPort == port) {
             ClearSwEvents();
             _card_info(port * 16);
@@ -684,7 +685,6 @@ void MemCard_InitState(void)
     g_MemCardConnectPending[0] = g_MemCardConnectPending[1] = 0;
     g_MemCardDelayedCallback = nullptr;
     g_MemCardDelayedFrames = 0;
-    g_MemCardDialogState = 0;
     Save_SetTitleStyleFlag(0);
     g_MemCardLoadSucceeded = 0;
 }

@@ -41,12 +41,14 @@ uint8_t s_question[2][MENU_LINE_BYTES];
 
 MenuWidgetNode *Window(int id)
 {
-    return static_cast<MenuWidgetNode *>(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
 }
 
 MenuWidgetNode *List(int id)
 {
-    return static_cast<MenuWidgetNode *>(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
 }
 
 /// Appends game text src to the 64-byte line dst, cut at its end.
@@ -155,8 +157,8 @@ void CloseCardDialog(void)
 void Menu_OpenMemCardSelectDialog(int mode)
 {
     g_McDialogMode = mode;
-    MenuWidgetNode *window =
-        MenuWidget_CreateSimpleNode(MENU_CARD_PORT_LIST_ID, MenuWidget_GetCurrentNode(), nullptr, 0);
+    MenuWidgetNode *window = MenuWidget_CreateSimpleNode(MENU_CARD_PORT_LIST_ID,
+                                                         MenuWidget_GetCurrentNode(), nullptr, 0);
     if (window) {
         window->step = Menu_MemCardPortSelectHandler;
         MenuWidgetNode *list = MenuWidget_CreateNode(MENU_CARD_PORT_LIST_ID, window, window);
@@ -238,7 +240,8 @@ int Menu_CreateSaveSlotListView(int port, int count)
             MenuWidget_SetCurrentNode(list);
         }
         cell = std::max(MenuWidget_GridCellIndex(list), 0);
-        if (MenuWidgetNode *label = MenuWidget_CreateSimpleNode(MENU_CARD_LABEL_ID, list, nullptr, 0))
+        if (MenuWidgetNode *label =
+                MenuWidget_CreateSimpleNode(MENU_CARD_LABEL_ID, list, nullptr, 0))
             label->draw = Menu_DrawSaveSlotPortLabel;
         // The preview search starts at the cursor even while it is hidden.
         if (list->list.cursor_column < 0) cell = list->list.cursor_row * list->list.columns;
@@ -270,10 +273,11 @@ int Menu_StepSaveSelect(MenuWidgetNode *window, uint32_t events)
         g_SaveSelectedSlotState = slot->status;
         Save_SetTitleStyleFlag(g_MenuMemCardConfirmPending);
         if (slot->status != MEMCARD_SLOT_FREE) {
-            OpenQuestion(MENU_CARD_OVERWRITE_ID, List(MENU_CARD_SLOT_LIST_ID + g_SaveSelectedSlot), 68, 0,
-                         Menu_TriggerSaveWrite);
+            OpenQuestion(MENU_CARD_OVERWRITE_ID, List(MENU_CARD_SLOT_LIST_ID + g_SaveSelectedSlot),
+                         68, 0, Menu_TriggerSaveWrite);
         } else if (MemCard_GetPortSequence(g_SaveSelectedSlot) > 14) {
-            if (!Window(MENU_NOTIFICATION_ID)) Menu_CreateTwoLineDialog(71 + g_SaveSelectedSlot, 67);
+            if (!Window(MENU_NOTIFICATION_ID))
+                Menu_CreateTwoLineDialog(71 + g_SaveSelectedSlot, 67);
         } else {
             OpenProgress(69, Save_StartSelectedWriteSlot);
         }
