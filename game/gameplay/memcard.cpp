@@ -27,7 +27,17 @@
 
 uint8_t g_MemCardFileBuffer[SAVE_CARD_BYTES];
 int32_t D_800A5D50;
-MemCardPortState g_MemCardPortStates[MEMCARD_PORTS];
+namespace
+{
+// No file is open before the first reset either.
+constexpr MemCardPortState NoFile(void)
+{
+    MemCardPortState p{};
+    p.file_handle = -1;
+    return p;
+}
+} // namespace
+MemCardPortState g_MemCardPortStates[MEMCARD_PORTS] = {NoFile(), NoFile()};
 MemCardHostWrite card_writes[MEMCARD_PORTS];
 uint8_t g_MemCardPreviewBuffers[MEMCARD_PORTS][MEMCARD_PREVIEW_BYTES];
 int32_t g_McOpPending, g_MemCardServicedPort;
@@ -673,7 +683,7 @@ void MemCard_InitState(void)
     for (MemCardHostWrite &w : card_writes)
         DropWrite(w);
     for (MemCardPortState &p : g_MemCardPortStates) {
-        if (p.file_handle > 0) lumo_close(p.file_handle);
+        CloseFile(p);
         memset(&p, 0, sizeof p);
         p.file_handle = -1;
     }
