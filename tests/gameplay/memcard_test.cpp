@@ -11,6 +11,7 @@
 #include "game/gameplay/notifications.h"
 #include "game/gameplay/save.h"
 #include "game/gameplay/save_dialogs.h"
+#include "game/runtime/game_areas.h"
 #include "lumo/lumo_file.h"
 
 #include <SDL3/SDL_iostream.h>
@@ -96,7 +97,8 @@ Bytes Line(const uint8_t *p)
 
 MenuWidgetNode *Win(int id)
 {
-    return static_cast<MenuWidgetNode *>(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
 }
 
 class MemCard : public ::testing::Test
@@ -173,13 +175,29 @@ TEST_F(MemCard, ScanCountsBlocksAndMarksSlots)
         std::vector<std::pair<int, int>> status; // slot, status
         int clear_slot;                          // a save with the clear-data flag, or -1
     } cases[] = {
-        {"temporary and foreign", {{".vq-save-0-1.tmp", 8192}, {"FOREIGN", 8192}}, 1, {{14, 3}, {13, 2}}, -1},
+        {"temporary and foreign",
+         {{".vq-save-0-1.tmp", 8192}, {"FOREIGN", 8192}},
+         1,
+         {{14, 3}, {13, 2}},
+         -1},
         {"clear digit on slot C", {{SaveName(1, 2), 8192}}, 1, {{2, 1}, {14, 2}}, 2},
-        {"a letter past O", {{"VEDEZO-04913000000P", 8192}, {"VEDEZO-049130000000P", 8192}}, 2, {{14, 3}, {13, 3}, {12, 2}}, -1},
+        {"a letter past O",
+         {{"VEDEZO-04913000000P", 8192}, {"VEDEZO-049130000000P", 8192}},
+         2,
+         {{14, 3}, {13, 3}, {12, 2}},
+         -1},
         // An entry shorter than 20 characters is no save; its blocks count.
-        {"short names", {{"VEDEZO-04913", 16384}, {"VEDEZO-0491300000", 8192}}, 3, {{0, 2}, {14, 3}, {12, 3}, {11, 2}}, -1},
+        {"short names",
+         {{"VEDEZO-04913", 16384}, {"VEDEZO-0491300000", 8192}},
+         3,
+         {{0, 2}, {14, 3}, {12, 3}, {11, 2}},
+         -1},
         // 2 MiB and more keeps the card full rather than wrapping to empty.
-        {"a huge file", {{"BIG", 2u << 20}, {SaveName(0, 0), 8192}}, 255, {{0, 1}, {1, 3}, {14, 3}}, -1},
+        {"a huge file",
+         {{"BIG", 2u << 20}, {SaveName(0, 0), 8192}},
+         255,
+         {{0, 1}, {1, 3}, {14, 3}},
+         -1},
     };
     for (const Case &c : cases) {
         fs::remove_all(dirs_[0].path());
@@ -217,6 +235,92 @@ TEST_F(MemCard, AnEmptyFolderIsEmptyAfterTenFrames)
     EXPECT_EQ(Port(0).has_saves, 0);
 }
 
+// --- Previews and reads ---
+
+/// An 8192-byte save whose runtime state (from byte 256) starts with the
+/// preview fields.
+Bytes PreviewSave(uint8_t level)
+{
+    Bytes b(SAVE_CARD_BYTES, 0);
+    uint8_t *r = b.data() + 256;
+    memcpy(r, "SHORTNAM", 8);
+    const uint32_t play = 3723, game = 99, colour = 0x00112233;
+    memcpy(r + 8, &play, 4);
+    memcpy(r + 12, &game, 4);
+    memcpy(r + 16, "PLAYERNAME12", 12);
+    const uint16_t max_hp = 480, hp = 123, day = 4, map = 431;
+    memcpy(r + 38, &max_hp, 2);
+    memcpy(r + 40, &hp, 2);
+    r[42] = level;
+    r[43] = 2;
+    memcpy(r + 92, &day, 2);
+    memcpy(r + 94, &map, 2);
+    memcpy(r + 100, &colour, 4);
+    return b;
+}
+
+TEST_F(MemCard, ScanWithListReadsEveryPreview)
+{
+    Buffers buffers;
+    for (int slot : {0, 6, 14}) {
+        const Bytes save = PreviewSave(uint8_t(slot));
+        std::ofstream(Card(0, SaveName(0, slot)), std::ios::binary)
+            .write(reinterpret_cast<const char *>(save.data()), std::streamsize(save.size()));
+    }
+    Ready(0);
+    Ready(1);                        // card 2's own plain scan is over
+    MemCard_CloseAllAndResetState(); // as the port list does before a scan
+    MemCard_StartRead(0, 1);
+    Settle();
+    ASSERT_NE(Win(37), nullptr) << "the slot list opened";
+    for (int slot = 0; slot < 15; ++slot) {
+        const MemCardSlotEntry *s = MemCard_GetSlot(0, slot);
+        ASSERT_NE(s, nullptr) << slot;
+        if (slot != 0 && slot != 6 && slot != 14) {
+            EXPECT_EQ(s->status, MEMCARD_SLOT_FREE) << slot;
+            continue;
+        }
+        EXPECT_EQ(s->status, MEMCARD_SLOT_SAVE);
+        EXPECT_EQ(memcmp(s->short_name, "SHORTNAM", 8), 0);
+        EXPECT_EQ(memcmp(s->name, "PLAYERNAME12", 12), 0);
+        EXPECT_EQ(s->play_seconds, 3723u);
+        EXPECT_EQ(s->game_seconds, 99u);
+        EXPECT_EQ(s->hp, 123);
+        EXPECT_EQ(s->max_hp, 480);
+        EXPECT_EQ(s->level, slot);
+        EXPECT_EQ(s->new_game_count, 2);
+        EXPECT_EQ(s->story_day, 4);
+        EXPECT_EQ(s->map, 431);
+        EXPECT_EQ(s->window_colour, 0x00112233u);
+    }
+    EXPECT_EQ(Port(0).slot, MEMCARD_SLOT_NONE);
+    // The slot list draws its cells; the cursor bar takes the save's colour
+    // and gives back the game's own.
+    SaveRuntimeStateImage *const bound = g_GameAreas.g_SaveRuntimeState;
+    g_GameAreas.g_SaveRuntimeState = &g_SaveRuntimeState;
+    Frame(0);
+    g_GameAreas.g_SaveRuntimeState = bound;
+}
+
+TEST_F(MemCard, AReadTakesEightFrames)
+{
+    const Bytes save = PreviewSave(7);
+    std::ofstream(Card(0, SaveName(0, 2)), std::ios::binary)
+        .write(reinterpret_cast<const char *>(save.data()), std::streamsize(save.size()));
+    Ready(0);
+    Save_StartReadSlot(0, 2);
+    int read_frames = 0;
+    for (int i = 0; i < 40 && Port(0).state != MEMCARD_KNOWN; ++i) {
+        read_frames += Port(0).state == MEMCARD_READ;
+        MemCard_UpdateSavePolling();
+    }
+    EXPECT_EQ(read_frames, 8);
+    EXPECT_EQ(Bytes(g_MemCardFileBuffer, g_MemCardFileBuffer + SAVE_CARD_BYTES), save);
+    EXPECT_EQ(g_McOpPending, 0);
+    EXPECT_EQ(Port(0).file_handle, -1);
+    EXPECT_EQ(MemCard_GetActiveProgressBlocks(), 0);
+}
+
 // --- Writes ---
 
 /// Steps a started write until its chunks are all out; the progress cells
@@ -235,7 +339,8 @@ TEST_F(MemCard, AWriteGoesOneKilobyteAFrameThroughAHiddenFile)
     const Bytes built(g_MemCardFileBuffer, g_MemCardFileBuffer + SAVE_CARD_BYTES);
     WriteRun run;
     run.cells.push_back(MemCard_GetActiveProgressBlocks());
-    for (int i = 0; i < 40 && (Port(0).state != MEMCARD_NEXT_PREVIEW || run.write_frames == 0); ++i) {
+    for (int i = 0; i < 40 && (Port(0).state != MEMCARD_NEXT_PREVIEW || run.write_frames == 0);
+         ++i) {
         const bool writing = Port(0).state == MEMCARD_WRITE;
         MemCard_UpdateSavePolling();
         if (!writing) continue;
@@ -362,6 +467,56 @@ TEST_F(MemCard, CanStartSaveByModeAndRoom)
     EXPECT_EQ(MemCard_CanStartSave(0), 0) << "full";
     p.slots[6].status = MEMCARD_SLOT_SAVE;
     EXPECT_EQ(MemCard_CanStartSave(0), 1) << "a save can be overwritten";
+}
+
+// --- Rows ---
+
+TEST_F(MemCard, WhichRowsAndSlotsCanBeChosen)
+{
+    Port(0).flags = MEMCARD_FLAG_PRESENT;
+    Port(1).flags = 0;
+    EXPECT_EQ(Menu_IsMemCardSlotSelectable(0), 1);
+    EXPECT_EQ(Menu_IsMemCardSlotSelectable(1), 0) << "no card 2";
+    EXPECT_EQ(Menu_IsMemCardSlotSelectable(2), 1) << "leave";
+    EXPECT_EQ(Menu_IsMemCardSlotSelectable(3), 0);
+
+    MemCardPortState &p = Port(0);
+    p.slot_count = 15;
+    const uint8_t status[4] = {MEMCARD_SLOT_SAVE, MEMCARD_SLOT_SAVE, MEMCARD_SLOT_FREE,
+                               MEMCARD_SLOT_NO_ROOM};
+    for (int i = 0; i < 15; ++i)
+        p.slots[i] = {i < 4 ? status[i] : uint8_t(MEMCARD_SLOT_FREE),
+                      1,
+                      {},
+                      0,
+                      0,
+                      {},
+                      0,
+                      0,
+                      0,
+                      0,
+                      uint8_t(i == 1),
+                      0,
+                      0,
+                      0};
+    MenuWidgetNode list{};
+    list.id = 37;
+    g_MenuActiveWidget = &list;
+    struct Case {
+        int mode, style;
+        int expect[4];
+    } cases[] = {{1, 0, {1, 1, 1, 0}}, {0, 0, {1, 0, 0, 0}}, {0, 1, {0, 1, 0, 0}}};
+    for (const Case &c : cases) {
+        g_McDialogMode = c.mode;
+        Save_SetTitleStyleFlag(c.style);
+        for (int cell = 0; cell < 4; ++cell)
+            EXPECT_EQ(Menu_IsMemCardSlotCompatible(cell), c.expect[cell])
+                << "mode " << c.mode << " style " << c.style << " cell " << cell;
+        EXPECT_EQ(Menu_IsMemCardSlotCompatible(15), 0) << "a missing slot never";
+    }
+    p.slots[0].ready = 0;
+    EXPECT_EQ(Menu_IsMemCardSlotCompatible(0), 0) << "a slot not yet read";
+    g_MenuActiveWidget = nullptr;
 }
 
 // --- Dialogs through the menu frame ---
