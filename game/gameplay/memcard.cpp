@@ -68,34 +68,10 @@ int s_hw_io_end, s_hw_error, s_hw_new_card;
 long s_events[kEvents]; // software card: I/O end, error, timeout, new card; then hardware
 bool s_events_open;
 
-long OnSwIoEnd(void)
+/// An event callback: sets its flag.
+template <int *Flag> long SetFlag(void)
 {
-    s_sw_io_end = 1;
-    return 0;
-}
-long OnSwRemoved(void)
-{
-    s_sw_removed = 1;
-    return 0;
-}
-long OnSwNewCard(void)
-{
-    s_sw_new_card = 1;
-    return 0;
-}
-long OnHwIoEnd(void)
-{
-    s_hw_io_end = 1;
-    return 0;
-}
-long OnHwError(void)
-{
-    s_hw_error = 1;
-    return 0;
-}
-long OnHwNewCard(void)
-{
-    s_hw_new_card = 1;
+    *Flag = 1;
     return 0;
 }
 
@@ -660,8 +636,10 @@ void MemCard_InitManager(void)
 {
     if (!s_events_open) {
         static const long kSpecs[4] = {0x4, 0x8000, 0x100, 0x2000};
-        static const KernelHandler kSw[4] = {OnSwIoEnd, OnSwRemoved, OnSwRemoved, OnSwNewCard};
-        static const KernelHandler kHw[4] = {OnHwIoEnd, OnHwError, OnHwError, OnHwNewCard};
+        static const KernelHandler kSw[4] = {SetFlag<&s_sw_io_end>, SetFlag<&s_sw_removed>,
+                                             SetFlag<&s_sw_removed>, SetFlag<&s_sw_new_card>};
+        static const KernelHandler kHw[4] = {SetFlag<&s_hw_io_end>, SetFlag<&s_hw_error>,
+                                             SetFlag<&s_hw_error>, SetFlag<&s_hw_new_card>};
         Con_EnterCriticalSection();
         for (int i = 0; i < 4; ++i) {
             s_events[i] = OpenEvent(KEVENT_CLASS_CARD_SW, kSpecs[i], KEVENT_MODE_CALL, kSw[i]);
