@@ -33,7 +33,7 @@ namespace
 {
 
 using Bytes = std::vector<uint8_t>;
-constexpr uint32_t kConfirm = 0x20000000u, kCancel = 0x40000000u, kDown = 0x20;
+constexpr uint32_t kConfirm = 0x20000000u, kCancel = 0x40000000u, kDown = 0x20, kUp = 0x8;
 
 std::string s_cards[2];
 
@@ -609,6 +609,47 @@ TEST_F(MemCard, APendingClearDataSaveWritesDigitOne)
     EXPECT_EQ(Names(dirs_[0].path()), std::vector<std::string>{SaveName(1, 0)});
     EXPECT_EQ(Line(g_MenuDialogLines[0]), MenuTexts()[83]);
     EXPECT_EQ(Win(39), nullptr) << "the progress window closed";
+}
+
+} // namespace
+
+namespace
+{
+
+// Yes to the format question: the card is emptied, and after the settle
+// frames the notice's confirmation scans it with its slot list.
+TEST_F(MemCard, AnUnformattedCardIsFormattedAndScannedAgain)
+{
+    Buffers buffers;
+    WriteFile(Card(0, "JUNK"), 8192);
+    Menu_OpenMemCardSelectDialog(1);
+    for (int i = 0; i < 60 && Port(0).flags != MEMCARD_FLAG_PRESENT; ++i)
+        Frame(0);
+    ASSERT_EQ(Port(0).flags, MEMCARD_FLAG_PRESENT);
+    Port(0).flags |= MEMCARD_FLAG_UNFORMATTED;
+    Frame(kConfirm);
+    Frame(0);
+    ASSERT_NE(Win(42), nullptr) << "the format question";
+    EXPECT_EQ(MemCard_GetActivePort(), 0);
+    EXPECT_EQ(Port(0).state, MEMCARD_IDLE) << "no scan of an unformatted card";
+    for (uint32_t pad : {0u, kUp, 0u, kConfirm, 0u})
+        Frame(pad);
+    EXPECT_EQ(Win(42), nullptr);
+    ASSERT_NE(Win(39), nullptr) << "the progress window";
+    EXPECT_EQ(g_MemCardProgressPrimList, 64);
+    for (int i = 0; i < 40 && !Win(40); ++i)
+        Frame(0);
+    ASSERT_NE(Win(40), nullptr);
+    EXPECT_EQ(Line(g_MenuDialogLines[0]), MenuTexts()[82]);
+    EXPECT_EQ(Win(39), nullptr);
+    EXPECT_TRUE(Names(dirs_[0].path()).empty()) << "formatted";
+    EXPECT_EQ(Port(0).flags, MEMCARD_FLAG_PRESENT);
+    Frame(0);
+    Frame(kConfirm);
+    for (int i = 0; i < 30 && !Win(37); ++i)
+        Frame(0);
+    EXPECT_NE(Win(37), nullptr) << "scanned with its slot list";
+    EXPECT_EQ(MemCard_GetActivePort(), -1) << "the prompt ended";
 }
 
 } // namespace
