@@ -7,12 +7,6 @@
 
 #include "game/runtime/standin_calls.h"
 
-void Menu_OpenStartupMemCardDialog(void)
-{
-    Standin_Record("Menu_OpenStartupMemCardDialog()");
-    Menu_RequestErrorSound();
-}
-
 void Menu_CreateItemUsePanel(int item)
 {
     Standin_Record("Menu_CreateItemUsePanel(%d)", item);
@@ -35,11 +29,6 @@ void Menu_OpenEquipSlotSwap(const uint32_t *list)
 {
     Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
     Menu_RequestErrorSound();
-}
-
-void Menu_SetMemCardConfirmPending(void)
-{
-    Standin_Record("Menu_SetMemCardConfirmPending()");
 }
 
 void Menu_InitBonusPointAllocState(int points)

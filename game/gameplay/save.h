@@ -68,6 +68,7 @@ void Save_RestoreHeader(void);
 /// when the checksum, inventory, admission and marker words pass, restores it
 /// into the game; opens the result dialog either way.
 void Save_LoadCardFileIntoRuntime(void);
+/// Sets and reads g_SaveTitleStyleFlag.
 void Save_SetTitleStyleFlag(int flag);
 int Save_GetTitleStyleFlag(void);
 /// Called once by the runtime's start-up; does nothing.

@@ -5,6 +5,7 @@
 #include "game/gameplay/battle_command.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/memcard.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
@@ -309,8 +310,10 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     g_SaveMetadataWindowIndex = 0;
     g_ItemDropRngIndex = 3;
     BattleCmd_AllocSlot()->kind = BATTLE_CMD_SPELL;
+    MemCard_SetDelayedCallback([] {});
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(), "Menu_ResetStateFlags(); MemCard_ClearDelayedCallback()");
+    EXPECT_EQ(Standin_TakeCalls(), "Menu_ResetStateFlags()");
+    EXPECT_EQ(g_MemCardDelayedCallback, nullptr) << "disarmed";
     // The real modules among the calls: name window, generator, command
     // stack, new-game state.
     EXPECT_EQ(g_SaveMetadataWindowIndex, 1);

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
 
+#include "game/gameplay/memcard.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
@@ -187,19 +189,19 @@ TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
     char temp[4096];
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
-    EXPECT_EQ(MemCard_CommitWrite(temp, kCard, 0), -1);
+    EXPECT_EQ(MemCard_PublishTemp(temp, kCard, 0), -1);
     unchanged("write");
     EXPECT_FALSE(file_exists(temp));
 
     // Publishing is refused: the staged companion follows another card.
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
-    EXPECT_EQ(MemCard_CommitWrite(temp, "bu00:BASLUS-00001C", 1), -1);
+    EXPECT_EQ(MemCard_PublishTemp(temp, "bu00:BASLUS-00001C", 1), -1);
     unchanged("publish");
 
     // The card operation is aborted.
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
-    MemCard_AbortActiveOperation(0);
+    MemCard_AbortActiveOperation(&g_MemCardPortStates[0]);
     unchanged("abort");
 
     ASSERT_EQ(save_game(kCard), 0);
@@ -241,7 +243,7 @@ TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
     ASSERT_EQ(Save_BuildCardFile(kCard), 0);
     ASSERT_EQ(MemCard_WriteTemp(kCard, temp), 0);
     EXPECT_EQ(std::string(temp).rfind(r.d.path("cards/.vq-save-0-"), 0), 0u) << temp;
-    EXPECT_EQ(MemCard_CommitWrite(temp, kCard, 1), 0);
+    EXPECT_EQ(MemCard_PublishTemp(temp, kCard, 1), 0);
     EXPECT_EQ(disk_state(r.card), 3);
     EXPECT_EQ(read_file(hidden + "/inside"), left);
     EXPECT_EQ(temporaries(r), ".BASLUS-00001A.tmp BASLUS-00001A.tmp ");
@@ -270,10 +272,52 @@ TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
         lumo_replace_fail_at(s.step);
         EXPECT_EQ(MemCard_WriteTemp(kCard, temp), -1) << s.name;
         EXPECT_FALSE(file_exists(temp)) << s.name;
-        MemCard_AbortActiveOperation(0);
+        MemCard_AbortActiveOperation(&g_MemCardPortStates[0]);
         EXPECT_EQ(read_file(r.card), old_card) << s.name;
     }
     lumo_replace_fail_at(0);
     ASSERT_EQ(save_game(kCard), 0);
     EXPECT_EQ(disk_state(r.card), 2);
+}
+
+// The card manager's write, one kilobyte a frame: when the mod host cannot
+// rename the synced file over the save, the staged companion goes with it.
+TEST(Road, AFailedPublishOfTheCardManagerCancelsTheStaging)
+{
+    Road r;
+    const std::string name = "VEDEZO-049130000000A";
+    const std::string card = r.d.path("cards/" + name);
+    const std::string staged = r.d.path("cards/.vq-ext/" + name + ".00000001.vqx");
+    std::filesystem::create_directories(card + "/inside"); // the rename over it fails
+    MenuWidget_InitPool();
+    MemCard_InitManager();
+    MemCard_InitState();
+    MemCardPortState &p = g_MemCardPortStates[0];
+    for (int i = 0; i < 60 && p.state != MEMCARD_LISTED; ++i)
+        MemCard_UpdateSavePolling();
+    ASSERT_EQ(p.state, MEMCARD_LISTED);
+    memset(s_notes, 7, sizeof s_notes);
+    Save_StartWriteSlot(0, 0);
+    ASSERT_EQ(p.operation, MEMCARD_OP_WRITE);
+    EXPECT_TRUE(file_exists(staged));
+    for (int i = 0; i < 60 && (p.state != MEMCARD_KNOWN || MemCard_IsOperationPending()); ++i)
+        MemCard_UpdateSavePolling();
+    EXPECT_EQ(p.state, MEMCARD_KNOWN);
+    EXPECT_FALSE(file_exists(staged)) << "staging cancelled";
+    EXPECT_TRUE(std::filesystem::is_directory(card));
+    for (const auto &entry : std::filesystem::directory_iterator(r.d.path("cards")))
+        EXPECT_NE(entry.path().filename().string().rfind(".vq-save-", 0), 0u) << entry.path();
+
+    // With the way clear the same write goes through and commits the companion.
+    std::filesystem::remove_all(card);
+    MemCard_InitState();
+    for (int i = 0; i < 60 && p.state != MEMCARD_LISTED; ++i)
+        MemCard_UpdateSavePolling();
+    Save_StartWriteSlot(0, 0);
+    for (int i = 0; i < 60 && (p.state != MEMCARD_KNOWN || MemCard_IsOperationPending()); ++i)
+        MemCard_UpdateSavePolling();
+    EXPECT_EQ(read_file(card).size(), 8192u);
+    EXPECT_GT(disk_state(card), 0) << "linked to a companion on disk";
+    MemCard_InitState();
+    MenuWidget_InitPool();
 }

@@ -48,6 +48,33 @@ TEST_F(Sdl3LayerFiles, WriteSeekReadAndEndOfData)
     EXPECT_STRNE(SDL_GetError(), "");
 }
 
+// "x" creates the file or fails: a file (or a link) already at the path is
+// neither truncated nor written through.
+TEST_F(Sdl3LayerFiles, ExclusiveCreateNeverTakesAnExistingFile)
+{
+    const std::string path = At("save.tmp");
+    SDL_IOStream *io = SDL_IOFromFile(path.c_str(), "wbx");
+    ASSERT_NE(io, nullptr);
+    EXPECT_EQ(SDL_WriteIO(io, "new", 3), 3u);
+    EXPECT_TRUE(SDL_CloseIO(io));
+    EXPECT_EQ(SDL_IOFromFile(path.c_str(), "wbx"), nullptr);
+    size_t size = 0;
+    void *data = SDL_LoadFile(path.c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<char *>(data), size), "new");
+    SDL_free(data);
+
+    const std::string target = At("target.bin");
+    const std::string link = At("link.tmp");
+    ASSERT_TRUE(SDL_SaveFile(target.c_str(), "keep", 4));
+    std::filesystem::create_symlink(target, link);
+    EXPECT_EQ(SDL_IOFromFile(link.c_str(), "wbx"), nullptr);
+    data = SDL_LoadFile(target.c_str(), &size);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(static_cast<char *>(data), size), "keep");
+    SDL_free(data);
+}
+
 TEST_F(Sdl3LayerFiles, MemoryStreamsAndWholeFiles)
 {
     const char text[] = "abc";

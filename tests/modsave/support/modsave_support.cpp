@@ -102,18 +102,23 @@ void start_with_test_mod(const SaveDir &d, std::function<void()> body)
     ASSERT_EQ(vq_mod_is_running("test"), 1);
 }
 
-static std::string s_cards;
+static std::string s_cards, s_cards2;
 static int map_card(char *out, const char *console_path, int size)
 {
-    if (strncmp(console_path, "bu00:", 5) != 0) return -1;
-    snprintf(out, (size_t)size, "%s%s", s_cards.c_str(), console_path + 5);
+    // Card 2 has a folder of its own; a listing ("buX0:*") maps to the folder.
+    const std::string &folder = strncmp(console_path, "bu10:", 5) == 0 ? s_cards2 : s_cards;
+    if (strncmp(console_path, "bu00:", 5) != 0 && strncmp(console_path, "bu10:", 5) != 0) return -1;
+    const char *name = console_path[5] == '*' ? "" : console_path + 5;
+    snprintf(out, (size_t)size, "%s%s", folder.c_str(), name);
     return 0;
 }
 
 void map_cards(const SaveDir &d)
 {
     s_cards = d.path("cards/");
+    s_cards2 = d.path("cards2/");
     mkdir(s_cards.c_str(), 0755);
+    mkdir(s_cards2.c_str(), 0755);
     Lumo_AdjustPathCB(map_card);
 }
 
@@ -122,7 +127,7 @@ int save_game(const char *card_name)
     if (Save_BuildCardFile(card_name) != 0) return -1;
     char temp[4096];
     if (MemCard_WriteTemp(card_name, temp) != 0) return -1;
-    return MemCard_CommitWrite(temp, card_name, 1);
+    return MemCard_PublishTemp(temp, card_name, 1);
 }
 
 int load_game(const char *card_name)

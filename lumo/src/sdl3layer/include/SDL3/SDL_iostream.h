@@ -19,7 +19,8 @@ typedef enum SDL3L_IOWhence {
     SDL3L_IO_SEEK_END
 } SDL3L_IOWhence;
 
-/// Opens a file with an fopen mode ("rb", "wb", "ab", "r+b" ...); null on failure.
+/// Opens a file with an fopen mode ("rb", "wb", "ab", "r+b" ...; "wbx" creates the
+/// file exclusively, failing when anything is at the path); null on failure.
 SDL3L_EXTERN_C SDL3L_IOStream *SDL3L_IOFromFile(const char *file, const char *mode);
 SDL3L_EXTERN_C SDL3L_IOStream *SDL3L_IOFromMem(void *mem, size_t size);
 SDL3L_EXTERN_C SDL3L_IOStream *SDL3L_IOFromConstMem(const void *mem, size_t size);

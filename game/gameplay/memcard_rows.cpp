@@ -1,0 +1,47 @@
+// Rows of the card port list and the selectable tests of the card lists.
+#include "game/gameplay/memcard.h"
+#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/save.h"
+#include "game/gameplay/save_dialogs.h"
+#include "game/render/draw2d.h"
+
+namespace
+{
+constexpr int kPortSprite = 132, kLeaveSprite = 98, kRowFrameSprite = 104, kRowStep = 16;
+}
+
+void Menu_DrawMemCardPortItem(MenuWidgetNode *, int row)
+{
+    Draw_OffsetCursor(-2, -2);
+    Draw_AllocSprite(row >= 0 && row < 2 ? kPortSprite + row : kLeaveSprite);
+}
+
+void Menu_DrawMemCardPortList(MenuWidgetNode *list)
+{
+    g_MenuActiveWidget = list;
+    MenuWidget_DrawList(list, Menu_DrawMemCardPortItem);
+    Draw_StatePush();
+    Draw_SetTextDimmed(1);
+    for (int r = 0; r < list->list.visible_rows; ++r) {
+        Draw_AllocSprite(kRowFrameSprite);
+        Draw_OffsetCursor(0, kRowStep);
+    }
+    Draw_SetTextDimmed(0);
+    Draw_StatePop();
+}
+
+int Menu_IsMemCardSlotSelectable(int cell)
+{
+    if (cell == 2) return 1;
+    return cell >= 0 && cell < 2 && MemCard_IsPortPresent(cell) ? 1 : 0;
+}
+
+int Menu_IsMemCardSlotCompatible(int cell)
+{
+    const MenuWidgetNode *list = g_MenuActiveWidget;
+    if (!list) return 0;
+    const MemCardSlotEntry *s = MemCard_GetSlot(list->id - MENU_CARD_SLOT_LIST_ID, cell);
+    if (!s) return 0;
+    if (g_McDialogMode) return s->status != MEMCARD_SLOT_NO_ROOM;
+    return s->status == MEMCARD_SLOT_SAVE && s->clear_flag == Save_GetTitleStyleFlag();
+}
