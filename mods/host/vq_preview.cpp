@@ -4,19 +4,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vq/bytes_le.h>
+
 #include "mods/host/vq_disc_model.h"
 
 namespace
 {
 
-uint32_t le16(const uint8_t *p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8;
-}
-uint32_t le32(const uint8_t *p)
-{
-    return le16(p) | le16(p + 2) << 16;
-}
+using vq::ReadU16;
+using vq::ReadU32;
 
 // A pack's bytes with checked reads.
 struct Bytes {
@@ -34,9 +30,9 @@ struct Bytes {
 bool directory_list(const Bytes &pack, uint32_t word, uint32_t entry, uint32_t *at, uint32_t *count)
 {
     if (!pack.has(4, 4)) return false;
-    const uint32_t header = le32(pack.data + 4);
+    const uint32_t header = ReadU32(pack.data + 4);
     if (!pack.has(uint64_t(header) + 4 * word, 4)) return false;
-    const uint32_t value = le32(pack.data + header + 4 * word);
+    const uint32_t value = ReadU32(pack.data + header + 4 * word);
     *count = value >> 22 <= 1 ? 1 : value >> 22;
     *at = value & 0x3FFFFF;
     return pack.has(*at, uint64_t(*count) * entry);
@@ -54,7 +50,7 @@ uint32_t clip_bytes(const uint8_t *clip, uint32_t size)
     for (uint32_t c = 0; c < channels; c++) {
         if (at + 4 > size) return 0;
         if (c < 3 || shorts)
-            at += le16(clip + at) != 0 ? 4 : 4 + 2 * (frames & ~1u);
+            at += ReadU16(clip + at) != 0 ? 4 : 4 + 2 * (frames & ~1u);
         else
             at += clip[at] != 0 ? 4 : 4 + (frames & ~3u);
     }
@@ -73,9 +69,9 @@ int64_t find_clip(const Bytes &pack, uint32_t bank, int heroine)
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *e = pack.data + at + 12 * i;
         if (!heroine && e[11] != bank) continue;
-        if (e[7] == target) return le32(e + 4) & 0xFFFFFF;
+        if (e[7] == target) return ReadU32(e + 4) & 0xFFFFFF;
         if (best < 0 || e[7] < best_kind) {
-            best = le32(e + 4) & 0xFFFFFF;
+            best = ReadU32(e + 4) & 0xFFFFFF;
             best_kind = e[7];
         }
     }
@@ -124,8 +120,8 @@ bool decode_block(const Bytes &pack, uint32_t at, VqPreviewModel *m)
 {
     if (!pack.has(at, 28)) return false;
     const uint8_t *h = pack.data + at;
-    const uint32_t groups = h[2], vertices = le16(h + 6), program = le16(h + 24);
-    const uint32_t kinds[4] = {le16(h + 8), le16(h + 10), le16(h + 12), le16(h + 14)};
+    const uint32_t groups = h[2], vertices = ReadU16(h + 6), program = ReadU16(h + 24);
+    const uint32_t kinds[4] = {ReadU16(h + 8), ReadU16(h + 10), ReadU16(h + 12), ReadU16(h + 14)};
     if (groups < 1 || groups > 128 || vertices < 1) return false;
     const uint32_t faces = kinds[0] + kinds[1] + kinds[2] + kinds[3];
     const uint64_t group_at = uint64_t(at) + 28, vertex_at = group_at + 12 * groups;
@@ -145,13 +141,13 @@ bool decode_block(const Bytes &pack, uint32_t at, VqPreviewModel *m)
 
     for (uint32_t g = 0; g < groups; g++) {
         const uint8_t *e = pack.data + group_at + 12 * g;
-        m->part[g] = {int16_t(le16(e)), int16_t(le16(e + 2)), uint8_t(e[4] == 1),
-                      int32_t(le32(e + 8))};
+        m->part[g] = {int16_t(ReadU16(e)), int16_t(ReadU16(e + 2)), uint8_t(e[4] == 1),
+                      int32_t(ReadU32(e + 8))};
     }
     for (uint32_t v = 0; v < vertices; v++) {
         const uint8_t *e = pack.data + vertex_at + 8 * v;
         for (int c = 0; c < 3; c++)
-            m->vertex[v][c] = int16_t(le16(e + 2 * c));
+            m->vertex[v][c] = int16_t(ReadU16(e + 2 * c));
     }
     memcpy(m->program, pack.data + program_at, program);
 
@@ -167,7 +163,7 @@ bool decode_block(const Bytes &pack, uint32_t at, VqPreviewModel *m)
             f.quad = quad;
             f.textured = textured;
             for (int c = 0; c < (quad ? 4 : 3); c++) {
-                f.index[c] = uint16_t(le16(e + 4 + 2 * c));
+                f.index[c] = uint16_t(ReadU16(e + 4 + 2 * c));
                 if (f.index[c] >= vertices) return false;
             }
             if (!textured) continue;
@@ -179,8 +175,8 @@ bool decode_block(const Bytes &pack, uint32_t at, VqPreviewModel *m)
                 f.u[c] = p[4 * c];
                 f.v[c] = p[4 * c + 1];
             }
-            f.clut = uint16_t(le16(p + 2));
-            f.page = uint16_t(le16(p + 6));
+            f.clut = uint16_t(ReadU16(p + 2));
+            f.page = uint16_t(ReadU16(p + 6));
         }
     }
     return true;
@@ -208,21 +204,21 @@ void vq_upload_tims(uint16_t *vram, const uint8_t *part, uint32_t size)
     // One rectangle of 16-bit words from data at `data` into VRAM.
     auto copy = [&](uint64_t data, uint32_t rows, uint32_t packed) {
         const uint32_t w = packed & 0x3FF, x = (packed >> 10) & 0x7FF, y = packed >> 21;
-        if (w == 0) return;
         for (uint32_t r = 0; r < rows; r++) {
             for (uint32_t c = 0; c < w; c++) {
                 const uint64_t word = data + 2 * (uint64_t(r) * w + c);
                 if (y + r >= 512 || x + c >= 1024 || !pack.has(word, 2)) continue;
-                vram[(y + r) * 1024 + x + c] = uint16_t(le16(part + word));
+                vram[(y + r) * 1024 + x + c] = uint16_t(ReadU16(part + word));
             }
         }
     };
     for (uint32_t i = 0; i < count; i++) {
         const uint8_t *e = part + at + 20 * i;
-        const uint32_t data = le32(e + 4) & 0xFFFFFF;
-        copy(data, e[7] ? e[7] : 256, le32(e + 8));
-        const uint32_t clut = le32(e + 12) & 0xFFFFFF, clut_rows = e[15];
-        const uint32_t clut_rect = le32(e + 16);
+        const uint32_t data = ReadU32(e + 4) & 0xFFFFFF, rect = ReadU32(e + 8);
+        if ((rect & 0x3FF) == 0) continue; // an image of width 0 is skipped whole
+        copy(data, e[7] ? e[7] : 256, rect);
+        const uint32_t clut = ReadU32(e + 12) & 0xFFFFFF, clut_rows = e[15];
+        const uint32_t clut_rect = ReadU32(e + 16);
         if (clut != 0 && clut_rows != 0 && (clut_rect & 0x3FF) != 0)
             copy(uint64_t(data) + clut, clut_rows, clut_rect);
     }
@@ -241,8 +237,8 @@ int vq_decode(const VqDiscParts *parts, uint32_t bank, int32_t heroine, VqPrevie
         if (pack.data[at + 12 * i + 7] == bank) found = i; // the later entry wins
     if (found < 0) return 0;
     const uint8_t *entry = pack.data + at + 12 * found;
-    const uint32_t attribute = le32(entry + 8) & ~0xFFu;
-    if (!decode_block(pack, le32(entry + 4) & 0xFFFFFF, out)) {
+    const uint32_t attribute = ReadU32(entry + 8) & ~0xFFu;
+    if (!decode_block(pack, ReadU32(entry + 4) & 0xFFFFFF, out)) {
         vq_model_free(out);
         return 0;
     }

@@ -49,7 +49,9 @@ uint8_t face_grey(const float (*posed)[3], const uint16_t *corner)
                         a[0] * b[1] - a[1] * b[0]};
     const float length2 = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
     if (!(length2 > 0)) return 80;
-    return uint8_t(80 + 150 * fabsf(n[0]) / sqrtf(length2));
+    float facing = fabsf(n[0]) / sqrtf(length2);
+    if (!(facing >= 0)) facing = 0; // an overflowed normal
+    return uint8_t(80 + 150 * fminf(facing, 1.0f));
 }
 
 } // namespace
@@ -59,12 +61,15 @@ uint8_t face_grey(const float (*posed)[3], const uint16_t *corner)
 static void vq_triangle(const Target &t, const VqModelFace &f, const Corner c[3], uint8_t grey)
 {
     const float det = (c[2].x - c[1].x) * (c[0].y - c[2].y) + (c[0].x - c[2].x) * (c[1].y - c[2].y);
-    if (fabsf(det) < 1e-6f) return;
+    if (!(fabsf(det) >= 1e-6f)) return;
     const int32_t w = t.picture->w, h = t.picture->h;
-    int32_t x0 = int32_t(floorf(fminf(c[0].x, fminf(c[1].x, c[2].x))));
-    int32_t x1 = int32_t(ceilf(fmaxf(c[0].x, fmaxf(c[1].x, c[2].x))));
-    int32_t y0 = int32_t(floorf(fminf(c[0].y, fminf(c[1].y, c[2].y))));
-    int32_t y1 = int32_t(ceilf(fmaxf(c[0].y, fmaxf(c[1].y, c[2].y))));
+    // Clamped in float first: far-off corners never overflow the conversion.
+    auto column = [w](float v) { return fmaxf(-1.0f, fminf(v, float(w))); };
+    auto row = [h](float v) { return fmaxf(-1.0f, fminf(v, float(h))); };
+    int32_t x0 = int32_t(floorf(column(fminf(c[0].x, fminf(c[1].x, c[2].x)))));
+    int32_t x1 = int32_t(ceilf(column(fmaxf(c[0].x, fmaxf(c[1].x, c[2].x)))));
+    int32_t y0 = int32_t(floorf(row(fminf(c[0].y, fminf(c[1].y, c[2].y)))));
+    int32_t y1 = int32_t(ceilf(row(fmaxf(c[0].y, fmaxf(c[1].y, c[2].y)))));
     x0 = x0 < 0 ? 0 : x0, y0 = y0 < 0 ? 0 : y0;
     x1 = x1 > w - 1 ? w - 1 : x1, y1 = y1 > h - 1 ? h - 1 : y1;
     const uint32_t s = t.view->silhouette_colour;
@@ -77,7 +82,7 @@ static void vq_triangle(const Target &t, const VqModelFace &f, const Corner c[3]
             const float b1 =
                 ((c[0].x - c[2].x) * (py - c[2].y) + (px - c[2].x) * (c[2].y - c[0].y)) / det;
             const float b2 = 1 - b0 - b1;
-            if (b0 < 0 || b1 < 0 || b2 < 0) continue;
+            if (!(b0 >= 0 && b1 >= 0 && b2 >= 0)) continue; // outside, or not a number
             const float d = b0 * c[0].d + b1 * c[1].d + b2 * c[2].d;
             float &stored = t.depth[y * w + x];
             if (!(d < stored)) continue;

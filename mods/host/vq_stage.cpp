@@ -67,8 +67,11 @@ int vq_stage_draw(VqStage *stage)
         if (stage->rgba == nullptr) return 0;
     }
     VqPicture picture = {w, h, stage->rgba};
-    const VqPreviewModel *model = stage->shown ? vq_model_load(&stage->request) : nullptr;
-    if (stage->shown) stage->model = model;
+    // A model that failed to load when shown is not retried every frame
+    // (each retry would read the disc and log again).
+    const VqPreviewModel *model =
+        stage->shown && stage->model ? vq_model_load(&stage->request) : nullptr;
+    stage->model = model;
     if (model != nullptr) {
         const VqRenderView view = {
             w, h, stage->angle, stage->frame_counter / 2, stage->silhouette, kSilhouette};

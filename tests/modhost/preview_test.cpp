@@ -664,3 +664,21 @@ TEST(SkinCheck, SkinLoadFromFolderOrDisc)
         vq_model_free(&m);
     }
 }
+
+TEST(PreviewStage, AFailedShowIsNotRetriedEachFrame)
+{
+    vq_model_cache_clear();
+    s_loads = 0;
+    const VqModelRequest r = {VQ_MODEL_CUSTOM, 0, 0, nullptr, NullLoader, nullptr};
+    VqStage stage;
+    vq_stage_init(&stage, 2, 0x000000);
+    vq_stage_place(&stage, 0, 0, 8, 8);
+    EXPECT_EQ(vq_stage_show(&stage, &r, 0), 0);
+    EXPECT_EQ(vq_stage_show(&stage, &r, 0), 1); // the same request again changes nothing
+    for (int frame = 0; frame < 3; frame++)
+        EXPECT_EQ(vq_stage_draw(&stage), 0);
+    EXPECT_EQ(s_loads, 1);
+    EXPECT_EQ(vq_present_slot(2)->active, 1); // the background alone
+    vq_stage_hide(&stage);
+    free(stage.rgba);
+}
