@@ -540,6 +540,18 @@ def model_block(out):
     write(out, 'textured.bin', room_build.textured_model())
 
 
+def preview_model(out):
+    """Bank byte, flags (1 heroine, 2 pack as images, 4 silhouette), angle,
+    then the models fixture's room pack or the heroine's model data."""
+    sys.path.insert(0, HERE)
+    import room_models
+    rooms, _ = room_models.fixture_models()
+    entries, _ = room_models.player_entries()
+    write(out, 'room_textured.bin', bytes([1, 2, 40]) + rooms[431][2])
+    write(out, 'room_gouraud.bin', bytes([2, 4, 100]) + rooms[431][2])
+    write(out, 'heroine.bin', bytes([0, 1, 0]) + entries[18])
+
+
 def anim_clip(out):
     # The player's clips of the models fixture: 16-bit constant and
     # animated, 8-bit animated.
@@ -968,6 +980,7 @@ SEEDS = {
     'inventory_moves': inventory_moves,
     'combat_fields': combat_fields,
     'skin_files': skin_files,
+    'preview_model': preview_model,
     'mod_picture': mod_picture,
     'equipment_mods': equipment_mods,
     'travel_pack': travel_pack,

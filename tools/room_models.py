@@ -284,7 +284,9 @@ def fixture_models():
              'background': BACKGROUND_RGB,
              'vertices': [list(v) for v in PLAYER_BODY + PLAYER_HEAD],
              'faces': [list(drawing_order(q)) for q in PLAYER_QUADS],
-             'player_model_bytes': len(player), 'texture': [page_x, page_y, clut_row]}
+             'player_model_bytes': len(player), 'texture': [page_x, page_y, clut_row],
+             # Room 431's parts as whole sectors, the sizes a disc read gives.
+             'parts': [rb.sectors(p) * rb.SECTOR for p in room]}
     return {431: room}, facts
 
 

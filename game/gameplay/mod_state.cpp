@@ -8,6 +8,9 @@
 #include "game/runtime/resident.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/frame.h"
+#include "game/runtime/archive.h"
+#include "game/runtime/game_disc.h"
+#include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_game_state.h"
 #include "mods/host/vq_present.h"
 
@@ -27,5 +30,9 @@ int ModState_BindModHost(void)
     // Mod pictures go into the frame the game has just drawn.
     const VqFrameTarget frame = {&g_ActiveDrawSlot, g_RenderDispEnvArray, g_RenderDrawEnvArray};
     vq_present_bind_frame(&frame);
+    // Preview models read rooms and the heroine's model from the bound disc.
+    const VqDiscSource disc = {&g_CdImage, g_RoomSectorTable, g_VqImageSectorTable, vq_disc_find,
+                               vq_disc_read};
+    vq_disc_bind(&disc);
     return vq_game_state_bind(&table);
 }

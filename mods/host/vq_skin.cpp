@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_mod.h"
 
 static VqSkinReader s_reader;
@@ -153,4 +154,71 @@ int vq_skin_check_files(const VqSkinFiles *f, int32_t parts, char *reason, size_
         return 0;
     }
     return 1;
+}
+
+int vq_model_skin_load(const VqModelRequest *request, VqPreviewModel *out)
+{
+    if (request == nullptr || out == nullptr) return 0;
+    *out = VqPreviewModel{};
+    const char *name = request->name;
+    VqDiscParts parts{};
+    int ok = 0;
+    if (name == nullptr || name[0] == '\0') {
+        ok = vq_disc_player(request->room, &parts);
+    } else {
+        ok = vq_read(name, "model.bin", &parts.c, &parts.size_c) &&
+             vq_read(name, "texture.bin", &parts.b, &parts.size_b);
+    }
+    ok = ok && vq_model_decode_player(&parts, out);
+    vq_disc_room_free(&parts);
+    if (!ok)
+        vq_mod_log(nullptr, "wardrobe: preview unavailable for %s (bank %u)",
+                   name && name[0] ? name : "Ezu", unsigned(request->room));
+    return ok;
+}
+
+enum { kHeroineParts = 29 };
+
+// The program's group steps must place the parts 0, 1, 2 ... once each, in order.
+static int program_in_order(const VqPreviewModel *m, char *reason, size_t reason_size)
+{
+    int32_t next = 0;
+    for (int32_t i = 0; i < m->program_length; i++) {
+        const uint8_t step = uint8_t(m->program[i]);
+        if (step >= 128) continue; // push, pop
+        if (step != next) {
+            snprintf(reason, reason_size, "commands visit part %d where %d belongs", step, next);
+            return 0;
+        }
+        next++;
+    }
+    if (next != m->parts) {
+        snprintf(reason, reason_size, "commands reach %d of %d parts", next, m->parts);
+        return 0;
+    }
+    return 1;
+}
+
+int vq_model_check_skin(const VqSkinFiles *files, char *reason, size_t reason_size)
+{
+    if (reason_size > 0) reason[0] = '\0';
+    VqDiscParts parts{};
+    parts.b = const_cast<uint8_t *>(files->texture);
+    parts.size_b = files->texture_size;
+    parts.c = const_cast<uint8_t *>(files->model);
+    parts.size_c = files->model_size;
+    VqPreviewModel model{};
+    if (!vq_model_decode_player(&parts, &model)) {
+        snprintf(reason, reason_size, "model.bin doesn't decode");
+        return 0;
+    }
+    int ok = 1;
+    if (model.parts < kHeroineParts) {
+        snprintf(reason, reason_size, "only %d parts (not Ezu's layout)", model.parts);
+        ok = 0;
+    }
+    ok = ok && program_in_order(&model, reason, reason_size) &&
+         vq_skin_check_files(files, model.parts, reason, reason_size);
+    vq_model_free(&model);
+    return ok;
 }

@@ -7,6 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "mods/host/vq_preview.h"
+
 /// The files of one skin, as the wardrobe mod hands them over; a missing
 /// file is NULL with size 0.
 typedef struct VqSkinFiles {
@@ -47,3 +49,12 @@ int vq_rows_fit(const uint8_t *pack, uint32_t size, int32_t parts, const char *n
 /// rows of model.bin and day1.bin to day8.bin, then rooms.bin and meta.bin
 /// when present. 1 when they fit, else 0 with a one-line reason.
 int vq_skin_check_files(const VqSkinFiles *files, int32_t parts, char *reason, size_t reason_size);
+
+/// Decodes the heroine's model for a request of source 2 into out: the disc
+/// model of the request's bank for an empty or NULL name, else model.bin and
+/// texture.bin of the named skin. 1, or 0 with one log line.
+int vq_model_skin_load(const VqModelRequest *request, VqPreviewModel *out);
+/// 1 when the skin fits the heroine's model layout (its model decodes, has
+/// at least 29 parts placed in order by its program, and its animation files
+/// fit), else 0 with a one-line reason.
+int vq_model_check_skin(const VqSkinFiles *files, char *reason, size_t reason_size);
