@@ -25,7 +25,7 @@ enum : uint8_t {
 // The pause and battle bits: the start waits for both to clear.
 constexpr uint32_t kTransition = STATE_PAUSED | STATE_BATTLE;
 
-int32_t SetMode(uint8_t state)
+int32_t SetMode(int32_t state)
 {
     *g_GameAreas.g_BattleModeState = state;
     return 1;
@@ -147,7 +147,7 @@ int32_t Menu_SetModeState8(uint32_t **, int)
 
 int32_t Menu_GetModeState(uint32_t **op, int)
 {
-    *op[0] = *g_GameAreas.g_BattleModeState;
+    *op[0] = uint32_t(*g_GameAreas.g_BattleModeState);
     return 1;
 }
 

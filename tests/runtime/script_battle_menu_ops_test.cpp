@@ -68,6 +68,23 @@ void FakeRates(FieldActor *actor, int n, int32_t a, int32_t b)
     Standin_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
 }
 
+// The battle itself is tested with the gameplay; here it records its start
+// and ends on its first frame so the field goes on.
+void FakeStartEncounter(int corner)
+{
+    Standin_Record("Battle_StartEncounter(%d)", corner);
+}
+
+void FakeBattleFrame(void)
+{
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+}
+
+void FakeSignalExit(void)
+{
+    Standin_Record("Script_SignalExit()");
+}
+
 class GameFlowOps : public rt::ScriptScene
 {
   protected:
@@ -75,6 +92,11 @@ class GameFlowOps : public rt::ScriptScene
     {
         rt::ScriptScene::SetUp();
         areas_ = g_GameAreas;
+        GameAreas a = g_GameAreas;
+        a.Battle_StartEncounter = FakeStartEncounter;
+        a.Battle_Update = FakeBattleFrame;
+        a.Script_SignalExit = FakeSignalExit;
+        ASSERT_EQ(GameAreas_Bind(&a), 0);
         Standin_Reset();
         g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
@@ -146,7 +168,7 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
         if (!f.ended) {
             EXPECT_TRUE(g_GameState.flags & GAME_FLAG_BATTLE_START) << f.name;
         }
-        // The actor frame runs the battle while it is on; the stand-in ends it.
+        // The actor frame runs the battle while it is on; the fake ends it.
         if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
     }
     EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);

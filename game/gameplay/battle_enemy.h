@@ -1,0 +1,13 @@
+// The enemies' battle frame and their attacks on the player.
+#pragma once
+
+struct EnemyCombatRecord;
+struct FieldActor;
+
+/// Sets the player's weapon-dependent values (gauge speed, action table,
+/// weapon animation values).
+void Battle_SetupEnemyAnims(void);
+/// One enemy step.
+void Battle_UpdateEnemy(FieldActor *actor);
+/// Applies the effect of the enemy's current attack to the player.
+void Battle_ApplyEnemyAttack(EnemyCombatRecord *record);
