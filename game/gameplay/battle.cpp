@@ -190,7 +190,8 @@ void ActiveTimeFrame(FieldActor *p, CombatRecord *r)
         }
     }
     if (Pad_GetMenuPressedBitOrDisabled() >= 1) {
-        if (!(r->status & STATUS_ATTACK_TOUCHED) || (g_GameStateBlock & BATTLE_PLAYER_SCRIPTS_ONLY)) {
+        if (!(r->status & STATUS_ATTACK_TOUCHED) ||
+            (g_GameStateBlock & BATTLE_PLAYER_SCRIPTS_ONLY)) {
             Battle_StepScriptEntry();
             mode = 2;
         }
@@ -309,6 +310,7 @@ void Battle_StartEncounter(int corner)
     g_BattleHitActionParam = 0;
 
     Battle_SetupEnemyAnims();
+    Battle_SetWindowBoundsByMode(corner);
     FieldActor *p = Player();
     CombatRecord *r = g_ActiveActor;
     if (!p || !r) return;
@@ -321,7 +323,6 @@ void Battle_StartEncounter(int corner)
     Battle_CheckDropChance();
     p->contact_callback = Entity_CheckActionIdMatch;
     g_BattlePlayerAimHeight = int16_t(p->render.top_point[1] - 100);
-    Battle_SetWindowBoundsByMode(corner);
     SetIdle(p, r);
 }
 
@@ -349,7 +350,8 @@ void Battle_Update(void)
     else if (g_BattleModeState >= 0 && g_BattleModeState < BATTLE_MODE_STATES)
         kStateSteps[g_BattleModeState]();
 
-    if (g_BattleSaveOverlayActive && g_BattleModeState == BATTLE_ACTIVE_TIME) Menu_SaveOverlayDraw(0);
+    if (g_BattleSaveOverlayActive && g_BattleModeState == BATTLE_ACTIVE_TIME)
+        Menu_SaveOverlayDraw(0);
     if (g_BattleEnemyEscapeFlag) Battle_DrawActiveStatus();
     if (g_MenuFrameCommand) Render_BeginSceneLoad();
 }

@@ -31,7 +31,8 @@ void Battle_FlushScriptSounds(void)
     // Items leave the bag when they are queued, so those never used go back.
     for (int i = g_BattleActionIndex; i < count; ++i) {
         const int code = g_BattleActionQueue[i].code;
-        if (code >= BATTLE_CODE_ITEM && code < BATTLE_CODE_SPELL) Inv_AddItem(code - BATTLE_CODE_ITEM);
+        if (code >= BATTLE_CODE_ITEM && code < BATTLE_CODE_SPELL)
+            Inv_AddItem(code - BATTLE_CODE_ITEM);
     }
     g_BattleActionQueueCount = 0;
     g_BattleActionIndex = 0;

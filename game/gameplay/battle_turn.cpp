@@ -29,8 +29,8 @@ constexpr int kHaltAction = 18;
 constexpr int kDownAction = 19;
 constexpr int kEquipAction = 13;
 constexpr int kWalkAction = 5;
-constexpr int32_t kOne = 0x10000;      // 1.0 in 16.16
-constexpr int32_t kRegenFloor = 6553;  // 0.1 in 16.16
+constexpr int32_t kOne = 0x10000;     // 1.0 in 16.16
+constexpr int32_t kRegenFloor = 6553; // 0.1 in 16.16
 constexpr uint8_t kHitTimer = 90;
 constexpr uint8_t kTouchKnockbackFrames = 6;
 constexpr uint32_t kMoveLockHeld = 0x1;
@@ -129,8 +129,8 @@ void UpdateMoveLock(int mode, const FieldActor *p, const CombatRecord *r)
     bool held = false;
     if (a != kWalkAction && a != r->actions[0])
         held = a < 14;
-    else if (armor && (armor->effects & kArmorAutoMedicine) && (r->status & STATUS_ATTACK_TOUCHED) &&
-             Pad_GetMenuPressedBitOrDisabled() >= 1)
+    else if (armor && (armor->effects & kArmorAutoMedicine) &&
+             (r->status & STATUS_ATTACK_TOUCHED) && Pad_GetMenuPressedBitOrDisabled() >= 1)
         held = a < 14;
     if (held)
         g_FieldMoveLock |= kMoveLockHeld;

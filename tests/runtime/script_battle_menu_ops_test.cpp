@@ -2,6 +2,7 @@
 // interpreter on a scene of hand-made scripts; the calls they make to the
 // battle, item, menu and movie modules are read back from the stand-ins.
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_open.h"
@@ -173,6 +174,51 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
     }
     EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
     EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
+}
+
+TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleAndWaitsForItsEnd)
+{
+    GameAreas real = g_GameAreas;
+    real.Battle_StartEncounter = areas_.Battle_StartEncounter;
+    real.Battle_Update = areas_.Battle_Update;
+    real.Script_SignalExit = areas_.Script_SignalExit;
+    ASSERT_EQ(GameAreas_Bind(&real), 0);
+    const int corner = g_MenuActiveMode;
+    FieldActor *a = LoadOne(85, {Imm(2)});
+    g_GameState.battle_sound_bank = 2;
+    g_BattleModeState = BATTLE_ENDED_REWARDS; // how the last battle ended
+    g_BattleFrameCounter = 77;
+    const struct Frame {
+        const char *name;
+        uint8_t step;
+        bool battle;
+    } frames[] = {
+        {"frame 1: capture next", '7', false},
+        {"frame 2: fade started, battle sound loading", '8', false},
+        {"frame 3: textures in, the battle starts", ';', true},
+        {"frame 4: waits while the battle runs", ';', true},
+    };
+    for (const Frame &f : frames) {
+        RunQueue(a);
+        EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], f.step) << f.name;
+        EXPECT_EQ((g_GameStateBlock & STATE_BATTLE) != 0, f.battle) << f.name;
+        EXPECT_FALSE(Ended()) << f.name;
+        if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
+    }
+    EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a new battle starts in active time";
+    EXPECT_EQ(g_BattleFrameCounter, 0) << "active time waits for the fight's script";
+    EXPECT_NE(Standin_TakeCalls().find("Battle_SetWindowBoundsByMode(2)"), std::string::npos);
+    // The fight's script enables active time; the battle's end lets the
+    // command finish.
+    g_GameAreas.Script_SignalExit();
+    EXPECT_EQ(g_BattleEnemyEscapeFlag, 1);
+    g_BattleEnemyEscapeFlag = 0;
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+    RunQueue(a);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
+    EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
+    g_MenuActiveMode = corner;
 }
 
 TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
