@@ -65,32 +65,14 @@ namespace
 constexpr int kGaugeFullSound = 1108;
 constexpr int kEquipSound = 1107;
 constexpr int kReviveItem = 18;
-constexpr int kHaltAction = 18;
-constexpr int kEquipAction = 13;
 constexpr uint32_t kWeaponCounterattack = 0x8000;
-constexpr uint32_t kScanPhase = 0x300;
-constexpr uint32_t kMoveLockHeld = 0x1;
 constexpr uint32_t kReloadBusy = 0x1;
 constexpr uint32_t kPadTargets = 0x200;
 constexpr uint32_t kPadItems = 0x80;
-constexpr int32_t kOne = 0x10000; // 1.0 in 16.16
 
 FieldActor *Player()
 {
     return g_PlayerEntity;
-}
-
-void PlayCommon(int id)
-{
-    if (g_GameState.common_sound_pack)
-        Orvo_SendTableCommand(g_GameState.common_sound_pack, id, 0, 128, 127);
-}
-
-void PlayAtPlayer(int id)
-{
-    const FieldActor *p = Player();
-    if (p && g_GameState.common_sound_pack)
-        Asset_Find08Alt(id, 0, p->position.vx >> 16, p->position.vy >> 16, p->position.vz >> 16);
 }
 
 bool OnLastFrame(const FieldActor *p)
@@ -140,7 +122,7 @@ void FinishPlayerAnimation(FieldActor *p, CombatRecord *r)
         if (g_BattleHitActionPending == 2) p->flags |= ACTOR_ANIM_FROZEN;
         Entity_SetActionMode(p, g_BattleHitActionMode);
         p->frame = g_BattleHitActionParam;
-        p->previous_frame = g_BattleHitActionParam - kOne;
+        p->previous_frame = g_BattleHitActionParam - BATTLE_FIXED_ONE;
         g_BattleHitActionPending = 0;
         return;
     }
@@ -157,15 +139,15 @@ void FinishPlayerAnimation(FieldActor *p, CombatRecord *r)
 // The equipment pose after a weapon or armor change.
 void StepEquipPose(FieldActor *p, CombatRecord *r)
 {
-    if (p->action != kEquipAction || (g_GameState.story_day_flags & kReloadBusy)) return;
+    if (p->action != BATTLE_ACTION_EQUIP || (g_GameState.story_day_flags & kReloadBusy)) return;
     r->actions[0] = 4;
     if (p->flags & ACTOR_ANIM_FROZEN) {
-        PlayAtPlayer(kEquipSound);
+        Battle_PlaySoundAt(kEquipSound, p, false);
         p->flags &= ~uint32_t(ACTOR_ANIM_FROZEN);
     }
     if (OnLastFrame(p)) {
         SetIdle(p, r);
-        g_FieldMoveLock &= ~kMoveLockHeld;
+        g_FieldMoveLock &= ~BATTLE_MOVE_LOCK_HELD;
     }
 }
 
@@ -176,7 +158,7 @@ void ActiveTimeFrame(FieldActor *p, CombatRecord *r)
         r->gauge = BATTLE_GAUGE_FULL;
         if (!g_BattleGaugeCapLatch) {
             Lumo_Srand(g_FrameRngCounter);
-            PlayCommon(kGaugeFullSound);
+            Battle_PlaySound(kGaugeFullSound);
             g_BattleGaugeCapLatch = 1;
         }
         if (!(r->status & STATUS_HALT) && LiveEnemy() && Pad_GetMenuPressedBitOrDisabled() == 0) {
@@ -197,7 +179,7 @@ void ActiveTimeFrame(FieldActor *p, CombatRecord *r)
         }
         if (g_BattleHitPending) Battle_ResolveHitOnTimer();
     }
-    if (g_BattleScanPanelWord & kScanPhase) Save_DrawSlotMetadata(0);
+    if (g_BattleScanPanelWord & BATTLE_SCAN_PHASE) Save_DrawSlotMetadata(0);
     Menu_MainUpdate(mode);
     StepOtherCombatants();
     if (g_BattleActionActorCount) {
@@ -266,6 +248,36 @@ CombatRecord *Battle_PlayerRecord(void)
     return p ? static_cast<CombatRecord *>(p->combat_record) : nullptr;
 }
 
+void Battle_PlaySound(int id)
+{
+    if (g_GameState.common_sound_pack)
+        Orvo_SendTableCommand(g_GameState.common_sound_pack, id, 0, 128, 127);
+}
+
+void Battle_PlaySoundAt(int id, const FieldActor *actor, bool room_pack)
+{
+    const int32_t x = actor->position.vx >> 16, y = actor->position.vy >> 16;
+    const int32_t z = actor->position.vz >> 16;
+    if (room_pack)
+        Asset_Find08w(id, 0, x, y, z);
+    else if (g_GameState.common_sound_pack)
+        Asset_Find08Alt(id, 0, x, y, z);
+}
+
+int Battle_DescribeState(int32_t *out)
+{
+    out[0] = g_BattleModeState;
+    out[1] = g_BattleLiveEnemyCount;
+    out[2] = g_BattleFrameCounter;
+    out[3] = g_BattleExpReward;
+    out[4] = g_BattleVqBonusReward;
+    for (int i = 0; i < BATTLE_REWARD_SLOTS; ++i) {
+        out[5 + 2 * i] = g_BattleRewardSlots[i].item;
+        out[6 + 2 * i] = g_BattleRewardSlots[i].extra;
+    }
+    return BATTLE_DESCRIBE_VALUES;
+}
+
 void Battle_StopPlayer(FieldActor *player)
 {
     player->velocity.vx = 0;
@@ -288,7 +300,7 @@ void Battle_StartEncounter(int corner)
     g_BattleGaugeCapLatch = 0;
     Save_ResetGlobalFlags();
 
-    g_BattleScanPanelWord &= ~kScanPhase;
+    g_BattleScanPanelWord &= ~BATTLE_SCAN_PHASE;
     g_BattleSaveOverlayActive = 0;
     g_BattleSpritePrimCountdown = 0;
     g_BattleScanPanel = nullptr;
@@ -315,7 +327,7 @@ void Battle_StartEncounter(int corner)
     CombatRecord *r = g_ActiveActor;
     if (!p || !r) return;
     if (r->energy < 1) {
-        r->energy = kOne;
+        r->energy = BATTLE_FIXED_ONE;
     } else if (r->energy >= r->energy_max) {
         r->energy = r->energy_max;
         r->energy_full_count = BATTLE_ENERGY_FULL_FRAMES;
@@ -377,11 +389,11 @@ void Battle_BeginPlayerAction(void)
     FieldActor *p = Player();
     CombatRecord *r = Battle_PlayerRecord();
     if (!p || !r) return;
-    g_FieldMoveLock |= kMoveLockHeld;
+    g_FieldMoveLock |= BATTLE_MOVE_LOCK_HELD;
     p->flags &= ~uint32_t(ACTOR_ANIM_FROZEN);
     r->status |= STATUS_ACTING;
     g_BattleHitActionPending = 0;
-    Entity_SetActionMode(p, kHaltAction);
+    Entity_SetActionMode(p, BATTLE_ACTION_HALT);
     Battle_FlushScriptSounds();
 }
 
@@ -390,7 +402,7 @@ void Battle_ReturnToIdle(void)
     FieldActor *p = Player();
     CombatRecord *r = Battle_PlayerRecord();
     if (!p || !r) return;
-    g_FieldMoveLock &= ~kMoveLockHeld;
+    g_FieldMoveLock &= ~BATTLE_MOVE_LOCK_HELD;
     r->status &= ~uint32_t(STATUS_ACTING);
     Battle_StopPlayer(p);
     SetIdle(p, r);
@@ -402,7 +414,7 @@ void Battle_HaltOnPositiveX(void)
     CombatRecord *r = Battle_PlayerRecord();
     if (!p || !r || r->hp <= 0) return;
     Battle_StopPlayer(p);
-    Entity_SetActionMode(p, kHaltAction);
+    Entity_SetActionMode(p, BATTLE_ACTION_HALT);
     g_BattleHaltTimer = 0;
     r->status |= STATUS_HALT;
     p->flags &= ~uint32_t(ACTOR_ANIM_FROZEN);

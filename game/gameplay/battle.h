@@ -63,6 +63,16 @@ enum {
     BATTLE_ENERGY_FULL_FRAMES = 240,
 };
 
+/// Player actions the battle sets, and the values both battle files share.
+enum {
+    BATTLE_ACTION_EQUIP = 13,
+    BATTLE_ACTION_HALT = 18,
+    BATTLE_ACTION_DOWN = 19,
+    BATTLE_FIXED_ONE = 0x10000,  // 1.0 in 16.16
+    BATTLE_MOVE_LOCK_HELD = 0x1, // g_FieldMoveLock: the player may not walk
+    BATTLE_SCAN_PHASE = 0x300,   // scan panel word bits 8-9
+};
+
 /// Battle command codes of a queue entry.
 enum : uint16_t {
     BATTLE_CODE_SHOT = 1,
@@ -208,6 +218,15 @@ void Battle_SubActionStep(void);
 /// Passes an HP loss through the combat filter hook; the possibly changed
 /// amount.
 int32_t Vq_FilterCombatHpLoss(CombatRecord *record, int32_t hp, int32_t amount, int32_t kind);
+/// Plays common-pack sound `id` unpositioned, or at the actor's position
+/// (from the room pack with `room_pack` set); nothing while no pack is loaded.
+void Battle_PlaySound(int id);
+void Battle_PlaySoundAt(int id, const FieldActor *actor, bool room_pack);
+/// The battle's state for the diagnostics: [0] mode state, [1] live enemies,
+/// [2] frame counter, [3] experience, [4] energy bonus, then per reward slot
+/// its item and extra. Returns the number of values written.
+enum { BATTLE_DESCRIBE_VALUES = 5 + 2 * BATTLE_REWARD_SLOTS };
+int Battle_DescribeState(int32_t *out);
 /// Stops the player's motion.
 void Battle_StopPlayer(FieldActor *player);
 /// Pop-up `n` of the player's record.

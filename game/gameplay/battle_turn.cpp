@@ -14,7 +14,6 @@
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
-#include "game/sound/sound_fx.h"
 #include "lumo/libgte.h"
 #include "mods/host/vq_hook.h"
 
@@ -25,40 +24,19 @@ namespace
 
 constexpr int kEnergyFullSound = 1109;
 constexpr int kDownSound = 1131;
-constexpr int kHaltAction = 18;
-constexpr int kDownAction = 19;
-constexpr int kEquipAction = 13;
 constexpr int kWalkAction = 5;
-constexpr int32_t kOne = 0x10000;     // 1.0 in 16.16
 constexpr int32_t kRegenFloor = 6553; // 0.1 in 16.16
 constexpr uint8_t kHitTimer = 90;
 constexpr uint8_t kTouchKnockbackFrames = 6;
-constexpr uint32_t kMoveLockHeld = 0x1;
 constexpr uint32_t kNoRegeneration = 0x2600; // barrier, regeneration, halt
 constexpr uint32_t kArmorAutoMedicine = 0x4000;
 constexpr uint32_t kActorTouchHurts = 0x2000000;
 constexpr uint32_t kActorPushed = 0xC0000;
-constexpr uint32_t kScanPhase = 0x300;
 constexpr uint32_t kViewMenuOpen = 0x2000;
 constexpr uint32_t kAilmentSlow = 0x80, kAilmentSlow2 = 0x40;
 
 enum { kFilterTouch = 2, kFilterPoison = 3 };
 enum { kPopupDamageStyle = 0, kPopupHealStyle = 1, kPopupCriticalStyle = 2, kPopupPoisonStyle = 3 };
-
-void PlayCommon(int id)
-{
-    if (g_GameState.common_sound_pack)
-        Orvo_SendTableCommand(g_GameState.common_sound_pack, id, 0, 128, 127);
-}
-
-void PlayAt(int id, const FieldActor *a, bool room_pack)
-{
-    const int32_t x = a->position.vx >> 16, y = a->position.vy >> 16, z = a->position.vz >> 16;
-    if (room_pack)
-        Asset_Find08w(id, 0, x, y, z);
-    else if (g_GameState.common_sound_pack)
-        Asset_Find08Alt(id, 0, x, y, z);
-}
 
 void StartPopup(BattlePopup *pop, const FieldActor *p, int32_t value, int dy, uint8_t style)
 {
@@ -113,7 +91,7 @@ void FillGauges(CombatRecord *r)
     r->energy += regen;
     if (r->energy >= r->energy_max) {
         r->energy_full_count = BATTLE_ENERGY_FULL_FRAMES;
-        PlayCommon(kEnergyFullSound);
+        Battle_PlaySound(kEnergyFullSound);
     }
 }
 
@@ -121,7 +99,7 @@ void UpdateMoveLock(int mode, const FieldActor *p, const CombatRecord *r)
 {
     if (mode == 2) return;
     if (mode == 0) {
-        g_FieldMoveLock |= kMoveLockHeld;
+        g_FieldMoveLock |= BATTLE_MOVE_LOCK_HELD;
         return;
     }
     const int a = p->action;
@@ -133,21 +111,21 @@ void UpdateMoveLock(int mode, const FieldActor *p, const CombatRecord *r)
              (r->status & STATUS_ATTACK_TOUCHED) && Pad_GetMenuPressedBitOrDisabled() >= 1)
         held = a < 14;
     if (held)
-        g_FieldMoveLock |= kMoveLockHeld;
+        g_FieldMoveLock |= BATTLE_MOVE_LOCK_HELD;
     else
-        g_FieldMoveLock &= ~kMoveLockHeld;
+        g_FieldMoveLock &= ~BATTLE_MOVE_LOCK_HELD;
 }
 
 void StepHalt(FieldActor *p, CombatRecord *r)
 {
     if (!(r->status & STATUS_HALT)) return;
-    if (p->action != kHaltAction) Entity_SetActionMode(p, kHaltAction);
+    if (p->action != BATTLE_ACTION_HALT) Entity_SetActionMode(p, BATTLE_ACTION_HALT);
     Battle_StopPlayer(p);
     if (++g_BattleHaltTimer < BATTLE_HALT_FRAMES) return;
     Entity_SetActionMode(p, r->actions[0]);
     g_BattleHaltTimer = 0;
     r->status &= ~uint32_t(STATUS_HALT);
-    r->energy = kOne;
+    r->energy = BATTLE_FIXED_ONE;
 }
 
 void StepEnergyFullBlink(CombatRecord *r)
@@ -162,7 +140,7 @@ void LandAttack(FieldActor *p, CombatRecord *r, FieldActor *a, EnemyCombatRecord
     if (!(e->flags & ENEMY_TOUCHED_PLAYER) || (e->current->state != 1 && e->current->state != 2))
         return;
     const uint32_t attack = (e->flags >> ENEMY_ATTACK_SHIFT) & 7;
-    if (attack <= 2) PlayAt(e->attack_sounds[attack], a, true);
+    if (attack <= 2) Battle_PlaySoundAt(e->attack_sounds[attack], a, true);
     r->status |= STATUS_ATTACK_LANDED;
     Entity_ResolveDropTable(a);
     Battle_StopPlayer(p);
@@ -229,16 +207,16 @@ void GoDown(FieldActor *p, CombatRecord *r)
     Draw_ResetTextboxes();
     StopAttackEffects();
     Battle_FlushScriptSounds();
-    g_BattleScanPanelWord &= ~kScanPhase;
+    g_BattleScanPanelWord &= ~BATTLE_SCAN_PHASE;
     g_BattleModeState = BATTLE_PLAYER_DOWN;
     g_BattleSaveOverlayActive = 0;
-    PlayAt(kDownSound, p, false);
+    Battle_PlaySoundAt(kDownSound, p, false);
     g_BattleEnemyEscapeFlag = 0;
     MenuWidget_InitPool();
     if (g_GeomScroll.flags & kViewMenuOpen) Render_BeginSceneLoad();
     g_GameStateBlock &= ~uint32_t(BATTLE_MENU_OPEN);
-    g_FieldMoveLock |= kMoveLockHeld;
-    Entity_SetActionMode(p, kDownAction);
+    g_FieldMoveLock |= BATTLE_MOVE_LOCK_HELD;
+    Entity_SetActionMode(p, BATTLE_ACTION_DOWN);
     r->hp = 0;
 }
 
@@ -305,8 +283,8 @@ void Battle_StepScriptEntry(void)
         }
         g_BattleActionIndex++;
     } else {
-        Entity_SetActionMode(p, kEquipAction);
-        g_FieldMoveLock |= kMoveLockHeld;
+        Entity_SetActionMode(p, BATTLE_ACTION_EQUIP);
+        g_FieldMoveLock |= BATTLE_MOVE_LOCK_HELD;
         g_BattleActionIndex++;
         p->flags |= ACTOR_ANIM_FROZEN;
     }

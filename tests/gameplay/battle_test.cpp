@@ -98,7 +98,8 @@ class Battle : public invtest::InventoryTest
     // Leaves no battle behind for the tests that share the process.
     static void ResetBattle()
     {
-        g_GameStateBlock &= ~(uint32_t(STATE_BATTLE) | BATTLE_MENU_OPEN | BATTLE_PLAYER_SCRIPTS_ONLY);
+        g_GameStateBlock &=
+            ~(uint32_t(STATE_BATTLE) | BATTLE_MENU_OPEN | BATTLE_PLAYER_SCRIPTS_ONLY);
         g_BattleModeState = 0;
         g_BattleSuspendedModeState = 0;
         g_BattleEnemyEscapeFlag = 0;
