@@ -159,7 +159,7 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
         {"frame 1: out of state 0", "", FADE_IDLE, false},
         {"frame 2: capture, sound busy", "", FADE_STARTED, false},
         {"frame 3: fade out, battle 7 starts", "Battle_StartEncounter(7)", FADE_STEP_DUE, false},
-        {"frame 4: the battle is over", "", FADE_STEP_DUE, true},
+        {"frame 4: no reload pending, the command ends", "", FADE_STEP_DUE, true},
     };
     for (const Frame &f : frames) {
         RunQueue(a);
@@ -176,7 +176,7 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
     EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
 }
 
-TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleAndWaitsForItsEnd)
+TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleThatOutlivesTheCommand)
 {
     GameAreas real = g_GameAreas;
     real.Battle_StartEncounter = areas_.Battle_StartEncounter;
@@ -191,46 +191,47 @@ TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleAndWaitsForItsEnd)
     const struct Frame {
         const char *name;
         uint8_t step;
-        bool battle;
+        uint8_t reload; // the game state's reload bits this frame
+        bool ended;
     } frames[] = {
-        {"frame 1: capture next", '7', false},
-        {"frame 2: fade started, battle sound loading", '8', false},
-        {"frame 3: textures in, the battle starts", ';', true},
-        {"frame 4: waits while the battle runs", ';', true},
+        {"frame 1: capture next", '7', 0, false},
+        {"frame 2: fade started, battle sound loading", '8', 0, false},
+        {"frame 3: textures in, the battle starts", ';', 0, false},
+        {"frame 4: a reload is pending", ';', 1, false},
+        {"frame 5: the command ends, the battle runs on", 0, 0, true},
     };
     for (const Frame &f : frames) {
+        g_GameState.story_day_flags = f.reload;
         RunQueue(a);
         EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], f.step) << f.name;
-        EXPECT_EQ((g_GameStateBlock & STATE_BATTLE) != 0, f.battle) << f.name;
-        EXPECT_FALSE(Ended()) << f.name;
+        EXPECT_EQ(Ended(), f.ended) << f.name;
         if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
     }
+    g_GameState.story_day_flags = 0;
+    EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
+    EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
     EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a new battle starts in active time";
     EXPECT_EQ(g_BattleFrameCounter, 0) << "active time waits for the fight's script";
     EXPECT_NE(Standin_TakeCalls().find("Battle_SetWindowBoundsByMode(2)"), std::string::npos);
-    // The fight's script enables active time; the battle's end lets the
-    // command finish.
-    g_GameAreas.Script_SignalExit();
+    // The fight's script goes on and enables active time (opcode 207).
+    RunQueue(LoadOne(207, {}));
     EXPECT_EQ(g_BattleEnemyEscapeFlag, 1);
     g_BattleEnemyEscapeFlag = 0;
     g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
-    RunQueue(a);
-    EXPECT_TRUE(Ended());
-    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
-    EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
     g_MenuActiveMode = corner;
 }
 
-TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
+TEST_F(GameFlowOps, BattleStartWaitsForAReloadAndSkipsTheCaptureForScriptSound)
 {
     FieldActor *a = LoadOne(85, {Imm(3)});
-    g_GameStateBlock |= STATE_PAUSED;
+    g_GameState.story_day_flags = 2;
     g_GameState.flags |= GAME_FLAG_SCRIPT_SOUND;
     for (int frame = 0; frame < 3; ++frame)
         RunQueue(a);
-    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0) << "held while paused";
+    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0)
+        << "held while a reload is pending";
     EXPECT_EQ(Standin_TakeCalls(), "");
-    g_GameStateBlock &= ~uint32_t(STATE_PAUSED);
+    g_GameState.story_day_flags = 0;
     RunQueue(a);
     RunQueue(a);
     EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)");
