@@ -110,7 +110,7 @@ void CureAll(CombatRecord *p)
     CureField(p, 0);
     CureField(p, 2);
     CureField(p, 4);
-    if ((p->status & STATUS_SLOW_FIELD) != STATUS_SLOW_FIELD) p->status &= ~STATUS_SLOW_FIELD;
+    if ((p->status & STATUS_AILMENT_SLOW) != STATUS_AILMENT_SLOW) p->status &= ~STATUS_AILMENT_SLOW;
     p->status &= ~STATUS_DEFENSE_DOWN;
 }
 
@@ -138,7 +138,7 @@ void CutHp(CombatRecord *p)
 int32_t BaseDamage(const WeaponCombatBlock &w, const CombatRecord &p, int rounds, bool &plain)
 {
     plain = false;
-    if (p.status & STATUS_TRANSFORMED) {
+    if (p.status & STATUS_TRANSFORMING) {
         const double spread = 1.0 + 0.1 * (int(g_BattleTargetCount) - 1);
         return int32_t(spread * ((int32_t(p.offense) + p.level) * 6 - 150) / 7);
     }
@@ -244,7 +244,7 @@ void Battle_StepEnemyMovement(FieldActor *enemy)
         if ((r->flags & ENEMY_KIND_CLASS) == ENEMY_KIND_CLASS) r->resistances |= RESIST_FINISHED;
     }
     r->hp -= d;
-    if (!(p.status & STATUS_TRANSFORMED)) Battle_UpdateEntityFacing(enemy);
+    if (!(p.status & STATUS_TRANSFORMING)) Battle_UpdateEntityFacing(enemy);
     r->flags = (r->flags & ~ENEMY_HIT_STATE) | 0x4000;
     vq_hook_dispatch(VQ_HOOK_ENEMY_HIT_END, enemy);
 }
@@ -363,8 +363,8 @@ void Battle_ApplySpellEffect(int type, FieldActor *target)
     case 9: {
         p->status |= STATUS_HASTE;
         g_ActorEffectFlag100Timer = 450;
-        const uint32_t slow = p->status & STATUS_SLOW_FIELD;
-        if (slow == 0x40 || slow == 0x80) p->status &= ~STATUS_SLOW_FIELD;
+        const uint32_t slow = p->status & STATUS_AILMENT_SLOW;
+        if (slow == 0x40 || slow == 0x80) p->status &= ~STATUS_AILMENT_SLOW;
         break;
     }
     case 10:
@@ -376,7 +376,7 @@ void Battle_ApplySpellEffect(int type, FieldActor *target)
         }
         break;
     case 11:
-        p->status |= STATUS_REGEN;
+        p->status |= STATUS_REGENERATION;
         break;
     case 12:
         p->status |= STATUS_AUTO_REVIVE;
@@ -386,7 +386,7 @@ void Battle_ApplySpellEffect(int type, FieldActor *target)
         CureAll(p);
         break;
     case 19:
-        p->status = (p->status | STATUS_TRANSFORMED) & ~STATUS_COMMAND_GIVEN;
+        p->status = (p->status | STATUS_TRANSFORMING) & ~STATUS_COMMAND_GIVEN;
         break;
     default:
         break;

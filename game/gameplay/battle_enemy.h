@@ -1,7 +1,13 @@
-// Enemy update and attacks.
+// The enemies' battle frame and their attacks on the player.
 #pragma once
 
 struct EnemyCombatRecord;
+struct FieldActor;
 
-/// Applies the added effect of the enemy's current attack to the player.
+/// Sets the player's weapon-dependent values (gauge speed, action table,
+/// weapon animation values).
+void Battle_SetupEnemyAnims(void);
+/// One enemy step.
+void Battle_UpdateEnemy(FieldActor *actor);
+/// Applies the effect of the enemy's current attack to the player.
 void Battle_ApplyEnemyAttack(EnemyCombatRecord *record);

@@ -4,7 +4,6 @@
 #include "game/gameplay/battle_effects.h"
 #include "game/gameplay/battle_enemy.h"
 #include "game/gameplay/battle_react.h"
-#include "game/gameplay/battle_turn.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/gameplay/inventory.h"
@@ -92,9 +91,9 @@ void AutoCure(CombatRecord *p)
         int item;
     };
     static const Cure kCures[] = {
-        {STATUS_POISON_FIELD, 0x1, 13}, {STATUS_STIFF_FIELD, 0x4, 15},
-        {STATUS_DARK_FIELD, 0x10, 14},  {STATUS_SLOW_FIELD, 0x80, 16},
-        {STATUS_SLOW_FIELD, 0x40, 16},
+        {STATUS_POISON_FIELD, 0x1, 13},  {STATUS_STIFF_FIELD, 0x4, 15},
+        {STATUS_DARK_FIELD, 0x10, 14},   {STATUS_AILMENT_SLOW, 0x80, 16},
+        {STATUS_AILMENT_SLOW, 0x40, 16},
     };
     for (const Cure &c : kCures)
         if ((p->status & c.mask) == c.value && !UseArmorItem(c.item, kProgram, kSound))
@@ -208,11 +207,11 @@ void Entity_UpdateTimers(void)
     if ((p->status & STATUS_DARK_FIELD) == 0x10 &&
         TimerRunsOut(p->ailment_timers[2], p->status_recovery))
         p->status &= ~STATUS_DARK_FIELD;
-    const uint32_t slow = p->status & STATUS_SLOW_FIELD;
+    const uint32_t slow = p->status & STATUS_AILMENT_SLOW;
     if (slow == 0x80 || slow == 0x40) {
         if (TimerRunsOut(p->ailment_timers[3], p->status_recovery)) {
             if (slow == 0x80 && pl->action == 17) Entity_SetActionMode(pl, p->actions[0]);
-            p->status &= ~STATUS_SLOW_FIELD;
+            p->status &= ~STATUS_AILMENT_SLOW;
         } else if (slow == 0x80) {
             pl->speed = 0;
             pl->velocity.vx = pl->velocity.vz = 0;
@@ -226,7 +225,7 @@ void Entity_UpdateTimers(void)
         p->energy = kEnergy1;
         p->status &= ~STATUS_BARRIER;
     }
-    if (p->status & STATUS_REGEN) {
+    if (p->status & STATUS_REGENERATION) {
         if (g_ActiveDrawSlot == 1 && p->hp < p->max_hp) {
             ++p->hp;
             ++p->shown_hp;
@@ -236,13 +235,13 @@ void Entity_UpdateTimers(void)
         if (divisor != 0) p->energy -= p->energy_max / divisor;
         if (p->energy <= kEnergy1) {
             p->energy = kEnergy1;
-            p->status &= ~STATUS_REGEN;
+            p->status &= ~STATUS_REGENERATION;
         }
     }
-    if (p->status & STATUS_CONTACT_HIT) {
+    if (p->status & STATUS_HIT_THIS_STEP) {
         const int left = int(g_EzuStatusEffectTimer) - 1;
         g_EzuStatusEffectTimer = uint8_t(left > 0 ? left : 0);
-        if (left <= 0) p->status &= ~STATUS_CONTACT_HIT;
+        if (left <= 0) p->status &= ~STATUS_HIT_THIS_STEP;
     }
     const uint32_t armor = Armor(p).effects;
     if (armor & ARMOR_AUTO_MEDICINE) AutoMedicine(p);

@@ -45,7 +45,7 @@ const WeaponCombatBlock &Weapon(const CombatRecord *p)
 bool Transformed(void)
 {
     const CombatRecord *p = PlayerRecord();
-    return p && (p->status & STATUS_TRANSFORMED);
+    return p && (p->status & STATUS_TRANSFORMING);
 }
 
 // An enemy's attached actors: live actors without a record that hang on it.
@@ -288,15 +288,4 @@ void Battle_StepEntityAnimState(FieldActor *enemy)
     default:
         return;
     }
-}
-
-int Battle_DescribeRewards(int32_t *out)
-{
-    out[0] = g_BattleExpReward;
-    out[1] = g_BattleVqBonusReward;
-    for (int i = 0; i < BATTLE_REWARD_SLOTS; ++i) {
-        out[2 + 2 * i] = g_BattleRewardSlots[i].item;
-        out[3 + 2 * i] = g_BattleRewardSlots[i].extra;
-    }
-    return 0;
 }

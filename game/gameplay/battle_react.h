@@ -5,29 +5,10 @@
 
 #include <cstdint>
 
+#include "game/gameplay/battle.h"
+
 struct FieldActor;
 struct RenderObject;
-
-/// CombatStatusFlags bits of the player's record that the battle rules use.
-enum : uint32_t {
-    STATUS_POISON_FIELD = 0x3,
-    STATUS_STIFF_FIELD = 0xC,
-    STATUS_DARK_FIELD = 0x30,
-    STATUS_SLOW_FIELD = 0xC0,
-    STATUS_HASTE = 0x100,
-    STATUS_BARRIER = 0x200,
-    STATUS_REGEN = 0x400,
-    STATUS_AUTO_REVIVE = 0x800,
-    STATUS_DEFENSE_DOWN = 0x1000,
-    STATUS_HALT = 0x2000,
-    STATUS_ATTACK_TOUCHED = 0x4000,
-    STATUS_CRITICAL = 0x8000,
-    STATUS_ACTING = 0x10000,
-    STATUS_TRANSFORMED = 0x80000,
-    STATUS_ENERGY_SHOT = 0x100000,
-    STATUS_COMMAND_GIVEN = 0x200000,
-    STATUS_CONTACT_HIT = 0x1000000,
-};
 
 /// Weapon and armor effect flags the battle rules test.
 enum : uint32_t {
@@ -69,10 +50,6 @@ void Entity_ResolveDropTable(FieldActor *enemy);
 /// The player's recoil from a hit by `enemy`: the relative angle used, or 0
 /// when no reaction plays (halted or acting).
 int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy);
-/// The rewards earned so far for the diagnostics: out[0] experience, out[1]
-/// energy bonus, then item and extra of each of the 10 reward slots (22
-/// values). Returns 0.
-int Battle_DescribeRewards(int32_t *out);
 /// The player's ailment and buff timers and the armor's automatic items,
 /// once per battle frame.
 void Entity_UpdateTimers(void);

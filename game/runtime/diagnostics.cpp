@@ -1,6 +1,8 @@
 // The JSON state line and the capture files of the automation harness.
 #include "game/runtime/diagnostics.h"
 
+#include "game/gameplay/battle.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
@@ -126,20 +128,19 @@ void PrintFieldState(FILE *o)
     }
     std::fputs("]", o);
     PrintMenu(o);
-    std::fputs(",\"combat\":{\"mode\":0,\"live_enemies\":0", o);
+    int32_t battle[BATTLE_DESCRIBE_VALUES];
+    g_GameAreas.Battle_DescribeState(battle);
+    std::fprintf(o, ",\"combat\":{\"mode\":%d,\"live_enemies\":%d", battle[0], battle[1]);
     int hp = 0, max_hp = 0;
     if (Entity_PlayerCombatHp(&hp, &max_hp) == 0)
         std::fprintf(o, ",\"player_hp\":%u,\"player_max_hp\":%u", unsigned(hp), unsigned(max_hp));
     std::fputs("}", o);
-    int32_t rewards[22] = {};
-    g_GameAreas.Battle_DescribeRewards(rewards);
-    std::fprintf(o,
-                 ",\"battle_rewards\":{\"result_phase\":%s,\"exp\":%u,\"vq_bonus\":%u,\"rolled\":[",
-                 *g_GameAreas.g_BattleModeState == 2 ? "true" : "false", unsigned(rewards[0]),
-                 unsigned(rewards[1]));
-    for (int i = 0; i < 10; ++i)
-        std::fprintf(o, "%s{\"id\":%u,\"extra\":%d}", i ? "," : "", unsigned(rewards[2 + 2 * i]),
-                     int(rewards[3 + 2 * i]));
+    std::fprintf(
+        o, ",\"battle_rewards\":{\"result_phase\":%s,\"exp\":%u,\"vq_bonus\":%u,\"rolled\":[",
+        battle[0] == BATTLE_VICTORY ? "true" : "false", unsigned(battle[3]), unsigned(battle[4]));
+    for (int i = 0; i < BATTLE_REWARD_SLOTS; ++i)
+        std::fprintf(o, "%s{\"id\":%u,\"extra\":%d}", i ? "," : "", unsigned(battle[5 + 2 * i]),
+                     battle[6 + 2 * i]);
     std::fputs("],\"remaining\":null}", o);
     std::fprintf(
         o, ",\"graphics\":{\"resolution\":%u,\"geometry\":%d,\"antialiasing\":%d,\"filtering\":%d}",
@@ -227,6 +228,47 @@ void PrintGlyphSelection(FILE *o)
     std::fputs("}}", o);
 }
 
+// The battle frame counter, and in battle the player's gauges and every
+// other actor's combat record.
+void PrintBattleDetail(FILE *o)
+{
+    int32_t battle[BATTLE_DESCRIBE_VALUES];
+    g_GameAreas.Battle_DescribeState(battle);
+    std::fprintf(o, ",\"battle_detail\":{\"frame\":%d,\"rng_frame\":%u,\"player\":", battle[2],
+                 g_FrameRngCounter);
+    const bool in_battle = (g_GameStateBlock & STATE_BATTLE) != 0;
+    const FieldActor *p = g_PlayerEntity;
+    const auto *r = p ? static_cast<const CombatRecord *>(p->combat_record) : nullptr;
+    if (in_battle && r) {
+        const auto *weapon = static_cast<const WeaponCombatBlock *>(r->weapon_block);
+        char ammo[16] = "null";
+        if (weapon) std::snprintf(ammo, sizeof ammo, "%u", unsigned(weapon->rounds & 0x3FF));
+        std::fprintf(o,
+                     "{\"vq_raw\":%d,\"vq_max_raw\":%d,\"atb\":%u,\"state_flags\":%u,"
+                     "\"ammo\":%s,\"vq_recovery_step\":%d,\"vq_recovery_divisor\":%d,"
+                     "\"vq_full_guard_frames\":%d,\"action_mode\":%u}",
+                     r->energy, r->energy_max, unsigned(r->gauge), unsigned(r->status), ammo,
+                     r->energy_regen, r->regen_counter, r->energy_full_count, unsigned(p->action));
+    } else {
+        std::fputs("null", o);
+    }
+    std::fputs(",\"enemies\":[", o);
+    bool first = true;
+    for (const FieldActor *a = g_FieldActorListHead; in_battle && a; a = a->next) {
+        if (a == p || !a->combat_record) continue;
+        const auto *e = static_cast<const EnemyCombatRecord *>(a->combat_record);
+        std::fprintf(o,
+                     "%s{\"type\":%u,\"sub\":%u,\"model_bank\":%u,\"identity\":%u,\"mode\":%u,"
+                     "\"hp\":%d,\"hp_limit\":%d,\"defense\":%u,\"core_flags\":%u,"
+                     "\"state_flags\":%u,\"status_flags\":%u,\"atb\":%u,\"atb_step\":%u}",
+                     first ? "" : ",", a->type, a->sub, a->type, e->instance, a->action, e->hp,
+                     e->max_hp, e->defense, e->flags, a->flags, e->resistances, e->gauge,
+                     e->gauge_speed);
+        first = false;
+    }
+    std::fputs("]}", o);
+}
+
 } // namespace
 
 void Boot_PrintHostDiagnosticJson(int frame_limit)
@@ -261,9 +303,7 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
         std::fprintf(o, "%s%u", i ? "," : "", g_ScriptVariableBank[i]);
     std::fputc(']', o);
     PrintGlyphSelection(o);
-    std::fprintf(o,
-                 ",\"battle_detail\":{\"frame\":0,\"rng_frame\":%u,\"player\":null,\"enemies\":[]}",
-                 g_FrameRngCounter);
+    PrintBattleDetail(o);
     if (g_BootHostControlAt != 0)
         std::fputs(
             ",\"control\":{\"item_state\":0,\"target_cycle\":0,\"target_index\":0,\"turn_slot\":0,"

@@ -22,10 +22,12 @@ enum : uint8_t {
     kStart = ':',
     kRunning = ';',
 };
-// The pause and battle bits: the start waits for both to clear.
-constexpr uint32_t kTransition = STATE_PAUSED | STATE_BATTLE;
+// The game state's reload bits (story-day and room reloads): the start waits
+// for both to clear. The battle itself runs on after the command completes,
+// so the fight's script goes on to enable active time.
+constexpr uint8_t kTransition = 0x3;
 
-int32_t SetMode(uint8_t state)
+int32_t SetMode(int32_t state)
 {
     *g_GameAreas.g_BattleModeState = state;
     return 1;
@@ -52,7 +54,7 @@ int32_t Boot_MemCardStepInit(uint32_t **op, int count)
     uint8_t &state = g.loader_states[LOADER_BATTLE_START];
     switch (state) {
     case kIdle:
-        if (!(g_GameStateBlock & kTransition)) state = kCapture;
+        if (!(g.story_day_flags & kTransition)) state = kCapture;
         g.flags |= GAME_FLAG_BATTLE_START;
         return Script_Retry(count);
     case kCapture:
@@ -78,7 +80,7 @@ int32_t Boot_MemCardStepInit(uint32_t **op, int count)
         state = kRunning;
         return Script_Retry(count);
     case kRunning:
-        if (g_GameStateBlock & kTransition) return Script_Retry(count);
+        if (g.story_day_flags & kTransition) return Script_Retry(count);
         state = kIdle;
         g.flags &= ~uint32_t(GAME_FLAG_BATTLE_START);
         return 1;
@@ -147,7 +149,7 @@ int32_t Menu_SetModeState8(uint32_t **, int)
 
 int32_t Menu_GetModeState(uint32_t **op, int)
 {
-    *op[0] = *g_GameAreas.g_BattleModeState;
+    *op[0] = uint32_t(*g_GameAreas.g_BattleModeState);
     return 1;
 }
 

@@ -57,7 +57,7 @@ TEST_F(BattleEffects, ShotDamage)
         {"a tenth of 5 is 0: 1", 1, 0, 0, 4, 0, 1},
         {"0 rounds: nothing to divide the defense by, 1", 0, 100, 30, 0, 0, 1},
         // (1 + 0.1 x (3 - 1)) x ((50 + 1) x 6 - 150) / 7 = 1.2 x 156 / 7
-        {"transformation attack", 1, 0, 6, 0, STATUS_TRANSFORMED, 26 - 6},
+        {"transformation attack", 1, 0, 6, 0, STATUS_TRANSFORMING, 26 - 6},
     };
     for (const Case &c : cases) {
         E().hp = 1000;
@@ -237,7 +237,7 @@ TEST_F(BattleEffects, SpellsAndTheirCosts)
          STATUS_BARRIER},
         {"9: haste for 200", 9, false, 100, 800 * kF, STATUS_HASTE},
         {"18: full recovery for 1300", 18, false, 500, 1000 * kF - 1300 * kF, 0},
-        {"19: transformation", 19, false, 100, 1000 * kF, STATUS_TRANSFORMED},
+        {"19: transformation", 19, false, 100, 1000 * kF, STATUS_TRANSFORMING},
     };
     for (const Case &c : cases) {
         P().energy_max = 1000 * kF;

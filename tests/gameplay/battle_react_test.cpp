@@ -3,7 +3,7 @@
 #include "support/battle_fixture.h"
 
 #include "game/gameplay/battle_react.h"
-#include "game/gameplay/battle_turn.h"
+#include "game/gameplay/battle.h"
 #include "game/render/render_object.h"
 
 #include <gtest/gtest.h>
@@ -353,7 +353,7 @@ TEST_F(BattleReact, TimersRunOut)
     P().shown_hp = 99;
     P().energy_max = 60 * kF;
     P().energy = kF + 10;
-    P().status = STATUS_REGEN | STATUS_HASTE | STATUS_CONTACT_HIT | 0x4;
+    P().status = STATUS_REGENERATION | STATUS_HASTE | STATUS_HIT_THIS_STEP | 0x4;
     P().status_recovery = 10;
     P().ailment_timers[1] = 15;
     g_FieldMoveLock |= 0x10;
@@ -364,11 +364,11 @@ TEST_F(BattleReact, TimersRunOut)
     // Regeneration: no HP on slot-0 frames; the drain runs energy down to 1.0.
     EXPECT_EQ(P().hp, 99);
     EXPECT_EQ(P().energy, kF);
-    EXPECT_EQ(P().status & (STATUS_REGEN | STATUS_CONTACT_HIT), 0u);
+    EXPECT_EQ(P().status & (STATUS_REGENERATION | STATUS_HIT_THIS_STEP), 0u);
     EXPECT_TRUE(P().status & STATUS_HASTE);
     EXPECT_EQ(P().status & STATUS_STIFF_FIELD, 0x4u);
     g_ActiveDrawSlot = 1;
-    P().status |= STATUS_REGEN;
+    P().status |= STATUS_REGENERATION;
     P().energy = 30 * kF;
     Entity_UpdateTimers();
     EXPECT_EQ(P().hp, 100);

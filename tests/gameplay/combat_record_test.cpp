@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/battle.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/combat_slots.h"
 #include "game/runtime/standin_calls.h"
@@ -218,12 +219,14 @@ TEST(CombatRecord, StartUpImageAndRemainingEnergy)
     g_BattleEnemySlots[6].in_use = 1;
     g_BattleLiveEnemyCount = 3;
     g_EntityInstanceCounter = 9;
-    Standin_TakeCalls();
+    g_BattleActionQueueCount = 4;
+    g_BattleActionIndex = 2;
     vqtest::Player player;
     EXPECT_EQ(g_BattleEnemySlots[6].in_use, 0u);
     EXPECT_EQ(g_BattleLiveEnemyCount, 0);
     EXPECT_EQ(g_EntityInstanceCounter, 0);
-    EXPECT_EQ(Standin_TakeCalls(), "Save_ResetGlobalFlags()");
+    EXPECT_EQ(g_BattleActionQueueCount, 0) << "the battle's action queue is reset too";
+    EXPECT_EQ(g_BattleActionIndex, 0);
     const CombatRecord &r = g_EzuBattleState;
     EXPECT_EQ(r.level, 1);
     EXPECT_EQ(r.energy, 80 << 16);

@@ -1,11 +1,15 @@
 // The automation harness from the host's side: button masks of the input
 // schedule and of the control command, the JSON state line, and how a quit
 // request ends a run.
+#include "game/gameplay/battle.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/save.h"
+#include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/diagnostics.h"
+#include "game/runtime/game_state.h"
 #include "game/runtime/map_order.h"
 #include "host/game_areas.h"
 #include "host/host_cmdline.h"
@@ -219,6 +223,83 @@ TEST(DiagnosticJson, PrintsTheRuntimeStateTheTimersAndNullForStateNobodyKeeps)
               "{\"flags\":0,\"current\":0,\"limit\":0},{\"flags\":0,\"current\":0,\"limit\":0},"
               "{\"flags\":3,\"current\":-5,\"limit\":0}]");
     EXPECT_EQ(Value(line, "event"), "\"frame_limit\"");
+}
+
+// In battle the combat, reward and detail members show the battle's state:
+// the player's gauges and each enemy's record; outside it the detail is empty.
+TEST(DiagnosticJson, BattleMembersFollowTheBattle)
+{
+    ASSERT_EQ(Host_BindGameAreas(), 0);
+    FieldActor player{}, enemy{};
+    EnemyCombatRecord record = g_EnemyCombatantInitial;
+    record.hp = 30;
+    record.max_hp = 30;
+    record.gauge = 40;
+    record.gauge_speed = 20;
+    record.instance = 2;
+    enemy.type = 3;
+    enemy.sub = 1;
+    enemy.combat_record = &record;
+    Save_InitSystem();
+    player.combat_record = &g_EzuBattleState;
+    player.action = 4;
+    player.next = &enemy;
+    g_EzuBattleState.gauge = 9000;
+    g_EzuBattleState.weapon_block = nullptr;
+    g_PlayerEntity = &player;
+    g_FieldActorListHead = &player;
+    g_BattleModeState = BATTLE_VICTORY;
+    g_BattleLiveEnemyCount = 0;
+    g_BattleFrameCounter = 12;
+    g_BattleExpReward = 30;
+    g_BattleVqBonusReward = 10;
+    for (BattleRewardSlot &r : g_BattleRewardSlots)
+        r = {0, -1};
+    g_BattleRewardSlots[0] = {6, -1};
+    g_BattleRewardSlots[1] = {6, -1};
+    g_GameStateBlock |= STATE_BATTLE;
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(1);
+    std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Value(line, "combat"), "{\"mode\":2,\"live_enemies\":0,\"player_hp\":45,"
+                                     "\"player_max_hp\":45}");
+    std::string rolled = "{\"id\":6,\"extra\":-1},{\"id\":6,\"extra\":-1}";
+    for (int i = 2; i < 10; ++i)
+        rolled += ",{\"id\":0,\"extra\":-1}";
+    EXPECT_EQ(Value(line, "battle_rewards"), "{\"result_phase\":true,\"exp\":30,\"vq_bonus\":10,"
+                                             "\"rolled\":[" +
+                                                 rolled + "],\"remaining\":null}");
+    const CombatRecord &r = g_EzuBattleState;
+    EXPECT_EQ(Value(line, "battle_detail"),
+              "{\"frame\":12,\"rng_frame\":" + std::to_string(g_FrameRngCounter) +
+                  ",\"player\":{\"vq_raw\":" + std::to_string(r.energy) +
+                  ",\"vq_max_raw\":" + std::to_string(r.energy_max) +
+                  ",\"atb\":9000,\"state_flags\":0,\"ammo\":null,\"vq_recovery_step\":" +
+                  std::to_string(r.energy_regen) +
+                  ",\"vq_recovery_divisor\":" + std::to_string(r.regen_counter) +
+                  ",\"vq_full_guard_frames\":" + std::to_string(r.energy_full_count) +
+                  ",\"action_mode\":4},\"enemies\":[{\"type\":3,"
+                  "\"sub\":1,\"model_bank\":3,\"identity\":2,\"mode\":0,\"hp\":30,"
+                  "\"hp_limit\":30,\"defense\":" +
+                  std::to_string(record.defense) +
+                  ",\"core_flags\":0,\"state_flags\":0,\"status_flags\":" +
+                  std::to_string(record.resistances) + ",\"atb\":40,\"atb_step\":20}]}");
+
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+    g_BattleModeState = 0;
+    g_BattleFrameCounter = 0;
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(1);
+    line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Value(line, "battle_detail"),
+              "{\"frame\":0,\"rng_frame\":" + std::to_string(g_FrameRngCounter) +
+                  ",\"player\":null,\"enemies\":[]}");
+    g_PlayerEntity = nullptr;
+    g_FieldActorListHead = nullptr;
+    g_BattleExpReward = 0;
+    g_BattleVqBonusReward = 0;
+    for (BattleRewardSlot &slot : g_BattleRewardSlots)
+        slot = {};
 }
 
 // The bag's capacity counts the equipped armour's bonus slots, up to 50.

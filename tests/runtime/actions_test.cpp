@@ -94,7 +94,10 @@ int CountStep(void *payload, void *)
         int32_t *value;
         int32_t *step;
     } *p = static_cast<Payload *>(payload);
-    if (p->actor == s_step_actor) ++s_steps_seen;
+    // The handler stays registered for the rest of the run: other tests'
+    // actors pass through untouched.
+    if (p->actor != s_step_actor) return 0;
+    ++s_steps_seen;
     EXPECT_EQ(p->value, nullptr);
     *p->step *= 2; // a mod may change the step
     return 0;
@@ -133,6 +136,7 @@ TEST_F(Actions, AChildFollowingItsParentCopiesItAndSkipsTheStepHook)
     parent->parent = child;
     Entity_AdvanceAnim(parent);
     EXPECT_TRUE(parent->flags & ACTOR_ADVANCED);
+    s_step_actor = nullptr;
 }
 
 TEST_F(Actions, ActionsPassToFollowingChildren)

@@ -2,6 +2,7 @@
 // interpreter on a scene of hand-made scripts; the calls they make to the
 // battle, item, menu and movie modules are read back from the stand-ins.
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_open.h"
@@ -68,6 +69,23 @@ void FakeRates(FieldActor *actor, int n, int32_t a, int32_t b)
     Standin_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
 }
 
+// The battle itself is tested with the gameplay; here it records its start
+// and ends on its first frame so the field goes on.
+void FakeStartEncounter(int corner)
+{
+    Standin_Record("Battle_StartEncounter(%d)", corner);
+}
+
+void FakeBattleFrame(void)
+{
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+}
+
+void FakeSignalExit(void)
+{
+    Standin_Record("Script_SignalExit()");
+}
+
 class GameFlowOps : public rt::ScriptScene
 {
   protected:
@@ -75,6 +93,11 @@ class GameFlowOps : public rt::ScriptScene
     {
         rt::ScriptScene::SetUp();
         areas_ = g_GameAreas;
+        GameAreas a = g_GameAreas;
+        a.Battle_StartEncounter = FakeStartEncounter;
+        a.Battle_Update = FakeBattleFrame;
+        a.Script_SignalExit = FakeSignalExit;
+        ASSERT_EQ(GameAreas_Bind(&a), 0);
         Standin_Reset();
         g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
@@ -136,7 +159,7 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
         {"frame 1: out of state 0", "", FADE_IDLE, false},
         {"frame 2: capture, sound busy", "", FADE_STARTED, false},
         {"frame 3: fade out, battle 7 starts", "Battle_StartEncounter(7)", FADE_STEP_DUE, false},
-        {"frame 4: the battle is over", "", FADE_STEP_DUE, true},
+        {"frame 4: no reload pending, the command ends", "", FADE_STEP_DUE, true},
     };
     for (const Frame &f : frames) {
         RunQueue(a);
@@ -146,23 +169,69 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
         if (!f.ended) {
             EXPECT_TRUE(g_GameState.flags & GAME_FLAG_BATTLE_START) << f.name;
         }
-        // The actor frame runs the battle while it is on; the stand-in ends it.
+        // The actor frame runs the battle while it is on; the fake ends it.
         if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
     }
     EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
     EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0);
 }
 
-TEST_F(GameFlowOps, BattleStartWaitsForPauseAndSkipsTheCaptureForScriptSound)
+TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleThatOutlivesTheCommand)
+{
+    GameAreas real = g_GameAreas;
+    real.Battle_StartEncounter = areas_.Battle_StartEncounter;
+    real.Battle_Update = areas_.Battle_Update;
+    real.Script_SignalExit = areas_.Script_SignalExit;
+    ASSERT_EQ(GameAreas_Bind(&real), 0);
+    const int corner = g_MenuActiveMode;
+    FieldActor *a = LoadOne(85, {Imm(2)});
+    g_GameState.battle_sound_bank = 2;
+    g_BattleModeState = BATTLE_ENDED_REWARDS; // how the last battle ended
+    g_BattleFrameCounter = 77;
+    const struct Frame {
+        const char *name;
+        uint8_t step;
+        uint8_t reload; // the game state's reload bits this frame
+        bool ended;
+    } frames[] = {
+        {"frame 1: capture next", '7', 0, false},
+        {"frame 2: fade started, battle sound loading", '8', 0, false},
+        {"frame 3: textures in, the battle starts", ';', 0, false},
+        {"frame 4: a reload is pending", ';', 1, false},
+        {"frame 5: the command ends, the battle runs on", 0, 0, true},
+    };
+    for (const Frame &f : frames) {
+        g_GameState.story_day_flags = f.reload;
+        RunQueue(a);
+        EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], f.step) << f.name;
+        EXPECT_EQ(Ended(), f.ended) << f.name;
+        if (g_GameStateBlock & STATE_BATTLE) g_GameAreas.Battle_Update();
+    }
+    g_GameState.story_day_flags = 0;
+    EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
+    EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
+    EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a new battle starts in active time";
+    EXPECT_EQ(g_BattleFrameCounter, 0) << "active time waits for the fight's script";
+    EXPECT_NE(Standin_TakeCalls().find("Battle_SetWindowBoundsByMode(2)"), std::string::npos);
+    // The fight's script goes on and enables active time (opcode 207).
+    RunQueue(LoadOne(207, {}));
+    EXPECT_EQ(g_BattleEnemyEscapeFlag, 1);
+    g_BattleEnemyEscapeFlag = 0;
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+    g_MenuActiveMode = corner;
+}
+
+TEST_F(GameFlowOps, BattleStartWaitsForAReloadAndSkipsTheCaptureForScriptSound)
 {
     FieldActor *a = LoadOne(85, {Imm(3)});
-    g_GameStateBlock |= STATE_PAUSED;
+    g_GameState.story_day_flags = 2;
     g_GameState.flags |= GAME_FLAG_SCRIPT_SOUND;
     for (int frame = 0; frame < 3; ++frame)
         RunQueue(a);
-    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0) << "held while paused";
+    EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0)
+        << "held while a reload is pending";
     EXPECT_EQ(Standin_TakeCalls(), "");
-    g_GameStateBlock &= ~uint32_t(STATE_PAUSED);
+    g_GameState.story_day_flags = 0;
     RunQueue(a);
     RunQueue(a);
     EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)");
