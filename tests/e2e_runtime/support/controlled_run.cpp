@@ -1,0 +1,98 @@
+#include "controlled_run.h"
+
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace vqtest
+{
+
+ControlledRun::ControlledRun(const std::string &command, const std::string &err_path)
+{
+    // A program that ends early must fail the test, not kill it on a write.
+    std::signal(SIGPIPE, SIG_IGN);
+    int to_child[2], from_child[2];
+    if (pipe(to_child) != 0) return;
+    if (pipe(from_child) != 0) {
+        close(to_child[0]);
+        close(to_child[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(to_child[0], STDIN_FILENO);
+        dup2(from_child[1], STDOUT_FILENO);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (err >= 0) dup2(err, STDERR_FILENO);
+        for (int fd : {to_child[0], to_child[1], from_child[0], from_child[1], err})
+            if (fd > STDERR_FILENO) close(fd);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    if (pid_ < 0) {
+        close(to_child[1]);
+        close(from_child[0]);
+        return;
+    }
+    in_ = fdopen(to_child[1], "w");
+    out_ = fdopen(from_child[0], "r");
+}
+
+ControlledRun::~ControlledRun()
+{
+    if (pid_ > 0) Kill();
+    if (out_) std::fclose(out_);
+}
+
+bool ControlledRun::Next(nlohmann::json *line)
+{
+    if (!out_) return false;
+    std::string text;
+    for (int c; (c = std::fgetc(out_)) != EOF;) {
+        if (c != '\n') {
+            text.push_back(char(c));
+            continue;
+        }
+        if (!text.empty() && text[0] == '{') {
+            *line = nlohmann::json::parse(text, nullptr, false);
+            return !line->is_discarded();
+        }
+        text.clear();
+    }
+    return false;
+}
+
+void ControlledRun::Advance(int vblanks, uint32_t buttons)
+{
+    if (!in_) return;
+    std::fprintf(in_, "advance %d 0x%x\n", vblanks, unsigned(buttons));
+    std::fflush(in_);
+}
+
+void ControlledRun::Kill()
+{
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    Wait();
+}
+
+int ControlledRun::Wait()
+{
+    if (in_) {
+        std::fclose(in_);
+        in_ = nullptr;
+    }
+    if (pid_ <= 0) return -1;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace vqtest
