@@ -413,7 +413,7 @@ void StepFormat(MemCardPortState &p)
     p.state = MEMCARD_IDLE;
 }
 
-void UpdateSaveState(MemCardPortState &p)
+void MemCard_UpdateSaveState(MemCardPortState &p)
 {
     const int port = PortOf(&p);
     switch (p.state) {
@@ -516,7 +516,7 @@ void IssueClear(MemCardPortState &p, int port)
     p.driver_state = MEMCARD_DRIVER_CLEAR;
 }
 
-void StepPortState(int port)
+void MemCard_StepPortState(int port)
 {
     MemCardPortState &p = g_MemCardPortStates[port];
     switch (p.driver_state) {
@@ -692,13 +692,13 @@ void MemCard_SetDialogActive(int on)
 
 void MemCard_UpdateSavePolling(void)
 {
-    StepPortState(1);
-    StepPortState(0);
+    MemCard_StepPortState(1);
+    MemCard_StepPortState(0);
     StepFormatResult();
     CheckPromptedCard(1);
-    UpdateSaveState(g_MemCardPortStates[1]);
+    MemCard_UpdateSaveState(g_MemCardPortStates[1]);
     CheckPromptedCard(0);
-    UpdateSaveState(g_MemCardPortStates[0]);
+    MemCard_UpdateSaveState(g_MemCardPortStates[0]);
 }
 
 // --- Operations ---

@@ -537,15 +537,21 @@ TEST_F(MemCard, LeavingThePortListTouchesNoCard)
     EXPECT_EQ(Port(0).driver_state, MEMCARD_DRIVER_NONE) << "load mode polls no card";
 }
 
-TEST_F(MemCard, AFreeSlotOnAFullCardSaysSoAndStartsNothing)
+// The card's name is text 71 + port: 71 for card 1 (port 0), 72 for card 2.
+class MemCardPort : public MemCard, public ::testing::WithParamInterface<int>
 {
+};
+
+TEST_P(MemCardPort, AFreeSlotOnAFullCardSaysSoAndStartsNothing)
+{
+    const int port = GetParam();
     Buffers buffers;
     for (int i = 0; i < 15; ++i)
-        WriteFile(Card(1, "OTHER" + std::to_string(i)), 8192);
+        WriteFile(Card(port, "OTHER" + std::to_string(i)), 8192);
     Menu_OpenMemCardSelectDialog(1);
-    for (int i = 0; i < 60 && Port(1).flags != MEMCARD_FLAG_PRESENT; ++i)
+    for (int i = 0; i < 60 && Port(port).flags != MEMCARD_FLAG_PRESENT; ++i)
         MemCard_UpdateSavePolling();
-    MemCardPortState &p = Port(1);
+    MemCardPortState &p = Port(port);
     ASSERT_EQ(p.flags, MEMCARD_FLAG_PRESENT);
     ASSERT_EQ(p.state, MEMCARD_IDLE) << "no scan while the port list is open";
     p.slot_count = 15;
@@ -556,21 +562,23 @@ TEST_F(MemCard, AFreeSlotOnAFullCardSaysSoAndStartsNothing)
     p.slots[0].status = MEMCARD_SLOT_SAVE; // a save elsewhere keeps the list open
     p.slots[0].ready = 1;
     p.slots[3].status = MEMCARD_SLOT_FREE;
-    Menu_CreateSaveSlotListView(1, 15);
+    Menu_CreateSaveSlotListView(port, 15);
     MenuWidgetNode *list = MenuWidget_GetCurrentNode();
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->id, 38);
+    ASSERT_EQ(list->id, 37 + port);
     MenuWidget_ClampCursor(list, 0, 3);
     Frame(0);
     Frame(kConfirm);
     Frame(0);
     ASSERT_NE(Win(40), nullptr);
-    EXPECT_EQ(Line(g_MenuDialogLines[0]), MenuTexts()[72]);
+    EXPECT_EQ(Line(g_MenuDialogLines[0]), MenuTexts()[71 + port]);
     EXPECT_EQ(Line(g_MenuDialogLines[1]), MenuTexts()[67]);
     EXPECT_EQ(Win(39), nullptr) << "no progress window";
     EXPECT_EQ(g_MemCardDelayedCallback, nullptr);
-    EXPECT_EQ(Names(dirs_[1].path()).size(), 15u);
+    EXPECT_EQ(Names(dirs_[port].path()).size(), 15u);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothCards, MemCardPort, ::testing::Values(0, 1));
 
 TEST_F(MemCard, TheProgressWindowSwallowsInput)
 {
