@@ -21,3 +21,9 @@ void Battle_ApplyEnemyAttack(EnemyCombatRecord *record)
     Standin_Record("Battle_ApplyEnemyAttack(%d)",
                    record && record->current ? record->current->effect : -1);
 }
+
+int Battle_ProcessActionSlot(FieldActor *actor)
+{
+    Standin_Record("Battle_ProcessActionSlot(%u)", actor->sub);
+    return 1;
+}
