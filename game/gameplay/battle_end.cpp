@@ -167,7 +167,8 @@ void CloseBattle()
     Battle_FlushScriptSounds();
     g_EntityInstanceCounter = 0;
     g_BattleLiveEnemyCount = 0;
-    if (FieldActor *p = Player()) p->contact_callback = g_FieldActorTypeCallbacks[0].contact_callback;
+    if (FieldActor *p = Player())
+        p->contact_callback = g_FieldActorTypeCallbacks[0].contact_callback;
     g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
     g_FieldMoveLock &= ~kMoveLockStiff;
     g_GameState.story_day_flags |= kReloadAfterBattle;
@@ -298,8 +299,8 @@ void FadeRoom(bool start)
 {
     for (FieldActor *a = g_FieldActorListHead; a; a = a->next) {
         if (a == Player()) continue;
-        const bool fades = a->combat_record ? EnemyOf(a)->kind != kEnemyKindPart
-                                            : !(a->flags & ACTOR_NOT_DRAWN);
+        const bool fades =
+            a->combat_record ? EnemyOf(a)->kind != kEnemyKindPart : !(a->flags & ACTOR_NOT_DRAWN);
         if (!fades) continue;
         if (start)
             Anim_SetInterpRate(&a->render, 60);

@@ -26,6 +26,7 @@ class BattleEnd : public battletest::BattleTest
     void SetUp() override
     {
         BattleTest::SetUp();
+        E().hp = E().max_hp = 30; // alive: an enemy at 0 would start its death
         Battle_StartEncounter(0);
         Script_SignalExit();
         P().max_hp = 200;
