@@ -248,6 +248,30 @@ bool ReleaseFaded()
     return !waiting;
 }
 
+// Once every released actor has faded: sounds and effect modules stop.
+bool StopOnceReleased()
+{
+    if (!ReleaseFaded()) return false;
+    StopSoundEffects();
+    Pm_StopAllBoth();
+    return true;
+}
+
+// The last step of the escape and the scripted ends: after the field sound
+// is back, the slots are emptied and the player leaves the fight.
+bool LeaveAfterReload(int32_t end_state, bool quiet_pose)
+{
+    if (SoundReloadBusy()) return false;
+    Battle_ClearMotionTable();
+    if (quiet_pose)
+        LeavePose();
+    else
+        Entity_SetActionMode(Player(), kActionLeave);
+    CloseBattle();
+    g_BattleModeState = end_state;
+    return true;
+}
+
 void PopupsDraw(std::initializer_list<int> which)
 {
     CombatRecord *r = Battle_PlayerRecord();
@@ -525,17 +549,10 @@ void Battle_StepEscapeOrDeath(void)
                 a->render.flags |= RENDER_FLAG_FADE_OUT;
         return;
     case 2:
-        if (!ReleaseFaded()) return;
-        StopSoundEffects();
-        Pm_StopAllBoth();
-        g_BattleStepIndex = 3;
+        if (StopOnceReleased()) g_BattleStepIndex = 3;
         return;
     default:
-        if (SoundReloadBusy()) return;
-        Battle_ClearMotionTable();
-        Entity_SetActionMode(Player(), kActionLeave);
-        CloseBattle();
-        g_BattleModeState = BATTLE_ENDED_ESCAPE;
+        LeaveAfterReload(BATTLE_ENDED_ESCAPE, false);
         return;
     }
 }
@@ -548,18 +565,10 @@ void Battle_StepEntityDeath(void)
         g_BattleStepIndex = 1;
         return;
     case 1:
-        if (!ReleaseFaded()) return;
-        StopSoundEffects();
-        Pm_StopAllBoth();
-        g_BattleStepIndex = 2;
+        if (StopOnceReleased()) g_BattleStepIndex = 2;
         return;
     default:
-        if (SoundReloadBusy()) return;
-        Battle_ClearMotionTable();
-        Entity_SetActionMode(Player(), kActionLeave);
-        CloseBattle();
-        g_BattleModeState = BATTLE_ENDED_SCRIPT;
-        ResetRecord();
+        if (LeaveAfterReload(BATTLE_ENDED_SCRIPT, false)) ResetRecord();
         return;
     }
 }
@@ -638,10 +647,5 @@ void Battle_PhaseEndTurn(void)
         g_BattleStepIndex = 1;
         return;
     }
-    if (SoundReloadBusy()) return;
-    Battle_ClearMotionTable();
-    LeavePose();
-    CloseBattle();
-    g_BattleModeState = BATTLE_ENDED_ENEMY_TURN;
-    ResetRecord();
+    if (LeaveAfterReload(BATTLE_ENDED_ENEMY_TURN, true)) ResetRecord();
 }

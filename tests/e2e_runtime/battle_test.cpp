@@ -20,8 +20,8 @@ namespace
 using nlohmann::json;
 
 constexpr int kControlAt = 40;
-constexpr int kStep = 10;              // vblanks per advance command
-constexpr unsigned kBattleBit = 0x2;   // "flags": a battle runs
+constexpr int kStep = 10;            // vblanks per advance command
+constexpr unsigned kBattleBit = 0x2; // "flags": a battle runs
 constexpr int kGaugeFull = 9000;
 constexpr int kModeActive = 0, kModeVictory = 2, kModeDown = 3, kModeGameOver = -1;
 constexpr int kModeEndedEnemyTurn = 12;
