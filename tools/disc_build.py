@@ -41,6 +41,7 @@ import room_effects  # noqa: F401  registers the effects fixture
 import room_inventory  # noqa: F401  registers the inventory fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
+import room_battle  # noqa: F401  registers the battle fixtures
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8

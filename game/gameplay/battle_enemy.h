@@ -11,3 +11,6 @@ void Battle_SetupEnemyAnims(void);
 void Battle_UpdateEnemy(FieldActor *actor);
 /// Applies the effect of the enemy's current attack to the player.
 void Battle_ApplyEnemyAttack(EnemyCombatRecord *record);
+/// The hit-state step of one enemy: 1 when it has nothing left to show, 0
+/// while its hit is still shown.
+int Battle_ProcessActionSlot(FieldActor *actor);

@@ -45,6 +45,12 @@ void Battle_DrawStatusPanel(int kind, void *popup);
 /// One frame of the cure sparkle.
 void Draw_QueuePrimitive(void);
 
+// The reward screen.
+struct BattleRewardSlot;
+/// Opens the review of a won battle's experience, bonus points and reward
+/// items; the menu frame's command becomes 1000 when it closes.
+void Ezu_SetTotalExp(int32_t exp, int32_t bonus, BattleRewardSlot *slots);
+
 // The banners (their state is in battle_banner.h).
 /// One frame of the scan banner and of the notice banner.
 void Save_DrawSlotMetadata(int ignored);

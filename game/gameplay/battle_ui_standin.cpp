@@ -72,3 +72,9 @@ void Draw_QueuePrimitive(void)
 void Save_DrawSlotMetadata(int) {}
 
 void Menu_SaveOverlayDraw(int) {}
+
+// The reward screen never closes, so a won battle waits at its reward step.
+void Ezu_SetTotalExp(int32_t exp, int32_t bonus, BattleRewardSlot *)
+{
+    Standin_Record("Ezu_SetTotalExp(%d, %d)", exp, bonus);
+}

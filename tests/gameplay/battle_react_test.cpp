@@ -184,7 +184,7 @@ TEST_F(BattleReact, DeathFadeTakesNineFrames)
     EXPECT_EQ(enemy_.combat_record, nullptr);
     EXPECT_TRUE(enemy_.flags & ACTOR_DEAD);
     EXPECT_EQ(g_BattleExpReward, 15);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartDeathAnim()");
+    EXPECT_EQ(g_BattleModeState, BATTLE_VICTORY) << "the fight is won";
 }
 
 TEST_F(BattleReact, RewardsOfARemovedEnemy)

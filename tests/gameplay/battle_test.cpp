@@ -191,7 +191,7 @@ TEST_F(Battle, AScriptedEnemyPhaseWaitsForTheTransformationAttack)
     Battle_Update();
     EXPECT_EQ(g_BattleModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleSuspendedModeState, 0);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_PhaseInitEnemyTurn(); Battle_DrawActiveStatus()");
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_UpdateEnemy(1); Battle_DrawActiveStatus()");
 }
 
 TEST_F(Battle, StatesDispatchToTheirSteps)
@@ -202,15 +202,14 @@ TEST_F(Battle, StatesDispatchToTheirSteps)
         uint32_t status;
         const char *calls;
     } cases[] = {
-        {"victory", BATTLE_VICTORY, 0, "Battle_StepLevelUp()"},
+        {"victory", BATTLE_VICTORY, 0, ""},
         {"down with the automatic revive", BATTLE_PLAYER_DOWN, STATUS_AUTO_REVIVE,
-         "Battle_StepVictory(); Battle_UpdateEnemy(1)"},
-        {"down with nothing: game over", BATTLE_PLAYER_DOWN, 0,
-         "Battle_StepPostBattle(); Battle_UpdateEnemy(1)"},
-        {"escape", BATTLE_ESCAPE, 0, "Battle_StepEscapeOrDeath()"},
-        {"script end", BATTLE_SCRIPT_END, 0, "Battle_StepEntityDeath()"},
-        {"enemy action", BATTLE_ENEMY_ACTION, 0, "Battle_PhaseHitReaction()"},
-        {"end of the enemy turn", BATTLE_END_ENEMY_TURN, 0, "Battle_PhaseEndTurn()"},
+         "Battle_UpdateEnemy(1)"},
+        {"down with nothing: game over", BATTLE_PLAYER_DOWN, 0, "Battle_UpdateEnemy(1)"},
+        {"escape", BATTLE_ESCAPE, 0, ""},
+        {"script end", BATTLE_SCRIPT_END, 0, ""},
+        {"enemy action", BATTLE_ENEMY_ACTION, 0, ""},
+        {"end of the enemy turn", BATTLE_END_ENEMY_TURN, 0, "Battle_ProcessActionSlot(1)"},
         {"ended", BATTLE_ENDED_ENEMY_TURN, 0, ""},
         {"game over", BATTLE_GAME_OVER, 0, ""},
     };
@@ -218,6 +217,7 @@ TEST_F(Battle, StatesDispatchToTheirSteps)
     g_BattleEnemyEscapeFlag = 0;
     for (const Case &c : cases) {
         g_BattleModeState = c.state;
+        g_BattleStepIndex = 0;
         R().status = c.status;
         Battle_Update();
         EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;

@@ -56,6 +56,11 @@ class BattleTest : public invtest::InventoryTest
     void TearDown() override
     {
         g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+        // A fight a test won or ended leaves its end state behind.
+        g_BattleModeState = 0;
+        g_BattleStepIndex = 0;
+        g_GameState.flags &= ~uint32_t(GAME_FLAG_DIALOGUE_HOLD);
+        g_FieldMoveLock = 0;
         g_FieldActorListHead = nullptr;
         std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
         g_BattleLiveEnemyCount = 0;
