@@ -2,6 +2,8 @@
 // and the game-state flags go with the save table).
 #include "game/gameplay/mod_state.h"
 
+#include "game/gameplay/battle_command.h"
+#include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
@@ -11,8 +13,19 @@
 #include "game/runtime/archive.h"
 #include "game/runtime/game_disc.h"
 #include "mods/host/vq_disc_model.h"
+#include "mods/host/vq_equip_sync.h"
 #include "mods/host/vq_game_state.h"
 #include "mods/host/vq_present.h"
+
+static void BuildWeaponBlock(void *block)
+{
+    Inv_BuildWeaponList(nullptr, static_cast<WeaponCombatBlock *>(block));
+}
+
+static void BuildArmorBlock(void *block)
+{
+    Inv_BuildArmorList(static_cast<ArmorCombatBlock *>(block));
+}
 
 int ModState_BindModHost(void)
 {
@@ -34,5 +47,11 @@ int ModState_BindModHost(void)
     const VqDiscSource disc = {&g_CdImage, g_RoomSectorTable, g_VqImageSectorTable, vq_disc_find,
                                vq_disc_read};
     vq_disc_bind(&disc);
+    // Gear changed in the field rebuilds the combat blocks with the game's builders.
+    const VqGameEquip equip = {&g_SavedBattleStateTail, &g_BattleEquipStateBlock,
+                               &g_InvBonusSlotCount,    BattleCmd_LoadWeaponModifiers,
+                               Inv_RecalcSlotStats,     BuildWeaponBlock,
+                               BuildArmorBlock};
+    vq_equip_bind_game(&equip);
     return vq_game_state_bind(&table);
 }
