@@ -5,6 +5,9 @@
 #include "game/gameplay/battle_command.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/item_menu.h"
+#include "game/gameplay/menu_open.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
@@ -14,6 +17,7 @@
 #include "game/runtime/game_disc.h"
 #include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_equip_sync.h"
+#include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_game_state.h"
 #include "mods/host/vq_present.h"
 
@@ -25,6 +29,11 @@ static void BuildWeaponBlock(void *block)
 static void BuildArmorBlock(void *block)
 {
     Inv_BuildArmorList(static_cast<ArmorCombatBlock *>(block));
+}
+
+static const uint8_t *ItemData(int id)
+{
+    return Inv_LookupData(id);
 }
 
 int ModState_BindModHost(void)
@@ -53,5 +62,10 @@ int ModState_BindModHost(void)
                                Inv_RecalcSlotStats,     BuildWeaponBlock,
                                BuildArmorBlock};
     vq_equip_bind_game(&equip);
+    // The rows mods add to the item menu.
+    const VqGameMenu menu = {Menu_GetItemContextFlag,         Menu_GetBattleEquipMode,
+                             (const void *)Menu_DrawItemList, &g_MenuWidgetCurrentNode,
+                             MenuWidget_GridCellIndex,        ItemData};
+    vq_menu_bind_game(&menu);
     return vq_game_state_bind(&table);
 }

@@ -1,0 +1,38 @@
+// The game's item menu as the mod host reads it, for the rows mods add to
+// it. The game binds the table once at start; the mod host links nothing
+// of the game. Game thread only.
+#pragma once
+
+#include <stdint.h>
+
+typedef struct MenuWidgetNode MenuWidgetNode;
+
+typedef struct VqGameMenu {
+    uint32_t (*item_context_flag)(void);                /* bits of the game's own rows */
+    int (*battle_equip_mode)(void);                     /* the menu equips for a battle */
+    const void *item_list_draw;                         /* the item list's draw callback */
+    void *const *current_node;                          /* the widget with the input focus */
+    int (*grid_cell_index)(const MenuWidgetNode *list); /* cursor cell, -1 none */
+    const uint8_t *(*item_data)(int id);                /* record of an ItemId, or NULL */
+} VqGameMenu;
+
+/// Hook 30 (main menu icon): the row asked for, its kind (9 the item menu)
+/// and the icon to draw, which a handler may change.
+typedef struct VqMainMenuIconPayload {
+    int32_t row;
+    int32_t kind;
+    int32_t icon;
+} VqMainMenuIconPayload;
+
+/// Hook 18 (main menu action): the kind (9 the item menu) and its list.
+typedef struct VqMainMenuActionPayload {
+    int32_t kind;
+    MenuWidgetNode *list;
+} VqMainMenuActionPayload;
+
+/// Copies the table: 1, or 0 when table is NULL, an entry is NULL or a table
+/// is already bound. Game thread, once, before vq_host_init.
+int vq_menu_bind_game(const VqGameMenu *table);
+/// Adds the item menu's four handlers (hooks 17, 30, 6 and 18).
+/// vq_host_init, master toggle on.
+void vq_main_menu_init(void);
