@@ -6,8 +6,10 @@
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/item_menu.h"
+#include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/render/draw2d.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/resident.h"
@@ -67,5 +69,25 @@ int ModState_BindModHost(void)
                              (const void *)Menu_DrawItemList, &g_MenuWidgetCurrentNode,
                              MenuWidget_GridCellIndex,        ItemData};
     vq_menu_bind_game(&menu);
+    // Native screens and the yes/no box for mods.
+    const VqGameWidgets widgets = {&g_MenuWidgetActiveListHead,
+                                   &g_MenuWidgetCurrentNode,
+                                   MenuWidget_CreateSimpleNode,
+                                   MenuWidget_CreateNode,
+                                   MenuWidget_DestroyNode,
+                                   MenuWidget_SetCurrentNode,
+                                   Draw_SetPrimCallback,
+                                   Menu_StepScrollCursor,
+                                   MenuWidget_LookupSimpleDescriptor,
+                                   Draw_MeasureTextWidth,
+                                   &g_MenuBattleStatusOverlayActive,
+                                   Menu_ConfirmDialogHandler,
+                                   Menu_DrawItemLabel,
+                                   Menu_DrawActionOptionList,
+                                   &g_MenuActionTextBase,
+                                   g_MenuItemLabelBuffer,
+                                   &g_MenuItemPrimListHandles,
+                                   &g_MenuConfirmCallback};
+    vq_widgets_bind_game(&widgets);
     return vq_game_state_bind(&table);
 }

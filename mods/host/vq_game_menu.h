@@ -36,3 +36,31 @@ int vq_menu_bind_game(const VqGameMenu *table);
 /// Adds the item menu's four handlers (hooks 17, 30, 6 and 18).
 /// vq_host_init, master toggle on.
 void vq_main_menu_init(void);
+
+/// The game's menu widgets as native screens and the yes/no box use them.
+typedef struct VqGameWidgets {
+    MenuWidgetNode *const *active_list_head; /* live widgets, newest first */
+    void *const *current_node;               /* the widget with the input focus */
+    MenuWidgetNode *(*create_window)(int id, MenuWidgetNode *parent, MenuWidgetNode *owner,
+                                     int on_top);
+    MenuWidgetNode *(*create_list)(int id, MenuWidgetNode *parent, MenuWidgetNode *owner);
+    void (*destroy)(MenuWidgetNode *node);
+    void (*set_focus)(MenuWidgetNode *node);
+    void (*set_item_count)(MenuWidgetNode *list, int count);
+    int (*step_list)(MenuWidgetNode *list, uint32_t events);
+    const uint8_t *(*simple_descriptor)(int id); /* s32 x, y, width, height */
+    int (*measure_text)(const uint8_t *text);    /* menu-font width */
+    int *battle_status_overlay;
+    /* the yes/no box */
+    int (*confirm_step)(MenuWidgetNode *window, uint32_t events);
+    void (*label_draw)(MenuWidgetNode *window);
+    void (*options_draw)(MenuWidgetNode *list);
+    int *action_text_base;
+    uint8_t *label_buffer; /* 128 bytes */
+    int *prim_list_handles;
+    void (**confirm_callback)(MenuWidgetNode *window, int answer);
+} VqGameWidgets;
+
+/// Copies the table: 1, or 0 when table is NULL, an entry is NULL or a table
+/// is already bound. Game thread, once, before vq_host_init.
+int vq_widgets_bind_game(const VqGameWidgets *table);
