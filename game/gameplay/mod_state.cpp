@@ -38,6 +38,17 @@ static const uint8_t *ItemData(int id)
     return Inv_LookupData(id);
 }
 
+static const uint8_t *GlyphBytes(int n)
+{
+    return reinterpret_cast<const uint8_t *>(Draw_LookupGlyphDescriptor(n));
+}
+
+static int TexturedQuad(int x, int y, int w, int h, int u, int v, int tw, int th, int clut,
+                        int tpage)
+{
+    return Draw_EmitTexturedQuad(x, y, w, h, u, v, tw, th, clut, tpage);
+}
+
 int ModState_BindModHost(void)
 {
     static const VqGameState table = {
@@ -89,5 +100,9 @@ int ModState_BindModHost(void)
                                    &g_MenuItemPrimListHandles,
                                    &g_MenuConfirmCallback};
     vq_widgets_bind_game(&widgets);
+    const VqGameDraw draw = {&g_TextCursorX,      &g_TextCursorY, Draw_OffsetCursor,
+                             Draw_AllocSprite,    GlyphBytes,     &g_DrawPacketArenaBase,
+                             &g_DrawPacketCursor, TexturedQuad};
+    vq_draw_bind_game(&draw);
     return vq_game_state_bind(&table);
 }

@@ -123,3 +123,11 @@ int vq_screen_preview_input(MenuWidgetNode *list, uint32_t events);
 void vq_confirm(const char *prompt, int default_yes, void (*callback)(int answer));
 /// 1 while the box's list has the input focus.
 int vq_confirm_open(void);
+
+/// Draws sprite glyph `glyph` at the 2D text cursor moved by (dx, dy); the
+/// cursor stays where it was.
+void vq_icon_sprite(int glyph, int dx, int dy);
+/// Draws the part (sx, sy, sw, sh) of sprite glyph `glyph` scaled into the
+/// rectangle (cursor x + dx, cursor y + dy, dw, dh); nothing for a missing
+/// glyph or when the 2D packet arena is nearly full.
+void vq_icon_part(int glyph, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);

@@ -64,3 +64,19 @@ typedef struct VqGameWidgets {
 /// Copies the table: 1, or 0 when table is NULL, an entry is NULL or a table
 /// is already bound. Game thread, once, before vq_host_init.
 int vq_widgets_bind_game(const VqGameWidgets *table);
+
+/// The game's 2D drawing as the icon calls use it.
+typedef struct VqGameDraw {
+    const int32_t *cursor_x, *cursor_y; /* the 2D text cursor */
+    void (*offset_cursor)(int dx, int dy);
+    void (*sprite)(int glyph);      /* a glyph sprite at the cursor */
+    const uint8_t *(*glyph)(int n); /* 8 bytes: u, v, u16 clut, w, h, mode; or NULL */
+    uint8_t *const *arena_base;     /* the 2D packet arena being built */
+    uint8_t *const *arena_cursor;
+    /* a textured quad (x, y, w, h) over texels (u, v, tw, th): non-zero when drawn */
+    int (*quad)(int x, int y, int w, int h, int u, int v, int tw, int th, int clut, int tpage);
+} VqGameDraw;
+
+/// Copies the table: 1, or 0 when table is NULL, an entry is NULL or a table
+/// is already bound. Game thread, once, before vq_host_init.
+int vq_draw_bind_game(const VqGameDraw *table);
