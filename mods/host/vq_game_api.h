@@ -77,3 +77,57 @@ void vq_main_menu_add(const VqMainMenuEntry *entry, int order);
 int vq_main_menu_visible_count(void);
 /// The visible row at index (0 first), or NULL.
 const VqMainMenuEntry *vq_main_menu_visible(int index);
+
+/* ---- native screens and the yes/no box, built from the game's menu widgets ---- */
+
+typedef void (*VqWidgetDrawFn)(MenuWidgetNode *node);
+typedef int (*VqWidgetStepFn)(MenuWidgetNode *node, uint32_t events);
+
+/// A native screen; the mod owns the record and passes it to every call.
+typedef struct VqScreen {
+    MenuWidgetNode *frame;     /* the window */
+    MenuWidgetNode *list;      /* its list, which takes the input */
+    MenuWidgetNode *parent;    /* the focus owner before the screen opened */
+    MenuWidgetNode *panels[4]; /* sub-panel windows */
+    int panel_count;
+} VqScreen;
+
+/// Opens a screen at (x, y), width wide, rows rows high, hiding the game's
+/// status windows; the list gets the focus. 0, or -1 when no widget could
+/// be made (nothing is left open).
+int vq_screen_open(VqScreen *screen, MenuWidgetNode *parent, int x, int y, int width, int rows,
+                   VqWidgetDrawFn draw, VqWidgetStepFn input);
+/// The same, placed like the game's own main panel.
+int vq_screen_open_game(VqScreen *screen, MenuWidgetNode *parent, int rows, VqWidgetDrawFn draw,
+                        VqWidgetStepFn input);
+/// Closes the screen and its sub-panels; the parent gets the focus back and
+/// is returned, or NULL.
+MenuWidgetNode *vq_screen_close(VqScreen *screen);
+/// Adds a sub-panel and returns its list; NULL without a frame, past 4
+/// sub-panels or when a widget cannot be made.
+MenuWidgetNode *vq_screen_panel(VqScreen *screen, int x, int y, int width, int rows,
+                                VqWidgetDrawFn draw);
+/// The inner rectangle of a widget; zeros for NULL.
+void vq_screen_inside(const MenuWidgetNode *widget, int *x, int *y, int *w, int *h);
+/// Sets the row count of the screen's list and puts its cursor on cursor
+/// (row 0 when outside 0..count-1).
+void vq_screen_rows(VqScreen *screen, int count, int cursor);
+/// The game's list step, keeping the cursor row in view.
+int vq_scroll_input(MenuWidgetNode *list, uint32_t events);
+/// The same, except that left and right (menu events 0x2000 and 0x8000) are
+/// left to the screen (0, the list untouched).
+int vq_screen_preview_input(MenuWidgetNode *list, uint32_t events);
+
+/// Opens the yes/no box; callback(answer) runs when it closes (1 yes, 0 no
+/// or cancel). The first option is chosen when default_yes is non-zero.
+void vq_confirm(const char *prompt, int default_yes, void (*callback)(int answer));
+/// 1 while the box's list has the input focus.
+int vq_confirm_open(void);
+
+/// Draws sprite glyph `glyph` at the 2D text cursor moved by (dx, dy); the
+/// cursor stays where it was.
+void vq_icon_sprite(int glyph, int dx, int dy);
+/// Draws the part (sx, sy, sw, sh) of sprite glyph `glyph` scaled into the
+/// rectangle (cursor x + dx, cursor y + dy, dw, dh); nothing for a missing
+/// glyph or when the 2D packet arena is nearly full.
+void vq_icon_part(int glyph, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);

@@ -11,7 +11,9 @@
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
+#include "mods/host/vq_equip_sync.h"
 #include "mods/host/vq_extension.h"
+#include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_present.h"
 #include "mods/host/vq_save.h"
 #include "mods/host/vq_shop.h"
@@ -326,6 +328,10 @@ int vq_host_init(const VqHostConfig *config)
         s_mod_count++;
 
     register_manage_rows();
+    if (s_master) {
+        vq_main_menu_init();
+        vq_equip_sync_init();
+    }
     if (!s_master)
         vq_mod_log(nullptr, "All mods off (Manage mods): pages browsable, the game plays as "
                             "the original (a picked language aside)");
