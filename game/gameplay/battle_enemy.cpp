@@ -68,14 +68,9 @@ EnemyCombatRecord *EnemyRecord(const FieldActor *actor)
     return actor ? static_cast<EnemyCombatRecord *>(actor->combat_record) : nullptr;
 }
 
-CombatRecord *PlayerRecord(void)
-{
-    return g_PlayerEntity ? static_cast<CombatRecord *>(g_PlayerEntity->combat_record) : nullptr;
-}
-
 int WeaponKind(void)
 {
-    const CombatRecord *p = PlayerRecord();
+    const CombatRecord *p = Battle_PlayerRecord();
     const auto *w = p ? static_cast<const WeaponCombatBlock *>(p->weapon_block) : nullptr;
     return w ? (w->kind & 0xFF) : 0;
 }
@@ -190,7 +185,7 @@ void StepReaction(FieldActor *actor, EnemyCombatRecord *r)
         Entity_SetActionMode(actor, uint16_t(uint8_t(r->idle_action)));
     }
     r->flags &= ~ENEMY_HIT_STATE;
-    const CombatRecord *p = PlayerRecord();
+    const CombatRecord *p = Battle_PlayerRecord();
     if (!staggered && !(p && (p->status & STATUS_TRANSFORMING))) {
         actor->flags &= ~uint32_t(ACTOR_SCRIPTS_PAUSED);
         Entity_TickAnimSequences(actor);
@@ -336,17 +331,20 @@ struct Ailment {
     int timer;
 };
 
-void Inflict(CombatRecord *p, uint32_t armor, const Ailment &a)
+// True when the ailment was set (false: already there, resisted, or a
+// blocking field cleared instead).
+bool Inflict(CombatRecord *p, uint32_t armor, const Ailment &a)
 {
     const uint32_t field = p->status & a.mask;
-    if (field == a.value || (a.blocked_too && field == a.blocked_too)) return;
-    if ((armor & a.armor_bit) && Lumo_Rand() % 100 < a.resist) return;
+    if (field == a.value || (a.blocked_too && field == a.blocked_too)) return false;
+    if ((armor & a.armor_bit) && Lumo_Rand() % 100 < a.resist) return false;
     if (field == a.mask) {
         p->status &= ~a.mask;
-        return;
+        return false;
     }
     p->status = (p->status & ~a.mask) | a.value;
     p->ailment_timers[a.timer] = kAilmentFrames;
+    return true;
 }
 
 void Dispel(CombatRecord *p)
@@ -416,53 +414,40 @@ int Battle_ProcessActionSlot(FieldActor *actor)
 
 void Battle_ApplyEnemyAttack(EnemyCombatRecord *record)
 {
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!record || !record->current || !p) return;
     EnemyAttackEntry *attack = record->current;
     const auto *armor_block = static_cast<const ArmorCombatBlock *>(p->armour_block);
     const uint32_t armor = armor_block ? armor_block->effects : 0;
     switch (attack->effect) {
-    case 1: {
-        const uint32_t field = p->status & STATUS_POISON_FIELD;
-        if (field == 0x1 || ((armor & 0x1) && Lumo_Rand() % 100 < 70)) return;
-        if (field == STATUS_POISON_FIELD) {
-            p->status &= ~STATUS_POISON_FIELD;
-            return;
+    case 1:
+        if (Inflict(p, armor, {STATUS_POISON_FIELD, 0x1, 0, 0x1, 70, 0})) {
+            p->poison_tick = 0;
+            p->poison_damage = record->status_power[0];
+            p->poison_interval = record->status_power[1];
         }
-        p->status = (p->status & ~STATUS_POISON_FIELD) | 0x1;
-        p->ailment_timers[0] = kAilmentFrames;
-        p->poison_tick = 0;
-        p->poison_damage = record->status_power[0];
-        p->poison_interval = record->status_power[1];
         return;
-    }
     case 2:
         Dispel(p);
         return;
-    case 3: {
-        const uint32_t before = p->status & STATUS_STIFF_FIELD;
-        Inflict(p, armor, {STATUS_STIFF_FIELD, 0x4, 0, 0x2, 60, 1});
-        if (before != 0x4 && (p->status & STATUS_STIFF_FIELD) == 0x4) {
+    case 3:
+        if (Inflict(p, armor, {STATUS_STIFF_FIELD, 0x4, 0, 0x2, 60, 1})) {
             g_FieldMoveLock |= kMoveLockStiff;
             p->status = (p->status & ~(3u << kStatusRandomShift)) |
                         (uint32_t(Lumo_Rand() & 3) << kStatusRandomShift);
         }
         return;
-    }
     case 4:
         Inflict(p, armor, {STATUS_DARK_FIELD, 0x10, 0, 0x4, 60, 2});
         return;
     case 5:
-    case 6: {
-        const uint32_t value = attack->effect == 5 ? 0x80 : 0x40;
-        const uint32_t before = p->status & STATUS_AILMENT_SLOW;
-        Inflict(p, armor,
-                {STATUS_AILMENT_SLOW, value, attack->effect == 6 ? 0x80u : 0u, 0x8,
-                 attack->effect == 5 ? 50 : 70, 3});
-        if (before != value && (p->status & STATUS_AILMENT_SLOW) == value)
+        if (Inflict(p, armor, {STATUS_AILMENT_SLOW, 0x80, 0, 0x8, 50, 3}))
             p->status &= ~uint32_t(STATUS_HASTE);
         return;
-    }
+    case 6:
+        if (Inflict(p, armor, {STATUS_AILMENT_SLOW, 0x40, 0x80, 0x8, 70, 3}))
+            p->status &= ~uint32_t(STATUS_HASTE);
+        return;
     case 7:
         p->status |= STATUS_DEFENSE_DOWN;
         return;
@@ -514,7 +499,7 @@ void Battle_SetupEnemyAnims(void)
         {0, 0, 0, 0, 0},  {0, 0, 5, 10, 2},  {5, 0, 0, 10, 4}, {0, 0, 0, 10, 2}, {10, 7, 0, 10, 4},
         {0, 0, 5, 15, 3}, {0, 0, 20, 30, 3}, {0, 0, 5, 10, 2}, {0, 0, 0, 0, 5},
     };
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!p) return;
     auto *weapon = static_cast<WeaponCombatBlock *>(p->weapon_block);
     const int kind = weapon ? (weapon->kind & 0xFF) : 0;
