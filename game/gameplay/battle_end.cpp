@@ -71,9 +71,11 @@ bool Fading(const RenderObject *ro)
     return (ro->flags & (RENDER_FLAG_FADE_OUT | RENDER_FLAG_FADE_IN)) != 0;
 }
 
+// An overlay without a model is never drawn, so its fade never ends: only a
+// drawn overlay is waited for.
 bool PlayerFading()
 {
-    return Fading(&Player()->render) || Fading(Overlay());
+    return Fading(&Player()->render) || (Overlay()->model && Fading(Overlay()));
 }
 
 void Grey(RenderObject *ro, int level)
@@ -482,6 +484,7 @@ void Battle_StepPostBattle(void)
     FieldActor *p = Player();
     switch (g_BattleStepIndex) {
     case 0:
+
         if (p->action != BATTLE_ACTION_DOWN) Entity_SetActionMode(p, BATTLE_ACTION_DOWN);
         if (!AnimEnded(p)) {
             p->flags &= ~uint32_t(ACTOR_ANIM_FROZEN);

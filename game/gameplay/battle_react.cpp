@@ -55,19 +55,6 @@ template <typename Fn> void ForEachAttached(FieldActor *owner, Fn fn)
         if (a != owner && !a->combat_record && a->parent == owner) fn(a);
 }
 
-void StopMotion(FieldActor *actor)
-{
-    actor->speed = 0;
-    actor->velocity.vx = actor->velocity.vz = 0;
-}
-
-void MoveByKnockback(FieldActor *actor, const EnemyCombatRecord *r)
-{
-    const int32_t d = r->knockback_distance;
-    actor->position.vx += d * rsin(r->knockback_angle) * 16;
-    actor->position.vz += d * rcos(r->knockback_angle) * 16;
-}
-
 // Saves the running animation so the enemy update can resume it after the
 // reaction, unless the transformation attack meets an attack in progress.
 void SaveAnimation(FieldActor *enemy, EnemyCombatRecord *r)
@@ -132,7 +119,7 @@ void StepWaitForFade(FieldActor *enemy, EnemyCombatRecord *r)
     Anim_SetInterpRate(&enemy->render, 22);
     ForEachAttached(enemy, [](FieldActor *a) { Anim_SetInterpRate(&a->render, 22); });
     r->death_fade = 0;
-    StopMotion(enemy);
+    Battle_StopMotion(enemy);
     Orvo_Cmd_21(0, r->slot_bit);
     r->death_step = kStepFade;
 }
@@ -172,6 +159,19 @@ void StepRemove(FieldActor *enemy, EnemyCombatRecord *r)
 }
 
 } // namespace
+
+void Battle_StopMotion(FieldActor *actor)
+{
+    actor->speed = 0;
+    actor->velocity.vx = actor->velocity.vz = 0;
+}
+
+void Battle_MoveByKnockback(FieldActor *actor, const EnemyCombatRecord *r)
+{
+    const int32_t d = r->knockback_distance;
+    actor->position.vx += d * rsin(r->knockback_angle) * 16;
+    actor->position.vz += d * rcos(r->knockback_angle) * 16;
+}
 
 int32_t Battle_CalcDistToPlayer(const FieldActor *a, const FieldActor *b)
 {
@@ -264,7 +264,7 @@ void Battle_UpdateEntityFacing(FieldActor *enemy)
         break; // other kinds keep what a script stored
     }
     r->knockback_angle = int16_t(g_PlayerEntity->rotation.vy + 2048);
-    MoveByKnockback(enemy, r);
+    Battle_MoveByKnockback(enemy, r);
 }
 
 void Battle_StepEntityAnimState(FieldActor *enemy)

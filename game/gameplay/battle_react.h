@@ -7,6 +7,7 @@
 
 #include "game/gameplay/battle.h"
 
+struct EnemyCombatRecord;
 struct FieldActor;
 struct RenderObject;
 
@@ -41,6 +42,10 @@ int32_t *Battle_GetModifierTable(void);
 void Battle_CheckDropChance(void);
 /// The counterattack roll against `enemy`; a counter queues an attack on it.
 void Battle_RollEnemySpawn(FieldActor *enemy);
+/// Stops an actor where it stands (speed and ground velocity 0).
+void Battle_StopMotion(FieldActor *actor);
+/// Moves an enemy one knock-back step along its record's knock-back angle.
+void Battle_MoveByKnockback(FieldActor *actor, const EnemyCombatRecord *r);
 /// An enemy's recoil and knock-back after a shot's damage.
 void Battle_UpdateEntityFacing(FieldActor *enemy);
 /// One step of the removal of a dead enemy; the last one wins the fight.

@@ -103,6 +103,25 @@ TEST_F(BattleEnd, PlayerDownRevivesOrEndsTheGame)
     }
 }
 
+// A room without an overlay model never draws the overlay, so its fade never
+// ends: the game over must not wait for it.
+TEST_F(BattleEnd, AGameOverWithoutAnOverlayModelEnds)
+{
+    g_GameStateBlock |= STATE_BATTLE;
+    g_BattleModeState = BATTLE_PLAYER_DOWN;
+    g_BattleStepIndex = 0;
+    P().status = 0;
+    SetBag(0, 0);
+    g_GameState.player_overlay = RenderObject{};
+    int n = 0;
+    for (; g_BattleModeState == BATTLE_PLAYER_DOWN && n < 1000; ++n) {
+        Battle_Update();
+        g_OrvoMessageQueueCount = 0;
+        g_PlayerEntity->render.flags &= uint16_t(~kFades);
+    }
+    EXPECT_EQ(g_BattleModeState, BATTLE_GAME_OVER) << "after " << n << " frames";
+}
+
 TEST_F(BattleEnd, ARevivedPlayerHasHalfHpAQuarterOfTheEnergyAndGrace)
 {
     P().status = STATUS_AUTO_REVIVE | STATUS_HASTE | STATUS_REGENERATION | kKeptOnRevive;

@@ -113,7 +113,7 @@ TEST_F(BattleReact, LandedAttackDamage)
     Standin_Reset();
     Entity_ResolveDropTable(&enemy_);
     EXPECT_EQ(E().attacks[0].state, 4);
-    EXPECT_NE(Standin_TakeCalls().find("Battle_ApplyEnemyAttack(7)"), std::string::npos);
+    EXPECT_NE(P().status & STATUS_DEFENSE_DOWN, 0u) << "effect 7 lowers the defense";
 }
 
 TEST_F(BattleReact, BarrierTakesEnergyAndAWeakAttackNeverHeals)

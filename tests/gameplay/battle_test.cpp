@@ -81,7 +81,7 @@ class Battle : public invtest::InventoryTest
         g_BattleEnemySlots[0].in_use = 1;
         g_BattleEnemySlots[0].record = g_EnemyCombatantInitial;
         enemy_->combat_record = &g_BattleEnemySlots[0].record;
-        E().hp = 30;
+        E().hp = E().max_hp = 30;
         player_->next = enemy_;
         g_BattleLiveEnemyCount = 1;
 
@@ -148,9 +148,13 @@ TEST_F(Battle, StartResetsTheFrameAndTakesTheBattleCallback)
     }
     // Energy below one raw unit starts at 1.0; at the maximum it blinks.
     R().energy = 0;
+    // The weapon's kind (2) sets the gauge speed to 8/10 of the base.
+    g_SavedBattleStateTail.kind = 2;
+    R().gauge_base_speed = 30;
     Battle_StartEncounter(2);
     EXPECT_EQ(R().energy, kOne);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetupEnemyAnims(); Battle_SetWindowBoundsByMode(2)");
+    EXPECT_EQ(R().gauge_speed, 24);
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(2)");
     R().energy = R().energy_max + 5;
     Battle_StartEncounter(0);
     EXPECT_EQ(R().energy, R().energy_max);
@@ -179,48 +183,54 @@ TEST_F(Battle, AGaugeOf9000IsFullAndItsSoundPlaysOnce)
 TEST_F(Battle, AScriptedEnemyPhaseWaitsForTheTransformationAttack)
 {
     R().status |= STATUS_TRANSFORMING;
+    E().gauge_speed = 20;
     g_BattleModeState = BATTLE_ENEMY_PHASE;
     Battle_Update();
     Battle_Update();
     EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME);
     EXPECT_EQ(g_BattleSuspendedModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleFrameCounter, 2) << "active time goes on meanwhile";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_UpdateEnemy(1); Battle_DrawActiveStatus(); "
-                                   "Battle_UpdateEnemy(1); Battle_DrawActiveStatus()");
+    EXPECT_EQ(E().gauge, 40) << "the enemy steps every active-time frame";
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus(); Battle_DrawActiveStatus()");
     R().status &= ~uint32_t(STATUS_TRANSFORMING);
     Battle_Update();
     EXPECT_EQ(g_BattleModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleSuspendedModeState, 0);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_UpdateEnemy(1); Battle_DrawActiveStatus()");
+    EXPECT_EQ(E().gauge, 60) << "the phase steps the enemy too";
+    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus()");
 }
 
 TEST_F(Battle, StatesDispatchToTheirSteps)
 {
+    // Only a player who is down leaves the enemies stepping; the game over
+    // freezes them, which holds their gauges at 0.
     const struct Case {
         const char *name;
         int32_t state;
         uint32_t status;
-        const char *calls;
+        uint16_t enemy_gauge;
     } cases[] = {
-        {"victory", BATTLE_VICTORY, 0, ""},
-        {"down with the automatic revive", BATTLE_PLAYER_DOWN, STATUS_AUTO_REVIVE,
-         "Battle_UpdateEnemy(1)"},
-        {"down with nothing: game over", BATTLE_PLAYER_DOWN, 0, "Battle_UpdateEnemy(1)"},
-        {"escape", BATTLE_ESCAPE, 0, ""},
-        {"script end", BATTLE_SCRIPT_END, 0, ""},
-        {"enemy action", BATTLE_ENEMY_ACTION, 0, ""},
-        {"end of the enemy turn", BATTLE_END_ENEMY_TURN, 0, "Battle_ProcessActionSlot(1)"},
-        {"ended", BATTLE_ENDED_ENEMY_TURN, 0, ""},
-        {"game over", BATTLE_GAME_OVER, 0, ""},
+        {"victory", BATTLE_VICTORY, 0, 5},
+        {"down with the automatic revive", BATTLE_PLAYER_DOWN, STATUS_AUTO_REVIVE, 6},
+        {"down with nothing: game over", BATTLE_PLAYER_DOWN, 0, 0},
+        {"escape", BATTLE_ESCAPE, 0, 5},
+        {"script end", BATTLE_SCRIPT_END, 0, 5},
+        {"enemy action", BATTLE_ENEMY_ACTION, 0, 5},
+        {"end of the enemy turn", BATTLE_END_ENEMY_TURN, 0, 5},
+        {"ended", BATTLE_ENDED_ENEMY_TURN, 0, 5},
+        {"game over", BATTLE_GAME_OVER, 0, 5},
     };
     // Outside active time nothing enables it, so no status panel is drawn.
     g_BattleEnemyEscapeFlag = 0;
+    E().gauge_speed = 1;
     for (const Case &c : cases) {
         g_BattleModeState = c.state;
         g_BattleStepIndex = 0;
         R().status = c.status;
+        E().gauge = 5;
         Battle_Update();
-        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+        EXPECT_EQ(Standin_TakeCalls(), "") << c.name;
+        EXPECT_EQ(E().gauge, c.enemy_gauge) << c.name;
         EXPECT_EQ(g_BattleModeState, c.state) << c.name;
         EXPECT_EQ(g_BattleFrameCounter, 0) << c.name;
     }
