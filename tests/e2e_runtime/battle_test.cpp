@@ -1,9 +1,10 @@
 // A new game whose first room starts a battle (fixtures "battle" and
 // "battle-end8"): the battle bit and the combat members follow the fight,
-// the player's gauge fills and stays full, fallen enemies pay their rewards
-// and the won battle waits at its reward step; a player put at HP 0 ends the
-// game and the run returns to the title; a script-ordered end of the enemy
-// turn closes the battle with end value 12.
+// the player's gauge fills and stays full, the enemies' gauges rise by their
+// speed, fallen enemies pay their rewards and the won battle waits at its
+// reward step; a player put at HP 0 ends the game and the run returns to the
+// title; a script-ordered end of the enemy turn closes the battle with end
+// value 12.
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -78,6 +79,7 @@ TEST(BattleRuns, AFightFillsTheGaugeAndAWonBattleWaitsAtItsRewards)
     EXPECT_FALSE(InBattle(r.lines.front())) << "the room starts in the field";
 
     bool fighting = false, full = false;
+    const json *before = nullptr; // the previous line of the fight
     for (const json &line : r.lines) {
         const json &combat = line["combat"];
         if (!InBattle(line) || combat["live_enemies"] != 2) continue;
@@ -94,6 +96,21 @@ TEST(BattleRuns, AFightFillsTheGaugeAndAWonBattleWaitsAtItsRewards)
             EXPECT_GE(atb, kGaugeFull);
         }
         full = full || atb >= kGaugeFull;
+        // Each enemy's gauge rises by its speed of 20 a battle frame.
+        const json &detail = line["battle_detail"];
+        if (before) {
+            const json &was = (*before)["battle_detail"];
+            const int frames = detail["frame"].get<int>() - was["frame"].get<int>();
+            ASSERT_EQ(detail["enemies"].size(), was["enemies"].size());
+            for (size_t i = 0; i < detail["enemies"].size(); ++i) {
+                const int now = detail["enemies"][i]["atb"].get<int>();
+                if (now < kGaugeFull) {
+                    EXPECT_EQ(now - was["enemies"][i]["atb"].get<int>(), 20 * frames)
+                        << "enemy " << i;
+                }
+            }
+        }
+        before = &line;
     }
     EXPECT_TRUE(fighting) << "the battle began with both enemies";
     EXPECT_TRUE(full) << "the player's gauge filled";
