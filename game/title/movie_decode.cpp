@@ -131,8 +131,10 @@ constexpr RunLevelCode kRunLevelCodes[] = {
 };
 
 // DC size codes of version 3, index = size of the difference in bits.
-constexpr const char *kLumaDcCodes[] = {"100", "00", "01", "101", "110", "1110", "11110", "111110", "1111110"};
-constexpr const char *kChromaDcCodes[] = {"00", "01", "10", "110", "1110", "11110", "111110", "1111110", "11111110"};
+constexpr const char *kLumaDcCodes[] = {"100",  "00",    "01",     "101",    "110",
+                                        "1110", "11110", "111110", "1111110"};
+constexpr const char *kChromaDcCodes[] = {"00",    "01",     "10",      "110",     "1110",
+                                          "11110", "111110", "1111110", "11111110"};
 
 // One code as a value and a length, the sign bit not counted.
 struct Code {
@@ -144,7 +146,8 @@ struct Code {
 Code MakeCode(const char *bits, uint16_t word)
 {
     Code c{0, 0, word};
-    for (; bits[c.length]; ++c.length) c.value = c.value << 1 | uint32_t(bits[c.length] == '1');
+    for (; bits[c.length]; ++c.length)
+        c.value = c.value << 1 | uint32_t(bits[c.length] == '1');
     return c;
 }
 
@@ -198,7 +201,8 @@ void FillDcTable(uint8_t *out, const char *const *codes, int count)
 
 void Put32(uint8_t *p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 uint32_t Get32(const uint8_t *p)
@@ -211,17 +215,17 @@ int g_MdecVlc2Limit = kNoLimit; // halfwords one call may write
 
 // What a call that stopped at the limit leaves for the next one.
 struct Vlc2State {
-    const uint8_t *words;  // the code words
-    size_t word_count;     // code words the frame holds
-    size_t next_word;      // next code word to take into the window
-    uint64_t window;       // bits not yet consumed, most significant first
-    int valid;             // bits in the window
-    uint64_t consumed;     // bits consumed since the first code word
+    const uint8_t *words; // the code words
+    size_t word_count;    // code words the frame holds
+    size_t next_word;     // next code word to take into the window
+    uint64_t window;      // bits not yet consumed, most significant first
+    int valid;            // bits in the window
+    uint64_t consumed;    // bits consumed since the first code word
     uint16_t *out;
     uint16_t *end;
     uint16_t scale_bits;
     bool version3;
-    int block;       // version 3: 1 Cr, 2 Cb, 3..6 Y
+    int block;        // version 3: 1 Cr, 2 Cb, 3..6 Y
     int predictor[3]; // Cr, Cb, Y
     bool saved;
 };
@@ -418,7 +422,8 @@ int DecDCTvlc2(const void *bitstream, void *output, const void *table, size_t by
             if (uint64_t(s.word_count) * 16 < s.consumed + 10) return Fail(s);
             Refill(s);
             if (Peek(s, 10) == (s.version3 ? 0x3FFu : 0x1FFu)) {
-                while (s.out < s.end) *s.out++ = MOVIE_RL_END_OF_BLOCK;
+                while (s.out < s.end)
+                    *s.out++ = MOVIE_RL_END_OF_BLOCK;
                 s.saved = false;
                 return 0;
             }

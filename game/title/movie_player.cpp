@@ -20,7 +20,10 @@
 #include <cstdio>
 #include <cstring>
 
-#define MOVIE_ROW(name, length) {name, 0, 0, 1, 0, length, 0, 0, 320, 240, 0}
+#define MOVIE_ROW(name, length)                                                                    \
+    {                                                                                              \
+        name, 0, 0, 1, 0, length, 0, 0, 320, 240, 0                                                \
+    }
 #define MOVIE_ROWS                                                                                 \
     MOVIE_ROW("\\FMV000.STR;1", 150), MOVIE_ROW("\\FMV001.STR;1", 2077),                           \
         MOVIE_ROW("\\FMV002.STR;1", 1021), MOVIE_ROW("\\FMV003.STR;1", 1151),                      \
@@ -54,7 +57,7 @@ namespace
 {
 
 enum : uint32_t {
-    GAME_FLAG_KEEP_LOW_VRAM = 0x8000000, // a script keeps (0, 448, 320, 64) in place
+    GAME_FLAG_KEEP_LOW_VRAM = 0x8000000,                // a script keeps (0, 448, 320, 64) in place
     SKIP_BUTTONS = GAME_BUTTON_RUN | GAME_BUTTON_START, // Circle (mapped to the run bit) or Start
 };
 enum {
@@ -113,10 +116,48 @@ struct MoviePlayer {
 void TitleUpload(void);
 void GameUpload(void);
 
-MoviePlayer g_Title = {g_MenuCardScreenVideoTable, TitleUpload, MenuCard_ReadMovieAudio, {}, nullptr,
-                       {}, 0, 0, 0, 0, -1, 0, 0, 0, {}, nullptr, nullptr, {}, {}, {}, {}};
-MoviePlayer g_Game = {g_MenuCardVideoTable, GameUpload, MenuCardFirst_ReadMovieAudio, {}, nullptr,
-                      {}, 0, 0, 0, 0, -1, 0, 0, 0, {}, nullptr, nullptr, {}, {}, {}, {}};
+MoviePlayer g_Title = {g_MenuCardScreenVideoTable,
+                       TitleUpload,
+                       MenuCard_ReadMovieAudio,
+                       {},
+                       nullptr,
+                       {},
+                       0,
+                       0,
+                       0,
+                       0,
+                       -1,
+                       0,
+                       0,
+                       0,
+                       {},
+                       nullptr,
+                       nullptr,
+                       {},
+                       {},
+                       {},
+                       {}};
+MoviePlayer g_Game = {g_MenuCardVideoTable,
+                      GameUpload,
+                      MenuCardFirst_ReadMovieAudio,
+                      {},
+                      nullptr,
+                      {},
+                      0,
+                      0,
+                      0,
+                      0,
+                      -1,
+                      0,
+                      0,
+                      0,
+                      {},
+                      nullptr,
+                      nullptr,
+                      {},
+                      {},
+                      {},
+                      {}};
 
 alignas(16) uint8_t g_TitleBuffers[MOVIE_LAYOUT1_BYTES];
 
@@ -425,8 +466,10 @@ int Open(MoviePlayer &p, int n)
         CdPos pos;
         CdIntToPos(int(p.file.sector), &pos);
         const uint8_t mode = CdlModeSpeed | CdlModeRT | CdlModeSF;
-        if (CdControlB(CdlSetmode, &mode, nullptr) < 1 || CdControlB(CdlSetfilter, filter, nullptr) < 1 ||
-            CdControlB(CdlSetloc, &pos.minute, nullptr) < 1 || CdControlB(CdlReadS, nullptr, nullptr) < 1) {
+        if (CdControlB(CdlSetmode, &mode, nullptr) < 1 ||
+            CdControlB(CdlSetfilter, filter, nullptr) < 1 ||
+            CdControlB(CdlSetloc, &pos.minute, nullptr) < 1 ||
+            CdControlB(CdlReadS, nullptr, nullptr) < 1) {
             StopAudio(p);
             return OpenFail();
         }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::vector<uint16_t> out(2 + 2 * words);
     DecDCTvlcSize2(data[0]);
     int r = DecDCTvlc2(bits.data(), out.data(), table.data(), bits.size());
-    for (int calls = 0; r == 1 && calls < 100000; ++calls) r = DecDCTvlc2(nullptr, nullptr, table.data(), 0);
+    for (int calls = 0; r == 1 && calls < 100000; ++calls)
+        r = DecDCTvlc2(nullptr, nullptr, table.data(), 0);
     DecDCTvlcSize2(0);
     return 0;
 }

@@ -77,7 +77,8 @@ Decoded Decode(const std::vector<uint8_t> &bits, size_t bytes, size_t capacity_w
 std::vector<uint16_t> Halfwords(const std::vector<uint8_t> &b)
 {
     std::vector<uint16_t> w;
-    for (size_t i = 0; i + 1 < b.size(); i += 2) w.push_back(uint16_t(b[i] | b[i + 1] << 8));
+    for (size_t i = 0; i + 1 < b.size(); i += 2)
+        w.push_back(uint16_t(b[i] | b[i + 1] << 8));
     return w;
 }
 
@@ -110,7 +111,8 @@ TEST(MovieDecode, ResumingAtTheLimitGivesTheSameWords)
     EXPECT_EQ(DecDCTvlcSize2(0), 4) << "2 x n halfwords";
     EXPECT_EQ(r, 0);
     EXPECT_GT(calls, 2);
-    EXPECT_EQ(std::vector<uint16_t>(out.begin() + 2, out.begin() + 2 + whole.words.size()), whole.words);
+    EXPECT_EQ(std::vector<uint16_t>(out.begin() + 2, out.begin() + 2 + whole.words.size()),
+              whole.words);
     EXPECT_EQ(DecDCTvlc2(nullptr, nullptr, SharedTable().bytes.data(), 0), -1) << "nothing saved";
 }
 
@@ -150,8 +152,8 @@ TEST(MovieDecode, OutputAndBitstreamEnds)
 
     struct Case {
         const char *name;
-        int size_change;     // to the run-length size
-        size_t bytes_cut;    // from the bitstream's length
+        int size_change;  // to the run-length size
+        size_t bytes_cut; // from the bitstream's length
         int result;
     };
     const Case cases[] = {

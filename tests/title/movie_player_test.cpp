@@ -68,7 +68,8 @@ class MoviePlayer : public ::testing::Test
     static int StepsToEnd(int limit = 20)
     {
         int shown = 0;
-        while (shown < limit && MenuCardFirst_StepVideo()) ++shown;
+        while (shown < limit && MenuCardFirst_StepVideo())
+            ++shown;
         return shown;
     }
     static uint16_t Pixel(int x, int y)
@@ -129,13 +130,15 @@ TEST_F(MoviePlayer, BufferLayouts)
         MenuCardFirst_RequestVideoDepthFlip(1);
         EXPECT_GT(StepsToEnd(), 0);
         MenuCardFirst_ResetDisplayState();
-        const uint8_t *end = layout == 1 ? area + MOVIE_LAYOUT1_BYTES : second_at + MOVIE_LAYOUT2_SECOND_BYTES;
+        const uint8_t *end =
+            layout == 1 ? area + MOVIE_LAYOUT1_BYTES : second_at + MOVIE_LAYOUT2_SECOND_BYTES;
         EXPECT_NE(std::memcmp(end - 64, std::string(64, 0x5A).data(), 64), 0)
             << "layout " << layout << ": slice 1 fills up to the end";
         if (layout == 2) {
             EXPECT_EQ(area[MOVIE_LAYOUT2_FIRST_BYTES], 0x5A) << "the first region ends at 259072";
         }
-        for (size_t i = 0; i < kGuard; ++i) ASSERT_EQ(end[i], 0x5A) << "layout " << layout << " byte " << i;
+        for (size_t i = 0; i < kGuard; ++i)
+            ASSERT_EQ(end[i], 0x5A) << "layout " << layout << " byte " << i;
     }
 }
 

@@ -30,14 +30,17 @@ std::vector<uint8_t> MakeFrame(int version)
             const int codes = 4 + b % 9;
             for (int k = 0; k < codes; ++k) {
                 seed = seed * 1103515245u + 12345u;
-                const int run = int(seed >> 28) % 6, level = 1 + int(seed >> 20) % (k % 4 == 3 ? 60 : 6);
-                f << (k ? "," : "") << "[" << run << "," << ((seed >> 8) & 1 ? -level : level) << "]";
+                const int run = int(seed >> 28) % 6,
+                          level = 1 + int(seed >> 20) % (k % 4 == 3 ? 60 : 6);
+                f << (k ? "," : "") << "[" << run << "," << ((seed >> 8) & 1 ? -level : level)
+                  << "]";
             }
             f << "]]";
         }
         f << "]";
     }
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/movie_build.py' bitstream --version " +
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR
+                            "/tools/movie_build.py' bitstream --version " +
                             std::to_string(version) + " '" + in + "' '" + out + "'";
     std::vector<uint8_t> bits;
     if (std::system(cmd.c_str()) == 0) {
@@ -70,4 +73,3 @@ void BM_DecodeFrame(benchmark::State &state)
 BENCHMARK(BM_DecodeFrame)->Arg(2)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
