@@ -5,7 +5,8 @@ file's own 4-bit ADPCM encoder), as 2352-byte Mode 2 sector payloads.
 
 Importing this module registers the disc fixtures with room_build:
 - "movie": \\FMV1\\FMV001.STR, 6 frames of 320 x 240, one flat colour per
-  frame (FRAME_COLOURS), with a 1 kHz tone (37800 Hz mono) interleaved.
+  frame (FRAME_COLOURS), with a 1 kHz tone (37800 Hz mono) interleaved; room
+  431 plays it as a story movie (fixture_movie).
 - "movie-cases": movies 0, 2, 3 and 4 in \\FMV1 for the player's edge cases
   (see fixture_movie_cases).
 
@@ -214,10 +215,27 @@ TONE_HZ = 1000
 DISC_MOVIES = []
 
 
+PLAY_MOVIE, WAIT_MOVIE = 53, 143
+MOVIE_AFTER_ROOM_FRAMES = 30
+
+
 def fixture_movie():
+    """The movie, and room 431 whose player script plays it as a story movie
+    30 frames in, waits for its end and then sets variable 200 to 1."""
+    from room_build import VAR
+    from room_floors import walker_room
     frames = [flat_frame(n + 1, c, version=2 + n % 2) for n, c in enumerate(FRAME_COLOURS)]
     DISC_MOVIES[:] = [('FMV1/FMV001.STR', movie(frames, TONE_HZ))]
-    return {}, {'movie': 1, 'frames': len(frames), 'colours': FRAME_COLOURS, 'tone_hz': TONE_HZ}
+    player = (rb.Script()
+              .op('wait', MOVIE_AFTER_ROOM_FRAMES)
+              .op(PLAY_MOVIE, 1)
+              .op(WAIT_MOVIE)
+              .op('assign', (VAR, 200), 1)
+              .op('wait', 0))
+    room = walker_room(scripts=[player], spawn=[(0, 0)])
+    return {431: room}, {'movie': 1, 'frames': len(frames), 'colours': FRAME_COLOURS,
+                         'tone_hz': TONE_HZ, 'room': 431, 'movie_after_room_frames': MOVIE_AFTER_ROOM_FRAMES,
+                         'movie_done_variable': 200, 'status': 0}
 
 
 def fixture_movie_cases():
