@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -71,9 +72,38 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
     }
     ASSERT_GT(last, first + 2 * 4410) << "at least 0.1 s of sound";
     int crossings = 0;
-    for (size_t i = first + 2; i <= last; i += 2) crossings += (s[i - 2] < 0) != (s[i] < 0);
+    for (size_t i = first + 2; i <= last; i += 2)
+        crossings += (s[i - 2] < 0) != (s[i] < 0);
     const double hz = crossings / 2.0 / (double(last - first) / 2 / 44100);
     EXPECT_NEAR(hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
+
+    // The picture shown at the same point is one of the movie's flat colours.
+    ASSERT_EQ(
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
+                        "/VantorQel' --headless --disc '" +
+                        disc + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit " +
+                        std::to_string(kControl) + " --dump-frame '" + d + "/f.ppm' < /dev/null",
+                    &out, &err),
+        0)
+        << err;
+    const std::string ppm = vqtest::ReadFile(d + "/f.ppm");
+    const std::string header = "P6\n320 240\n255\n";
+    ASSERT_EQ(ppm.compare(0, header.size(), header), 0) << "a 320 x 240 picture";
+    double mean[3] = {};
+    for (size_t i = header.size(); i + 2 < ppm.size(); i += 3)
+        for (int c = 0; c < 3; ++c)
+            mean[c] += uint8_t(ppm[i + c]);
+    for (double &m : mean)
+        m /= 320.0 * 240.0;
+    bool matched = false;
+    for (const json &colour : facts["colours"]) {
+        bool near = true;
+        for (int c = 0; c < 3; ++c)
+            near = near && std::abs(mean[c] - colour[c].get<double>()) <= 8;
+        matched = matched || near;
+    }
+    EXPECT_TRUE(matched) << "mean colour " << mean[0] << ", " << mean[1] << ", " << mean[2];
 }
 
 } // namespace
