@@ -71,10 +71,6 @@ enum {
     VOLUME_START = 152,
 };
 
-struct Rect16 {
-    int16_t x, y, w, h;
-};
-
 struct MovieDisplay {
     uint8_t *rl[2];
     uint8_t rl_index;
@@ -208,24 +204,15 @@ void BindBuffers(MoviePlayer &p, uint8_t *first, uint8_t *second)
     p.slices[1] = second + MOVIE_TABLE_BYTES + MOVIE_SLICE_BYTES;
 }
 
-void ParkVram(void)
+// Binding the buffers moves two blocks of VRAM out of the movie pages (the
+// low one unless a script keeps it); the reset moves them back.
+void MoveParkedVram(bool park)
 {
-    Rect high = MakeRect(320, 0, 192, 256);
-    MoveImage(&high, 512, 0);
-    if (!(g_GameState.flags & GAME_FLAG_KEEP_LOW_VRAM)) {
-        Rect low = MakeRect(0, 448, 320, 64);
-        MoveImage(&low, 512, 256);
-    }
-}
-
-void UnparkVram(void)
-{
-    Rect high = MakeRect(512, 0, 192, 256);
-    MoveImage(&high, 320, 0);
-    if (!(g_GameState.flags & GAME_FLAG_KEEP_LOW_VRAM)) {
-        Rect low = MakeRect(512, 256, 320, 64);
-        MoveImage(&low, 0, 448);
-    }
+    Rect high = park ? MakeRect(320, 0, 192, 256) : MakeRect(512, 0, 192, 256);
+    MoveImage(&high, park ? 512 : 320, 0);
+    if (g_GameState.flags & GAME_FLAG_KEEP_LOW_VRAM) return;
+    Rect low = park ? MakeRect(0, 448, 320, 64) : MakeRect(512, 256, 320, 64);
+    MoveImage(&low, park ? 512 : 0, park ? 256 : 448);
 }
 
 // Buffers bound: movie state 1 with the start volume, environments saved.
@@ -238,7 +225,7 @@ void BeginBound(MoviePlayer &p)
     p.last_frame = -1;
     std::memcpy(p.saved_disp, g_RenderDispEnvArray, sizeof p.saved_disp);
     std::memcpy(p.saved_draw, g_RenderDrawEnvArray, sizeof p.saved_draw);
-    ParkVram();
+    MoveParkedVram(true);
 }
 
 void StopAudio(MoviePlayer &p)
@@ -284,7 +271,7 @@ void ResetDisplay(MoviePlayer &p)
     SetDispMask(0);
     std::memcpy(g_RenderDispEnvArray, p.saved_disp, sizeof p.saved_disp);
     std::memcpy(g_RenderDrawEnvArray, p.saved_draw, sizeof p.saved_draw);
-    UnparkVram();
+    MoveParkedVram(false);
 }
 
 bool IsVideoSector(const uint8_t *user)
