@@ -32,6 +32,7 @@ import tempfile
 
 import boot_disc
 import disc_fill
+import movie_build
 import room_build
 import room_models  # noqa: F401  registers the model fixtures
 import room_opcodes  # noqa: F401  registers the game-flow fixtures
@@ -152,6 +153,7 @@ def make_tree(root, args):
     if args.boot:
         named = {}
         room_build.ARCHIVE_ENTRIES.clear()
+        movie_build.DISC_MOVIES.clear()
         if args.fixture:
             named, facts = room_build.FIXTURES[args.fixture]()
             with open(args.out + '.fixture.json', 'w') as f:
@@ -175,6 +177,7 @@ def make_tree(root, args):
         f.write(executable(args.load_address, tabs))
     with open(os.path.join(root, 'VQ.IMG'), 'wb') as f:
         f.write(boot_data if args.boot else archive())
+    movie_build.write_placeholders(root)
     return tabs
 
 
@@ -357,6 +360,13 @@ def build_bin(iso_path, bin_path, pregap_sectors, args=None):
             write_fill(out, sectors, args.fill, args.seed, args.jobs)
         if args and args.audio:
             write_audio(out, args.audio, args.seed)
+        # Movie sectors carry their own subheaders (video Form 1, audio Form 2).
+        for n in range(sectors):
+            movie = movie_build.swap_placeholder(iso[n * 2048:(n + 1) * 2048])
+            if movie:
+                payload, sub, form2 = movie
+                out.seek(2352 * (pregap_sectors + n))
+                out.write(raw_sectors([n], [payload], form2, [sub]))
     return max(sectors, args.fill if args else 0)
 
 

@@ -936,6 +936,17 @@ def travel_pack(out):
     write(out, 'night_models_far.bin', bytes([0x40]) + travel_packs.model_pack(night=True))
 
 
+
+def movie_bitstream(out):
+    # First byte: the output limit per call; then a frame of each version.
+    sys.path.insert(0, HERE)
+    import movie_build
+    blocks = [(400, [(0, 1), (1, -1), (0, 40), (31, 1)]), (-100, [(0, 200)]), (12, [(6, 3)]),
+              (1020, []), (0, [(0, 16), (1, 18)]), (-512, [(27, 1)])]
+    write(out, 'v2.bin', bytes([0]) + movie_build.encode_frame(blocks, 2))
+    write(out, 'v3_limited.bin', bytes([2]) + movie_build.encode_frame(blocks * 2, 3))
+    write(out, 'flat.bin', bytes([0]) + movie_build.encode_frame(movie_build.flat_blocks(32, 16, (90, 20, 200)), 3))
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -984,6 +995,7 @@ SEEDS = {
     'mod_picture': mod_picture,
     'equipment_mods': equipment_mods,
     'travel_pack': travel_pack,
+    'movie_bitstream': movie_bitstream,
 }
 
 

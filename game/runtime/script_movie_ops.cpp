@@ -64,7 +64,8 @@ int32_t Script_LoadSceneData(uint32_t **op, int)
     g.video_state = 0;
     g.movie_frame = -1;
     g_MovieMusicSlots = 0;
-    if (g_GameAreas.MenuCardFirst_InitVideoBuffers(1, buffer) &&
+    void *regions[1] = {buffer};
+    if (g_GameAreas.MenuCardFirst_InitVideoBuffers(1, regions) &&
         g_GameAreas.MenuCardFirst_OpenVideo(movie)) {
         g_GameAreas.MenuCardFirst_RequestVideoDepthFlip(1);
         return 1;

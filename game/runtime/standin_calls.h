@@ -8,8 +8,6 @@
 /// Answers the stand-ins give; tests set them, Standin_Reset restores them.
 struct StandinReplies {
     int anim_event = 1; // Entity_TriggerAnimEvent
-    int init_video = 1; // MenuCardFirst_InitVideoBuffers
-    int open_video = 1; // MenuCardFirst_OpenVideo
 };
 /// The stand-ins' answers. Game thread.
 extern StandinReplies g_StandinReplies;

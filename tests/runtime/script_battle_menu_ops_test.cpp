@@ -327,12 +327,41 @@ TEST_F(GameFlowOps, AnimationEventRetriesUntilItFires)
 
 // --- Movies ------------------------------------------------------------------
 
+// The movie player as the script opcodes see it: each call recorded, the
+// answers the test chose.
+int g_FakeOpenVideo = 1;
+int FakeInitVideoBuffers(int layout, void **)
+{
+    Standin_Record("MenuCardFirst_InitVideoBuffers(%d)", layout);
+    return 1;
+}
+int FakeOpenVideo(int movie)
+{
+    Standin_Record("MenuCardFirst_OpenVideo(%d)", movie);
+    return g_FakeOpenVideo;
+}
+void FakeDepthFlip(int on)
+{
+    Standin_Record("MenuCardFirst_RequestVideoDepthFlip(%d)", on);
+}
+void FakeResetDisplay(void)
+{
+    Standin_Record("MenuCardFirst_ResetDisplayState()");
+}
+
 class MovieOps : public GameFlowOps
 {
   protected:
     void SetUp() override
     {
         GameFlowOps::SetUp();
+        GameAreas a = g_GameAreas;
+        a.MenuCardFirst_InitVideoBuffers = FakeInitVideoBuffers;
+        a.MenuCardFirst_OpenVideo = FakeOpenVideo;
+        a.MenuCardFirst_RequestVideoDepthFlip = FakeDepthFlip;
+        a.MenuCardFirst_ResetDisplayState = FakeResetDisplay;
+        ASSERT_EQ(GameAreas_Bind(&a), 0);
+        g_FakeOpenVideo = 1;
         // The console layer is up, as in a running game.
         ResetGraph(0);
         Platform_ForgetStart();
@@ -396,7 +425,7 @@ TEST_F(MovieOps, StartOpensTheMovieOrPutsBackTheWords)
 
     g_GameState.flags = 0x3;
     g_GameState.movie_frame = 44;
-    g_StandinReplies.open_video = 0;
+    g_FakeOpenVideo = 0;
     EXPECT_EQ(Start(5), -3);
     EXPECT_EQ(Standin_TakeCalls(), "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(5); "
                                    "MenuCardFirst_ResetDisplayState()");
