@@ -146,12 +146,19 @@ bool TitleSource(SDL_GPUCommandBuffer *cmd, const TitleComposite &title, Display
     return true;
 }
 
-bool Rgb24Source(SDL_GPUCommandBuffer *cmd, DisplayRegion *out, bool *title)
+// Reading the picture back from the GPU renderer submits the frame's command
+// buffer, so the buffer the upload goes into is acquired after the read.
+bool Rgb24Source(DisplayRegion *out, bool *title)
 {
     *title = false;
     const int w = g_Display.width, h = g_Display.height;
     unsigned char *rgb = Sdl3Common_ReadRgb24(g_Display.x, g_Display.y, w, h);
     if (!rgb) return false;
+    SDL_GPUCommandBuffer *cmd = AcquireCmd();
+    if (!cmd) {
+        std::free(rgb);
+        return false;
+    }
     if (const TitleComposite *composite = BuildTitleDisplay(rgb)) {
         std::free(rgb);
         *title = true;
@@ -443,12 +450,12 @@ void PlatformBackend_Present(void)
     int in_between_y = -1;
     const bool in_between = FrameInterp_PresentDecision(&in_between_y);
 
-    SDL_GPUCommandBuffer *cmd = AcquireCmd();
-    if (!cmd) return;
     DisplayRegion rgb24 = {};
     bool title = false;
     const bool has_rgb24 = g_Display.enabled && g_Display.rgb24 && !g_Platform.vram_view &&
-                           can_present && Rgb24Source(cmd, &rgb24, &title);
+                           can_present && Rgb24Source(&rgb24, &title);
+    SDL_GPUCommandBuffer *cmd = AcquireCmd();
+    if (!cmd) return;
     SDL_GPUTexture *image = nullptr;
     Uint32 w = 0, h = 0;
     if (can_present) {
