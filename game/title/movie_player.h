@@ -16,3 +16,7 @@ int MenuCardFirst_StepVideo(void);
 void MenuCardFirst_StopVideo(void);
 /// Gives the display back to the field after a movie.
 void MenuCardFirst_ResetDisplayState(void);
+
+/// Plays title movie `movie` (0-46) to its end in its own loop: 1 when the
+/// player skipped it before its frame 1400, else 0 (also when it cannot open).
+int MenuCard_PlayVideo(int movie);

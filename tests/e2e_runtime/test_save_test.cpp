@@ -1,6 +1,7 @@
 // The host's test save through the whole program: the card save the game
 // builds from a new game on the plain boot disc, checked by the fixture
 // builder's CRC and read by the save editor.
+#include "title_pass.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +24,9 @@ TEST(TestSave, ANewGameSavedAtFrame200)
     const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                                    "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout "
                                    "120 '" +
-                                   kProgram + "' --headless --disc '" + disc +
-                                   "' --pad-at 5:0x8 --pad-at 9:0 --test-save-after 200 "
-                                   "--frame-limit 300",
+                                   kProgram + "' --headless --disc '" + disc + "' " +
+                                   vqtest::PassTitleArgs() + "--test-save-after " +
+                                   vqtest::After(200) + " --frame-limit " + vqtest::After(300),
                                &out, &err);
     ASSERT_EQ(rc, 0) << err;
     EXPECT_NE(err.find("Test save: wrote"), std::string::npos) << err;
