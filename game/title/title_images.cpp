@@ -58,8 +58,8 @@ const uint8_t *TimAt(int k, uint32_t need, uint32_t *room)
     const uint32_t bytes = BlockBytes();
     if (bytes < TITLE_IMAGE_DIRECTORY + 36) return nullptr;
     const uint8_t *block = g_StrFileDirBuffer;
-    const uint64_t at = uint64_t(Read32(block + TITLE_IMAGE_BASE)) +
-                        Read32(block + TITLE_IMAGE_DIRECTORY + 4 * k);
+    const uint64_t at =
+        uint64_t(Read32(block + TITLE_IMAGE_BASE)) + Read32(block + TITLE_IMAGE_DIRECTORY + 4 * k);
     if (at + need > bytes) return nullptr;
     *room = uint32_t(bytes - at);
     return block + at;
@@ -112,7 +112,8 @@ void AppendPending(TitleImageNode *node)
 int CountFree()
 {
     int n = 0;
-    for (TitleImageNode *node = g_MemcardFreeImageNodes; node; node = node->next) ++n;
+    for (TitleImageNode *node = g_MemcardFreeImageNodes; node; node = node->next)
+        ++n;
     return n;
 }
 
@@ -151,7 +152,8 @@ inline void BlendByte(uint8_t *destination, uint8_t source, int32_t intensity)
 
 void BlendPixels(uint8_t *destination, const uint8_t *source, int pixels, int32_t intensity)
 {
-    for (int i = 0; i < 3 * pixels; ++i) BlendByte(destination + i, source[i], intensity);
+    for (int i = 0; i < 3 * pixels; ++i)
+        BlendByte(destination + i, source[i], intensity);
 }
 
 void ApplyHdBackdrop()
@@ -162,8 +164,8 @@ void ApplyHdBackdrop()
         char path[4096];
         const int n = std::snprintf(path, sizeof path, "%s/title.%s", folder, type);
         if (n < 0 || n >= int(sizeof path)) continue;
-        if (Lumo_VideoSetRgb24Backdrop(path, s_title_reference, TITLE_BACKDROP_W,
-                                       TITLE_BACKDROP_H, TITLE_BACKDROP_TOP, 16) == 1)
+        if (Lumo_VideoSetRgb24Backdrop(path, s_title_reference, TITLE_BACKDROP_W, TITLE_BACKDROP_H,
+                                       TITLE_BACKDROP_TOP, 16) == 1)
             return;
     }
 }
@@ -200,9 +202,8 @@ int TitleImages_Logo(Rect *palette_rect, const uint16_t **palette, Rect *image_r
         const uint32_t length = Read32(tim + at);
         std::memcpy(rect, tim + at + 4, sizeof *rect);
         const uint64_t pixels = uint64_t(uint16_t(rect->w)) * uint16_t(rect->h) * 2;
-        if (rect->w < 1 || rect->h < 1 || rect->x < 0 || rect->y < 0 ||
-            rect->x + rect->w > 1024 || rect->y + rect->h > 512 || length < 12 + pixels ||
-            uint64_t(at) + length > room)
+        if (rect->w < 1 || rect->h < 1 || rect->x < 0 || rect->y < 0 || rect->x + rect->w > 1024 ||
+            rect->y + rect->h > 512 || length < 12 + pixels || uint64_t(at) + length > room)
             return 0;
         *data = reinterpret_cast<const uint16_t *>(tim + at + 12);
         return length;
@@ -373,7 +374,8 @@ void MenuCard_BlendImage(TitleImageNode *node, uint32_t *destination, int skip_w
             std::memcpy(&word, source, 4);
             if (!word) continue; // black surroundings cost one test
             uint8_t *out = reinterpret_cast<uint8_t *>(destination);
-            for (int b = 0; b < 4; ++b) BlendByte(out + b, source[b], node->intensity);
+            for (int b = 0; b < 4; ++b)
+                BlendByte(out + b, source[b], node->intensity);
         }
         destination += skip_words;
     }

@@ -209,8 +209,8 @@ void MenuCard_HandleListInput(void)
     if (g_BootHostActive && g_BootHostPadEventCount && pad != g_MemcardPrevPad) ReportInput(pad);
     if (pressed & PAD_START) {
         const TitleImageNode *prompt = MenuCard_FindActiveNode(2);
-        TitleImageNode *art = prompt && prompt->intensity > 128 ? MenuCard_FindActiveNode(1)
-                                                                : nullptr;
+        TitleImageNode *art =
+            prompt && prompt->intensity > 128 ? MenuCard_FindActiveNode(1) : nullptr;
         if (art && art->step == 0) {
             art->step = 1;
             art->fire_frame = 8;
@@ -256,7 +256,8 @@ void MenuCard_ShowLogoFade(void)
         pair.sprite.u0 = pair.sprite.v0 = 0;
         pair.sprite.clut = 0x7800;
     }
-    for (TitleScreenBuffer *s : g_MemcardScreenBuffers) s->disp.isrgb24 = 0;
+    for (TitleScreenBuffer *s : g_MemcardScreenBuffers)
+        s->disp.isrgb24 = 0;
     PutDispEnv(&g_MemcardScreenBuffers[g_MemcardScreenPage ^ 1]->disp);
     SetDispMask(1);
     int widescreen = Lumo_VideoGetWidescreen(), clear_frames = 0;
@@ -277,7 +278,8 @@ void MenuCard_ShowLogoFade(void)
         PresentScreen(0);
     }
     SetDispMask(0);
-    for (TitleScreenBuffer *s : g_MemcardScreenBuffers) s->disp.isrgb24 = 1;
+    for (TitleScreenBuffer *s : g_MemcardScreenBuffers)
+        s->disp.isrgb24 = 1;
 }
 
 int MenuCard_RunListScreen(void)
