@@ -28,7 +28,8 @@ class TitleImages : public ::testing::Test
         block_ = title_test::BuildBlock(title_test::DefaultPictures());
         title_test::LoadBlock(block_);
         MenuCard_ResetImageNodes();
-        for (TitleScreenBuffer *s : g_MemcardScreenBuffers) s->previous.w = s->upload.w = 0;
+        for (TitleScreenBuffer *s : g_MemcardScreenBuffers)
+            s->previous.w = s->upload.w = 0;
         MenuCard_SelectScreen(1);
     }
     // A resting node of image k: full intensity, no update.
@@ -75,7 +76,8 @@ TEST_F(TitleImages, BlendKeepsThePerByteMaximumAndSkipsZeroWords)
         const uint8_t *bytes = reinterpret_cast<const uint8_t *>(area);
         EXPECT_EQ(0, std::memcmp(bytes, c.expected, 12)) << c.name;
         EXPECT_EQ(0, std::memcmp(bytes + 24, c.expected, 12)) << c.name << ": second row";
-        for (int i : {12, 23, 36, 47}) EXPECT_EQ(bytes[i], 0x30) << c.name << " byte " << i;
+        for (int i : {12, 23, 36, 47})
+            EXPECT_EQ(bytes[i], 0x30) << c.name << " byte " << i;
     }
     // Brighter destination bytes stay.
     TitleImageNode node{};
@@ -119,7 +121,8 @@ TEST_F(TitleImages, RedrawCoversTheUnionWithThePreviousBoxAndUploadsAtOneAndAHal
         std::vector<uint16_t> vram(24 * 16);
         const Rect at{138, int16_t(160 + (page == 0 ? 240 : 0)), 24, 16};
         StoreImage(&at, vram.data());
-        for (uint16_t v : vram) ASSERT_EQ(v, 0x5A5A) << "page " << page;
+        for (uint16_t v : vram)
+            ASSERT_EQ(v, 0x5A5A) << "page " << page;
         const Rect left{137, at.y, 1, 1};
         StoreImage(&left, vram.data());
         EXPECT_NE(vram[0], 0x5A5A) << "nothing left of x + x / 2";
@@ -149,14 +152,16 @@ TEST_F(TitleImages, FadeCounterSlidesInFromMinusSixteenAndOutAfterOne)
     } in[] = {{1, 84, 0}, {8, 91, 112}, {16, 99, 240}, {17, 100, 256}, {40, 100, 256}};
     int frame = 0;
     for (const auto &c : in) {
-        while (frame < c.frame) MenuCard_UpdateFadeCounter(&node), ++frame;
+        while (frame < c.frame)
+            MenuCard_UpdateFadeCounter(&node), ++frame;
         EXPECT_EQ(node.y, c.y) << "frame " << c.frame;
         EXPECT_EQ(node.intensity, c.intensity) << "frame " << c.frame;
         EXPECT_EQ(node.done, 0) << "frame " << c.frame;
     }
     EXPECT_EQ(fired, 1) << "the finish runs once, at the fire frame";
     node.step = 1;
-    for (int i = 0; i < 14; ++i) MenuCard_UpdateFadeCounter(&node);
+    for (int i = 0; i < 14; ++i)
+        MenuCard_UpdateFadeCounter(&node);
     EXPECT_EQ(node.done, 0);
     MenuCard_UpdateFadeCounter(&node);
     EXPECT_EQ(node.done, 1) << "done once the step reaches 16";
@@ -172,19 +177,22 @@ TEST_F(TitleImages, RollInRowIsStillAtTargetZeroAndFlatOnRow140AtEightyFour)
     node.image = Pixels(6);
     node.update = MenuCard_UpdateFadeDisplay;
     // Target 0, step 0: nothing moves, nothing shows.
-    for (int i = 0; i < 5; ++i) MenuCard_UpdateFadeDisplay(&node);
+    for (int i = 0; i < 5; ++i)
+        MenuCard_UpdateFadeDisplay(&node);
     EXPECT_EQ(node.target, 0);
     EXPECT_EQ(node.intensity, 0);
     EXPECT_EQ(node.y, 80);
     EXPECT_EQ(node.h, 84);
     std::vector<uint32_t> area(63 * 84, 0);
     MenuCard_BlendRotatedImage(&node, area.data(), 0, 63);
-    for (uint32_t w : area) ASSERT_EQ(w, 0u);
+    for (uint32_t w : area)
+        ASSERT_EQ(w, 0u);
 
     // Started: the counter runs to 84 and the intensity to 256.
     node.target = 20;
     node.step = 1;
-    for (int i = 0; i < 70; ++i) MenuCard_UpdateFadeDisplay(&node);
+    for (int i = 0; i < 70; ++i)
+        MenuCard_UpdateFadeDisplay(&node);
     EXPECT_EQ(node.target, 84);
     EXPECT_EQ(node.intensity, 256);
     EXPECT_EQ(node.step, 0);
@@ -193,7 +201,8 @@ TEST_F(TitleImages, RollInRowIsStillAtTargetZeroAndFlatOnRow140AtEightyFour)
     MenuCard_BlendRotatedImage(&node, area.data(), 0, 63);
     const uint8_t *bytes = reinterpret_cast<const uint8_t *>(area.data());
     EXPECT_EQ(std::memcmp(bytes, Pixels(6), 84 * 24 * 3), 0) << "the whole picture, flat";
-    for (size_t i = 84 * 24 * 3; i < area.size() * 4; ++i) ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = 84 * 24 * 3; i < area.size() * 4; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
 
     // At target 0 (full intensity) the picture stands turned: row j from
     // the top starts with source column 83 - j read bottom up.
@@ -263,29 +272,38 @@ TEST_F(TitleImages, PicturesThatDoNotFitTheBlockGetNoNode)
     } cases[] = {
         {"all fit", [](std::vector<uint8_t> &) {}, 0, {}},
         {"offset past the bytes loaded",
-         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_IMAGE_DIRECTORY + 4 * 3, 0x7FFFFFF0); }, 0,
+         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_IMAGE_DIRECTORY + 4 * 3, 0x7FFFFFF0); },
+         0,
          {3}},
         {"offset wrapping around",
-         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_IMAGE_DIRECTORY + 4 * 4, 0xFFFFFFF0); }, 0,
+         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_IMAGE_DIRECTORY + 4 * 4, 0xFFFFFFF0); },
+         0,
          {4}},
         {"TIM taller than its bytes",
          [](std::vector<uint8_t> &b) {
              const uint32_t at = title_test::TimOffset(b, 2) + 18;
              b[at] = 0xF0, b[at + 1] = 0x00;
          },
-         0, {2}},
+         0,
+         {2}},
         {"art off the right edge",
-         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_PLACEMENTS + 12 * 1, 200); }, 0, {1}},
+         [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_PLACEMENTS + 12 * 1, 200); },
+         0,
+         {1}},
         {"cursor above the screen",
          [](std::vector<uint8_t> &b) { Spoil32(b, TITLE_PLACEMENTS + 12 * 7 + 4, uint32_t(-40)); },
-         0, {7}},
+         0,
+         {7}},
         {"roll-in row of another size",
          [](std::vector<uint8_t> &b) {
              const uint32_t at = title_test::TimOffset(b, 6) + 16;
              b[at] = 120, b[at + 1] = 0; // 80 pixels
          },
-         0, {6}},
-        {"block cut before the placements", [](std::vector<uint8_t> &) {}, placements / 2048,
+         0,
+         {6}},
+        {"block cut before the placements",
+         [](std::vector<uint8_t> &) {},
+         placements / 2048,
          {1, 2, 3, 4, 5, 6, 7}},
     };
     for (const auto &c : cases) {

@@ -157,12 +157,14 @@ TEST_F(TitleScreen, CardsSlideTheBottomRowAndTheLastRowGivesThree)
     EXPECT_EQ(S().dialogs, 0) << "row 180 without a card is the last row";
     ASSERT_GT(bottom.size(), 200u);
     EXPECT_EQ(bottom[100], 180);
-    for (int f = 101; f <= 120; ++f) EXPECT_EQ(bottom[size_t(f)], bottom[size_t(f) - 1] + 1) << f;
+    for (int f = 101; f <= 120; ++f)
+        EXPECT_EQ(bottom[size_t(f)], bottom[size_t(f) - 1] + 1) << f;
     EXPECT_EQ(bottom[159], 200);
     EXPECT_EQ(load_row[117], 256) << "the load row has faded in by 16 a frame";
     EXPECT_EQ(load_row[102] - load_row[101], 16);
     EXPECT_EQ(cursor[159], 200) << "the player went down to the last row";
-    for (int f = 161; f <= 180; ++f) EXPECT_EQ(bottom[size_t(f)], bottom[size_t(f) - 1] - 1) << f;
+    for (int f = 161; f <= 180; ++f)
+        EXPECT_EQ(bottom[size_t(f)], bottom[size_t(f) - 1] - 1) << f;
     EXPECT_EQ(bottom[185], 180);
     EXPECT_EQ(cursor[185], 180) << "the cursor followed the bottom row up";
     EXPECT_EQ(load_row[199], 0);

@@ -12,7 +12,8 @@ static void BM_TitleCompositingPass(benchmark::State &state)
     std::vector<uint8_t> block = title_test::BuildBlock(title_test::DefaultPictures());
     title_test::LoadBlock(block);
     MenuCard_ResetImageNodes();
-    for (int k : {1, 2, 3, 4, 5, 6, 7, 3}) MenuCard_CreateImageNode(k);
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 3})
+        MenuCard_CreateImageNode(k);
     MenuCard_RetireImageNodes();
     for (TitleImageNode *n = g_MemcardActiveNodeHead; n; n = n->next) {
         n->update = nullptr; // rest where they are, fully shown

@@ -26,15 +26,16 @@ void Append16(std::vector<uint8_t> &out, uint16_t v)
 
 void Append32(std::vector<uint8_t> &out, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(v >> (8 * i)));
 }
 
 } // namespace
 
 std::vector<Picture> DefaultPictures()
 {
-    return {{320, 204, 0, 20, 0},  {192, 64, 64, 40, -8},  {96, 16, 112, 150, 0},
-            {96, 16, 112, 160, 0}, {96, 16, 112, 180, 0},  {96, 16, 112, 180, 0},
+    return {{320, 204, 0, 20, 0},  {192, 64, 64, 40, -8}, {96, 16, 112, 150, 0},
+            {96, 16, 112, 160, 0}, {96, 16, 112, 180, 0}, {96, 16, 112, 180, 0},
             {84, 24, 116, 140, 0}, {16, 16, 92, 160, 0}};
 }
 
@@ -58,7 +59,8 @@ std::vector<uint8_t> BuildBlock(const std::vector<Picture> &pictures)
         Append32(tim, uint32_t(12 + p.w * p.h * 3));
         Append16(tim, 0), Append16(tim, 0), Append16(tim, uint16_t(p.w * 3 / 2));
         Append16(tim, uint16_t(p.h));
-        for (int i = 0; i < p.w * p.h * 3; ++i) tim.push_back(uint8_t(0x40 + (k * 16 + i) % 0x80));
+        for (int i = 0; i < p.w * p.h * 3; ++i)
+            tim.push_back(uint8_t(0x40 + (k * 16 + i) % 0x80));
         append(k, tim);
     }
     // The logo: a 16-colour palette at (0, 480), 256 x 64 4-bit pixels at (512, 256).
@@ -67,10 +69,12 @@ std::vector<uint8_t> BuildBlock(const std::vector<Picture> &pictures)
     Append32(logo, 8);
     Append32(logo, 12 + 32);
     Append16(logo, 0), Append16(logo, 480), Append16(logo, 16), Append16(logo, 1);
-    for (int i = 0; i < 16; ++i) Append16(logo, uint16_t(i * 0x421));
+    for (int i = 0; i < 16; ++i)
+        Append16(logo, uint16_t(i * 0x421));
     Append32(logo, 12 + 64 * 64 * 2);
     Append16(logo, 512), Append16(logo, 256), Append16(logo, 64), Append16(logo, 64);
-    for (int i = 0; i < 64 * 64; ++i) Append16(logo, uint16_t(0x1111 * (i % 16)));
+    for (int i = 0; i < 64 * 64; ++i)
+        Append16(logo, uint16_t(0x1111 * (i % 16)));
     append(TITLE_LOGO_IMAGE, logo);
     if (block.size() < TITLE_PLACEMENTS + 96) block.resize(TITLE_PLACEMENTS + 96);
     for (int k = 0; k < int(pictures.size()); ++k) {

@@ -85,8 +85,8 @@ void __wrap__Z17Draw_SelectBufferv() {}
 void __wrap__Z17Draw_PresentFramei(int) {}
 void __wrap__Z22Draw_SetPresentEnabledi(int) {}
 void __wrap__Z20Draw_SetPresentImagePKt(const uint16_t *) {}
-int __wrap__Z26Lumo_VideoSetRgb24BackdropPKcPKhiiii(const char *path, const unsigned char *,
-                                                    int w, int h, int top, int bottom)
+int __wrap__Z26Lumo_VideoSetRgb24BackdropPKcPKhiiii(const char *path, const unsigned char *, int w,
+                                                    int h, int top, int bottom)
 {
     if (!path) return 0;
     char line[4200];
