@@ -99,14 +99,21 @@ TitleImageNode *TakeFreeNode()
     return node;
 }
 
+// Links the chain `first`..`last` after the list's tail.
+void AppendChain(TitleImageNode **head, TitleImageNode **tail, TitleImageNode *first,
+                 TitleImageNode *last)
+{
+    if (*tail)
+        (*tail)->next = first;
+    else
+        *head = first;
+    *tail = last;
+}
+
 void AppendPending(TitleImageNode *node)
 {
     node->next = nullptr;
-    if (g_MemcardPendingNodeTail)
-        g_MemcardPendingNodeTail->next = node;
-    else
-        g_MemcardPendingNodeHead = node;
-    g_MemcardPendingNodeTail = node;
+    AppendChain(&g_MemcardPendingNodeHead, &g_MemcardPendingNodeTail, node, node);
 }
 
 int CountFree()
@@ -234,19 +241,10 @@ void MenuCard_RetireImageNodes(void)
             continue;
         }
         node->next = nullptr;
-        if (kept_tail)
-            kept_tail->next = node;
-        else
-            kept_head = node;
-        kept_tail = node;
+        AppendChain(&kept_head, &kept_tail, node, node);
     }
-    if (g_MemcardPendingNodeHead) {
-        if (kept_tail)
-            kept_tail->next = g_MemcardPendingNodeHead;
-        else
-            kept_head = g_MemcardPendingNodeHead;
-        kept_tail = g_MemcardPendingNodeTail;
-    }
+    if (g_MemcardPendingNodeHead)
+        AppendChain(&kept_head, &kept_tail, g_MemcardPendingNodeHead, g_MemcardPendingNodeTail);
     g_MemcardActiveNodeHead = kept_head;
     g_MemcardActiveNodeTail = kept_tail;
     g_MemcardPendingNodeHead = g_MemcardPendingNodeTail = nullptr;
@@ -465,6 +463,16 @@ void MenuCard_UploadPendingArea(void)
     LoadImage(&vram, reinterpret_cast<const uint16_t *>(screen->composition));
 }
 
+void MenuCard_PresentScreen(int vsync)
+{
+    DrawSync(0);
+    MenuCard_UploadPendingArea();
+    VSync(vsync);
+    ResetGraph(1);
+    PutDrawEnv(&g_MemcardCurrentScreen->draw);
+    PutDispEnv(&g_MemcardCurrentScreen->disp);
+}
+
 void MenuCard_FlipScreenPages(void)
 {
     const TitleImage backdrop = TitleImages_Image(0);
@@ -479,12 +487,7 @@ void MenuCard_FlipScreenPages(void)
         const Rect area{0, int16_t(TITLE_BACKDROP_TOP + (g_MemcardScreenPage == 0 ? 240 : 0)),
                         TITLE_BACKDROP_W * 3 / 2, TITLE_BACKDROP_H};
         LoadImage(&area, reinterpret_cast<const uint16_t *>(s_title_reference));
-        DrawSync(0);
-        MenuCard_UploadPendingArea();
-        VSync(0);
-        ResetGraph(1);
-        PutDrawEnv(&g_MemcardCurrentScreen->draw);
-        PutDispEnv(&g_MemcardCurrentScreen->disp);
+        MenuCard_PresentScreen(0);
     }
 }
 

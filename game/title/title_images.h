@@ -109,6 +109,9 @@ void MenuCard_SelectScreen(int page);
 void MenuCard_RedrawImageNodes(void);
 /// Uploads the current screen's pending 24-bit area, if any.
 void MenuCard_UploadPendingArea(void);
+/// Ends a frame of the title's loops on the current screen: its pending
+/// area uploaded, `vsync` waited, its environments put.
+void MenuCard_PresentScreen(int vsync);
 /// Makes the HD reference, refreshes the HD backdrop and puts the backdrop
 /// into both screens.
 void MenuCard_FlipScreenPages(void);

@@ -78,17 +78,6 @@ void SetUpScreens(bool background_off)
     }
 }
 
-// Ends a frame of the title's own loops: pending area, vblanks, environments.
-void PresentScreen(int vsync)
-{
-    DrawSync(0);
-    MenuCard_UploadPendingArea();
-    VSync(vsync);
-    ResetGraph(1);
-    PutDrawEnv(&g_MemcardCurrentScreen->draw);
-    PutDispEnv(&g_MemcardCurrentScreen->disp);
-}
-
 void SwitchScreen()
 {
     MenuCard_SelectScreen(g_MemcardScreenPage ^ 1);
@@ -103,12 +92,7 @@ void AfterMovie()
     ClearVram(0, 240, 480, 20);
     ClearVram(0, 464, 480, 16);
     SwitchScreen();
-    DrawSync(0);
-    MenuCard_UploadPendingArea();
-    VSync(0);
-    ResetGraph(1);
-    PutDrawEnv(&g_MemcardCurrentScreen->draw);
-    PutDispEnv(&g_MemcardCurrentScreen->disp);
+    MenuCard_PresentScreen(0);
 }
 
 void ReportInput(uint32_t pad)
@@ -135,10 +119,13 @@ void FollowCards(TitleImageNode *bottom, TitleImageNode *cursor)
             if (load_row) load_row->target = -16;
             g_MemcardScreenTimer = 0;
         }
-    } else if (bottom->y < 200) {
-        ++bottom->y;
-        if (load_row) load_row->target = 16;
-        g_MemcardScreenTimer = 0;
+    } else {
+        if (bottom->y < 200) {
+            ++bottom->y;
+            if (load_row) load_row->target = 16;
+            g_MemcardScreenTimer = 0;
+        }
+        // The clear-data row rolls in once the bottom row has made room.
         if (bottom->y == 200 && MemCard_HasAnyPresentFile() && clear_row &&
             clear_row->target == 0) {
             clear_row->update = MenuCard_UpdateFadeDisplay;
@@ -275,7 +262,7 @@ void MenuCard_ShowLogoFade(void)
         pair.sprite.r0 = pair.sprite.g0 = pair.sprite.b0 = uint8_t(level);
         DrawPrim(&pair.mode);
         DrawPrim(&pair.sprite);
-        PresentScreen(0);
+        MenuCard_PresentScreen(0);
     }
     SetDispMask(0);
     for (TitleScreenBuffer *s : g_MemcardScreenBuffers)
@@ -334,12 +321,7 @@ int MenuCard_RunListScreen(void)
             if (stop) break;
             MenuCard_RedrawImageNodes();
             MenuCard_RetireImageNodes();
-            DrawSync(0);
-            MenuCard_UploadPendingArea();
-            VSync(2);
-            ResetGraph(1);
-            PutDrawEnv(&g_MemcardCurrentScreen->draw);
-            PutDispEnv(&g_MemcardCurrentScreen->disp);
+            MenuCard_PresentScreen(2);
             g_MemcardScreenTimer += TimerStep();
         }
         SetDispMask(0);
