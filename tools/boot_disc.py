@@ -426,6 +426,49 @@ def sound_directory(table):
     return struct.pack('<I', 0) + b''.join(struct.pack('<H', v) for v in offsets)
 
 
+# The title's pictures: (width, height, x, y, fire frame) of images 0-7.
+# Image 1 fires image 2 half-way through its slide; image 5 settles at its
+# rest (fire frame 0); image 6 has the size its roll-in assumes.
+TITLE_IMAGES = [(320, 204, 0, 20, 0), (192, 64, 64, 40, -8), (96, 16, 112, 150, 0),
+                (96, 16, 112, 160, 0), (96, 16, 112, 180, 0), (96, 16, 112, 180, 0),
+                (84, 24, 116, 140, 0), (16, 16, 92, 160, 0)]
+TITLE_IMAGE_BASE, TITLE_IMAGE_DIRECTORY, TITLE_PLACEMENTS = 16996, 17000, 269676
+
+
+def rgb_tim(w, h, seed):
+    """A 24-bit TIM without a palette: width in 16-bit units, 3 bytes a pixel.
+    Every pixel is non-zero, so the pictures show over the backdrop."""
+    data = bytes(((seed * 53 + i * 7) % 200) + 40 for i in range(w * h * 3))
+    return (u32(16) + u32(0x3) + u32(12 + len(data)) +
+            struct.pack('<hhhh', 0, 0, w * 3 // 2, h) + data)
+
+
+def title_data_block():
+    """Archive entry 70: the image directory at 16996 (base, then nine
+    offsets), the TIMs from base, the placements at 269676; image 8 is the
+    4-bit 256 x 64 logo on texture page 24 with its palette at (0, 480)."""
+    images = [rgb_tim(w, h, k + 1) for k, (w, h, _, _, _) in enumerate(TITLE_IMAGES)]
+    images.append(tim(512, 256, 64, 64, 70, clut=(0, 480)))
+    base = TITLE_IMAGE_BASE + 4 + 4 * 9
+    after = TITLE_PLACEMENTS + 12 * 8
+    block = bytearray(TITLE_IMAGE_BASE + 4 + 4 * 9)
+    block[TITLE_IMAGE_BASE:TITLE_IMAGE_BASE + 4] = u32(base)
+    placed = False
+    for k, blob in enumerate(images):
+        # What does not fit before the placement table goes after it.
+        if not placed and len(block) + len(blob) > TITLE_PLACEMENTS:
+            block = bytearray(pad_to(bytes(block), after))
+            placed = True
+        at = TITLE_IMAGE_DIRECTORY + 4 * k
+        block[at:at + 4] = u32(len(block) - base)
+        block += blob + bytes(-len(blob) % 4)
+    if not placed:
+        block = bytearray(pad_to(bytes(block), after))
+    block[TITLE_PLACEMENTS:after] = b''.join(
+        struct.pack('<iii', x, y, fire) for _, _, x, y, fire in TITLE_IMAGES)
+    return bytes(block)
+
+
 def entries(short=None, extra=None):
     """The sector table and the archive's bytes, the sound extras after its
     80 entries. extra: {entry: bytes} that a fixture puts in place of the
@@ -452,7 +495,7 @@ def entries(short=None, extra=None):
     e[PLAYER_PACK_14] = bytes(29 * SECTOR)      # larger than the 57344-byte player texture buffer
     e[OVERLAY_PACK] = texture_pack(768, 0, 39)
     e[FIRST_PAGE] = tim(768, 256, 32, 32, 45)
-    e[TITLE] = bytes(SECTOR)
+    e[TITLE] = title_data_block()
     e[MAP_ORDER] = room_floors.map_order_entry()
     e[TRAVEL_IMAGES] = travel_images()
     e[NIGHT_IMAGES] = small_images(True)

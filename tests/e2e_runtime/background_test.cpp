@@ -2,6 +2,7 @@
 // disc builder: the frame shows the current camera's entry tile by tile in
 // its own colours, and nothing of the entry under another camera or of the
 // one behind the depth window. The HD key printed is the builder's own.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -35,10 +36,9 @@ int RunGame(const std::string &dir, const std::string &env, std::string *err,
     return vqtest::Run("env -u LUMO_HEADLESS " + env + " VQ_CONFIG_HOME='" + dir +
                            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy "
                            "SDL_VIDEODRIVER=offscreen timeout 120 '" +
-                           kProgram + "' " + mode + " --disc '" + dir +
-                           "/background.iso' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 120 "
-                           "--dump-frame '" +
-                           dir + "/f.ppm'",
+                           kProgram + "' " + mode + " --disc '" + dir + "/background.iso' " +
+                           vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(120) +
+                           " --dump-frame '" + dir + "/f.ppm'",
                        nullptr, err);
 }
 

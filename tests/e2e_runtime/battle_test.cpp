@@ -5,6 +5,7 @@
 // reward step; a player put at HP 0 ends the game and the run returns to the
 // title; a script-ordered end of the enemy turn closes the battle with end
 // value 12.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -33,7 +34,8 @@ struct BattleRun {
 };
 
 // Builds the fixture's disc and plays a new game past the title into its
-// room, control from vblank 40 on in steps of 10 vblanks up to `limit`;
+// room, control from vblank 40 on in steps of 10 vblanks up to `limit` (both
+// counted from the end of the title);
 // `extra` adds options.
 BattleRun Play(const std::string &fixture, int limit, const std::string &extra = "")
 {
@@ -52,8 +54,8 @@ BattleRun Play(const std::string &fixture, int limit, const std::string &extra =
         "printf '" + input + "' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 200 '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
-            disc + "' --pad-at 5:0x8 --pad-at 9:0 --control-at " + std::to_string(kControlAt) +
-            " --frame-limit " + std::to_string(limit) + " " + extra,
+            disc + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(kControlAt) +
+            " --frame-limit " + vqtest::After(limit) + " " + extra,
         &out, &err);
     EXPECT_EQ(status, r.facts["status"].get<int>()) << err;
     for (const json &line : vqtest::JsonLines(out))
@@ -133,7 +135,7 @@ TEST(BattleRuns, AFightFillsTheGaugeAndAWonBattleWaitsAtItsRewards)
 TEST(BattleRuns, APlayerAtHpZeroEndsTheGameAndTheRunReturnsToTheTitle)
 {
     // Vblank 300 lies inside the battle, before the enemies fall.
-    const std::string hp = "--diagnostic-hp-at 300:45:0";
+    const std::string hp = "--diagnostic-hp-at " + vqtest::After(300) + ":45:0";
     const BattleRun r = Play("battle", 1040, hp);
     ASSERT_FALSE(r.lines.empty());
     ASSERT_EQ(r.facts["max_hp"], 45) << "the option names the new game's HP";

@@ -1,6 +1,7 @@
 // The game program booting a disc from the builder, driven by the harness and
 // judged by the JSON lines it prints and the capture files it writes.
 #include "support/fixtures.h"
+#include "title_pass.h"
 
 #include <gtest/gtest.h>
 
@@ -73,15 +74,22 @@ TEST(Boot, TitleToFirstSceneWithCaptures)
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
     std::string out, err;
-    const int rc =
-        RunGame(d, "advance 120 0x8\\n",
-                "--headless --disc '" + disc +
-                    "' --frame-limit 240 --control-at 120 --pad-at 1:0 --dump-vram '" + d +
-                    "/v.bin' --dump-frame '" + d + "/f.ppm' --dump-audio '" + d + "/a.raw'",
-                &out, &err);
+    // The title, a control point in the new game, then Start held to the limit.
+    const int rc = RunGame(
+        d, "advance 120 0x8\\n",
+        "--headless --disc '" + disc + "' --frame-limit " + vqtest::After(235) + " --control-at " +
+            vqtest::After(115) + " " + vqtest::PassTitleArgs() + "--dump-vram '" + d +
+            "/v.bin' --dump-frame '" + d + "/f.ppm' --dump-audio '" + d + "/a.raw'",
+        &out, &err);
     ASSERT_EQ(rc, 0) << err;
-    const std::vector<std::string> lines = JsonLines(out);
+    std::vector<std::string> lines, title;
+    for (const std::string &line : JsonLines(out))
+        (line.find("\"title_input\"") == std::string::npos ? lines : title).push_back(line);
     ASSERT_EQ(lines.size(), 2u) << out;
+    ASSERT_FALSE(title.empty()) << "the title reports the pad changes it sees";
+    // A title frame lasts two vblanks, so the press at 520 is seen at 520 or 521.
+    const int seen = std::stoi(Field(title[0], "vblank"));
+    EXPECT_TRUE(seen == 520 || seen == 521) << seen;
 
     const std::vector<std::string> keys = {
         "event",           "vblanks",        "scene",       "flags",
@@ -93,12 +101,12 @@ TEST(Boot, TitleToFirstSceneWithCaptures)
         "glyph_selection", "battle_detail",  "control"};
     EXPECT_EQ(TopKeys(lines[0]), keys);
     EXPECT_EQ(TopKeys(lines[1]), keys);
-    // At the control point the title runs; at the limit the first scene of a new game.
+    // At the control point and at the limit the first scene of a new game.
     EXPECT_EQ(Field(lines[0], "event"), "\"control\"");
-    EXPECT_EQ(Field(lines[0], "vblanks"), "120");
-    EXPECT_EQ(Field(lines[0], "scene"), "2839543880"); // M5000I
+    EXPECT_EQ(Field(lines[0], "vblanks"), vqtest::After(115));
+    EXPECT_EQ(Field(lines[0], "scene"), "2819109064"); // M0431I
     EXPECT_EQ(Field(lines[1], "event"), "\"frame_limit\"");
-    EXPECT_EQ(Field(lines[1], "vblanks"), "240");
+    EXPECT_EQ(Field(lines[1], "vblanks"), vqtest::After(235));
     EXPECT_EQ(Field(lines[1], "scene"), "2819109064"); // M0431I
     EXPECT_EQ(Field(lines[1], "pad"), "4") << "Start held by the advance";
     EXPECT_NE(Field(lines[1], "game_frame"), "0");

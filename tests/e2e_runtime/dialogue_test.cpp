@@ -3,6 +3,7 @@
 // first box shows "AB" at the bottom, the confirm button turns its page and
 // closes it, the script runs to its end and the screen stays black outside
 // the framed box.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -27,8 +28,9 @@ class Dialogue : public ::testing::Test
         ASSERT_FALSE(disc_.empty());
         facts_ = json::parse(vqtest::ReadFile(d_ + "/dialogue.fixture.json"));
     }
-    // Runs the game on the fixture; `extra` adds options, `input` the
-    // automation commands on standard input, `env` variables.
+    // Runs the game on the fixture; `extra` adds options (vblanks counted with
+    // vqtest::After), `input` the automation commands on standard input, `env`
+    // variables.
     std::vector<json> Run(const std::string &extra, const std::string &input,
                           const std::string &env = "")
     {
@@ -39,7 +41,7 @@ class Dialogue : public ::testing::Test
             pipe + "env -u LUMO_HEADLESS " + env + " VQ_CONFIG_HOME='" + d_ +
                 "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                 "/VantorQel' --headless --disc '" +
-                disc_ + "' --pad-at 5:0x8 --pad-at 9:0 " + extra + " " + feed,
+                disc_ + "' " + vqtest::PassTitleArgs() + extra + " " + feed,
             &out, &err);
         EXPECT_EQ(status, facts_["status"].get<int>()) << err;
         std::vector<json> lines = vqtest::JsonLines(out);
@@ -62,7 +64,7 @@ bool Lit(const vqtest::Frame &f, int x, int y)
 
 TEST_F(Dialogue, WithoutTheConfirmButtonTheScriptWaitsAtItsFirstBox)
 {
-    const std::vector<json> lines = Run("--frame-limit 200", "");
+    const std::vector<json> lines = Run("--frame-limit " + vqtest::After(200), "");
     ASSERT_FALSE(lines.empty());
     const json &last = lines.back();
     EXPECT_EQ(last["event"], "frame_limit");
@@ -73,7 +75,8 @@ TEST_F(Dialogue, WithoutTheConfirmButtonTheScriptWaitsAtItsFirstBox)
 
 TEST_F(Dialogue, TheFirstBoxShowsItsLettersAtTheBottom)
 {
-    const std::vector<json> lines = Run("--frame-limit 61 --dump-frame '" + d_ + "/t.ppm'", "");
+    const std::vector<json> lines =
+        Run("--frame-limit " + vqtest::After(61) + " --dump-frame '" + d_ + "/t.ppm'", "");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back()["dialogue"][0], json::parse(R"({"state":2,"page":1})"));
     const vqtest::Frame frame = Dump("t.ppm");
@@ -100,12 +103,13 @@ TEST_F(Dialogue, TheFirstBoxShowsItsLettersAtTheBottom)
 TEST_F(Dialogue, ConfirmTurnsThePageAndClosesTheBox)
 {
     const std::vector<json> lines =
-        Run("--control-at 60 --frame-limit 200 --dump-frame '" + d_ + "/f.ppm'",
+        Run("--control-at " + vqtest::After(60) + " --frame-limit " + vqtest::After(200) +
+                " --dump-frame '" + d_ + "/f.ppm'",
             "advance 4 0x4000\\nadvance 20 0\\nadvance 4 0x4000\\nadvance 112 0\\n",
             "VQ_TEST_TEXTBOX_LAYOUT=1");
     std::map<int, json> at;
     for (const json &l : lines)
-        if (l.contains("vblanks")) at[l["vblanks"].get<int>()] = l;
+        if (l.contains("vblanks")) at[l["vblanks"].get<int>() - int(vqtest::kTitleShift)] = l;
     const json page1 = json::parse(R"({"state":2,"page":1})");
     for (int vblank : {60, 64, 84}) {
         ASSERT_TRUE(at.count(vblank)) << vblank;

@@ -4,6 +4,7 @@
 // VRAM; the creation itself is refused while no task program is bound to
 // the type. Judged by the JSON lines and the VRAM dump against the facts the
 // disc builder wrote.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -39,8 +40,8 @@ TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
         vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                         "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                         "/VantorQel' --headless --disc '" +
-                        disc + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 120 --dump-vram '" + d +
-                        "/v.bin' < /dev/null",
+                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                        vqtest::After(120) + " --dump-vram '" + d + "/v.bin' < /dev/null",
                     &out, &err);
     ASSERT_EQ(status, facts["status"].get<int>()) << err;
     const std::vector<json> lines = JsonLines(out);

@@ -2,6 +2,7 @@
 // the next map: the order starts on its first floor and the run goes on in
 // the map the entrance names. Judged by the last JSON line against the facts
 // the disc builder wrote.
+#include "title_pass.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,8 @@ TEST(Floors, TheFirstFloorsEntranceLeadsOn)
         vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                         "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                         "/VantorQel' --headless --disc '" +
-                        disc + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 300 </dev/null",
+                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                        vqtest::After(300) + " </dev/null",
                     &out, &err);
     ASSERT_EQ(status, facts["status"].get<int>()) << err;
     json last;

@@ -2,6 +2,7 @@
 // room whose player script runs the script inventory commands. The expected
 // values come from the disc builder's facts, worked out by hand from its
 // tables.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -36,7 +37,8 @@ void RunNewGame(const std::string &tag, const std::string &fixture, json *facts,
     const int status = vqtest::Run("env VQ_CONFIG_HOME='" + d +
                                        "' SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                                        "/VantorQel' --headless --disc '" +
-                                       image + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 300",
+                                       image + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                                       vqtest::After(300),
                                    &out, &err);
     ASSERT_EQ(status, 0) << err;
     const std::vector<json> lines = JsonLines(out);

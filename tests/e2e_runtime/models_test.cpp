@@ -2,6 +2,7 @@
 // the disc builder: the player's lit mesh is exported as the builder wrote
 // it, each cube covers its screen rectangle by the builder's own projection,
 // and a second run draws the same frame and VRAM.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -27,10 +28,10 @@ int RunGame(const std::string &d, const std::string &tag, std::string *out, std:
     return vqtest::Run("printf 'lighting-export %s/ezu.json\\nadvance 99 0\\n' '" + d + "/" + tag +
                            "' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
-                           kProgram + "' --headless --disc '" + d +
-                           "/models.iso' --pad-at 5:0x8 --pad-at 9:0 --control-at 100 "
-                           "--frame-limit 200 --dump-frame '" +
-                           d + "/" + tag + "/f.ppm' --dump-vram '" + d + "/" + tag + "/v.bin'",
+                           kProgram + "' --headless --disc '" + d + "/models.iso' " +
+                           vqtest::PassTitleArgs() + "--control-at " + vqtest::After(100) +
+                           " --frame-limit " + vqtest::After(200) + " --dump-frame '" + d + "/" +
+                           tag + "/f.ppm' --dump-vram '" + d + "/" + tag + "/v.bin'",
                        out, err);
 }
 
@@ -84,7 +85,7 @@ TEST(Models, PlayerExportAndCubesAreDrawnTheSameTwice)
         // The export's control point, the next vblank's, then the limit.
         ASSERT_EQ(lines.size(), 3u) << out << err;
         EXPECT_EQ(lines[0]["event"], "control");
-        EXPECT_EQ(lines[1]["vblanks"], 101);
+        EXPECT_EQ(lines[1]["vblanks"], 101 + vqtest::kTitleShift);
         EXPECT_EQ(lines[2]["event"], "frame_limit");
         bool player = false;
         for (const json &actor : lines.back()["actors"])

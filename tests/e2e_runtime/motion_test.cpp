@@ -5,6 +5,7 @@
 // and counts the touches of another that walks into it; the player runs to
 // the wall and slides along it. Judged by the JSON lines against the facts the
 // disc builder wrote.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -42,8 +43,8 @@ TEST(Motion, ActorsWalkTurnAndStopAtTheWall)
         "printf 'advance 150 0x30\\n' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
-            disc +
-            "' --pad-at 5:0x8 --pad-at 9:0 --pad-at 20:0x20 --control-at 150 --frame-limit 300",
+            disc + "' " + vqtest::PassTitleArgs() + "--pad-at " + vqtest::After(20) +
+            ":0x20 --control-at " + vqtest::After(150) + " --frame-limit " + vqtest::After(300),
         &out, &err);
     ASSERT_EQ(status, facts["status"].get<int>()) << err;
     const std::vector<json> lines = JsonLines(out);

@@ -2,6 +2,7 @@
 // flat-colour frames with a 1 kHz XA tone, fixture "movie" on a CUE/BIN disc)
 // through the in-game player, waits for its end and then sets a variable.
 // Judged by the JSON lines during and after the movie and by the dumped audio.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -29,15 +30,15 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
     const json facts = json::parse(vqtest::ReadFile(d + "/movie.fixture.json"));
     // The room starts near vblank 35 and its script starts the movie 30 frames
     // later; a movie frame takes 4 vblanks.
-    constexpr int kControl = 82, kLimit = 560;
+    constexpr int kControl = 90, kLimit = 560;
     std::string out, err;
     const int status = vqtest::Run(
         "printf 'advance " + std::to_string(kLimit - kControl - 1) +
             " 0\\n' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
-            disc + "' --pad-at 5:0x8 --pad-at 9:0 --control-at " + std::to_string(kControl) +
-            " --frame-limit " + std::to_string(kLimit) + " --dump-audio '" + d + "/a.raw'",
+            disc + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(kControl) +
+            " --frame-limit " + vqtest::After(kLimit) + " --dump-audio '" + d + "/a.raw'",
         &out, &err);
     ASSERT_EQ(status, facts["status"].get<int>()) << err;
     const std::vector<json> lines = JsonLines(out);
@@ -64,8 +65,11 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
     const std::string raw = vqtest::ReadFile(d + "/a.raw");
     std::vector<int16_t> s(raw.size() / 2);
     std::memcpy(s.data(), raw.data(), s.size() * 2);
+    // The title before it plays the disc's intro movie and its own sounds:
+    // only what follows the new game's start counts.
+    const size_t start = size_t((vqtest::kTitleShift + 30) * 44100.0 / 59.94) * 2;
     size_t first = 0, last = 0;
-    for (size_t i = 0; i < s.size(); i += 2) {
+    for (size_t i = start; i < s.size(); i += 2) {
         if (std::abs(int(s[i])) < 200) continue;
         if (!first) first = i;
         last = i;
@@ -82,8 +86,8 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
         vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                         "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                         "/VantorQel' --headless --disc '" +
-                        disc + "' --pad-at 5:0x8 --pad-at 9:0 --frame-limit " +
-                        std::to_string(kControl) + " --dump-frame '" + d + "/f.ppm' < /dev/null",
+                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                        vqtest::After(kControl) + " --dump-frame '" + d + "/f.ppm' < /dev/null",
                     &out, &err),
         0)
         << err;

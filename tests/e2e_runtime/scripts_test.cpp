@@ -2,6 +2,7 @@
 // the spawn-list actors run their scripts, and rooms the loader refuses end
 // the run. Judged by the JSON lines and the messages against the facts the
 // builder wrote beside each disc.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -19,8 +20,8 @@ using nlohmann::json;
 using vqtest::JsonLines;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-const std::string kArgs =
-    "--pad-at 5:0x8 --pad-at 9:0 --control-at 100 --frame-limit 300"; // new game, then run
+const std::string kArgs = vqtest::PassTitleArgs() + "--control-at " + vqtest::After(100) +
+                          " --frame-limit " + vqtest::After(300); // new game, then run
 
 int RunGame(const std::string &dir, const std::string &disc, const std::string &input,
             std::string *out, std::string *err)

@@ -3,6 +3,7 @@
 // room's sound entries: at the player, a missing id, and with a fixed pan.
 // Judged by the script variables in the JSON lines and by the dumped audio:
 // silent while the room waits, sounding once the music runs.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -49,13 +50,14 @@ TEST(Sound, RoomMusicAndSoundEntries)
     const std::string disc = vqtest::BuildDisc(d + "/sound", "--boot --format iso --fixture sound");
     ASSERT_FALSE(disc.empty());
     const json facts = json::parse(vqtest::ReadFile(d + "/sound.fixture.json"));
-    constexpr int kControl = 100, kLimit = 600;
+    // Vblanks counted from the new game's start (the title takes kTitleShift).
+    constexpr int kShift = vqtest::kTitleShift, kControl = 100 + kShift, kLimit = 600 + kShift;
     std::string out, err;
     const int status = vqtest::Run(
         "printf 'advance 500 0\\n' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
-            disc + "' --pad-at 5:0x8 --pad-at 9:0 --control-at " + std::to_string(kControl) +
+            disc + "' " + vqtest::PassTitleArgs() + "--control-at " + std::to_string(kControl) +
             " --frame-limit " + std::to_string(kLimit) + " --dump-audio '" + d + "/a.raw'",
         &out, &err);
     ASSERT_EQ(status, facts["status"].get<int>()) << err;
@@ -83,9 +85,10 @@ TEST(Sound, RoomMusicAndSoundEntries)
 
     const std::vector<int16_t> audio = Samples(vqtest::ReadFile(d + "/a.raw"));
     ASSERT_GE(audio.size(), size_t(2 * (kLimit - 1) * kFramesPerVblank));
-    EXPECT_EQ(Peak(audio, 0, kControl), 0) << "the title and the waiting room are silent";
+    // The title's confirm sound has ended a second after the new game starts.
+    EXPECT_EQ(Peak(audio, kShift + 60, kControl), 0) << "the waiting room is silent";
     // The music loops one long note: every stretch of the last half sounds.
-    for (int from = kLimit / 2; from + 20 <= kLimit; from += 20)
+    for (int from = kShift + 300; from + 20 <= kLimit; from += 20)
         EXPECT_GT(Peak(audio, from, from + 20), 0) << "vblanks " << from << "-" << from + 20;
 }
 

@@ -3,6 +3,7 @@
 // "save"), driven with the console pad, including a run killed while it
 // overwrites a save. Every file is checked by the fixture builder's CRC and
 // read by the save editor.
+#include "title_pass.h"
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
 
@@ -78,11 +79,10 @@ TEST(TestSave, ANewGameSavedAtFrame200)
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
     std::string out, err;
-    const int rc =
-        vqtest::Run(RunEnv(d) + "timeout 120 '" + kProgram + "' --headless --disc '" + disc +
-                        "' --pad-at 5:0x8 --pad-at 9:0 --test-save-after 200 "
-                        "--frame-limit 300",
-                    &out, &err);
+    const int rc = vqtest::Run(RunEnv(d) + "timeout 120 '" + kProgram + "' --headless --disc '" +
+                                   disc + "' " + vqtest::PassTitleArgs() + "--test-save-after " +
+                                   vqtest::After(200) + " --frame-limit " + vqtest::After(300),
+                               &out, &err);
     ASSERT_EQ(rc, 0) << err;
     EXPECT_NE(err.find("Test save: wrote"), std::string::npos) << err;
     ExpectNewGameSave(d);
@@ -120,10 +120,10 @@ DialogRun PlayDialog(const std::string &d, const std::string &disc,
                      const std::vector<Press> &presses, bool kill_on_temp)
 {
     DialogRun r;
-    vqtest::ControlledRun run(
-        RunEnv(d) + "'" + kProgram + "' --headless --disc '" + disc +
-            "' --pad-at 5:0x8 --pad-at 9:0 --control-at 40 --frame-limit 3000",
-        d + "/err.txt");
+    vqtest::ControlledRun run(RunEnv(d) + "'" + kProgram + "' --headless --disc '" + disc + "' " +
+                                  vqtest::PassTitleArgs() + "--control-at " + vqtest::After(40) +
+                                  " --frame-limit " + vqtest::After(3000),
+                              d + "/err.txt");
     EXPECT_TRUE(run.Started());
     size_t next = 0;
     int held = 0, since_notice = -1;

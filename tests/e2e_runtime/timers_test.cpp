@@ -1,6 +1,7 @@
 // The game timers in a whole run: a new game's timers 0, 1 and 2 run, count
 // every vertical blank of the running stretches and stand still while Start
 // has paused the game; the scripts' timer 3 is never started.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -28,8 +29,9 @@ TEST(Timers, RunWhileTheGameRunsAndStandStillWhilePaused)
     std::string out, err;
     ASSERT_EQ(vqtest::Run("printf '" + input + "' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                               "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
-                              kProgram + "' --headless --disc '" + disc +
-                              "' --pad-at 5:0x8 --pad-at 9:0 --control-at 300 --frame-limit 900",
+                              kProgram + "' --headless --disc '" + disc + "' " +
+                              vqtest::PassTitleArgs() + "--control-at " + vqtest::After(300) +
+                              " --frame-limit " + vqtest::After(900),
                           &out, &err),
               0)
         << err;

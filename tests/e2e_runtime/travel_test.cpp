@@ -3,6 +3,7 @@
 // confirms leave for the chosen destination's room, a lone destination keeps
 // the map running through ten Left presses, and the intro flight shows its
 // pages and leaves by itself.
+#include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -31,13 +32,14 @@ std::string Advance(int vblanks, const std::string &buttons = "0")
 
 struct TravelRun {
     json facts;
-    std::map<int, json> at; // JSON lines by vblank
+    std::map<int, json> at; // JSON lines by vblank after the title
     json last;
     std::string dir;
 };
 
 // Builds the fixture's disc and plays a new game into it, control from
-// vblank 40 on with `input` (advance commands), up to `limit` vblanks.
+// vblank 40 on with `input` (advance commands), up to `limit` vblanks (all
+// counted from the end of the title).
 TravelRun Play(const std::string &fixture, const std::string &input, int limit)
 {
     TravelRun r;
@@ -52,12 +54,13 @@ TravelRun Play(const std::string &fixture, const std::string &input, int limit)
         "printf '" + input + "' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + r.dir +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 200 '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
-            disc + "' --pad-at 5:0x8 --pad-at 9:0 --control-at " + std::to_string(kControlAt) +
-            " --frame-limit " + std::to_string(limit) + " --dump-frame '" + r.dir + "/f.ppm'",
+            disc + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(kControlAt) +
+            " --frame-limit " + vqtest::After(limit) + " --dump-frame '" + r.dir + "/f.ppm'",
         &out, &err);
     EXPECT_EQ(status, r.facts["status"].get<int>()) << err;
     for (const json &line : vqtest::JsonLines(out)) {
-        if (line.contains("vblanks")) r.at[line["vblanks"].get<int>()] = line;
+        if (line.contains("vblanks"))
+            r.at[line["vblanks"].get<int>() - int(vqtest::kTitleShift)] = line;
         r.last = line;
     }
     EXPECT_FALSE(r.at.empty()) << out;

@@ -15,6 +15,7 @@
 #include "support/fixtures.h"
 #include "support/scene.h"
 #include "support/window_support.h"
+#include "title_pass.h"
 #include "windowed_run.h"
 
 #include <gtest/gtest.h>
@@ -258,8 +259,8 @@ TEST(GameRun, HeadlessGpuWidescreenFrameIsSixteenByNine)
     int rc = 0;
     RunGame(d + "/home",
             "--headless-gpu --internal-resolution 2 --widescreen 1 --disc '" + disc +
-                "' --frame-limit 240 --pad-at 100:0x8 --pad-at 110:0 --dump-frame '" + d +
-                "/f.ppm'",
+                "' --frame-limit " + vqtest::After(140) + " " + vqtest::PassTitleArgs() +
+                "--dump-frame '" + d + "/f.ppm'",
             &out, &err, &rc);
     ASSERT_EQ(rc, 0) << err;
     // The first scene of a new game shows a 15-bit display.
@@ -287,7 +288,7 @@ double Median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// A windowed run of 900 vblanks: driver vsync on Xvfb's 60 Hz screen, about
+// A windowed run of 900 vblanks after the title: driver vsync on Xvfb's 60 Hz screen, about
 // 60 presented frames a second, and F6 showing the whole VRAM at 2:1 between
 // black bars (rows 160 to 799).
 TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
@@ -299,24 +300,24 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     vqtest::WriteFile(d + "/home/vantor-qel.toml", ""); // no first-start setup
     const std::string fb = d + "/fb", screens = Screens();
     std::filesystem::create_directories(fb);
-    // Start is pressed at vblank 100: the first scene shows its display, and
+    // The title is passed by vblank 650: the first scene shows its display, and
     // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once
-    // about 180 frames were presented (the reported rates add up to it), well
+    // about 180 frames after the title were presented (the reported rates add
+    // up to it; the title presents at most one frame a vblank), well
     // after the scene start however slowly the build runs, and the run lasts
     // long enough for slow grabs on a loaded machine; the screens are grabbed
     // raw at once and made PNG files after the run.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d,
-                                  "--disc '" + disc +
-                                      "' --frame-limit 900 --pad-at 100:0x8 --pad-at 110:0 "
-                                      "--dump-vram '" +
-                                      d + "/vram.bin'",
+                                  "--disc '" + disc + "' --frame-limit " + vqtest::After(805) +
+                                      " " + vqtest::PassTitleArgs() + "--dump-vram '" + d +
+                                      "/vram.bin'",
                                   3) +
         "for i in $(seq 1 600); do\n"
         "  [ \"$(grep -o 'actual=[0-9]*' '" +
-        d +
-        "/err.txt' | awk -F= '{s += $2} END {print s + 0}')\" -ge 180 ] && break\n"
+        d + "/err.txt' | awk -F= '{s += $2} END {print s + 0}')\" -ge " + vqtest::After(185) +
+        " ] && break\n"
         "  sleep 0.1\n"
         "done\n" +
         py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" +

@@ -1,6 +1,7 @@
 // VantorQel_modtest on the "models" fixture: the test mod logs the room, the
 // sizes of room 431's disc parts and its grant, and its picture and preview
 // stage land in the drawn frame.
+#include "title_pass.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -50,10 +51,9 @@ TEST(ModTest, LogsPictureAndStageOnTheModelsFixture)
     std::string out, err;
     ASSERT_EQ(vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
                               "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
-                              kProgram + "' --headless --disc '" + d +
-                              "/models.iso' --pad-at 5:0x8 --pad-at 9:0 --frame-limit 200 "
-                              "--dump-vram '" +
-                              d + "/v.bin'",
+                              kProgram + "' --headless --disc '" + d + "/models.iso' " +
+                              vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(200) +
+                              " --dump-vram '" + d + "/v.bin'",
                           &out, &err),
               0)
         << err;

@@ -60,7 +60,10 @@ bool ControlledRun::Next(nlohmann::json *line)
         }
         if (!text.empty() && text[0] == '{') {
             *line = nlohmann::json::parse(text, nullptr, false);
-            return !line->is_discarded();
+            // The title's input lines come whenever a run schedules pad
+            // events; the runs here follow the game's own lines.
+            if (line->is_discarded() || line->value("event", "") != "title_input")
+                return !line->is_discarded();
         }
         text.clear();
     }

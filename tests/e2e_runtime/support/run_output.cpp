@@ -17,13 +17,32 @@ Frame ReadPpm(const std::string &bytes)
     return f;
 }
 
-std::vector<nlohmann::json> JsonLines(const std::string &out)
+namespace
+{
+
+// The JSON lines of `out` whose event is (`title`) or is not "title_input".
+std::vector<nlohmann::json> Lines(const std::string &out, bool title)
 {
     std::vector<nlohmann::json> lines;
     std::istringstream in(out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') lines.push_back(nlohmann::json::parse(line));
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] != '{') continue;
+        nlohmann::json j = nlohmann::json::parse(line);
+        if ((j.value("event", "") == "title_input") == title) lines.push_back(std::move(j));
+    }
     return lines;
+}
+
+} // namespace
+
+std::vector<nlohmann::json> JsonLines(const std::string &out)
+{
+    return Lines(out, false);
+}
+
+std::vector<nlohmann::json> TitleInputLines(const std::string &out)
+{
+    return Lines(out, true);
 }
 
 } // namespace vqtest

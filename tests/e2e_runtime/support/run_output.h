@@ -23,7 +23,10 @@ struct Frame {
 
 /// The frame in `bytes`; width and height 0 when it is not a whole P6 image.
 Frame ReadPpm(const std::string &bytes);
-/// Every line of `out` that starts with '{', parsed.
+/// Every line of `out` that starts with '{', parsed, but the title's
+/// "title_input" lines (printed whenever a run schedules pad events).
 std::vector<nlohmann::json> JsonLines(const std::string &out);
+/// The title's "title_input" lines of `out`, parsed.
+std::vector<nlohmann::json> TitleInputLines(const std::string &out);
 
 } // namespace vqtest
