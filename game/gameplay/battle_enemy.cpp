@@ -63,11 +63,6 @@ constexpr int kWeaponKindScatter = 6;
 constexpr int kScatterHitModule = 91;
 constexpr int kWeaponKinds = 9;
 
-EnemyCombatRecord *EnemyRecord(const FieldActor *actor)
-{
-    return actor ? static_cast<EnemyCombatRecord *>(actor->combat_record) : nullptr;
-}
-
 int WeaponKind(void)
 {
     const CombatRecord *p = Battle_PlayerRecord();
@@ -137,7 +132,7 @@ void StepPoison(EnemyCombatRecord *r)
 template <typename Fn> void ForEachGroupMember(Fn fn)
 {
     for (FieldActor *a = g_FieldActorListHead; a; a = a->next) {
-        const EnemyCombatRecord *r = EnemyRecord(a);
+        const EnemyCombatRecord *r = Battle_EnemyRecord(a);
         if (a != g_PlayerEntity && r && r->kind == kKindGroup) fn(a);
     }
 }
@@ -237,7 +232,7 @@ void StepPopup(FieldActor *actor, EnemyCombatRecord *r)
 bool BodyPartLives(const FieldActor *self)
 {
     for (const FieldActor *a = g_FieldActorListHead; a; a = a->next) {
-        const EnemyCombatRecord *r = EnemyRecord(a);
+        const EnemyCombatRecord *r = Battle_EnemyRecord(a);
         if (a == self || a == g_PlayerEntity || !r) continue;
         const bool holds = r->kind == kKindPart || r->kind == kKindBody || r->kind >= kKindOther;
         if (holds && r->hp > 0) return true;
@@ -375,7 +370,7 @@ bool TheftSucceeds(uint32_t armor)
 
 void Battle_UpdateEnemy(FieldActor *actor)
 {
-    EnemyCombatRecord *r = EnemyRecord(actor);
+    EnemyCombatRecord *r = Battle_EnemyRecord(actor);
     if (!r) return;
     if (r->hp > r->max_hp) r->hp = r->max_hp;
     const bool frozen = (g_GameStateBlock & BATTLE_PLAYER_SCRIPTS_ONLY) != 0;
@@ -398,7 +393,7 @@ void Battle_UpdateEnemy(FieldActor *actor)
 
 int Battle_ProcessActionSlot(FieldActor *actor)
 {
-    EnemyCombatRecord *r = EnemyRecord(actor);
+    EnemyCombatRecord *r = Battle_EnemyRecord(actor);
     if (!r) return 1;
     switch (HitState(r)) {
     case kHitReacting:

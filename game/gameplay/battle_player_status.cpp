@@ -23,11 +23,6 @@ namespace
 constexpr int32_t kEnergy1 = 0x10000;
 constexpr uint32_t kMoveLockStiff = 0x10;
 
-CombatRecord *PlayerRecord(void)
-{
-    return g_PlayerEntity ? static_cast<CombatRecord *>(g_PlayerEntity->combat_record) : nullptr;
-}
-
 const ArmorCombatBlock &Armor(const CombatRecord *p)
 {
     static const ArmorCombatBlock none{};
@@ -106,7 +101,7 @@ void AutoCure(CombatRecord *p)
 int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy)
 {
     FieldActor *pl = g_PlayerEntity;
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!pl || !p) return 0;
     const int action = pl->action;
     const bool resumable =
@@ -140,7 +135,7 @@ int32_t Entity_ApplyHitAndSetAnim(FieldActor *enemy)
 void Entity_ResolveDropTable(FieldActor *enemy)
 {
     EnemyCombatRecord *r = enemy ? static_cast<EnemyCombatRecord *>(enemy->combat_record) : nullptr;
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!r || !r->current || !p) return;
     EnemyAttackEntry *attack = r->current;
     const ArmorCombatBlock &armor = Armor(p);
@@ -190,7 +185,7 @@ void Entity_ResolveDropTable(FieldActor *enemy)
 
 void Entity_UpdateTimers(void)
 {
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!p) return;
     FieldActor *pl = g_PlayerEntity;
 

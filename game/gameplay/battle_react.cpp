@@ -26,16 +26,6 @@ namespace
 constexpr int32_t kRate1 = 0x10000;
 constexpr uint32_t kStunBits = 0xE;
 
-EnemyCombatRecord *EnemyRecord(const FieldActor *actor)
-{
-    return actor ? static_cast<EnemyCombatRecord *>(actor->combat_record) : nullptr;
-}
-
-CombatRecord *PlayerRecord(void)
-{
-    return g_PlayerEntity ? static_cast<CombatRecord *>(g_PlayerEntity->combat_record) : nullptr;
-}
-
 const WeaponCombatBlock &Weapon(const CombatRecord *p)
 {
     static const WeaponCombatBlock none{};
@@ -44,7 +34,7 @@ const WeaponCombatBlock &Weapon(const CombatRecord *p)
 
 bool Transformed(void)
 {
-    const CombatRecord *p = PlayerRecord();
+    const CombatRecord *p = Battle_PlayerRecord();
     return p && (p->status & STATUS_TRANSFORMING);
 }
 
@@ -153,7 +143,7 @@ void StepRemove(FieldActor *enemy, EnemyCombatRecord *r)
     Battle_SlotFree(enemy);
     ForEachAttached(enemy, [](FieldActor *a) { a->flags |= ACTOR_DEAD; });
     PayRewards(paid);
-    const CombatRecord *p = PlayerRecord();
+    const CombatRecord *p = Battle_PlayerRecord();
     if (g_BattleLiveEnemyCount == 0 && OnlyPlayerHasRecord() && p && p->hp >= 1)
         Battle_StartDeathAnim(0);
 }
@@ -202,6 +192,11 @@ int32_t Battle_CalcRelativeAngle(const FieldActor *a, const FieldActor *b)
     return r % 4096;
 }
 
+EnemyCombatRecord *Battle_EnemyRecord(const FieldActor *actor)
+{
+    return actor ? static_cast<EnemyCombatRecord *>(actor->combat_record) : nullptr;
+}
+
 int32_t *Battle_GetModifierTable(void)
 {
     return g_StatScaleBase;
@@ -209,15 +204,15 @@ int32_t *Battle_GetModifierTable(void)
 
 void Battle_CheckDropChance(void)
 {
-    CombatRecord *p = PlayerRecord();
+    CombatRecord *p = Battle_PlayerRecord();
     if (!p || !(Weapon(p).effects & WEAPON_QUICKDRAW)) return;
     if (Lumo_Rand() % 100 < p->gauge_base_speed) p->gauge = 9000;
 }
 
 void Battle_RollEnemySpawn(FieldActor *enemy)
 {
-    const EnemyCombatRecord *r = EnemyRecord(enemy);
-    const CombatRecord *p = PlayerRecord();
+    const EnemyCombatRecord *r = Battle_EnemyRecord(enemy);
+    const CombatRecord *p = Battle_PlayerRecord();
     if (!r || !p || r->hp < 1) return;
     const int d = int8_t(uint8_t(p->level) - uint8_t(r->level));
     const int32_t c = Battle_GetAgilityBonus();
@@ -236,7 +231,7 @@ void Battle_RollEnemySpawn(FieldActor *enemy)
 
 void Battle_UpdateEntityFacing(FieldActor *enemy)
 {
-    EnemyCombatRecord *r = EnemyRecord(enemy);
+    EnemyCombatRecord *r = Battle_EnemyRecord(enemy);
     if (!r || r->kind != 0 || (r->flags & kStunBits)) return;
     SaveAnimation(enemy, r);
     if (!g_PlayerEntity) return;
@@ -269,7 +264,7 @@ void Battle_UpdateEntityFacing(FieldActor *enemy)
 
 void Battle_StepEntityAnimState(FieldActor *enemy)
 {
-    EnemyCombatRecord *r = EnemyRecord(enemy);
+    EnemyCombatRecord *r = Battle_EnemyRecord(enemy);
     if (!r) return;
     switch (r->death_step) {
     case kStepCount:

@@ -36,6 +36,8 @@ int32_t Battle_CalcDistToPlayer(const FieldActor *a, const FieldActor *b);
 int16_t Battle_CalcAngleToTarget(const RenderObject *ro, const int32_t position[3]);
 /// Where a lies as seen from b, -4095..4095 (the sign of the raw angle kept).
 int32_t Battle_CalcRelativeAngle(const FieldActor *a, const FieldActor *b);
+/// The actor's combat record as an enemy record, or null without an actor.
+EnemyCombatRecord *Battle_EnemyRecord(const FieldActor *actor);
 /// The armor's stat offsets (g_StatScaleBase).
 int32_t *Battle_GetModifierTable(void);
 /// Battle start: a "Quickdraw" weapon may start the player's gauge full.
