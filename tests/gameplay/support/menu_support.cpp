@@ -121,10 +121,22 @@ void ResetMenus()
     Standin_Reset();
 }
 
-int32_t Frame(uint32_t pad)
+int32_t Frame(uint32_t pad, void *record)
 {
     g_FieldPadBits = pad;
-    return Menu_RunFrameWithArg(nullptr);
+    return Menu_RunFrameWithArg(record);
+}
+
+int32_t Press(std::initializer_list<uint32_t> pads, void *record)
+{
+    for (uint32_t pad : pads)
+        for (uint32_t word : {pad, 0u})
+            if (int32_t r = Frame(word, record)) {
+                g_FieldPadBits = 0;
+                return r;
+            }
+    g_FieldPadBits = 0;
+    return 0;
 }
 
 } // namespace menutest

@@ -5,6 +5,7 @@
 #include "game/gameplay/menu_widget.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace menutest
@@ -43,7 +44,17 @@ std::vector<int> LetterRows();
 /// no sound pack, no result.
 void ResetMenus();
 
-/// Runs one menu frame with the pad word `pad` held.
-int32_t Frame(uint32_t pad);
+/// Pad words of the menu buttons, in the game's pad layout.
+constexpr uint32_t kPadConfirm = 0x20000000u, kPadCancel = 0x40000000u, kPadTriangle = 0x10000000u,
+                   kPadSquare = 0x80000000u, kPadUp = 0x8, kPadRight = 0x10, kPadDown = 0x20,
+                   kPadLeft = 0x40, kPadStart = 0x4;
+
+/// Runs one menu frame over `record` with the pad word `pad` held.
+int32_t Frame(uint32_t pad, void *record = nullptr);
+
+/// Presses each pad word in turn, one frame held and one frame released,
+/// over `record`, and stops at the first frame that ends the menu: that
+/// result, or 0 when the menu goes on.
+int32_t Press(std::initializer_list<uint32_t> pads, void *record = nullptr);
 
 } // namespace menutest
