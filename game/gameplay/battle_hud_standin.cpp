@@ -2,10 +2,20 @@
 // HP bar sprites to set up; the status panel and corner requests of the
 // scripts are recorded.
 #include "game/gameplay/battle_hud.h"
+#include "game/gameplay/battle_ui.h"
 
 #include "game/runtime/standin_calls.h"
 
 int g_MenuActiveMode;
+uint8_t g_BattleStatusPanelSlot;
+uint8_t g_BattleSpritePrimCountdown;
+
+void Battle_DrawStatusPanel(int, void *) {}
+
+void Draw_QueuePrimitive(void)
+{
+    if (g_BattleSpritePrimCountdown) g_BattleSpritePrimCountdown--;
+}
 
 void Battle_DrawHPBar(void) {}
 
