@@ -13,6 +13,9 @@ const uint16_t g_BattleActionSoundIds[BATTLE_SPELLS] = {
 };
 
 uint8_t g_BattleHitPending;
+uint8_t g_BattleActionAnimModes[4];
+int32_t g_EzuSavedPos[3];
+uint8_t g_BattleCrossFlashStop;
 
 // The players advance the queue index themselves; so does each stand-in, or
 // the queue would never drain.
