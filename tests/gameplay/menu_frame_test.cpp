@@ -7,6 +7,7 @@
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/memcard.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
 #include "game/gameplay/rng.h"
@@ -311,8 +312,11 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     g_ItemDropRngIndex = 3;
     BattleCmd_AllocSlot()->kind = BATTLE_CMD_SPELL;
     MemCard_SetDelayedCallback([] {});
+    g_MenuLayoutLocked = g_MenuItemUseMode = g_MenuEquipMode = g_MenuInputPausePending = 1;
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(), "Menu_ResetStateFlags()");
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(g_MenuLayoutLocked | g_MenuItemUseMode | g_MenuEquipMode | g_MenuInputPausePending, 0)
+        << "the screens' mode flags are cleared";
     EXPECT_EQ(g_MemCardDelayedCallback, nullptr) << "disarmed";
     // The real modules among the calls: name window, generator, command
     // stack, new-game state.
