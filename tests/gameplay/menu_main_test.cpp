@@ -266,13 +266,19 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
     EXPECT_EQ(g_MenuBattleStatusOverlayActive, 0);
 }
 
-TEST_F(MainMenu, CancelEndsTheMenuAndEmptiesTheCommandStack)
+TEST_F(MainMenu, CancelEndsTheMenuAndEmptiesTheCommandStackInTheField)
 {
-    Open(511);
-    BattleCmd_AllocSlot();
-    EXPECT_EQ(Press({kPadCancel}), -1);
-    EXPECT_FALSE(MenuWidget_HasActiveNodes());
-    EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack) << "emptied in the field";
+    for (int battle : {0, 1}) {
+        ResetMenus();
+        BattleCmd_ResetTableCursor();
+        Open(511, battle);
+        BattleCmd_AllocSlot();
+        EXPECT_EQ(Press({kPadCancel}), -1) << "battle " << battle;
+        EXPECT_FALSE(MenuWidget_HasActiveNodes()) << "battle " << battle;
+        EXPECT_EQ(g_BattleCmdStackTop == g_BattleCmdStack, battle == 0)
+            << "battle " << battle << ": the stack is emptied in the field only";
+    }
+    BattleCmd_ResetTableCursor();
 }
 
 TEST_F(MainMenu, BattleCommandRowIsRefusedWhileAnActionIsQueued)
