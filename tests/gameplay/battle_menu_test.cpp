@@ -36,10 +36,6 @@ class CommandMenu : public BattleTest
     void SetUp() override
     {
         BattleTest::SetUp();
-        pack_ = battletest::SoundPack({kConfirmSound, kCancelSound, kErrorSound});
-        saved_pack_ = g_GameState.common_sound_pack;
-        g_GameState.common_sound_pack = pack_.data();
-        g_OrvoMessageQueueCount = 0;
         g_BattleTargetIndex = 0;
         weapon_.kind = 1;
         weapon_.range = 1000;
@@ -61,8 +57,6 @@ class CommandMenu : public BattleTest
     }
     void TearDown() override
     {
-        g_GameState.common_sound_pack = saved_pack_;
-        g_OrvoMessageQueueCount = 0;
         g_FieldPadPressed = 0;
         g_BattleTargetCount = 0;
         g_BattleTargetList[0] = {};
@@ -103,11 +97,10 @@ class CommandMenu : public BattleTest
             if (g_BattleTargetList[i].actor == a) return true;
         return false;
     }
-    int Played(int id) const { return battletest::Played(pack_, id); }
+    int Played(int id) const { return sounds_.Played(id); }
 
+    battletest::SoundPackScope sounds_{kConfirmSound, kCancelSound, kErrorSound};
     std::array<FieldActor, 2> more_{};
-    std::vector<uint8_t> pack_;
-    uint8_t *saved_pack_ = nullptr;
 };
 
 TEST_F(CommandMenu, ShotsFillTurnSlotsAndCancelAndBackTakeThemBack)

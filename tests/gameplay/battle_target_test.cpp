@@ -34,10 +34,6 @@ class Targets : public BattleTest
     void SetUp() override
     {
         BattleTest::SetUp();
-        pack_ = battletest::SoundPack({kCursorSound});
-        saved_pack_ = g_GameState.common_sound_pack;
-        g_GameState.common_sound_pack = pack_.data();
-        g_OrvoMessageQueueCount = 0;
         g_BattleTargetIndex = 0;
         weapon_.effects = 0x11;
         weapon_.range = 1000;
@@ -47,8 +43,6 @@ class Targets : public BattleTest
     }
     void TearDown() override
     {
-        g_GameState.common_sound_pack = saved_pack_;
-        g_OrvoMessageQueueCount = 0;
         g_BattleTargetCount = 0;
         g_BattleTargetList[0] = {};
         g_BattleActionQueueCount = 0;
@@ -86,12 +80,11 @@ class Targets : public BattleTest
     {
         return *static_cast<EnemyCombatRecord *>(a.combat_record);
     }
-    int Played(int id) const { return battletest::Played(pack_, id); }
+    int Played(int id) const { return sounds_.Played(id); }
 
+    battletest::SoundPackScope sounds_{kCursorSound};
     std::array<FieldActor, 8> more_{};
     EnemyCombatRecord spare_{};
-    std::vector<uint8_t> pack_;
-    uint8_t *saved_pack_ = nullptr;
 };
 
 TEST_F(Targets, EightEnemiesListTheFirstSevenFoundNearestFirst)

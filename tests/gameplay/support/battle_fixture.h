@@ -66,6 +66,31 @@ inline int Played(const std::vector<uint8_t> &pack, int id)
     return n;
 }
 
+/// A common sound pack of `ids` installed while it lives; Played counts the
+/// queued entries.
+class SoundPackScope
+{
+  public:
+    explicit SoundPackScope(std::initializer_list<int> ids)
+        : pack_(SoundPack(ids)), saved_(g_GameState.common_sound_pack)
+    {
+        g_GameState.common_sound_pack = pack_.data();
+        g_OrvoMessageQueueCount = 0;
+    }
+    ~SoundPackScope()
+    {
+        g_GameState.common_sound_pack = saved_;
+        g_OrvoMessageQueueCount = 0;
+    }
+    SoundPackScope(const SoundPackScope &) = delete;
+    SoundPackScope &operator=(const SoundPackScope &) = delete;
+    int Played(int id) const { return battletest::Played(pack_, id); }
+
+  private:
+    std::vector<uint8_t> pack_;
+    uint8_t *saved_;
+};
+
 class BattleTest : public invtest::InventoryTest
 {
   protected:
