@@ -154,6 +154,7 @@ TEST_F(CommandMenu, ShotsFillTurnSlotsAndCancelAndBackTakeThemBack)
         {"random fire of one round: one volley", 0x11 | kRandomFire, {C}, 1, 1, 0, 1, false},
         {"cancel a random volley", 0x23 | kRandomFire, {C, X}, 1, 0, 2, 3, false},
         {"attack all: one volley per target", 0x13 | kAttackAll, {C}, 1, 3, 0, 3, false},
+        {"a weapon without rounds still moves on", 0x10, {C}, 1, 1, 0, 0, false},
         {"cancel attack all", 0x23 | kAttackAll, {C, X}, 1, 0, 2, 3, false},
     };
     for (const Case &c : cases) {
