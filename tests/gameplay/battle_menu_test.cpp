@@ -42,15 +42,9 @@ class CommandMenu : public BattleTest
         weapon_.rounds = 30; // loaded: nothing reloads
         E().hp = 10;
         enemy_.render.top_point[0] = 100;
-        FieldActor *last = &enemy_;
         for (size_t i = 0; i < more_.size(); ++i) {
-            more_[i] = FieldActor{};
-            more_[i].type = 3;
+            AppendEnemy(more_[i], uint8_t(i + 1), nullptr);
             more_[i].render.top_point[2] = int16_t(200 + 100 * i);
-            Entity_AllocSlot(&more_[i]);
-            static_cast<EnemyCombatRecord *>(more_[i].combat_record)->hp = 10;
-            last->next = &more_[i];
-            last = &more_[i];
         }
         P().gauge = BATTLE_GAUGE_FULL;
         g_PlayerEntity->action = 4;

@@ -60,21 +60,8 @@ class Targets : public BattleTest
     // record while one is free, else with `spare_`.
     void AddEnemies(int n)
     {
-        FieldActor *last = &enemy_;
-        for (int i = 0; i < n; ++i) {
-            FieldActor &a = more_[size_t(i)];
-            a = FieldActor{};
-            a.type = 3;
-            a.sub = uint8_t(i + 1);
-            Entity_AllocSlot(&a);
-            if (!a.combat_record) {
-                spare_ = g_EnemyCombatantInitial;
-                a.combat_record = &spare_;
-            }
-            static_cast<EnemyCombatRecord *>(a.combat_record)->hp = 10;
-            last->next = &a;
-            last = &a;
-        }
+        for (int i = 0; i < n; ++i)
+            AppendEnemy(more_[size_t(i)], uint8_t(i + 1), &spare_);
     }
     static EnemyCombatRecord &Rec(FieldActor &a)
     {

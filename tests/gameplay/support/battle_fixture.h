@@ -137,6 +137,24 @@ class BattleTest : public invtest::InventoryTest
         player_.reset();
         invtest::InventoryTest::TearDown();
     }
+    /// Puts enemy `a` (type 3, sub `sub`, HP 10) at the end of the live list
+    /// with a slot record, or with `spare` once all seven slots are taken.
+    void AppendEnemy(FieldActor &a, uint8_t sub, EnemyCombatRecord *spare)
+    {
+        a = FieldActor{};
+        a.type = 3;
+        a.sub = sub;
+        Entity_AllocSlot(&a);
+        if (!a.combat_record) {
+            *spare = g_EnemyCombatantInitial;
+            a.combat_record = spare;
+        }
+        static_cast<EnemyCombatRecord *>(a.combat_record)->hp = 10;
+        FieldActor *last = &enemy_;
+        while (last->next)
+            last = last->next;
+        last->next = &a;
+    }
     static CombatRecord &P() { return g_EzuBattleState; }
     EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_.combat_record); }
     // The next Lumo_Rand() % 100 after seeding with `seed`.
