@@ -1,6 +1,6 @@
 // STAND-IN for the battle HUD: no battle is ever drawn yet, so there are no
 // HP bar sprites to set up; the status panel and corner requests of the
-// scripts are recorded.
+// scripts and the target panel are recorded.
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/battle_ui.h"
 
@@ -34,3 +34,10 @@ void Draw_SetupSprites(FieldActor *, int, int icon)
 {
     Standin_Record("Draw_SetupSprites(%d)", icon);
 }
+
+void Battle_DrawStatusOverlay(RenderObject *, int mode, int out_of_range, int number)
+{
+    Standin_Record("Battle_DrawStatusOverlay(%d, %d, %d)", mode, out_of_range, number);
+}
+
+void Render_AnimationFrame(void) {}
