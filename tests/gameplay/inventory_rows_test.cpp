@@ -262,8 +262,8 @@ TEST_F(InventoryRows, TheItemListOpensOverTheBagAndKeepsTheLayout)
         EXPECT_EQ(Menu_GetBattleEquipMode(), mode);
         EXPECT_EQ(g_SavedMenuMode, 2) << "the layout to restore";
         EXPECT_EQ(Inv_IsActiveListOverrideSelected(), 0);
-        EXPECT_EQ(Standin_TakeCalls(),
-                  "Battle_SetWindowBoundsByMode(0); Menu_CreateInventoryTabView()");
+        EXPECT_EQ(Standin_TakeCalls(), "Menu_CreateInventoryTabView()");
+        EXPECT_EQ(g_MenuActiveMode, 0) << "the list takes the first corner";
     }
     Menu_SetBattleEquipMode(0);
     g_SavedMenuMode = 0;
