@@ -82,8 +82,8 @@ template <size_t N> constexpr std::array<uint8_t, N> Text(const char *text)
 
 // Two variants of `length` bytes: the short one for index 0, the full line
 // for the name window index 1 the game always uses.
-template <size_t L> constexpr std::array<uint8_t, 2 * L> Variants(const char *short_text,
-                                                                  const char *text)
+template <size_t L>
+constexpr std::array<uint8_t, 2 * L> Variants(const char *short_text, const char *text)
 {
     std::array<uint8_t, 2 * L> out{};
     EncodeInto(out.data(), L, short_text);
@@ -129,14 +129,10 @@ struct ScanLine {
 };
 // Message numbers 0 to 8: the HP lines, then the weaknesses in display order.
 const ScanLine kScanLines[BANNER_SCAN_LINES] = {
-    {g_AnalyzeHpUnknownText.data(), 0},
-    {g_AnalyzeHpFormatText.data(), 0},
-    {g_TextSusceptibleToPoison.data(), 22},
-    {g_TextSusceptibleToAcid.data(), 20},
-    {g_AnalyzeTranquilizerWeakTexts.data(), 20},
-    {g_AnalyzeHeatWeakTexts.data(), 18},
-    {g_AnalyzeColdWeakTexts.data(), 18},
-    {g_AnalyzeStealWeakTexts.data(), 22},
+    {g_AnalyzeHpUnknownText.data(), 0},          {g_AnalyzeHpFormatText.data(), 0},
+    {g_TextSusceptibleToPoison.data(), 22},      {g_TextSusceptibleToAcid.data(), 20},
+    {g_AnalyzeTranquilizerWeakTexts.data(), 20}, {g_AnalyzeHeatWeakTexts.data(), 18},
+    {g_AnalyzeColdWeakTexts.data(), 18},         {g_AnalyzeStealWeakTexts.data(), 22},
     {g_AnalyzeConfusionWeakTexts.data(), 21},
 };
 

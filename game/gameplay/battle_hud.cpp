@@ -101,8 +101,15 @@ struct Caption {
     uint8_t u, v, w, x;
 };
 constexpr Caption kCaptions[9] = {
-    {}, {0, 248, 40, 20}, {212, 240, 20, 30}, {}, {144, 232, 64, 8},
-    {40, 248, 40, 20}, {180, 239, 28, 26}, {80, 248, 48, 16}, {88, 232, 56, 12},
+    {},
+    {0, 248, 40, 20},
+    {212, 240, 20, 30},
+    {},
+    {144, 232, 64, 8},
+    {40, 248, 40, 20},
+    {180, 239, 28, 26},
+    {80, 248, 48, 16},
+    {88, 232, 56, 12},
 };
 
 uint16_t HudPage()
@@ -270,8 +277,8 @@ void PutDigit(PrimTag *table, int entry, HudSprite &s, int digit, int x, int y)
 }
 
 // Digits right-aligned so the last one sits at x_last, `pitch` apart.
-void PutNumber(PrimTag *table, int entry, HudSprite *sprites, int max_digits, int value,
-               int x_last, int y, Rgb c = kGrey)
+void PutNumber(PrimTag *table, int entry, HudSprite *sprites, int max_digits, int value, int x_last,
+               int y, Rgb c = kGrey)
 {
     int d[5];
     const int n = Digits(value, max_digits == 2 ? 99 : 9999, d);
@@ -328,12 +335,10 @@ void Battle_DrawEnemyHP(PrimTag *t, int s, const CombatRecord *r, int x0, int y0
 {
     int l = g_BattleFrameCounter & 31;
     if (l > 16) l = 32 - l;
-    const Rgb max_colour = (r->status & STATUS_AUTO_REVIVE)
-                               ? Rgb{uint8_t(6 * l + 32), uint8_t(l + 96), 128}
-                               : kGrey;
-    const Rgb hp_colour = (r->status & STATUS_REGENERATION)
-                              ? Rgb{uint8_t(8 * l), 128, uint8_t(6 * l + 32)}
-                              : kGrey;
+    const Rgb max_colour =
+        (r->status & STATUS_AUTO_REVIVE) ? Rgb{uint8_t(6 * l + 32), uint8_t(l + 96), 128} : kGrey;
+    const Rgb hp_colour =
+        (r->status & STATUS_REGENERATION) ? Rgb{uint8_t(8 * l), 128, uint8_t(6 * l + 32)} : kGrey;
     const int y = y0 + 11;
     int d[5];
     const int n_max = Digits(r->max_hp, 9999, d);
@@ -342,8 +347,7 @@ void Battle_DrawEnemyHP(PrimTag *t, int s, const CombatRecord *r, int x0, int y0
     const int separator = x0 + 56 - kDigitPitch * n_max;
     Paint(max[0].sprt, kGrey);
     PutDigit(t, ENTRY_FILL, max[0], kHpSeparatorGlyph, separator, y);
-    PutNumber(t, ENTRY_FILL, g_BattleHpDigits[s], 4, r->hp, separator - kDigitPitch, y,
-              hp_colour);
+    PutNumber(t, ENTRY_FILL, g_BattleHpDigits[s], 4, r->hp, separator - kDigitPitch, y, hp_colour);
     Put(t, ENTRY_FRONT, g_BattleHpLabels[s], x0 + 68, y0 + 14);
 }
 
@@ -363,8 +367,11 @@ void Draw_StatusIcons(PrimTag *t, int s, uint32_t status)
     const struct {
         uint32_t bit;
         int icon;
-    } effects[] = {{STATUS_DEFENSE_DOWN, 8},  {STATUS_HASTE, 9},   {STATUS_REGENERATION, 10},
-                   {STATUS_AUTO_REVIVE, 11}, {STATUS_BARRIER, 12}};
+    } effects[] = {{STATUS_DEFENSE_DOWN, 8},
+                   {STATUS_HASTE, 9},
+                   {STATUS_REGENERATION, 10},
+                   {STATUS_AUTO_REVIVE, 11},
+                   {STATUS_BARRIER, 12}};
     for (const auto &e : effects)
         if (status & e.bit) icons[n++] = e.icon;
     for (int i = 0; i < n; ++i)
@@ -374,8 +381,8 @@ void Draw_StatusIcons(PrimTag *t, int s, uint32_t status)
 // --- Target panel ---
 
 // The pointer at the target; places the panel at (x, y).
-void Battle_BuildStatusPrimHeader(PrimTag *t, int s, const RenderObject *render, Rgb mark,
-                                  int *x, int *y)
+void Battle_BuildStatusPrimHeader(PrimTag *t, int s, const RenderObject *render, Rgb mark, int *x,
+                                  int *y)
 {
     const int sx = int16_t(render->base_screen & 0xFFFF), sy = int16_t(render->base_screen >> 16);
     const int dx = sx < 167 ? 1 : -1, dy = sy < 82 ? 1 : -1;
@@ -477,8 +484,8 @@ void Battle_DrawATBGauge(PrimTag *t, int s, const WeaponCombatBlock *w, int x, i
         }
     }
     Put(t, ENTRY_FRONT, g_BattleAmmoLabelSprites[s], x + 8, y + 22);
-    PutNumber(t, ENTRY_FRONT, g_BattleAmmoDigitSprites[s], 4, std::max(n, 0),
-              x + 64 - kDigitPitch, y + 21);
+    PutNumber(t, ENTRY_FRONT, g_BattleAmmoDigitSprites[s], 4, std::max(n, 0), x + 64 - kDigitPitch,
+              y + 21);
 }
 
 // Step 6: the target's number under its label.

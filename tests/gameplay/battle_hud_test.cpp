@@ -77,8 +77,8 @@ TEST_F(BattleHud, TheGaugeFillIsGaugeTimes56Over9000)
         uint16_t gauge;
         int width;
     } cases[] = {
-        {"empty", 0, 0},       {"half", 4500, 28},  {"full", 9000, 56},
-        {"one step", 161, 1},  {"just below", 160, 0}, {"past full is cut", 9500, 56},
+        {"empty", 0, 0},      {"half", 4500, 28},     {"full", 9000, 56},
+        {"one step", 161, 1}, {"just below", 160, 0}, {"past full is cut", 9500, 56},
     };
     for (const auto &c : cases) {
         P().gauge = c.gauge;
@@ -104,10 +104,15 @@ TEST_F(BattleHud, HpAndMaxHpShareOneRightAlignedRow)
         std::vector<std::pair<int, int>> digits; // (x - x0, glyph); glyph 10 the separator
     } cases[] = {
         {"5 of 999", 5, 999, {{32, 5}, {38, 10}, {44, 9}, {50, 9}, {56, 9}}},
-        {"120 of 1000", 120, 1000,
+        {"120 of 1000",
+         120,
+         1000,
          {{14, 1}, {20, 2}, {26, 0}, {32, 10}, {38, 1}, {44, 0}, {50, 0}, {56, 0}}},
         {"0 of 30", 0, 30, {{38, 0}, {44, 10}, {50, 3}, {56, 0}}},
-        {"above the maximum shows the maximum", 50, 40, {{32, 4}, {38, 0}, {44, 10}, {50, 4}, {56, 0}}},
+        {"above the maximum shows the maximum",
+         50,
+         40,
+         {{32, 4}, {38, 0}, {44, 10}, {50, 4}, {56, 0}}},
     };
     for (const auto &c : cases) {
         P().hp = c.hp;
@@ -147,8 +152,8 @@ TEST_F(BattleHud, CornerModesMoveThePanelAndItsIcons)
         for (const Sprite &s : hudtest::Sprites(7))
             icons.push_back({s.u, s.x, s.y});
         std::sort(icons.begin(), icons.end());
-        const std::vector<std::vector<int>> expected = {
-            {106 + 4, c.icon_x, c.icon_y}, {106 + 9, c.icon_x + c.step, c.icon_y}};
+        const std::vector<std::vector<int>> expected = {{106 + 4, c.icon_x, c.icon_y},
+                                                        {106 + 9, c.icon_x + c.step, c.icon_y}};
         EXPECT_EQ(icons, expected) << "corner " << c.mode;
     }
     // Values past 3 (and negative ones) change nothing.
@@ -172,10 +177,12 @@ TEST_F(BattleHud, EachStatusIconInItsOrder)
         {"poison protected", 0x3, {7}},
         {"darkness", 0x10, {1}},
         {"bits 6-7", 0x80, {2}},
-        {"every ailment: stiffness, darkness, bits 6-7, poison", 0x4 | 0x10 | 0x40 | 0x2,
+        {"every ailment: stiffness, darkness, bits 6-7, poison",
+         0x4 | 0x10 | 0x40 | 0x2,
          {0, 1, 2, 3}},
-        {"effects", STATUS_DEFENSE_DOWN | STATUS_HASTE | STATUS_REGENERATION | STATUS_AUTO_REVIVE |
-                        STATUS_BARRIER,
+        {"effects",
+         STATUS_DEFENSE_DOWN | STATUS_HASTE | STATUS_REGENERATION | STATUS_AUTO_REVIVE |
+             STATUS_BARRIER,
          {8, 9, 10, 11, 12}},
     };
     for (const auto &c : cases) {
@@ -239,16 +246,21 @@ TEST_F(BattleHud, PopUpNumbers)
         BattlePopup pop;
         std::vector<std::vector<int>> sprites; // x, y, u, w, rgb
     } cases[] = {
-        {"three digits, frames 30, white", 0, {123, 100, 50, 30, 0},
+        {"three digits, frames 30, white",
+         0,
+         {123, 100, 50, 30, 0},
          {{96, 50, 8, 8, 0x787878}, {104, 50, 16, 8, 0x787878}, {112, 50, 24, 8, 0x787878}}},
-        {"one digit rises with the frames, green", 0, {7, 100, 50, 10, 1},
+        {"one digit rises with the frames, green",
+         0,
+         {7, 100, 50, 10, 1},
          {{104, 30, 56, 8, 0x002800}}},
         {"yellow", 0, {5, 100, 50, 30, 2}, {{104, 50, 40, 8, 0x007878}}},
         {"magenta", 0, {5, 100, 50, 30, 3}, {{104, 50, 40, 8, 0x780078}}},
-        {"a negative player value shows 0", 0, {-4, 100, 50, 30, 0},
-         {{104, 50, 0, 8, 0x787878}}},
+        {"a negative player value shows 0", 0, {-4, 100, 50, 30, 0}, {{104, 50, 0, 8, 0x787878}}},
         {"the miss mark starts red 120", 1, {-1, 100, 50, 30, 0}, {{84, 50, 80, 24, 0x000078}}},
-        {"and fades to black 30 pixels higher", 1, {-1, 100, 50, 0, 0},
+        {"and fades to black 30 pixels higher",
+         1,
+         {-1, 100, 50, 0, 0},
          {{84, 20, 80, 24, 0x000000}}},
     };
     for (const auto &c : cases) {

@@ -39,8 +39,8 @@ std::vector<d2dtest::Packet> Entry(int entry)
     std::vector<d2dtest::Packet> out;
     const PrimTag *table = g_GameState.work_areas.ordering_tables[g_ActiveDrawSlot];
     uint64_t next = table[entry].next;
-    while (next != reinterpret_cast<uintptr_t>(&table[entry - 1]) &&
-           next != LUMO_GPU_CHAIN_END && out.size() < 4096) {
+    while (next != reinterpret_cast<uintptr_t>(&table[entry - 1]) && next != LUMO_GPU_CHAIN_END &&
+           out.size() < 4096) {
         const auto *p = reinterpret_cast<const uint8_t *>(uintptr_t(next));
         const PrimTag *tag = reinterpret_cast<const PrimTag *>(p);
         // A draw-mode packet merged with a primitive: the primitive follows
