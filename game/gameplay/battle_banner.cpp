@@ -147,17 +147,31 @@ bool AtTop(void)
     return g_MenuActiveMode == 0 || g_MenuActiveMode == 1;
 }
 
-// Opens text box 0 on `text` (null keeps the box's previous text), with the
-// number parameters ending at -1.
+constexpr int16_t kNoNumbers[1] = {-1};
+
+// Opens text box 0 on `text` with the number parameters ending at -1. The
+// reset leaves no previous text, and a shown box without one would make the
+// dialogue drawing read through a null text: without a text the box stays
+// closed.
 void OpenLine(const uint8_t *text, const int16_t *numbers)
 {
     Draw_ResetTextboxes();
+    if (!text) return;
     Menu_SetTextCursorRect(Save_GetMetadataWindowIndex() ? 20 : 97, AtTop() ? 15 : 195, 0, 0);
     Render_SetupColorTable(0, 2, numbers);
     TextboxEntry &box = g_TextboxEntries[0];
     box.state = TEXTBOX_SHOWN;
-    if (text) box.text = text;
+    box.text = text;
     box.flags |= TEXTBOX_STAY_OPEN;
+}
+
+// The next line in the open text box, or in a new one when none is open.
+void ShowLine(const uint8_t *text)
+{
+    if (g_TextboxEntries[0].state == TEXTBOX_SHOWN)
+        g_TextboxEntries[0].text = text;
+    else
+        OpenLine(text, kNoNumbers);
 }
 
 void DrawBannerFrame(void)
@@ -219,7 +233,7 @@ void StepScan(void)
     if (Phase() == 2 && (g_BattleScanPanelWord & SCAN_COUNTDOWN) == 0) {
         SetCountdown(BANNER_FRAMES);
         if (const uint8_t *text = NextWeakness())
-            g_TextboxEntries[0].text = text;
+            ShowLine(text);
         else
             CloseScan();
     }
@@ -237,7 +251,6 @@ void Save_DrawSlotMetadata(int)
 void Menu_SaveOverlayDraw(int)
 {
     if (g_BattleSaveOverlayActive == NOTICE_REQUESTED) {
-        static constexpr int16_t kNoNumbers[1] = {-1};
         OpenLine(g_CurItemEffectData, kNoNumbers);
         g_SaveOverlayTimer = BANNER_FRAMES;
         g_BattleSaveOverlayActive = NOTICE_SHOWING;

@@ -82,7 +82,7 @@ constexpr Rgb kVqRestLeft = {255, 61, 129}, kVqRestRight = {131, 19, 1};
 constexpr Rgb kMarkNear = {150, 20, 20}, kMarkFar = {50, 10, 10};
 /// The bevel's grey levels: outer, middle, inner.
 constexpr uint8_t g_BattleStatusShades[3] = {224, 96, 16};
-//! A full gauge blinks through four brightness steps (of 128) picked by the frame counter.
+// A full gauge blinks through four brightness steps (of 128) picked by the frame counter.
 constexpr int kBlinkSteps[4] = {128, 104, 80, 104};
 
 /// Corner modes: origin, where the status icons start and their step.

@@ -106,6 +106,23 @@ TEST_F(BattleBanner, TheHpLineCarriesTheEnemysNumbers)
     EXPECT_EQ(Box().text, g_AnalyzeHpUnknownText.data());
 }
 
+TEST_F(BattleBanner, AnHpLineWithoutTextLeavesTheBoxClosed)
+{
+    // Values 2 and 3 of the HP line name no text: the box stays closed rather
+    // than showing a null text, and the weakness lines still follow.
+    Scan(0x800 | kHeat);
+    const auto runs = Runs(RunScan(1000));
+    const std::vector<std::pair<const uint8_t *, int>> expected = {
+        {nullptr, 75}, {g_AnalyzeHeatWeakTexts.data() + 18, 75}, {nullptr, 1}};
+    EXPECT_EQ(runs, expected);
+    // A notice without a text does the same.
+    g_CurItemEffectData = nullptr;
+    g_BattleSaveOverlayActive = 1;
+    Menu_SaveOverlayDraw(0);
+    EXPECT_EQ(Box().state, TEXTBOX_CLOSED);
+    EXPECT_EQ(g_BattleSaveOverlayActive, 2);
+}
+
 TEST_F(BattleBanner, WeaknessLinesComeInTheFixedOrder)
 {
     // Set in another order than they show: confusion, poison, heat.
