@@ -2,9 +2,11 @@
 // combat record, one enemy with a slot record, and the common sound pack's
 // full-gauge and energy-full entries so the queued sound commands show.
 #include "support/battle_fixture.h"
+#include "support/hud_support.h"
 #include "support/inventory_fixture.h"
 
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/battle_react.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/combat_slots.h"
@@ -119,7 +121,7 @@ TEST_F(Battle, StartResetsTheFrameAndTakesTheBattleCallback)
     Battle_StartEncounter(2);
     EXPECT_EQ(R().energy, kOne);
     EXPECT_EQ(R().gauge_speed, 24);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(2)");
+    EXPECT_EQ(g_MenuActiveMode, 2) << "the HUD corner";
     R().energy = R().energy_max + 5;
     Battle_StartEncounter(0);
     EXPECT_EQ(R().energy, R().energy_max);
@@ -145,24 +147,51 @@ TEST_F(Battle, AGaugeOf9000IsFullAndItsSoundPlaysOnce)
     EXPECT_EQ(g_BattleFrameCounter, 7);
 }
 
+TEST_F(Battle, TheFrameDrawsAFullGaugeInTheFirstCorner)
+{
+    hudtest::Tables tables;
+    R().gauge_speed = 0;
+    R().gauge = 9000;
+    Battle_Update();
+    std::vector<d2dtest::Packet> fills;
+    for (const d2dtest::Packet &p : hudtest::Entry(5))
+        if ((p.code & 0xFC) == 0x38 && p.y(0) == 181) fills.push_back(p);
+    ASSERT_EQ(fills.size(), 1u);
+    const d2dtest::Packet &fill = fills[0];
+    // Columns 229 to 284, rows 181 to 184; blue on the left, blue-green on the right.
+    EXPECT_EQ(fill.x(0), 229);
+    EXPECT_EQ(fill.x(1), 285);
+    EXPECT_EQ(fill.y(2), 184);
+    EXPECT_EQ(fill.rgb(16), 0x824600u);
+    const uint32_t right = fill.rgb(24);
+    const int r = right & 0xFF, g = (right >> 8) & 0xFF, b = right >> 16;
+    EXPECT_GT(g, r + 60);
+    EXPECT_GT(b, r + 60);
+}
+
 TEST_F(Battle, AScriptedEnemyPhaseWaitsForTheTransformationAttack)
 {
+    // Whether a frame drew the status panel (its background in entry 7).
+    hudtest::Tables tables;
+    const auto frame = [&tables] {
+        tables.NewFrame();
+        Battle_Update();
+        return hudtest::Entry(7).size();
+    };
     R().status |= STATUS_TRANSFORMING;
     E().gauge_speed = 20;
     g_BattleModeState = BATTLE_ENEMY_PHASE;
-    Battle_Update();
-    Battle_Update();
+    EXPECT_GT(frame(), 0u);
+    EXPECT_GT(frame(), 0u);
     EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME);
     EXPECT_EQ(g_BattleSuspendedModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleFrameCounter, 2) << "active time goes on meanwhile";
     EXPECT_EQ(E().gauge, 40) << "the enemy steps every active-time frame";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus(); Battle_DrawActiveStatus()");
     R().status &= ~uint32_t(STATUS_TRANSFORMING);
-    Battle_Update();
+    EXPECT_GT(frame(), 0u) << "the panel shows in the enemy phase too";
     EXPECT_EQ(g_BattleModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleSuspendedModeState, 0);
     EXPECT_EQ(E().gauge, 60) << "the phase steps the enemy too";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus()");
 }
 
 TEST_F(Battle, StatesDispatchToTheirSteps)

@@ -264,7 +264,8 @@ TEST_F(InventoryRows, TheItemListOpensOverTheBagAndKeepsTheLayout)
         EXPECT_EQ(Menu_GetBattleEquipMode(), mode);
         EXPECT_EQ(g_SavedMenuMode, 2) << "the layout to restore";
         EXPECT_EQ(Inv_IsActiveListOverrideSelected(), 0);
-        EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(0)");
+        EXPECT_EQ(Standin_TakeCalls(), "");
+        EXPECT_EQ(g_MenuActiveMode, 0) << "the list takes the first corner";
         EXPECT_NE(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, 0), nullptr)
             << "the main menu is open";
         MenuWidget_InitPool();

@@ -3,6 +3,7 @@
 #include "support/menu_support.h"
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/memcard.h"
@@ -288,10 +289,11 @@ TEST_F(MenuFrame, ACloseRequestEndsTheFrameCancelled)
 {
     MenuWidget_CreateSimpleNode(1, nullptr, nullptr, 0);
     EXPECT_EQ(Frame(0), 0);
+    g_MenuActiveMode = 3;
     Menu_RequestErrorSound();
     EXPECT_EQ(Frame(0), -1);
     EXPECT_FALSE(MenuWidget_HasActiveNodes());
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(0)");
+    EXPECT_EQ(g_MenuActiveMode, 0) << "the saved HUD corner comes back";
     EXPECT_EQ(Frame(0), 0) << "the result lasts one frame";
 }
 
