@@ -2,6 +2,7 @@
 // and the list's results (items, spells, equipment changes), and the menu
 // opened from a full gauge in a running battle.
 #include "support/battle_fixture.h"
+#include "support/menu_support.h"
 
 #include "game/gameplay/battle_action.h"
 #include "game/gameplay/battle_command.h"
@@ -203,10 +204,14 @@ TEST_F(CommandMenu, TheListOpensOnlyOnAnEmptySlot)
     EXPECT_EQ(g_BattleItemMenuState, 0) << "a shot is queued in this slot";
     Press(C);
     Press(C);
-    Standin_TakeCalls();
+    // A menu layer with the main menu's window, so the bag menu can open.
+    menutest::ResetMenus();
+    menutest::SetWindow(0, {8, 8, 40, 160});
+    menutest::SetGrid(0, {4, 4, 1, 9, 9, 24, 16, 0});
     EXPECT_EQ(Press(L), 1);
     EXPECT_EQ(g_BattleItemMenuState, 1);
-    EXPECT_NE(Standin_TakeCalls().find("Menu_CreateInventoryTabView()"), std::string::npos);
+    EXPECT_NE(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, 0), nullptr)
+        << "the bag menu is open";
     // The list cancelled: back to target selection.
     EXPECT_EQ(ListResult(-1), 1);
     EXPECT_EQ(g_BattleItemMenuState, 0);

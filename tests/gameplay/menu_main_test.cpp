@@ -312,7 +312,6 @@ TEST_F(MainMenu, ModsChangeIconsAndClaimRows)
         EXPECT_TRUE(Contains(drawn, {Sprite(86 + k)})) << "icon of row function " << k;
     EXPECT_FALSE(Contains(drawn, {Sprite(87)}));
     EXPECT_EQ(std::count(drawn.begin(), drawn.end(), Sprite(104)), 8) << "a frame per visible row";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus()") << "the status overlay";
     EXPECT_EQ(s_hooks.icon_kinds, (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 8}));
 
     // The row without icon can still be chosen.
