@@ -126,8 +126,8 @@ ActionFxParticle *Spawn(const SVector &at, int kind, int vx, int vy, int vz)
     if (!pool) return nullptr;
     auto *p = static_cast<ActionFxParticle *>(FieldFx_AcquireCallbackSlot(pool));
     if (!p) return nullptr;
-    *p = ActionFxParticle{at.vx,      at.vy,      at.vz, 0, int16_t(vx), int16_t(vy),
-                          int16_t(vz), 0,         int16_t(kind), 0};
+    *p = ActionFxParticle{at.vx,       at.vy, at.vz,         0, int16_t(vx), int16_t(vy),
+                          int16_t(vz), 0,     int16_t(kind), 0};
     return p;
 }
 
@@ -219,9 +219,9 @@ const FieldFxTaskProgram kPrograms[ACTIONFX_PROGRAMS] = {
 };
 
 ActionFxColorTrack *const kTracks[] = {
-    &g_MenuCardDriftGlowColorTrack, &g_MenuCardRisingEmberColorTrack,
+    &g_MenuCardDriftGlowColorTrack,  &g_MenuCardRisingEmberColorTrack,
     &g_MenuCardGlintBurstColorTrack, &g_MenuCardSpinRingColorTrack,
-    &g_MenuCardPulseColorTrack,     &g_MenuCardTrailColorTrack,
+    &g_MenuCardPulseColorTrack,      &g_MenuCardTrailColorTrack,
     &g_MenuCardSineTrailColorTrack,
 };
 

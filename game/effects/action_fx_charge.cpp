@@ -46,13 +46,13 @@ struct RingBurst {
 static_assert(sizeof(RingBurst) == 20);
 
 struct CrossFlash {
-    int16_t joint_a, joint_b;                      // 0 owner joints of the glows
-    int16_t counter;                               // 4
-    int16_t spare;                                 // 6
-    FieldFxTrailEntry tip_a[kTipTrail + 1];        // 8
-    FieldFxTrailEntry edge_a[kEdgeTrail + 1];      // 152
-    FieldFxTrailEntry tip_b[kTipTrail + 1];        // 328
-    FieldFxTrailEntry edge_b[kEdgeTrail + 1];      // 472
+    int16_t joint_a, joint_b;                 // 0 owner joints of the glows
+    int16_t counter;                          // 4
+    int16_t spare;                            // 6
+    FieldFxTrailEntry tip_a[kTipTrail + 1];   // 8
+    FieldFxTrailEntry edge_a[kEdgeTrail + 1]; // 152
+    FieldFxTrailEntry tip_b[kTipTrail + 1];   // 328
+    FieldFxTrailEntry edge_b[kEdgeTrail + 1]; // 472
 };
 static_assert(sizeof(CrossFlash) == 648);
 
@@ -94,13 +94,13 @@ void DrawBursting(const RingBurst *s, int frame)
     const int wide = rsin(a) / 4 + 3072;
     FieldFx_DrawRingBand(&at, 1500, 1900, 24, nullptr, wide, wide, nullptr, kRingColor, fade,
                          kBlend);
-    FieldFx_DrawRingBand(&at, 2000, 2600, 20, &kTiltRotation, rsin(a), rsin(a), kBandColor,
-                         nullptr, fade, kBlend);
+    FieldFx_DrawRingBand(&at, 2000, 2600, 20, &kTiltRotation, rsin(a), rsin(a), kBandColor, nullptr,
+                         fade, kBlend);
     const int lift = rsin(a) / 12 + 80;
     for (int side : {1, -1}) {
         const SVector band = {at.vx, int16_t(at.vy + side * lift), at.vz, 0};
-        FieldFx_DrawRingBand(&band, 1000, 1600, 16, &kTiltRotation, 4096, 4096, kBandColor,
-                             nullptr, fade * 2 / 3, kBlend);
+        FieldFx_DrawRingBand(&band, 1000, 1600, 16, &kTiltRotation, 4096, 4096, kBandColor, nullptr,
+                             fade * 2 / 3, kBlend);
     }
 }
 
@@ -122,8 +122,7 @@ int MenuCard_RingBurstController(int phase, void *state, void *)
     const int frame = g_FieldFxCurrentAge;
     if (phase == FIELDFX_INIT) {
         s->position = PlayerJoint0();
-        Orvo_SendPositionalCmdStereo(kRingSound, 0, s->position.vx, s->position.vy,
-                                     s->position.vz);
+        Orvo_SendPositionalCmdStereo(kRingSound, 0, s->position.vx, s->position.vy, s->position.vz);
         s->kind = 0;
         s->age = 0;
         return InitPool(kRingParticles, MenuCard_DriftGlowParticle);

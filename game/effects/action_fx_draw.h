@@ -16,10 +16,10 @@ namespace actionfx
 {
 
 enum {
-    kBlend = 1,           // the additive blend switch of a primitive
-    kNormalPageSlot = 0,  // page slots of g_FieldFxTpageSlots
+    kBlend = 1,          // the additive blend switch of a primitive
+    kNormalPageSlot = 0, // page slots of g_FieldFxTpageSlots
     kAdditivePageSlot = 1,
-    kTintDepth = 8,       // ordering-table depth of the screen tints
+    kTintDepth = 8, // ordering-table depth of the screen tints
     kParticleBytes = int(sizeof(ActionFxParticle)),
 };
 

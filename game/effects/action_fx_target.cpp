@@ -54,10 +54,10 @@ struct SpinBurst {
 static_assert(sizeof(SpinBurst) == 16);
 
 struct LinkEffect {
-    int16_t age;                              // 0
-    int16_t intensity;                        // 2
-    FieldFxTrailEntry trail[kLinkTrail + 1];  // 4
-    int32_t spare;                            // 276
+    int16_t age;                             // 0
+    int16_t intensity;                       // 2
+    FieldFxTrailEntry trail[kLinkTrail + 1]; // 4
+    int32_t spare;                           // 276
 };
 static_assert(sizeof(LinkEffect) == 280);
 
