@@ -8,6 +8,7 @@
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_pool.h"
 #include "game/gameplay/battle_action.h"
+#include "game/render/render_object.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/pm_runner.h"
 #include "lumo/kernel.h"
@@ -88,9 +89,19 @@ SVector WorldTurn(int a, int b, int c)
     return {int16_t(a), int16_t(b), int16_t(c), 1};
 }
 
+bool HasJoint(const FieldActor *actor, int joint)
+{
+    if (!actor || !actor->render.bones) return false;
+    const uint8_t *model = actor->render.model;
+    return !model || joint < model[MODEL_GROUP_COUNT];
+}
+
 SVector JointPoint(const FieldActor *actor, int joint, const SVector *offset)
 {
-    if (!actor || !actor->render.bones) return {};
+    // A model with fewer joints than the player's (a disc's own) has no
+    // bone matrix past its last one: such joints read as the first.
+    if (!HasJoint(actor, joint)) joint = 0;
+    if (!HasJoint(actor, joint)) return {};
     const SVector origin{};
     int16_t out[3];
     FieldFx_TransformMatrixPoint(actor, joint, offset ? offset : &origin, out);
@@ -99,7 +110,7 @@ SVector JointPoint(const FieldActor *actor, int joint, const SVector *offset)
 
 SVector PlayerJoint0(void)
 {
-    if (!g_PlayerEntity || !g_PlayerEntity->render.bones) return {};
+    if (!HasJoint(g_PlayerEntity, 0)) return {};
     int16_t out[3];
     FieldFx_GetActorPosition(g_PlayerEntity, 0, out);
     return {out[0], out[1], out[2], 0};

@@ -40,8 +40,11 @@ int Clut(int column, int k);
 SVector ScreenTurn(int angle);
 /// A world rotation by the three angles.
 SVector WorldTurn(int a, int b, int c);
+/// 1 when the actor has bone matrices and its model has joint `joint`.
+bool HasJoint(const FieldActor *actor, int joint);
 /// The point `offset` on the actor's joint (the origin when null) as an
-/// SVector; zero when there is no actor.
+/// SVector; a joint the model lacks reads as joint 0; zero when there is no
+/// actor or no joint.
 SVector JointPoint(const FieldActor *actor, int joint, const SVector *offset = nullptr);
 /// The player's first joint position (zero without a player).
 SVector PlayerJoint0(void);

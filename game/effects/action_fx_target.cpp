@@ -147,7 +147,7 @@ int TrailTask(const TrailVariant &v, int phase, TrailEffect *s)
         ++s->age;
         if ((s->age & 1) && s->age <= kTrailFrames - 1) {
             ActionFxParticle *p = Spawn(JointPoint(player, v.joint), 0);
-            if (p && v.look_angles && player && player->render.bones) {
+            if (p && v.look_angles && HasJoint(player, 0)) {
                 int16_t look[3];
                 FieldFx_GetTransformLookAngles(player, 0, look);
                 p->vx = look[0], p->vy = look[1], p->vz = look[2];
@@ -265,7 +265,7 @@ int MenuCard_SpinBurstController(int phase, void *state, void *)
     if (phase == FIELDFX_INIT) {
         s->position = OwnerPosition();
         s->angles = SVector{};
-        if (g_PlayerEntity && g_PlayerEntity->render.bones) {
+        if (HasJoint(g_PlayerEntity, 0)) {
             int16_t look[3];
             FieldFx_GetTransformLookAngles(g_PlayerEntity, 0, look);
             s->angles = {0, look[1], look[2], 0};

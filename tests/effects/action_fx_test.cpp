@@ -4,6 +4,7 @@
 #include "support/fx_bench.h"
 
 #include "game/effects/action_fx.h"
+#include "game/effects/action_fx_draw.h"
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/gameplay/battle_action.h"
@@ -289,6 +290,36 @@ TEST_F(ActionFx, RingBurstGathersThenBurstsFiftyAndEnds)
     // past 23, then lives 48 more updates.
     EXPECT_EQ(burst_frame, 3 + 23);
     EXPECT_EQ(end_frame, burst_frame + 48);
+}
+
+TEST_F(ActionFx, JointsPastTheModelReadAsTheFirstJoint)
+{
+    // The hands and link joints (8 to 26) lie past the bones of a small
+    // model: they must not be read.
+    uint8_t model[28] = {};
+    player_.joints[0].t[0] = 100, player_.joints[0].t[1] = -50;
+    player_.joints[5].t[0] = 7;
+    player_.joints[25].t[0] = 9;
+    struct Case {
+        const char *name;
+        const uint8_t *model;
+        uint8_t groups;
+        int joint;
+        int16_t x, y;
+    };
+    const Case cases[] = {
+        {"joint inside the model", model, 8, 5, 7, 0},
+        {"joint past the model", model, 8, 25, 100, -50},
+        {"model without joints", model, 0, 25, 0, 0},
+        {"no model data: bones as given", nullptr, 0, 25, 9, 0},
+    };
+    for (const Case &c : cases) {
+        model[2] = c.groups;
+        player_.actor.render.model = const_cast<uint8_t *>(c.model);
+        const SVector at = actionfx::JointPoint(&player_.actor, c.joint);
+        EXPECT_EQ(at.vx, c.x) << c.name;
+        EXPECT_EQ(at.vy, c.y) << c.name;
+    }
 }
 
 TEST_F(ActionFx, EveryProgramDrawsIntoTheEffectTable)
