@@ -155,6 +155,13 @@ void Move(ActionFxParticle *p)
     p->z = int16_t(p->z + p->vz);
 }
 
+void Damp(ActionFxParticle *p, int num, int den, bool vertical)
+{
+    p->vx = int16_t(p->vx * num / den);
+    if (vertical) p->vy = int16_t(p->vy * num / den);
+    p->vz = int16_t(p->vz * num / den);
+}
+
 SVector At(const ActionFxParticle *p)
 {
     return {p->x, p->y, p->z, 0};

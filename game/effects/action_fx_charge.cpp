@@ -156,9 +156,7 @@ int MenuCard_DriftGlowParticle(int phase, void *particle, void *)
     if (phase == FIELDFX_UPDATE) {
         ++p->age;
         Move(p);
-        p->vx = int16_t(p->vx * 63 / 64);
-        p->vy = int16_t(p->vy * 63 / 64);
-        p->vz = int16_t(p->vz * 63 / 64);
+        Damp(p, 63, 64, true);
         return p->age > kDriftFrames ? 1 : 0;
     }
     const int b = p->age * 4096 / 176;
@@ -227,8 +225,7 @@ int MenuCard_RisingEmberParticle(int phase, void *particle, void *)
         case kSpark: {
             const int vy = p->vy;
             Move(p);
-            p->vx = int16_t(p->vx * 127 / 128);
-            p->vz = int16_t(p->vz * 127 / 128);
+            Damp(p, 127, 128, false);
             p->vy = int16_t(p->y >= g_RoomFloorY ? 1 - vy : vy - 1);
             return p->age > kSparkFrames ? 1 : 0;
         }

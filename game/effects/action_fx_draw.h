@@ -60,6 +60,8 @@ ActionFxParticle *Spawn(const SVector &at, int kind, int vx = 0, int vy = 0, int
 int InitPool(int count, int (*handler)(int, void *, void *));
 /// Position += velocity.
 void Move(ActionFxParticle *p);
+/// Velocity x num / den on x and z, and on y too when `vertical`.
+void Damp(ActionFxParticle *p, int num, int den, bool vertical);
 /// The particle's position.
 SVector At(const ActionFxParticle *p);
 /// rand mod n minus `minus`.

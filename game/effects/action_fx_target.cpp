@@ -233,12 +233,9 @@ int MenuCard_FadingGlintParticle(int phase, void *particle, void *)
         ++p->age;
         Move(p);
         if (p->kind == kSmallGlint) {
-            p->vx = int16_t(p->vx * 127 / 128);
-            p->vy = int16_t(p->vy * 127 / 128);
-            p->vz = int16_t(p->vz * 127 / 128);
+            Damp(p, 127, 128, true);
         } else {
-            p->vx = int16_t(p->vx * 31 / 32);
-            p->vz = int16_t(p->vz * 31 / 32);
+            Damp(p, 31, 32, false);
             p->vy = int16_t(p->vy + 1);
             if (p->y >= g_RoomFloorY) p->vy = int16_t(-(p->vy + 1));
         }
