@@ -2,6 +2,7 @@
 // in the order of the one list, so a missing entry point fails the build.
 #include "host/game_areas.h"
 
+#include "game/effects/action_fx.h"
 #include "game/effects/field_fx.h"
 #include "game/effects/script_sprites.h"
 #include "game/gameplay/battle.h"
@@ -32,7 +33,6 @@
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_areas.h"
 #include "game/title/movie_player.h"
-#include "game/title/title_fx.h"
 
 int Host_BindGameAreas(void)
 {

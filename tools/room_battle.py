@@ -14,11 +14,24 @@ Importing this module registers its fixtures with room_build.
 - "battle-end8": the same enemies live on; 200 frames into the battle the
   player's script ends the enemy turn (opcode 150, state 8), then stores the
   battle state (opcode 148) in script variable 220 every frame.
+- "fight": as "battle", but the player's script places the two enemies
+  itself (opcode 8) at different distances inside the starting weapon's
+  range, and they keep hp 40 and defense 4: no script makes them fall.
 The facts give the room, the player's maximum HP on a new game
 ("max_hp"), the rewards two enemies pay ("exp", "vq_bonus", "rolled"), the
 state left by state 8 ("end_state" in variable "state_var") and the title's
-scene token ("title_scene").
+scene token ("title_scene"); "fight" gives the damage of a normal and of a
+strong hit ("damage"), the weapon's range ("range"), the enemies' hp and
+defense ("enemy_hp", "enemy_defense") and their distances ("distances").
+
+--self-test checks the damage rule against worked examples and the fight
+fixture against its promises.
 """
+import math
+import struct
+import sys
+
+import boot_disc
 import room_build as rb
 import room_models as rm
 from room_build import VAR
@@ -37,7 +50,7 @@ ENEMY_TYPE = 1
 
 # Enemy combat field types.
 FIELD_EXP, FIELD_LEVEL, FIELD_HP, FIELD_MAX_HP = 40, 41, 44, 60
-FIELD_GAUGE_SPEED, FIELD_ENERGY_REWARD, FIELD_DROP_ITEM = 62, 90, 92
+FIELD_DEFENSE, FIELD_GAUGE_SPEED, FIELD_ENERGY_REWARD, FIELD_DROP_ITEM = 61, 62, 90, 92
 ENEMY = {FIELD_HP: 30, FIELD_MAX_HP: 30, FIELD_LEVEL: 3, FIELD_GAUGE_SPEED: 20,
          FIELD_EXP: 15, FIELD_ENERGY_REWARD: 5, FIELD_DROP_ITEM: 6}
 # A new game's level row 0.
@@ -60,19 +73,18 @@ def player_entries():
     return entries
 
 
-def battle_room(player_script, enemy_script):
+def battle_room(player_script, enemy_script, spawn=((0, 0), (ENEMY_TYPE, 0), (ENEMY_TYPE, 1))):
     rb.ARCHIVE_ENTRIES.update(player_entries())
     clips = [(ENEMY_TYPE, a, rb.clip(CLIP_FRAMES)) for a in ACTIONS]
-    return rb.room_parts(scripts=[player_script, enemy_script],
-                         spawn=[(0, 0), (ENEMY_TYPE, 0), (ENEMY_TYPE, 1)],
+    return rb.room_parts(scripts=[player_script, enemy_script], spawn=list(spawn),
                          models=[(ENEMY_TYPE, rb.cube_model(32))],
                          clips=clips, bank=PLAYER_BANK,
                          collision=box_floor(-256, 256, -1024, 1024))
 
 
-def enemy_script(dies):
+def enemy_script(dies, fields=ENEMY):
     script = rb.Script().op(TAKE_SLOT)
-    for field, value in ENEMY.items():
+    for field, value in fields.items():
         script.op(SET_FIELD, field, value)
     if dies:
         script.op('wait', START_AFTER + FIGHT_FRAMES).op(SET_FIELD, FIELD_HP, 0)
@@ -101,5 +113,91 @@ def fixture_battle_end8():
     return {431: room}, facts(state_var=STATE_VAR, end_state=END_STATE)
 
 
+# The fight: enemies that take every hit without falling, placed by the
+# player's script at (x, z) around the player's spawn point at the origin.
+FIGHT = {**ENEMY, FIELD_HP: 40, FIELD_MAX_HP: 40, FIELD_DEFENSE: 4}
+FIGHT_SPOTS = ((0, 500), (0, -900))
+SPAWN = 8
+# Percent of a round's damage by rounds per command.
+SHOT_DAMAGE_SCALE = (0, 100, 60, 41, 0, 25, 0, 18, 0, 0, 13, 27, 30, 18, 24, 12)
+HIT_NORMAL, HIT_STRONG = 2, 3
+DEFAULT_ROUNDS = 1  # a weapon without rate mods fires one round a command
+
+
+def shot_damage(attack, offense, rounds, defense, hit_kind, kind=1):
+    """A plain shot's damage to an enemy: base (attack + offense / 5) scaled
+    by the rounds, less the defense shared by the rounds (whole for weapon
+    kind 8), half again for a strong hit, at least 1 (2 when strong)."""
+    a = (attack + offense // 5) * SHOT_DAMAGE_SCALE[rounds] // 100
+    d = a - (defense if kind == 8 else defense // rounds)
+    if d > 0 and hit_kind == HIT_STRONG:
+        d += d // 2
+    return d if d > 0 else (2 if hit_kind == HIT_STRONG else 1)
+
+
+def starting_weapon():
+    """(attack, range stat, kind) of the new game's weapon record."""
+    rec = boot_disc.item_record(boot_disc.STARTING_WEAPON)
+    return rec[7], rec[8], rec[6]
+
+
+def new_game_offense():
+    return struct.unpack_from('<HH', boot_disc.level_row(0))[1]
+
+
+def fixture_fight():
+    player = rb.Script()
+    for sub, (x, z) in enumerate(FIGHT_SPOTS):
+        player.op(SPAWN, ENEMY_TYPE, sub, x << 16, 0, z << 16)
+    player = player.op('wait', START_AFTER).op(START_BATTLE, HUD_CORNER).op(LET_TIME_RUN)
+    room = battle_room(player.op('wait', 0), enemy_script(dies=False, fields=FIGHT),
+                       spawn=[(0, 0)])
+    attack, range_stat, kind = starting_weapon()
+    damage = [shot_damage(attack, new_game_offense(), DEFAULT_ROUNDS, FIGHT[FIELD_DEFENSE],
+                          hit, kind) for hit in (HIT_NORMAL, HIT_STRONG)]
+    return {431: room}, facts(damage=damage, range=math.isqrt(range_stat * 22500),
+                              enemy_hp=FIGHT[FIELD_HP], enemy_defense=FIGHT[FIELD_DEFENSE],
+                              distances=[math.hypot(x, z) for x, z in FIGHT_SPOTS])
+
+
 rb.FIXTURES['battle'] = fixture_battle
 rb.FIXTURES['battle-end8'] = fixture_battle_end8
+rb.FIXTURES['fight'] = fixture_fight
+
+
+def self_test():
+    cases = [
+        # (attack, offense, rounds, defense, hit kind, weapon kind), damage
+        ((100, 50, 3, 30, HIT_NORMAL, 1), 35),   # 110 x 41 % = 45, less 30 / 3
+        ((100, 50, 3, 30, HIT_STRONG, 1), 52),   # 35 + 17
+        ((100, 50, 3, 30, HIT_NORMAL, 8), 15),   # kind 8 takes the whole defense
+        ((10, 0, 1, 50, HIT_NORMAL, 1), 1),      # nothing left still takes 1
+        ((10, 0, 1, 50, HIT_STRONG, 1), 2),      # 2 when strong
+        ((30, 20, 1, 4, HIT_NORMAL, 1), 30),     # the fight: 34 less 4
+    ]
+    failed = 0
+    for args, want in cases:
+        got = shot_damage(*args)
+        if got != want:
+            print('shot_damage%r = %d, want %d' % (args, got, want))
+            failed += 1
+    rb.ARCHIVE_ENTRIES.clear()
+    rooms, promised = fixture_fight()
+    if promised['damage'] != [30, 45] or promised['range'] != 1500:
+        print('fight facts: %r' % promised)
+        failed += 1
+    d = promised['distances']
+    if len(set(d)) != len(d) or max(d) >= promised['range']:
+        print('fight distances not distinct inside the range: %r' % d)
+        failed += 1
+    if 431 not in rooms or len(rooms[431]) != 3:
+        print('fight room missing')
+        failed += 1
+    print('%d passed, %d failed' % (len(cases) + 4 - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == '__main__':
+    if sys.argv[1:] == ['--self-test']:
+        sys.exit(self_test())
+    sys.exit('usage: room_battle.py --self-test')

@@ -21,12 +21,12 @@ namespace
 
 enum : uint32_t {
     GAME_FLAG_TEXTURES_PENDING = 0x8,
-    GAME_FLAG_TITLE_EFFECTS = 0x10000,
+    GAME_FLAG_ACTION_EFFECTS = 0x10000,
     STATE_EFFECTS_SET_UP = 0x80,
 };
 enum {
-    kFirstTitleType = 108,
-    kLastTitleType = 114,
+    kFirstActionFxType = 108,
+    kLastActionFxType = 114,
     kLastStockProgramType = 114,
     kFirstRoomProgram = 115 - PM_TASK_CLASS,
     kFirstRoomClass = 8,
@@ -63,19 +63,19 @@ void Stamp(PmInstance *p)
     p->owner = nullptr;
 }
 
-void ReleaseTitleEffects(void)
+void ReleaseActionEffects(void)
 {
-    for (int t = kFirstTitleType; t <= kLastTitleType; ++t)
+    for (int t = kFirstActionFxType; t <= kLastActionFxType; ++t)
         g_FieldFxTaskPrograms[t - PM_TASK_CLASS] = nullptr;
-    g_GameState.flags &= ~GAME_FLAG_TITLE_EFFECTS;
+    g_GameState.flags &= ~GAME_FLAG_ACTION_EFFECTS;
 }
 
-// Frees a slot, with the title-effect release for type 114.
+// Frees a slot, with the action-effect release for type 114.
 void Free(PmInstance *p)
 {
-    const bool title = p->type == kLastTitleType;
+    const bool action_fx = p->type == kLastActionFxType;
     Stamp(p);
-    if (title) ReleaseTitleEffects();
+    if (action_fx) ReleaseActionEffects();
 }
 
 // The room's class descriptor list (12-byte entries, class slot in byte 7).
@@ -178,10 +178,10 @@ int FindSlot(int class_index)
 int Scene_LoadRoomAssets(int type, FieldActor *owner)
 {
     if (type < 0 || type > PM_MAX_TYPE) return -7;
-    if (type >= kFirstTitleType && type <= kLastTitleType &&
-        !(g_GameState.flags & GAME_FLAG_TITLE_EFFECTS)) {
-        g_GameAreas.TitleFx_BindTaskPrograms();
-        g_GameState.flags |= GAME_FLAG_TITLE_EFFECTS;
+    if (type >= kFirstActionFxType && type <= kLastActionFxType &&
+        !(g_GameState.flags & GAME_FLAG_ACTION_EFFECTS)) {
+        g_GameAreas.ActionFx_BindTaskPrograms();
+        g_GameState.flags |= GAME_FLAG_ACTION_EFFECTS;
     }
     int rc;
     while ((rc = Asset_LoadTimTextures(0)) == 1) {
@@ -357,7 +357,8 @@ void Pm_InitScene(void)
     ForEachSceneClass([](const PmClass *c) {
         if (c && c->scene_init) c->scene_init();
     });
-    g_GameState.flags = (g_GameState.flags & ~GAME_FLAG_TITLE_EFFECTS) | GAME_FLAG_TEXTURES_PENDING;
+    g_GameState.flags =
+        (g_GameState.flags & ~GAME_FLAG_ACTION_EFFECTS) | GAME_FLAG_TEXTURES_PENDING;
     g_GameStateBlock |= STATE_EFFECTS_SET_UP;
 }
 

@@ -4,7 +4,8 @@
 // speed, fallen enemies pay their rewards and the won battle waits at its
 // reward step; a player put at HP 0 ends the game and the run returns to the
 // title; a script-ordered end of the enemy turn closes the battle with end
-// value 12.
+// value 12; the fight fixture's enemies stand at their distances and keep
+// their HP while the player's gauge rises.
 #include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,43 @@ TEST(BattleRuns, AScriptOrderedEndOfTheEnemyTurnClosesTheBattle)
     EXPECT_EQ(last["combat"]["live_enemies"], 0);
     const int var = r.facts["state_var"].get<int>();
     EXPECT_EQ(last["script_variables"][var], r.facts["end_state"]);
+}
+
+TEST(BattleRuns, TheFightFixtureStartsABattleWithTwoStandingEnemies)
+{
+    const BattleRun r = Play("fight", 400);
+    ASSERT_FALSE(r.lines.empty());
+    ASSERT_EQ(r.facts["damage"].size(), 2u) << "a normal and a strong hit";
+    int fighting = 0, last_atb = -1;
+    for (const json &line : r.lines) {
+        if (!InBattle(line)) continue;
+        SCOPED_TRACE("vblank " + line["vblanks"].dump());
+        ++fighting;
+        EXPECT_EQ(Mode(line), kModeActive);
+        EXPECT_EQ(line["combat"]["live_enemies"], 2);
+        const json &detail = line["battle_detail"];
+        ASSERT_EQ(detail["enemies"].size(), 2u);
+        for (const json &enemy : detail["enemies"]) {
+            EXPECT_EQ(enemy["hp"], r.facts["enemy_hp"]);
+            EXPECT_EQ(enemy["defense"], r.facts["enemy_defense"]);
+        }
+        const int atb = detail["player"]["atb"].get<int>();
+        if (last_atb >= 0 && last_atb < kGaugeFull) {
+            EXPECT_GT(atb, last_atb) << "the gauge rises";
+        }
+        last_atb = atb;
+        // The enemies stand where the fixture promised, the player at the origin.
+        std::vector<double> distances;
+        for (const json &actor : line["actors"])
+            if (actor["type"] == 1) {
+                const double x = actor["position"][0].get<double>() / 65536;
+                const double z = actor["position"][2].get<double>() / 65536;
+                distances.push_back(std::hypot(x, z));
+            }
+        std::sort(distances.begin(), distances.end());
+        EXPECT_EQ(distances, r.facts["distances"].get<std::vector<double>>());
+    }
+    EXPECT_GE(fighting, 10) << "the battle ran";
 }
 
 } // namespace

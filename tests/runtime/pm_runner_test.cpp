@@ -63,6 +63,13 @@ const PmClass kRecording = {SceneInit, Create, Command, Draw, Update, Stop, null
 
 void NoOffset(void) {}
 
+// The effect programs' binding is the effects area's; here it counts calls.
+int s_binds;
+void CountBind(void)
+{
+    ++s_binds;
+}
+
 class PmRunner : public ::testing::Test
 {
   protected:
@@ -73,7 +80,9 @@ class PmRunner : public ::testing::Test
         GameAreas areas = g_GameAreas;
         areas.Render_SetGteScreenOffset = NoOffset;
         areas.Render_ResetGteScreenOffset = NoOffset;
+        areas.ActionFx_BindTaskPrograms = CountBind;
         ASSERT_EQ(GameAreas_Bind(&areas), 0);
+        s_binds = 0;
         s_calls = Calls{};
         std::memset(g_PmCmdHandlerArray, 0, sizeof g_PmCmdHandlerArray);
         std::memset(g_FieldFxTaskPrograms, 0, sizeof g_FieldFxTaskPrograms);
@@ -251,7 +260,7 @@ TEST_F(PmRunner, SecondInitInTheSceneDoesNothing)
     EXPECT_EQ(g_GameState.flags & 0x8, 0x8u) << "texture pack pending";
 }
 
-TEST_F(PmRunner, FreeingTypeOneFourteenReleasesTheTitlePrograms)
+TEST_F(PmRunner, FreeingTypeOneFourteenReleasesTheActionPrograms)
 {
     for (int t = 108; t <= 114; ++t)
         g_FieldFxTaskPrograms[t - PM_TASK_CLASS] = &kProgram;
@@ -265,6 +274,7 @@ TEST_F(PmRunner, FreeingTypeOneFourteenReleasesTheTitlePrograms)
         EXPECT_EQ(g_FieldFxTaskPrograms[t - PM_TASK_CLASS], nullptr) << t;
     EXPECT_EQ(g_GameState.flags & 0x10000, 0u);
     EXPECT_EQ(Scene_LoadRoomAssets(114, nullptr), -8) << "its program is gone";
+    EXPECT_EQ(s_binds, 2) << "bound at the first creation and again after the release";
 }
 
 TEST_F(PmRunner, TearDownUnbindsRoomClassesAndPrograms)

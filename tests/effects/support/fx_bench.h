@@ -20,7 +20,7 @@
 namespace fxtest
 {
 
-enum { kJoints = 24, kOtEntries = 4096, kPacketBytes = 57344 };
+enum { kJoints = 32, kOtEntries = 4096, kPacketBytes = 57344 };
 
 /// An actor with its joint matrices and both kinds of battle record.
 struct FakeActor {
