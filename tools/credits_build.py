@@ -17,7 +17,7 @@ The credits block is an image of console memory loaded at 0x80120D00:
   bitstreams (tools/movie_build.py's encoder), colours PICTURE_COLOURS.
 
 The stream: STREAM_AUDIO_SECTORS XA audio sectors (file 1, channel 0, a
-STREAM_TONE_HZ tone) with a data sector after every eighth.
+STREAM_TONE_HZ tone), each followed by STREAM_INTERLEAVE - 1 data sectors.
 """
 import struct
 
@@ -31,6 +31,7 @@ LINES, PICTURES = 745, 31
 STREAM_PATH = '\\FMV2\\STAFF.STR'
 STREAM_AUDIO_SECTORS = 24
 STREAM_TONE_HZ = 500
+STREAM_INTERLEAVE = 16
 AUDIO_SUB = bytes([1, 0, 0x64, 0]) * 2   # real-time audio, Form 2, channel 0
 DATA_SUB = bytes([1, 0, 0x08, 0]) * 2    # data, Form 1
 FONT_VRAM, FONT_CLUT = (896, 0), (896, 480)
@@ -99,12 +100,14 @@ def credits_block(pictures=None):
 
 
 def stream_sectors():
+    """One audio sector in every STREAM_INTERLEAVE, as the drive reads at
+    double speed (150 sectors a second) what plays at 37800 Hz mono; data
+    sectors in between."""
     out = []
     for n in range(STREAM_AUDIO_SECTORS):
         samples = movie_build.tone(STREAM_TONE_HZ, 37800, 4032, 4032 * n)
         out.append((movie_build.adpcm_sector(samples), AUDIO_SUB, True))
-        if n % 8 == 7:
-            out.append((bytes([n]) * 2048, DATA_SUB, False))
+        out += [(bytes([n]) * 2048, DATA_SUB, False)] * (STREAM_INTERLEAVE - 1)
     return out
 
 
