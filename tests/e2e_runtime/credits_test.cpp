@@ -1,6 +1,7 @@
 // The credits pair (fixture "credits"): a new game on disc 1 whose first room
 // moves the story past disc 1 and goes to the credits; the game swaps to
-// disc 2, scrolls the credits to their end and goes on to the room after them.
+// disc 2, scrolls the credits with their music to their end and goes on to
+// the room after them.
 #include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
@@ -8,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +54,39 @@ TEST(Credits, PairRunsTheCreditsAndGoesOnToTheNextRoom)
     EXPECT_EQ(lines[2]["scene"], facts["after"]);
     EXPECT_EQ(lines[2]["story_stage"], facts["stage"]);
     EXPECT_GT(lines[2]["game_frame"].get<int>(), 0) << "the room runs";
+
+    // The credits' music: the stream's tone, from their start (about vblank
+    // 40 after the title) until the stream ends, judged by its zero crossings
+    // (counted past +-2000, so the coding noise near zero does not count).
+    constexpr int kMusicFrom = 30, kMusicTo = 400;
+    ASSERT_EQ(vqtest::Run(
+                  "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                      "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 200 '" VQ_BINARY_DIR
+                      "/VantorQel' --headless --disc '" +
+                      d1 + "' --disc2 '" + d2 + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                      vqtest::After(kMusicTo) + " --dump-audio '" + d + "/a.raw' < /dev/null",
+                  &out, &err),
+              0)
+        << err;
+    const std::string raw = vqtest::ReadFile(d + "/a.raw");
+    std::vector<int16_t> s(raw.size() / 2);
+    std::memcpy(s.data(), raw.data(), s.size() * 2);
+    const size_t start = size_t((vqtest::kTitleShift + kMusicFrom) * 44100.0 / 59.94) * 2;
+    size_t first = 0, last = 0;
+    for (size_t i = start; i < s.size(); i += 2) {
+        if (std::abs(int(s[i])) < 200) continue;
+        if (!first) first = i;
+        last = i;
+    }
+    ASSERT_GT(last, first + 2 * 44100) << "at least a second of music";
+    int crossings = 0, side = 0;
+    for (size_t i = first; i <= last; i += 2) {
+        const int now = s[i] > 2000 ? 1 : s[i] < -2000 ? -1 : side;
+        crossings += side && now != side;
+        side = now;
+    }
+    const double hz = crossings / 2.0 / (double(last - first) / 2 / 44100);
+    EXPECT_NEAR(hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
 }
 
 } // namespace
