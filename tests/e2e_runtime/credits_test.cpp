@@ -9,9 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,25 +65,10 @@ TEST(Credits, PairRunsTheCreditsAndGoesOnToTheNextRoom)
                   &out, &err),
               0)
         << err;
-    const std::string raw = vqtest::ReadFile(d + "/a.raw");
-    std::vector<int16_t> s(raw.size() / 2);
-    std::memcpy(s.data(), raw.data(), s.size() * 2);
-    const size_t start = size_t((vqtest::kTitleShift + kMusicFrom) * 44100.0 / 59.94) * 2;
-    size_t first = 0, last = 0;
-    for (size_t i = start; i < s.size(); i += 2) {
-        if (std::abs(int(s[i])) < 200) continue;
-        if (!first) first = i;
-        last = i;
-    }
-    ASSERT_GT(last, first + 2 * 44100) << "at least a second of music";
-    int crossings = 0, side = 0;
-    for (size_t i = first; i <= last; i += 2) {
-        const int now = s[i] > 2000 ? 1 : s[i] < -2000 ? -1 : side;
-        crossings += side && now != side;
-        side = now;
-    }
-    const double hz = crossings / 2.0 / (double(last - first) / 2 / 44100);
-    EXPECT_NEAR(hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
+    const vqtest::Tone tone = vqtest::MeasureTone(vqtest::ReadFile(d + "/a.raw"),
+                                                  vqtest::kTitleShift + kMusicFrom, -1, 2000);
+    ASSERT_GT(tone.seconds, 1.0) << "at least a second of music";
+    EXPECT_NEAR(tone.hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
 }
 
 } // namespace

@@ -49,28 +49,6 @@ bool NearOneOf(const json &colours, const double mean[3])
     return false;
 }
 
-// The frequency of the sound between vblanks `from` and `to` of a stereo
-// 44100 Hz dump, from the zero crossings of its left channel; 0 without
-// at least 0.05 s of sound.
-double ToneHz(const std::string &raw, int from, int to)
-{
-    std::vector<int16_t> s(raw.size() / 2);
-    std::memcpy(s.data(), raw.data(), s.size() * 2);
-    const size_t start = size_t(from * 44100.0 / 59.94) * 2;
-    const size_t end = std::min(s.size(), size_t(to * 44100.0 / 59.94) * 2);
-    size_t first = 0, last = 0;
-    for (size_t i = start; i < end; i += 2) {
-        if (std::abs(int(s[i])) < 200) continue;
-        if (!first) first = i;
-        last = i;
-    }
-    if (last < first + 2 * 2205) return 0;
-    int crossings = 0;
-    for (size_t i = first + 2; i <= last; i += 2)
-        crossings += (s[i - 2] < 0) != (s[i] < 0);
-    return crossings / 2.0 / (double(last - first) / 2 / 44100);
-}
-
 // Node kinds of a "title_input" line.
 std::vector<int> Kinds(const json &line)
 {
@@ -115,8 +93,10 @@ TEST(Movie, TitleIntroThenStartAndNewGame)
                           &out, &err),
               0)
         << err;
-    const double hz = ToneHz(vqtest::ReadFile(d + "/a.raw"), kDuring - 30, kDuring + 15);
-    EXPECT_NEAR(hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
+    const vqtest::Tone tone =
+        vqtest::MeasureTone(vqtest::ReadFile(d + "/a.raw"), kDuring - 30, kDuring + 15);
+    EXPECT_GT(tone.seconds, 0.05);
+    EXPECT_NEAR(tone.hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
     const std::vector<json> title = vqtest::TitleInputLines(out);
     ASSERT_FALSE(title.empty()) << out;
     // Before Start takes: the picture and the prompt (kinds 1 and 2).
@@ -183,24 +163,12 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
     EXPECT_EQ(after["script_variables"][facts["movie_done_variable"].get<int>()], 1);
 
     // The movie's audio: the tone, judged by its zero crossings (within 2 %).
-    const std::string raw = vqtest::ReadFile(d + "/a.raw");
-    std::vector<int16_t> s(raw.size() / 2);
-    std::memcpy(s.data(), raw.data(), s.size() * 2);
     // The title before it plays the disc's intro movie and its own sounds:
     // only what follows the new game's start counts.
-    const size_t start = size_t((vqtest::kTitleShift + 30) * 44100.0 / 59.94) * 2;
-    size_t first = 0, last = 0;
-    for (size_t i = start; i < s.size(); i += 2) {
-        if (std::abs(int(s[i])) < 200) continue;
-        if (!first) first = i;
-        last = i;
-    }
-    ASSERT_GT(last, first + 2 * 4410) << "at least 0.1 s of sound";
-    int crossings = 0;
-    for (size_t i = first + 2; i <= last; i += 2)
-        crossings += (s[i - 2] < 0) != (s[i] < 0);
-    const double hz = crossings / 2.0 / (double(last - first) / 2 / 44100);
-    EXPECT_NEAR(hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
+    const vqtest::Tone tone =
+        vqtest::MeasureTone(vqtest::ReadFile(d + "/a.raw"), vqtest::kTitleShift + 30);
+    ASSERT_GT(tone.seconds, 0.1) << "at least 0.1 s of sound";
+    EXPECT_NEAR(tone.hz, facts["tone_hz"].get<double>(), facts["tone_hz"].get<double>() * 0.02);
 
     // The picture shown at the same point is one of the movie's flat colours.
     ASSERT_EQ(
@@ -212,23 +180,10 @@ TEST(Movie, StoryMoviePlaysThroughThePlayer)
                     &out, &err),
         0)
         << err;
-    const std::string ppm = vqtest::ReadFile(d + "/f.ppm");
-    const std::string header = "P6\n320 240\n255\n";
-    ASSERT_EQ(ppm.compare(0, header.size(), header), 0) << "a 320 x 240 picture";
-    double mean[3] = {};
-    for (size_t i = header.size(); i + 2 < ppm.size(); i += 3)
-        for (int c = 0; c < 3; ++c)
-            mean[c] += uint8_t(ppm[i + c]);
-    for (double &m : mean)
-        m /= 320.0 * 240.0;
-    bool matched = false;
-    for (const json &colour : facts["colours"]) {
-        bool near = true;
-        for (int c = 0; c < 3; ++c)
-            near = near && std::abs(mean[c] - colour[c].get<double>()) <= 8;
-        matched = matched || near;
-    }
-    EXPECT_TRUE(matched) << "mean colour " << mean[0] << ", " << mean[1] << ", " << mean[2];
+    double mean[3];
+    ASSERT_TRUE(MeanColour(vqtest::ReadFile(d + "/f.ppm"), mean)) << "a 320 x 240 picture";
+    EXPECT_TRUE(NearOneOf(facts["colours"], mean))
+        << "mean colour " << mean[0] << ", " << mean[1] << ", " << mean[2];
 }
 
 } // namespace
