@@ -233,6 +233,25 @@ void WaitOutput()
     }
 }
 
+// State 4: one column of the decoded picture a frame (`step` source bytes
+// apart) into the receiving page, `span` halfwords from x `first`; then the
+// picture is shown.
+void UploadColumn(int first, int span, int width, int height, int y, const uint8_t *source,
+                  size_t step)
+{
+    if (g_BootDisplayTransferProgress < first) g_BootDisplayTransferProgress = first;
+    if (g_BootDisplayTransferProgress >= first + span) {
+        g_BootDisplayState = CREDITS_PICTURE_SHOWN;
+        return;
+    }
+    const int column = (g_BootDisplayTransferProgress - first) / width;
+    const Rect r = {int16_t(g_BootDisplayTransferProgress), int16_t(y), int16_t(width),
+                    int16_t(height)};
+    g_BootDisplayTransferCursor = source + size_t(column) * step;
+    LoadImage(&r, reinterpret_cast<const uint16_t *>(g_BootDisplayTransferCursor));
+    g_BootDisplayTransferProgress += width;
+}
+
 // --- Sprite mode ---
 
 // The next 56-byte packet of the primitive area, or null (and the failure set).
@@ -284,15 +303,7 @@ void StepPictureStates15()
         WaitOutput();
         break;
     case CREDITS_PICTURE_UPLOAD:
-        if (g_BootDisplayTransferProgress < b.receive_x + 160) {
-            const int column = (g_BootDisplayTransferProgress - b.receive_x) / 16;
-            const Rect r = {int16_t(g_BootDisplayTransferProgress), int16_t(b.receive_y), 16, 128};
-            g_BootDisplayTransferCursor = s_display.work + kFrame0 + size_t(column) * 4096;
-            LoadImage(&r, reinterpret_cast<const uint16_t *>(g_BootDisplayTransferCursor));
-            g_BootDisplayTransferProgress += 16;
-        } else {
-            g_BootDisplayState = CREDITS_PICTURE_SHOWN;
-        }
+        UploadColumn(b.receive_x, 160, 16, 128, b.receive_y, s_display.work + kFrame0, 4096);
         break;
     case CREDITS_PICTURE_SHOWN:
         if (frame % 450 == 0) {
@@ -364,19 +375,8 @@ void StepPictureStates24()
         WaitOutput();
         break;
     case CREDITS_PICTURE_UPLOAD:
-        // The picture is centred: its columns go from x + 120 on.
-        if (g_BootDisplayTransferProgress < b.receive_x + 120)
-            g_BootDisplayTransferProgress = b.receive_x + 120;
-        if (g_BootDisplayTransferProgress < b.receive_x + 360) {
-            const int column = (g_BootDisplayTransferProgress - b.receive_x - 120) / 24;
-            const Rect r = {int16_t(g_BootDisplayTransferProgress), int16_t(b.receive_y + 52), 24,
-                            120};
-            g_BootDisplayTransferCursor = b.decode_target + size_t(column) * 6144;
-            LoadImage(&r, reinterpret_cast<const uint16_t *>(g_BootDisplayTransferCursor));
-            g_BootDisplayTransferProgress += 24;
-        } else {
-            g_BootDisplayState = CREDITS_PICTURE_SHOWN;
-        }
+        // The picture is centred: its columns go from x + 120 on, 52 rows down.
+        UploadColumn(b.receive_x + 120, 240, 24, 120, b.receive_y + 52, b.decode_target, 6144);
         break;
     case CREDITS_PICTURE_SHOWN:
         if (g_BootDisplayFrameCounter % 450 == 0) g_BootDisplayState = CREDITS_PICTURE_SWITCH;

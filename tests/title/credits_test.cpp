@@ -1,6 +1,6 @@
 // The credits display on disc 2 of the "credits" fixture (tools/credits_build.py):
 // when the text ends, the stream's refusals and its watch, the pictures'
-// checks and the image-mode picture viewer.
+// checks, and image mode's picture with its viewer.
 #include "game/runtime/archive.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/frame.h"
@@ -251,7 +251,7 @@ TEST_F(Credits, PicturesAreCheckedWhenTheirTurnComes)
     }
 }
 
-TEST_F(Credits, PictureViewerLimits)
+TEST_F(Credits, ImageModePictureAndViewerLimits)
 {
     g_GameStateBlock = kImageMode;
     DispEnv disp[2];
@@ -260,6 +260,16 @@ TEST_F(Credits, PictureViewerLimits)
     std::memcpy(draw, g_RenderDrawEnvArray, sizeof draw);
     BootDisplay_InitDisplayBuffers();
     ASSERT_EQ(g_BootDisplayDone, 0);
+    // Picture 0 decodes in 24-bit colour into the middle of the receiving
+    // page (buffer 0 receives at (512, 256)): columns from x 632, rows from 308.
+    for (int frame = 0; frame < 40 && g_BootDisplayState != CREDITS_PICTURE_SHOWN; ++frame)
+        BootDisplay_StepImageDisplay();
+    ASSERT_EQ(g_BootDisplayState, CREDITS_PICTURE_SHOWN);
+    const uint16_t rg = Pixel(632, 318), b = Pixel(633, 318);
+    EXPECT_NEAR(rg & 0xFF, 40, 2);
+    EXPECT_NEAR(rg >> 8, 200, 2);
+    EXPECT_NEAR(b & 0xFF, 80, 2);
+    EXPECT_EQ(Pixel(631, 318), 0) << "nothing left of the picture";
     struct Case {
         const char *name;
         int counter;
