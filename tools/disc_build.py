@@ -43,6 +43,7 @@ import room_inventory  # noqa: F401  registers the inventory fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
+import credits_build  # noqa: F401  registers the credits fixture
 
 ROOM_ADDR = 0x80093378
 SECTOR_ADDR = 0x800930D8
@@ -159,6 +160,7 @@ def make_tree(root, args):
         named = {}
         room_build.ARCHIVE_ENTRIES.clear()
         movie_build.DISC_MOVIES.clear()
+        room_build.BUILD_DISC = args.disc
         if args.fixture:
             named, facts = room_build.FIXTURES[args.fixture]()
             with open(args.out + '.fixture.json', 'w') as f:

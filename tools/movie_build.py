@@ -9,6 +9,7 @@ Importing this module registers the disc fixtures with room_build:
   431 plays it as a story movie (fixture_movie).
 - "movie-cases": movies 0, 2, 3 and 4 in \\FMV1 for the player's edge cases
   (see fixture_movie_cases).
+- "movie-long": movie 1, long enough to be skipped past frame 1400.
 
 Usage:
   movie_build.py bitstream --version 2|3 [--qscale N] IN.json OUT
@@ -238,6 +239,9 @@ def fixture_movie():
                          'movie_done_variable': 200, 'status': 0}
 
 
+LONG_MOVIE_FRAMES = 1410
+
+
 def fixture_movie_cases():
     """Movie 0 (length 150): 3 frames, then its data ends; movie 2: frame
     numbers 1, 2, 3, then 1 again (the file started over); movie 3: silent,
@@ -256,8 +260,17 @@ def fixture_movie_cases():
     return {}, {'short': 0, 'restart': 2, 'silent_resize': 3, 'broken': 4}
 
 
+def fixture_movie_long():
+    """Movie 1 (the title's): LONG_MOVIE_FRAMES silent 16 x 16 frames."""
+    tiny = flat_frame(1, (128, 128, 128), 16, 16)[3]
+    DISC_MOVIES[:] = [('FMV1/FMV001.STR', movie([(n, 16, 16, tiny)
+                                                 for n in range(1, LONG_MOVIE_FRAMES + 1)]))]
+    return {}, {'movie': 1, 'frames': LONG_MOVIE_FRAMES}
+
+
 rb.FIXTURES['movie'] = fixture_movie
 rb.FIXTURES['movie-cases'] = fixture_movie_cases
+rb.FIXTURES['movie-long'] = fixture_movie_long
 
 # Placeholder sectors the disc builder swaps for the movie's raw sectors.
 PLACEHOLDER = b'VQ-MOVIE-SECTOR\0'

@@ -588,6 +588,8 @@ def fixture_background():
 
 # Archive entries a fixture replaces ({entry: bytes}), filled when it is built.
 ARCHIVE_ENTRIES = {}
+# The disc being built ('1', '2' or 'both'), for fixtures that differ per disc.
+BUILD_DISC = '1'
 
 FIXTURES = {
     'background': fixture_background,

@@ -1,5 +1,6 @@
 // Card saves through the whole program: the host's test save of a new game on
-// the plain boot disc, and the save dialog a room script opens (fixture
+// the plain boot disc (also changed by the save editor and loaded from the
+// title), and the save dialog a room script opens (fixture
 // "save"), driven with the console pad, including a run killed while it
 // overwrites a save. Every file is checked by the fixture builder's CRC and
 // read by the save editor.
@@ -25,7 +26,9 @@ const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
 const std::string kSaveName = "VEDEZO-049130000000A";
 
 // Console pad bits of the automation.
+constexpr uint32_t kStart = 0x8;
 constexpr uint32_t kUp = 0x10;
+constexpr uint32_t kDown = 0x40;
 constexpr uint32_t kConfirm = 0x4000;
 
 // The environment of a headless run in folder `d`: the card folders bu00 and
@@ -86,6 +89,64 @@ TEST(TestSave, ANewGameSavedAtFrame200)
     ASSERT_EQ(rc, 0) << err;
     EXPECT_NE(err.find("Test save: wrote"), std::string::npos) << err;
     ExpectNewGameSave(d);
+}
+
+TEST(TestSave, AnEditedSaveLoadsFromTheTitle)
+{
+    const std::string d = vqtest::NewTempDir("title-load");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    ASSERT_EQ(vqtest::Run(RunEnv(d) + "timeout 120 '" + kProgram + "' --headless --disc '" + disc +
+                          "' " + vqtest::PassTitleArgs() + "--test-save-after " +
+                          vqtest::After(200) + " --frame-limit " + vqtest::After(210) +
+                          " > /dev/null 2>&1"),
+              0);
+    ASSERT_EQ(vqtest::Run("cd '" + d + "' && env -u DISPLAY VQ_CONFIG_HOME='" + d +
+                          "/home' timeout 60 '" + kEditor +
+                          "' edit bu00 --slot 1 --hp 30 > /dev/null"),
+              0);
+
+    // The title: Start while the prompt shows, Down to the load row (y 180)
+    // and confirm; then the card list (36), the slot list (37) on slot A and
+    // the notification (40), each confirmed once it has had the focus for 20
+    // vblanks.
+    vqtest::ControlledRun run(RunEnv(d) + "'" + kProgram + "' --headless --disc '" + disc +
+                                  "' --pad-at 1:0 --control-at 500 --frame-limit 2000",
+                              d + "/err.txt");
+    ASSERT_TRUE(run.Started());
+    const std::vector<std::pair<int, uint32_t>> title = {
+        {520, kStart}, {540, kStart}, {560, kStart}, {600, kDown}, {640, kConfirm}};
+    const std::vector<int> dialog = {36, 37, 40};
+    std::vector<int> shown;
+    size_t next = 0;
+    int held = 0;
+    json line, loaded;
+    while (run.Next(&line) && line["event"] == "control") {
+        const json &menu = line["menu"];
+        const int selection = menu.is_null() ? -1 : menu["selection"].get<int>();
+        if (selection >= 0 && (shown.empty() || shown.back() != selection)) {
+            shown.push_back(selection);
+            held = 0;
+        }
+        uint32_t buttons = 0;
+        for (const auto &[at, button] : title)
+            if (line["vblanks"] == at) buttons = button;
+        if (next < dialog.size() && selection == dialog[next] && (held += 2) > 20) {
+            buttons = kConfirm;
+            ++next;
+        }
+        if (next == dialog.size() && selection < 0) {
+            loaded = line;
+            break;
+        }
+        run.Advance(2, buttons);
+    }
+    run.Kill();
+    run.Wait();
+    EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 40}));
+    ASSERT_FALSE(loaded.is_null()) << vqtest::ReadFile(d + "/err.txt");
+    EXPECT_EQ(loaded["scene"], 2819109064u); // M0431I
+    EXPECT_EQ(loaded["character"]["saved_hp"], 30);
 }
 
 // One press of the pad: the widget whose "menu" selection (and cursor row,

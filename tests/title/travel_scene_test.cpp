@@ -12,6 +12,7 @@
 #include "game/title/travel_map_layout.h"
 #include "game/title/travel_map_scene.h"
 #include "game/title/travel_map_step.h"
+#include "held_buttons.h"
 #include "lumo/libgpu.h"
 #include "platform/sdl3_common.h"
 #include "travel_pack_builder.h"
@@ -306,10 +307,13 @@ std::vector<SoundCall> s_sounds;
 constexpr int kSceneSoundHandle = 7;
 } // namespace
 
+uint32_t (*titletest::g_ExtraHeld)(void);
+
 extern "C" void __wrap__Z27Field_HandleStateTransitionv()
 {
     const auto it = s_script.find(s_frame);
     g_FieldPadBits = it == s_script.end() ? 0 : it->second.held | it->second.pressed;
+    if (titletest::g_ExtraHeld) g_FieldPadBits |= titletest::g_ExtraHeld();
     g_FieldPadPressed = it == s_script.end() ? 0 : it->second.pressed;
     ++s_frame;
 }

@@ -1,6 +1,10 @@
 #include "run_output.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace vqtest
@@ -43,6 +47,31 @@ std::vector<nlohmann::json> JsonLines(const std::string &out)
 std::vector<nlohmann::json> TitleInputLines(const std::string &out)
 {
     return Lines(out, true);
+}
+
+Tone MeasureTone(const std::string &raw, int from, int to, int threshold)
+{
+    std::vector<int16_t> s(raw.size() / 2);
+    std::memcpy(s.data(), raw.data(), s.size() * 2);
+    const size_t start = size_t(from * 44100.0 / 59.94) * 2;
+    const size_t end = to < 0 ? s.size() : std::min(s.size(), size_t(to * 44100.0 / 59.94) * 2);
+    size_t first = 0, last = 0;
+    for (size_t i = start; i < end; i += 2) {
+        if (std::abs(int(s[i])) < 200) continue;
+        if (!first) first = i;
+        last = i;
+    }
+    Tone t;
+    if (last <= first) return t;
+    int crossings = 0, side = s[first] < 0 ? -1 : 1;
+    for (size_t i = first; i <= last; i += 2) {
+        const int now = s[i] > threshold ? 1 : s[i] < -threshold ? -1 : side;
+        crossings += now != side;
+        side = now;
+    }
+    t.seconds = double(last - first) / 2 / 44100;
+    t.hz = crossings / 2.0 / t.seconds;
+    return t;
 }
 
 } // namespace vqtest

@@ -29,4 +29,14 @@ std::vector<nlohmann::json> JsonLines(const std::string &out);
 /// The title's "title_input" lines of `out`, parsed.
 std::vector<nlohmann::json> TitleInputLines(const std::string &out);
 
+/// A tone in a stereo 44100 Hz audio dump: the sound of its left channel
+/// from vblank `from` to vblank `to` (to < 0: the end), from the first to
+/// the last sample of 200 or more.
+struct Tone {
+    double seconds = 0; // how long the sound lasts
+    double hz = 0;      // from its zero crossings
+};
+/// A crossing counts once the signal has passed +-`threshold` on the other side.
+Tone MeasureTone(const std::string &raw, int from, int to = -1, int threshold = 0);
+
 } // namespace vqtest
