@@ -52,3 +52,6 @@ void BattleCmd_UndoPending(void);
 int32_t BattleCmd_GetRemainingAmmo(int32_t *max);
 /// Recomputes the bonus bag slots and stat scales from the equipped armor.
 void BattleCmd_LoadWeaponModifiers(void);
+/// Applies the weapon (407) or armor (408) change that a menu made, also
+/// outside battle.
+void Battle_DispatchSpecialAction(int result);

@@ -15,5 +15,3 @@ int Battle_HandleItemMenu(void)
 {
     return 0;
 }
-
-void Menu_SetItemContext(int) {}

@@ -1,5 +1,5 @@
-// STAND-IN for the menu screens: no screen is built yet, so there is no
-// state to clear, no weapon change to wait for and no swap pending.
+// STAND-IN for the menu screens: no bag screen is built yet, so there is
+// no state to clear and no swap pending.
 #include "game/gameplay/menu_screens.h"
 
 #include "game/runtime/standin_calls.h"
@@ -9,7 +9,6 @@ void Menu_ResetStateFlags(void)
     Standin_Record("Menu_ResetStateFlags()");
 }
 
-void Menu_DeferredExec(int, int) {}
 void Menu_ProcessSwapReturnIfPending(void) {}
 
 void Menu_SetSwapReturnFlag(void)

@@ -5,6 +5,7 @@
 #include "support/item_pack.h"
 
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_frame.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/standin_calls.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace invtest
 {
@@ -39,6 +41,13 @@ class InventoryTest : public ::testing::Test
     }
     static int Bag(int i) { return Inv_ListGet(Inv_Bag(), i); }
     static void SetBag(int i, int id) { Inv_ListSet(Inv_Bag(), i, id); }
+    /// Whether a field menu applied the weapon (407) or armor (408) change,
+    /// which keeps the menu open (the calls recorded so far are taken).
+    static bool AppliedInField(int change)
+    {
+        const std::string call = "Battle_DispatchSpecialAction(" + std::to_string(change) + ")";
+        return g_MenuCommandResult == 0 && Standin_TakeCalls().find(call) != std::string::npos;
+    }
 };
 
 } // namespace invtest

@@ -1,0 +1,14 @@
+// The bag screen's list pieces that other screens reuse (only what the
+// screens built so far use).
+#pragma once
+
+#include <cstdint>
+
+struct MenuWidgetNode;
+
+/// Input step of the bag windows (1, 13, 14, 51, 52).
+int Menu_InventoryInputHandler(MenuWidgetNode *window, uint32_t events);
+/// Draw callback of a list over the bag's slots.
+void Menu_DrawSelectableEquipSlotList(MenuWidgetNode *list);
+/// Rebuilds the active list's selectable-slot bits; its result.
+int Menu_RebuildSelectableMask(void);
