@@ -146,8 +146,7 @@ TEST_F(EquipScreen, StatTotalsStopAt999)
         uint8_t base;
         uint16_t bonus;
         int total;
-    } cases[] = {
-        {"under", 10, 5, 15}, {"exactly 999", 255, 744, 999}, {"above", 250, 995, 999}};
+    } cases[] = {{"under", 10, 5, 15}, {"exactly 999", 255, 744, 999}, {"above", 250, 995, 999}};
     for (const Case &c : cases) {
         PutRecord(0, 1, {c.base, 0, 0}, {c.bonus, 0, 0});
         EXPECT_EQ(Menu_EquipStatTotal(vqtest::Record(0), 0), c.total) << c.name;

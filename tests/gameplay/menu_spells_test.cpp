@@ -72,7 +72,7 @@ class Spells : public ::testing::Test
     {
         ASSERT_TRUE(vqtest::LoadResidentPack(Pack()));
         ASSERT_EQ(Host_BindGameAreas(), 0); // the gauge asks whether a battle runs
-        vqtest::StartFakeLanguage(); // the mod host runs the hook handlers
+        vqtest::StartFakeLanguage();        // the mod host runs the hook handlers
         static const bool hooked =
             vq_hook_add(VQ_HOOK_POWER_AVAILABLE, OnPowerAvailable, nullptr, 0, nullptr) == 0;
         ASSERT_TRUE(hooked);
@@ -132,8 +132,7 @@ class Spells : public ::testing::Test
              p && p != stop; p = reinterpret_cast<const PrimTag *>(p->next)) {
             const auto *q = reinterpret_cast<const PolyG4 *>(p);
             // The filled part is the quad in the gauge's green.
-            if (p->length && (q->code & 0xFC) == 0x38 && q->g0 == 130 && q->b0 == 54)
-                return q->x1;
+            if (p->length && (q->code & 0xFC) == 0x38 && q->g0 == 130 && q->b0 == 54) return q->x1;
         }
         return -1;
     }
