@@ -138,8 +138,9 @@ void OpenLevelPanel(int dy)
     if (MenuWidgetNode *list = MenuWidget_CreateNode(MENU_LEVEL_LIST_ID, window, window)) {
         MenuWidget_OffsetPosition(list, 68, 2);
         list->list.row_height -= 2;
-        list->list.cursor_column = -1;
         list->draw = Menu_DrawStatAllocationList;
+        Draw_SetPrimCallback(list, MENU_STAT_WORDS - 1); // stat words 1 to 6
+        list->list.cursor_column = -1;
     }
     MenuWidget_SetCurrentNode(window);
     g_MenuBonusPointBarAnimActive = 1;

@@ -100,6 +100,15 @@ class EquipScreen : public invtest::InventoryTest
         Menu_StepSkillList(List(MENU_EQUIP_CURRENT_ID), 0);
         ASSERT_EQ(Frame(0), 0);
     }
+    /// Bag slot 0 a weapon to change to, slot 1 the equipped weapon.
+    static void TwoWeaponsSecondEquipped()
+    {
+        PutRecord(0, 1, {10, 20, 30});
+        PutRecord(1, 1, {5, 5, 5});
+        SetBag(0, 256);
+        SetBag(1, 257);
+        Inv_SetWeaponSlot(1);
+    }
     /// One draw pass into fresh buffers: the letters' colours.
     static std::vector<uint32_t> Draw()
     {
@@ -156,11 +165,7 @@ TEST_F(EquipScreen, StatTotalsStopAt999)
 
 TEST_F(EquipScreen, AFieldWeaponChangePausesInputUntilTheWeaponLoads)
 {
-    PutRecord(0, 1, {10, 20, 30});
-    PutRecord(1, 1, {5, 5, 5});
-    SetBag(0, 256);
-    SetBag(1, 257);
-    Inv_SetWeaponSlot(1);
+    TwoWeaponsSecondEquipped();
     Open(1);
     ASSERT_EQ(Press({kPadConfirm}), 0);
     Standin_TakeCalls();
@@ -188,11 +193,7 @@ TEST_F(EquipScreen, AFieldWeaponChangePausesInputUntilTheWeaponLoads)
 
 TEST_F(EquipScreen, InBattleTheChangeIsAskedAndEndsTheMenuWith407)
 {
-    PutRecord(0, 1, {10, 20, 30});
-    PutRecord(1, 1, {5, 5, 5});
-    SetBag(0, 256);
-    SetBag(1, 257);
-    Inv_SetWeaponSlot(1);
+    TwoWeaponsSecondEquipped();
     Menu_SetBattleEquipMode(1);
     Open(1);
     ASSERT_EQ(Press({kPadConfirm, kPadConfirm}), 0);

@@ -55,14 +55,7 @@ vqtest::ResidentPackContents Pack()
         c.spell_unlock.push_back(uint16_t(k == kSpellAtLevel2 ? 2 : 1000 + k));
         c.spell_unlock.push_back(5);
     }
-    c.item_records.resize(32 * 255);
-    for (int id = 1; id <= 255; ++id) {
-        uint8_t *r = c.item_records.data() + 32 * (id - 1);
-        r[0] = 1;
-        r[4] = uint8_t(id);
-        r[5] = 3;
-        r[6] = 15;
-    }
+    c.item_records = vqtest::PlainItemRecords(255);
     return c;
 }
 

@@ -48,14 +48,7 @@ int OnPowerAvailable(void *payload, void *)
 vqtest::ResidentPackContents Pack()
 {
     vqtest::ResidentPackContents c;
-    c.item_records.resize(32 * 255);
-    for (int id = 1; id <= 255; ++id) {
-        uint8_t *r = c.item_records.data() + 32 * (id - 1);
-        r[0] = 1;
-        r[4] = uint8_t(id);
-        r[5] = 3;
-        r[6] = 15;
-    }
+    c.item_records = vqtest::PlainItemRecords(255);
     c.item_records[32 * (235 + kFieldOnly) + 5] = 1;
     c.item_records[32 * (235 + kBattleOnly) + 5] = 2;
     for (int k = 0; k < 20; ++k) {
