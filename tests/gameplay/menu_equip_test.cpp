@@ -65,8 +65,9 @@ class EquipScreen : public invtest::InventoryTest
             vq_hook_add(VQ_HOOK_TEXT_LOOKUP, OnLookup, nullptr, 0, nullptr) == 0;
         ASSERT_TRUE(hooked);
         ResetMenus();
-        for (int id : {5, 6, 7, 41, 53})
+        for (int id : {5, 6, 7, 40, 41, 53})
             SetWindow(id, {10, 10, 200, 60});
+        SetGrid(40, {72, 28, 1, 1, 1, 40, 14, 0});
         SetGrid(5, {0, 0, 1, 1, 1, 100, 16, MENU_LIST_PASS_DOWN});
         SetGrid(6, {0, 20, 1, 3, 3, 100, 16, MENU_LIST_PASS_UP});
         SetGrid(7, {0, 0, 1, 4, 4, 100, 16, 0});
@@ -205,6 +206,24 @@ TEST_F(EquipScreen, InBattleTheChangeIsAskedAndEndsTheMenuWith407)
     EXPECT_EQ(Menu_GetCommandResult(), 407);
     EXPECT_EQ(Inv_GetWeaponSlot(), 0);
     EXPECT_FALSE(MenuWidget_HasActiveNodes());
+}
+
+TEST_F(EquipScreen, AnArmorTheBagWouldNotFitIsRefused)
+{
+    // The two-bonus armor is worn (a bag of 22) and one slot is free; the
+    // plain armor would leave the bag 20 slots for 21 items.
+    Inv_SetBonusSlotCount(2);
+    for (int item : {68, 150, 151})
+        ASSERT_EQ(Inv_AddItem(item), 0);
+    for (int i = 0; i < 18; ++i)
+        ASSERT_EQ(Inv_AddItem(63), 0);
+    Inv_SetWeaponSlot(0);
+    Inv_SetArmorSlot(2);
+    Open(0);
+    ASSERT_EQ(Press({kPadConfirm, kPadConfirm}), 0);
+    EXPECT_EQ(Inv_GetArmorSlot(), 2) << "nothing changes";
+    EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack);
+    EXPECT_NE(Win(40), nullptr) << "the notification of menu text 29";
 }
 
 TEST_F(EquipScreen, TheEquippedItemIsRefused)
