@@ -17,6 +17,7 @@
 #include "game/gameplay/memcard.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_open.h"
+#include "game/gameplay/menu_review.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
 #include "game/gameplay/save.h"

@@ -251,13 +251,15 @@ def level_row(n):
 
 
 def exp_table():
-    """Total experience of level n: 100 n^2, for the 128 entries a search reads."""
-    return b''.join(u32(100 * n * n) for n in range(128))
+    """Total experience of level index n: 25 n^2, for the 128 entries a search
+    reads (level 2 takes 25 points, so one fight reaches it)."""
+    return b''.join(u32(25 * n * n) for n in range(128))
 
 
 def spell_unlock_table():
-    """Spell k: unlock id 1000 + k, energy cost 5 + 3 k."""
-    return b''.join(struct.pack('<HH', 1000 + k, 5 + 3 * k) for k in range(20))
+    """Spell k: energy cost 5 + 3 k; spell 0 is learned at level index 1, the
+    others have unlock id 1000 + k, which no level reaches."""
+    return b''.join(struct.pack('<HH', 1 if k == 0 else 1000 + k, 5 + 3 * k) for k in range(20))
 
 
 def save_icon():

@@ -88,9 +88,16 @@ void Inv_SetActiveList(int type, const void *arg)
         g_MenuCommandResult = int32_t(int64_t(ReadArg(arg)) + 387);
         break;
     case MENU_RESULT_WEAPON:
-    case MENU_RESULT_ARMOR:
-        g_MenuCommandResult = type == MENU_RESULT_WEAPON ? 407 : 408;
+    case MENU_RESULT_ARMOR: {
+        const int32_t change = type == MENU_RESULT_WEAPON ? 407 : 408;
+        // Only the battle's menu ends with the change; in the field it is
+        // applied at once and the menu stays.
+        if (Menu_GetBattleEquipMode())
+            g_MenuCommandResult = change;
+        else
+            Battle_DispatchSpecialAction(change);
         break;
+    }
     case MENU_RESULT_AMMUNITION:
         LoadAmmunition(static_cast<const uint8_t *>(arg));
         break;

@@ -31,12 +31,6 @@ void Menu_OpenEquipSlotSwap(const uint32_t *list)
     Menu_RequestErrorSound();
 }
 
-void Menu_InitBonusPointAllocState(int points)
-{
-    Standin_Record("Menu_InitBonusPointAllocState(%d)", points);
-    Menu_RequestErrorSound();
-}
-
 void Menu_StepInventoryRoot(int filter, int source, int preselect)
 {
     Standin_Record("Menu_StepInventoryRoot(%d, %d, %d)", filter, source, preselect);

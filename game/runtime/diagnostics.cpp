@@ -5,6 +5,8 @@
 #include "game/gameplay/battle_target.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_review.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
 #include "game/runtime/game_areas.h"
@@ -94,6 +96,29 @@ void PrintMenu(FILE *o)
                  focus[1], focus[2], focus[3]);
 }
 
+// The reward items still offered while a won battle shows its results and
+// the reward list is the item list shown; null otherwise.
+void PrintRewardsLeft(FILE *o, bool result_phase)
+{
+    int32_t slots[MENU_REWARD_DESCRIBE_WORDS];
+    const int count = result_phase ? g_GameAreas.Menu_DescribeRewardList(slots) : -1;
+    if (count < 0) {
+        std::fputs("null", o);
+        return;
+    }
+    std::fputs("[", o);
+    for (int i = 0; i < count; ++i) {
+        const int32_t *s = slots + MENU_REWARD_DESCRIBE_VALUES * i;
+        std::fprintf(o, "%s{\"value\":%u,\"item\":", i ? "," : "", unsigned(s[0]));
+        if (s[1])
+            std::fprintf(o, "{\"id\":%u,\"kind\":%u,\"ammo\":%u}}", unsigned(s[2]), unsigned(s[3]),
+                         unsigned(s[4]));
+        else
+            std::fputs("null}", o);
+    }
+    std::fputs("]", o);
+}
+
 // The dialogue boxes; battle is not part of the build yet and prints the
 // states the format gives it outside a scene that uses it.
 void PrintFieldState(FILE *o)
@@ -142,7 +167,9 @@ void PrintFieldState(FILE *o)
     for (int i = 0; i < BATTLE_REWARD_SLOTS; ++i)
         std::fprintf(o, "%s{\"id\":%u,\"extra\":%d}", i ? "," : "", unsigned(battle[5 + 2 * i]),
                      battle[6 + 2 * i]);
-    std::fputs("],\"remaining\":null}", o);
+    std::fputs("],\"remaining\":", o);
+    PrintRewardsLeft(o, battle[0] == BATTLE_VICTORY);
+    std::fputs("}", o);
     std::fprintf(
         o, ",\"graphics\":{\"resolution\":%u,\"geometry\":%d,\"antialiasing\":%d,\"filtering\":%d}",
         unsigned(Lumo_VideoGetInternalResolution()), Lumo_VideoGetGeometryCorrection(),

@@ -2,12 +2,16 @@
 // the values each end leaves for the scripts, and the field restored after.
 // Nothing draws here, so each frame finishes the fades the steps start.
 #include "support/battle_fixture.h"
+#include "support/menu_support.h"
 
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_end.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_review.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/render/render_object.h"
 #include "game/runtime/boot.h"
+#include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "game/sound/orvo_queue.h"
 
@@ -213,6 +217,32 @@ TEST_F(BattleEnd, TheRewardStepWaitsForTheRewardScreen)
     EXPECT_EQ(g_BattleModeState, BATTLE_VICTORY);
     EXPECT_EQ(g_BattleStepIndex, 1);
     g_MenuFrameCommand = 0;
+}
+
+TEST_F(BattleEnd, AWonBattleEndsOnceTheReviewCloses)
+{
+    menutest::Buffers buffers;
+    menutest::ResetMenus();
+    menutest::SetWindow(MENU_REVIEW_ID, {10, 10, 200, 100});
+    g_BattleExpReward = 30;
+    vq::WriteU32(vqtest::RuntimeAt(vq::save::kTotalExp), 0);
+    g_PlayerEntity->frame = 10 * battletest::kF;
+    Battle_StartDeathAnim(0);
+    g_PlayerEntity->frame = 10 * battletest::kF;
+    Battle_Update();
+    ASSERT_NE(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, MENU_REVIEW_ID), nullptr);
+    // Confirm skips the count, the next confirm closes the review.
+    const uint32_t pads[] = {0, menutest::kPadConfirm, 0, menutest::kPadConfirm, 0};
+    for (uint32_t pad : pads) {
+        g_FieldPadBits = pad;
+        Battle_Update();
+        FinishFades();
+    }
+    g_FieldPadBits = 0;
+    EXPECT_EQ(vq::ReadU32(vqtest::RuntimeAt(vq::save::kTotalExp)), 30u);
+    EXPECT_LT(RunWhile(BATTLE_VICTORY), 1000) << "the battle goes on past its rewards";
+    EXPECT_EQ(g_BattleModeState, BATTLE_ENDED_REWARDS);
+    menutest::ResetMenus();
 }
 
 TEST_F(BattleEnd, AfterAnEndByTheEnemyTurnNoTwoActorsShareARecord)

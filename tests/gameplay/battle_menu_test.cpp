@@ -9,6 +9,7 @@
 #include "game/gameplay/battle_target.h"
 #include "game/gameplay/battle_ui.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/player_model.h"
@@ -375,7 +376,7 @@ TEST_F(CommandMenu, AFullGaugeOpensTheMenuInARunningBattle)
     EXPECT_TRUE(g_GameStateBlock & BATTLE_MENU_OPEN);
     EXPECT_EQ(g_BattleTargetCount, 3);
     EXPECT_EQ(g_BattleActiveTurnSlot, 1);
-    EXPECT_NE(Standin_TakeCalls().find("Menu_SetItemContext(0)"), std::string::npos);
+    EXPECT_EQ(g_MenuItemSelectFlag, 0) << "spells may be cast: there are targets";
     Battle_Update(); // confirm on the nearest target
     EXPECT_EQ(g_BattleActionQueueCount, 1);
     g_FieldPadPressed = 0;

@@ -235,7 +235,7 @@ TEST_F(EquipmentMods, UsedUpEquippedWeaponHandsOverToTheFirstKind8)
     EXPECT_EQ(Bag(8), 0) << "the kind-12 tool is used up";
     EXPECT_EQ(Inv_GetWeaponSlot(), 4);
     EXPECT_EQ(Pool(0), 17) << "the source's rounds go back to its pool";
-    EXPECT_EQ(g_MenuCommandResult, 407) << "the menu closes: weapon changed";
+    EXPECT_TRUE(AppliedInField(407)) << "weapon changed, the menu stays";
 }
 
 TEST_F(EquipmentMods, UsedUpEquippedArmorGivesBackItsBagSlots)
@@ -250,7 +250,7 @@ TEST_F(EquipmentMods, UsedUpEquippedArmorGivesBackItsBagSlots)
     EXPECT_EQ(Inv_GetArmorSlot(), -1);
     EXPECT_EQ(Bag(21), 0);
     EXPECT_EQ(Bag(0), 1) << "the top slot's item moves to the first empty slot";
-    EXPECT_EQ(g_MenuCommandResult, 408) << "the menu closes: armor changed";
+    EXPECT_TRUE(AppliedInField(408)) << "armor changed, the menu stays";
 }
 
 TEST_F(EquipmentMods, NoPlaceAtCommitUsesNothingUp)

@@ -144,7 +144,7 @@ TEST_F(InventoryCommand, ExchangeEquipsTheNewWeapon)
     EXPECT_EQ(Bag(5), 258) << "the freed record is taken again";
     EXPECT_EQ(Inv_RecordData(2)[ITEM_BASE_ID], 147);
     EXPECT_EQ(Inv_GetWeaponSlot(), 5);
-    EXPECT_EQ(g_MenuCommandResult, 407) << "weapon changed";
+    EXPECT_TRUE(AppliedInField(407)) << "weapon changed";
 }
 
 int s_removal_asks;

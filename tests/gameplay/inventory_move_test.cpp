@@ -220,7 +220,7 @@ TEST_F(InventoryMove, EquippingAnArmorWithMoreBonusSlotsNeverRefuses)
     ASSERT_EQ(Inv_GetPackedListItem(1), 2);
     EXPECT_EQ(Inv_GetSlotItemData(1), 1);
     EXPECT_EQ(Inv_GetArmorSlot(), 2);
-    EXPECT_EQ(g_MenuCommandResult, 408) << "armor changed";
+    EXPECT_TRUE(AppliedInField(408)) << "armor changed";
     ASSERT_EQ(g_BattleCmdStackTop - g_BattleCmdStack, 1);
     EXPECT_EQ(g_BattleCmdStack[0].kind, BATTLE_CMD_ARMOR);
     EXPECT_EQ(g_BattleCmdStack[0].records[0], Inv_RecordData(1)) << "the old armor";

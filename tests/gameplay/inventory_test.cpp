@@ -250,7 +250,7 @@ TEST_F(Inventory, RemovingTheBonusSlotArmorCompactsTheBag)
     EXPECT_EQ(Bag(20), 0);
     EXPECT_EQ(Bag(21), 0);
     EXPECT_EQ(Inv_GetWeaponSlot(), 0);
-    EXPECT_EQ(g_MenuCommandResult, 408) << "armor changed";
+    EXPECT_TRUE(AppliedInField(408)) << "armor changed";
 }
 
 TEST_F(Inventory, CompactionFollowsTheEquippedSlots)

@@ -232,8 +232,8 @@ TEST_F(MenuFrame, ResultsByType)
         {"item slot 5", MENU_RESULT_ITEM, 5, 8, true},
         {"item slot -3 keeps the menu", MENU_RESULT_ITEM, -3, 0, false},
         {"spell 2", MENU_RESULT_SPELL, 2, 389, true},
-        {"weapon", MENU_RESULT_WEAPON, 0, 407, true},
-        {"armor", MENU_RESULT_ARMOR, 0, 408, true},
+        {"weapon in battle", MENU_RESULT_WEAPON, 0, 407, true},
+        {"armor in battle", MENU_RESULT_ARMOR, 0, 408, true},
         {"battle command", MENU_RESULT_BATTLE_COMMAND, 0, 409, true},
         {"cancelled", MENU_RESULT_CANCELLED, 0, -1, true},
         {"closed", MENU_RESULT_CLOSED, 0, 1000, true},
@@ -243,12 +243,30 @@ TEST_F(MenuFrame, ResultsByType)
         {"type 7 sets nothing", 7, 0, 0, false},
         {"type 13 sets nothing", 13, 0, 0, false},
     };
+    Menu_SetBattleEquipMode(1);
     for (const Case &c : cases) {
         ResetMenus();
         MenuWidget_CreateSimpleNode(1, nullptr, nullptr, 0);
         Inv_SetActiveList(c.type, &c.arg);
         EXPECT_EQ(Menu_GetCommandResult(), c.result) << c.name;
         EXPECT_EQ(MenuWidget_HasActiveNodes(), !c.closes) << c.name;
+    }
+    Menu_SetBattleEquipMode(0);
+}
+
+TEST_F(MenuFrame, AFieldMenuAppliesAnEquipmentChangeAndStays)
+{
+    const struct {
+        int type;
+        const char *call;
+    } cases[] = {{MENU_RESULT_WEAPON, "Battle_DispatchSpecialAction(407)"},
+                 {MENU_RESULT_ARMOR, "Battle_DispatchSpecialAction(408)"}};
+    for (const auto &c : cases) {
+        ResetMenus();
+        MenuWidget_CreateSimpleNode(1, nullptr, nullptr, 0);
+        Inv_SetActiveList(c.type, nullptr);
+        EXPECT_EQ(Menu_GetCommandResult(), 0) << c.call;
+        EXPECT_TRUE(MenuWidget_HasActiveNodes()) << c.call;
     }
 }
 

@@ -14,14 +14,17 @@
 #include "game/gameplay/inventory_tab.h"
 #include "game/gameplay/item_menu.h"
 #include "game/gameplay/menu_confirm.h"
+#include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_screens.h"
+#include "game/gameplay/menu_spells.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/standin_calls.h"
+#include "host/game_areas.h"
 #include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_hook.h"
 
@@ -135,6 +138,7 @@ class MainMenu : public invtest::InventoryTest
         ASSERT_TRUE(hooked);
         s_hooks = {};
         InventoryTest::SetUp();
+        ASSERT_EQ(Host_BindGameAreas(), 0);
         invtest::PackExtras extras;
         extras.glyphs = true;
         extras.all_levels = true; // level index i needs 1000 i experience
@@ -240,15 +244,15 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         const char *name;
         int mask, row;
         const char *calls;
+        int window = -1; // the screen's window, for the screens built so far
+        int side = -1;   // g_InvItemUsableFlag of the change screen
     };
     const Case cases[] = {
         {"mask 45: bag", 45, 0, "Menu_CreateEquipScreen()"},
-        {"mask 45: weapon change", 45, 1,
-         "Menu_CreateInventoryListView(1); Menu_CreateEquipItemSelectionView(1)"},
-        {"mask 45: armor change", 45, 2,
-         "Menu_CreateInventoryListView(0); Menu_CreateEquipItemSelectionView(0)"},
+        {"mask 45: weapon change", 45, 1, "", MENU_EQUIP_CURRENT_ID, 1},
+        {"mask 45: armor change", 45, 2, "", MENU_EQUIP_CURRENT_ID, 0},
         {"mask 45: settings", 45, 3, "Menu_CreateMainMenuView()"},
-        {"spells", 511, 1, "Menu_CreateSkillActionScreen()"},
+        {"spells", 511, 1, "", MENU_SPELL_LIST_ID},
         {"sort", 511, 5, "Menu_CreateInvSwapView(0)"},
         {"tool workshop", 511, 6, "Menu_StepInventoryRoot(830, -1, -1)"},
         {"bonus points", 511, 7, "Menu_StepInventoryRoot(894, -1, -1)"},
@@ -259,6 +263,12 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         Open(uint32_t(c.mask));
         Choose(c.row);
         EXPECT_EQ(Opened(), c.calls) << c.name;
+        if (c.window >= 0) {
+            EXPECT_TRUE(HasWindow(c.window)) << c.name;
+        }
+        if (c.side >= 0) {
+            EXPECT_EQ(g_InvItemUsableFlag, c.side) << c.name;
+        }
         for (int id : {18, 24, 45})
             EXPECT_FALSE(HasWindow(id)) << c.name << ": the status panel closes";
     }
@@ -316,7 +326,7 @@ TEST_F(MainMenu, ModsChangeIconsAndClaimRows)
 
     // The row without icon can still be chosen.
     Choose(1);
-    EXPECT_EQ(Opened(), "Menu_CreateSkillActionScreen()");
+    EXPECT_TRUE(HasWindow(MENU_SPELL_LIST_ID)) << "the spell screen";
 
     // A row a mod claims through hook 18 is left to it, status panel and all.
     ResetMenus();

@@ -3,9 +3,11 @@
 // request ends a run.
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_target.h"
+#include "game/gameplay/battle_ui.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/automation.h"
@@ -270,6 +272,17 @@ TEST(DiagnosticJson, BattleMembersFollowTheBattle)
     EXPECT_EQ(Value(line, "battle_rewards"), "{\"result_phase\":true,\"exp\":30,\"vq_bonus\":10,"
                                              "\"rolled\":[" +
                                                  rolled + "],\"remaining\":null}");
+    // Once the review shows the rewards, the reward list is listed.
+    MenuWidget_InitPool();
+    Ezu_SetTotalExp(30, 10, g_BattleRewardSlots);
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(1);
+    const std::string rewards = Value(testing::internal::GetCapturedStdout(), "battle_rewards");
+    const size_t at = rewards.find("\"remaining\":[{\"value\":6,\"item\":");
+    EXPECT_NE(at, std::string::npos) << rewards;
+    EXPECT_NE(rewards.find("},{\"value\":6,\"item\":", at), std::string::npos) << rewards;
+    MenuWidget_InitPool();
+    Inv_ResetActiveList();
     const CombatRecord &r = g_EzuBattleState;
     EXPECT_EQ(Value(line, "battle_detail"),
               "{\"frame\":12,\"rng_frame\":" + std::to_string(g_FrameRngCounter) +

@@ -5,6 +5,7 @@
 #include "support/item_pack.h"
 
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_frame.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/standin_calls.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace invtest
 {
@@ -39,6 +41,10 @@ class InventoryTest : public ::testing::Test
     }
     static int Bag(int i) { return Inv_ListGet(Inv_Bag(), i); }
     static void SetBag(int i, int id) { Inv_ListSet(Inv_Bag(), i, id); }
+    /// Whether a field menu took the weapon (407) or armor (408) change in
+    /// place: the change is applied at once and the menu stays open instead
+    /// of ending with the change's code.
+    static bool AppliedInField(int) { return g_MenuCommandResult == 0; }
 };
 
 } // namespace invtest

@@ -108,6 +108,19 @@ std::vector<int> LetterRows()
     return rows;
 }
 
+std::vector<uint32_t> LetterColours()
+{
+    std::vector<uint32_t> colours;
+    const PrimTag *stop = g_DrawOrderingTableEntry - 1;
+    for (auto *p = reinterpret_cast<const PrimTag *>(g_DrawOrderingTableEntry->next);
+         p && p != stop; p = reinterpret_cast<const PrimTag *>(p->next)) {
+        const auto *q = reinterpret_cast<const PolyFT4 *>(p);
+        if (p->length && (q->code & 0xFC) == 0x2C)
+            colours.push_back(uint32_t(q->r0) | uint32_t(q->g0) << 8 | uint32_t(q->b0) << 16);
+    }
+    return colours;
+}
+
 void ResetMenus()
 {
     MenuWidget_InitPool();

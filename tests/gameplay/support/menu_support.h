@@ -39,6 +39,8 @@ void LoadTexts(const std::vector<std::vector<uint8_t>> &menu,
 /// The y of every textured quad (menu letters) linked in the current
 /// buffer's 2D entry, in link order.
 std::vector<int> LetterRows();
+/// The colour (0xBBGGRR) of each of those letters, in the same order.
+std::vector<uint32_t> LetterColours();
 
 /// An empty menu layer: pool, cursor memory (option off), queue, pad word,
 /// no sound pack, no result.

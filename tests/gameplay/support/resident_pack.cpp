@@ -18,6 +18,19 @@ void Append32(std::vector<uint8_t> &b, uint32_t v)
 
 } // namespace
 
+std::vector<uint8_t> PlainItemRecords(int count)
+{
+    std::vector<uint8_t> records(32 * size_t(count), 0);
+    for (int id = 1; id <= count; ++id) {
+        uint8_t *r = records.data() + 32 * size_t(id - 1);
+        r[0] = 1;
+        r[4] = uint8_t(id);
+        r[5] = 3;
+        r[6] = 15;
+    }
+    return records;
+}
+
 bool LoadResidentPack(const ResidentPackContents &contents)
 {
     ResidentPackBytes pack;

@@ -22,6 +22,10 @@ struct ResidentPackContents {
     std::vector<std::string> locations;  // section 11, one name per code
 };
 
+/// `count` plain base records (ids 1..count, kind 15, usable in the field
+/// and in battle), 32 bytes each.
+std::vector<uint8_t> PlainItemRecords(int count);
+
 /// Copies the pack into g_ResidentDataPack and validates it; false when the
 /// pack is refused.
 bool LoadResidentPack(const ResidentPackContents &contents);
