@@ -1,7 +1,7 @@
 // The battle frame and the player's turn flow: a player actor holding the
 // combat record, one enemy with a slot record, and the common sound pack's
 // full-gauge and energy-full entries so the queued sound commands show.
-#include "support/inventory_fixture.h"
+#include "support/battle_fixture.h"
 
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_react.h"
@@ -27,33 +27,6 @@ constexpr int32_t kOne = 0x10000;
 constexpr int kGaugeFullSound = 1108;
 constexpr int kEnergyFullSound = 1109;
 
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-// A common sound pack of two effect entries: the directory at 16, list word
-// 11 holding 12-byte records {length, offset, -, id}.
-std::vector<uint8_t> CommonPack()
-{
-    std::vector<uint8_t> b(WORK_MUSIC_BUFFER, 0);
-    Put32(b, 4, 16);
-    const size_t list = 128;
-    Put32(b, 16 + 4 * 11, 2u << 22 | uint32_t(list));
-    const int ids[] = {kGaugeFullSound, kEnergyFullSound};
-    for (int i = 0; i < 2; ++i) {
-        const size_t rec = list + 12 * size_t(i), at = 256 + 32 * size_t(i);
-        Put32(b, rec, 16);
-        Put32(b, rec + 4, uint32_t(at));
-        b[rec + 10] = uint8_t(ids[i]);
-        b[rec + 11] = uint8_t(ids[i] >> 8);
-        const uint8_t effect[16] = {'O', 'R', 'V', 'O', 12, 0, 12, 0, uint8_t(i + 1)};
-        std::memcpy(b.data() + at, effect, sizeof effect);
-    }
-    return b;
-}
-
 class Battle : public invtest::InventoryTest
 {
   protected:
@@ -62,7 +35,7 @@ class Battle : public invtest::InventoryTest
         invtest::InventoryTest::SetUp();
         ASSERT_EQ(Host_BindGameAreas(), 0);
         ResetBattle();
-        pack_ = CommonPack();
+        pack_ = battletest::CommonSoundPack({kGaugeFullSound, kEnergyFullSound});
         saved_pack_ = g_GameState.common_sound_pack;
         g_GameState.common_sound_pack = pack_.data();
 
@@ -120,16 +93,7 @@ class Battle : public invtest::InventoryTest
     static CombatRecord &R() { return g_EzuBattleState; }
     EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_->combat_record); }
     // How many times the common pack's entry `id` was queued.
-    int Played(int id) const
-    {
-        const uint8_t *entry = Asset_FindTable2CByU16Key(pack_.data(), id);
-        int n = 0;
-        for (uint32_t i = 0; i < g_OrvoMessageQueueCount; ++i)
-            if ((g_OrvoMessageQueue[i].command_id & 0xFF) == 0x24 &&
-                g_OrvoMessageQueue[i].p0 == uint64_t(uintptr_t(entry + 4)))
-                ++n;
-        return n;
-    }
+    int Played(int id) const { return battletest::TimesQueued(pack_, id); }
     static const BattlePopup &Popup(int n) { return *Battle_Popup(&g_EzuBattleState, n); }
 
     FieldActor *player_ = nullptr;
@@ -429,7 +393,7 @@ TEST_F(Battle, QueuedEntriesRunOneAFrame)
     EXPECT_EQ(Pad_GetMenuPressedBitOrDisabled(), 3);
     EXPECT_EQ(Battle_IsActive(), 0) << "no item use while actions are queued";
     Battle_StepScriptEntry();
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_UpdatePlayerTurn(1)");
+    EXPECT_EQ(g_BattleActionIndex, 1) << "a shot the player cannot aim is dropped";
     Battle_StepScriptEntry();
     EXPECT_EQ(g_BattleActionIndex, 2);
     EXPECT_TRUE(player_->flags & ACTOR_ANIM_FROZEN) << "the equipment pose's sound is due";

@@ -11,16 +11,58 @@
 #include "game/gameplay/combat_slots.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_state.h"
+#include "game/sound/orvo_queue.h"
+#include "game/sound/sound_fx.h"
 #include "host/game_areas.h"
 #include "lumo/kernel.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace battletest
 {
 
 constexpr int32_t kF = 0x10000;
+
+// A common sound pack holding one effect entry per id: the directory at 16,
+// list word 11 holding 12-byte records {length, offset, -, id}.
+inline std::vector<uint8_t> CommonSoundPack(std::initializer_list<int> ids)
+{
+    std::vector<uint8_t> b(WORK_MUSIC_BUFFER, 0);
+    auto put32 = [&b](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put32(4, 16);
+    const size_t list = 128;
+    put32(16 + 4 * 11, uint32_t(ids.size()) << 22 | uint32_t(list));
+    size_t i = 0;
+    for (int id : ids) {
+        const size_t rec = list + 12 * i, at = 512 + 32 * i;
+        put32(rec, 16);
+        put32(rec + 4, uint32_t(at));
+        b[rec + 10] = uint8_t(id);
+        b[rec + 11] = uint8_t(id >> 8);
+        const uint8_t effect[16] = {'O', 'R', 'V', 'O', 12, 0, 12, 0, uint8_t(i + 1)};
+        std::memcpy(b.data() + at, effect, sizeof effect);
+        ++i;
+    }
+    return b;
+}
+
+// How many times entry `id` of `pack` was queued to play.
+inline int TimesQueued(const std::vector<uint8_t> &pack, int id)
+{
+    const uint8_t *entry = Asset_FindTable2CByU16Key(pack.data(), id);
+    int n = 0;
+    for (uint32_t i = 0; i < g_OrvoMessageQueueCount; ++i)
+        if ((g_OrvoMessageQueue[i].command_id & 0xFF) == 0x24 &&
+            g_OrvoMessageQueue[i].p0 == uint64_t(uintptr_t(entry + 4)))
+            ++n;
+    return n;
+}
 
 class BattleTest : public invtest::InventoryTest
 {
