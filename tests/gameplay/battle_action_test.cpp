@@ -339,6 +339,37 @@ TEST_F(BattleAction, AMeleeHitStealsIntoTheBagUnlessItIsFull)
     EXPECT_EQ(E().steal_item, kLoot);
 }
 
+TEST_F(BattleAction, AnItemIsUsedAtTheEndOfItsPose)
+{
+    struct Case {
+        const char *name;
+        uint16_t next_code;
+        bool scripts_stay_paused;
+    };
+    const Case cases[] = {{"a spell comes next", kSpellFirst, true},
+                          {"a shot comes next", BATTLE_CODE_SHOT, false}};
+    for (const Case &c : cases) {
+        Queue({{Pl(), BATTLE_CODE_ITEM + 1, 0, {}}, {&enemy_, c.next_code, 0, {}}});
+        Entity_SetActionMode(Pl(), 4);
+        P().status = STATUS_COMMAND_GIVEN;
+        Battle_ApplyPlayerHit();
+        EXPECT_EQ(Pl()->action, 14) << c.name;
+        EXPECT_TRUE(g_GameStateBlock & BATTLE_PLAYER_SCRIPTS_ONLY) << c.name;
+        EXPECT_FALSE(P().status & STATUS_COMMAND_GIVEN) << c.name;
+        int frames = 0;
+        for (; frames < 10 && g_BattleActionIndex == 0; ++frames) {
+            Advance(Pl());
+            Battle_ApplyPlayerHit();
+        }
+        EXPECT_EQ(frames, kAnimFrames) << c.name << ": the whole pose plays";
+        EXPECT_EQ(g_BattleActionIndex, 1) << c.name;
+        EXPECT_EQ(Pl()->action, 4) << c.name;
+        EXPECT_TRUE(P().status & STATUS_COMMAND_GIVEN) << c.name;
+        EXPECT_EQ(bool(g_GameStateBlock & BATTLE_PLAYER_SCRIPTS_ONLY), c.scripts_stay_paused)
+            << c.name;
+    }
+}
+
 TEST_F(BattleAction, ACastWithNoEnemyLeftGivesTheQueuedItemsBack)
 {
     Queue({{&enemy_, kSpellFirst, 0, {}},
