@@ -6,6 +6,7 @@
 #include "game/effects/script_sprites.h"
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
+#include "game/gameplay/battle_target.h"
 #include "game/gameplay/combat_fields.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_time.h"

@@ -83,6 +83,10 @@ def tables(room_past_end, boot_table=None, room_entries=None):
 
 # Menu windows that the menus place themselves: id -> (x, y, width, height).
 MENU_WINDOWS = {
+    0: (8, 8, 40, 152),     # main menu: a column of nine icon rows
+    18: (56, 8, 136, 120),  # status panel beside it
+    24: (56, 132, 136, 24), # bonus points under the status panel
+    45: (188, 8, 128, 100), # stat levels
     19: (8, 196, 304, 36),  # help panel along the bottom edge
     40: (0, 0, 120, 48),    # notification, centred
     61: (0, 0, 120, 48),    # a second notification
@@ -90,6 +94,7 @@ MENU_WINDOWS = {
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
 MENU_LISTS = {
+    0: (4, 4, 1, 9, 9, 32, 16, 0x10),  # the main menu's rows
     40: (72, 28, 1, 1, 1, 40, 14, 0),  # the notification's OK
     61: (72, 28, 1, 1, 1, 40, 14, 0),
 }

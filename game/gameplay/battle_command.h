@@ -1,8 +1,12 @@
-// The battle command menu's undo stack (the battle command stack) and the
-// weapon modifiers the armor gives.
+// The battle command menu (battle_menu.cpp): the command-selection steps, the
+// queue editing and the equipment changes it applies; its undo stack (the
+// battle command stack) and the weapon modifiers the armor gives.
 #pragma once
 
 #include <cstdint>
+
+struct BattleTarget;
+struct FieldActor;
 
 enum { BATTLE_CMD_STACK_ENTRIES = 4 };
 
@@ -52,3 +56,40 @@ void BattleCmd_UndoPending(void);
 int32_t BattleCmd_GetRemainingAmmo(int32_t *max);
 /// Recomputes the bonus bag slots and stat scales from the equipped armor.
 void BattleCmd_LoadWeaponModifiers(void);
+
+// --- The command menu (battle_menu.cpp) ---
+
+/// Bytes of g_BattleMenuActionRecord: the weapon block at 0, the armor block
+/// at 24 (WeaponCombatBlock, ArmorCombatBlock) that an equipment change
+/// applies.
+enum {
+    BATTLE_MENU_RECORD_WEAPON = 0,
+    BATTLE_MENU_RECORD_ARMOR = 24,
+    BATTLE_MENU_RECORD_BYTES = 64,
+};
+
+// Command menu state. Game thread.
+/// Set when the player stepped past a turn slot without a queued shot.
+extern uint8_t g_BattleSlotCancelPending;
+/// The command waiting for its target in a spell's target step.
+extern int16_t g_BattlePendingCommand;
+
+/// Appends {target, code, turn slot} to the action queue; nothing when it
+/// is full.
+void Battle_QueueCommand(FieldActor *target, int code, int turn_slot);
+/// The list (1) and spell-target (2) sub-states: the next sub-state, or 255
+/// when the command ends the turn at once. Other sub-states come back as
+/// they are.
+int Battle_StepEnemyTurn(int sub_state);
+/// Queues the shots of one confirmed target.
+void Battle_FillActionQueue(const BattleTarget *target);
+/// Cancels the last command.
+void Battle_AdvanceTurnSlot(void);
+/// Applies a weapon (407) or armor (408) change when a menu closes with that
+/// result, also outside battle; other results do nothing.
+void Battle_DispatchSpecialAction(int result);
+/// The weapon change: the player's weapon block takes the new weapon's
+/// values, the equipment pose follows.
+void Battle_CopyPadStateToRecord(void);
+/// The armor change: the player's armor block takes the new armor's values.
+void Battle_SyncEnemyAttributes(void);

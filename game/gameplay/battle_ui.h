@@ -20,7 +20,8 @@ void Battle_Init(void);
 /// The command-selection step: the next battle state (1 stay, 0 close).
 int Battle_HandleItemMenu(void);
 /// The record the menu frame runs with in battle (the equipment menu prepares
-/// weapon and armor changes in it). Game thread.
+/// weapon and armor changes in it; its layout is in battle_command.h). Game
+/// thread.
 extern uint8_t g_BattleMenuActionRecord[];
 /// Non-zero when the battle has no target for the menu's spells.
 void Menu_SetItemContext(int value);

@@ -1,5 +1,6 @@
 // Rows of the card port list and the selectable tests of the card lists.
 #include "game/gameplay/memcard.h"
+#include "game/gameplay/menu_rows.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/gameplay/save_dialogs.h"
@@ -7,7 +8,7 @@
 
 namespace
 {
-constexpr int kPortSprite = 132, kLeaveSprite = 98, kRowFrameSprite = 104, kRowStep = 16;
+constexpr int kPortSprite = 132, kLeaveSprite = 98;
 }
 
 void Menu_DrawMemCardPortItem(MenuWidgetNode *, int row)
@@ -18,16 +19,7 @@ void Menu_DrawMemCardPortItem(MenuWidgetNode *, int row)
 
 void Menu_DrawMemCardPortList(MenuWidgetNode *list)
 {
-    g_MenuActiveWidget = list;
-    MenuWidget_DrawList(list, Menu_DrawMemCardPortItem);
-    Draw_StatePush();
-    Draw_SetTextDimmed(1);
-    for (int r = 0; r < list->list.visible_rows; ++r) {
-        Draw_AllocSprite(kRowFrameSprite);
-        Draw_OffsetCursor(0, kRowStep);
-    }
-    Draw_SetTextDimmed(0);
-    Draw_StatePop();
+    Menu_DrawFramedIconList(list, Menu_DrawMemCardPortItem);
 }
 
 int Menu_IsMemCardSlotSelectable(int cell)

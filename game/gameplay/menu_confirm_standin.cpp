@@ -9,7 +9,6 @@ void (*g_MenuConfirmCallback)(MenuWidgetNode *, int);
 int g_MenuActionTextBase;
 uint8_t g_MenuItemLabelBuffer[128];
 int g_MenuItemPrimListHandles;
-int g_MenuBattleStatusOverlayActive;
 
 int Menu_ConfirmDialogHandler(MenuWidgetNode *, uint32_t)
 {

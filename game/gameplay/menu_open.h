@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct MenuWidgetNode;
+
 /// Opens the card port list in save mode.
 void Menu_OpenStartupMemCardDialog(void);
 /// Opens the panel of a received item.
@@ -30,3 +32,7 @@ void Menu_OpenSkillSelectionView(void);
 int Menu_GetEquipMode(void);
 /// The main menu's row mask: bit k enables row k. Game thread.
 uint32_t Menu_GetItemContextFlag(void);
+/// Opens the settings list under main-menu list 0.
+void Menu_CreateMainMenuView(MenuWidgetNode *parent);
+/// Opens the sort menu (fromStorage 0) or the storage's sort view.
+void Menu_CreateInvSwapView(MenuWidgetNode *parent, int fromStorage);

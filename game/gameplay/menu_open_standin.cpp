@@ -49,6 +49,16 @@ void Menu_OpenSkillSelectionView(void)
     Menu_RequestErrorSound();
 }
 
+void Menu_CreateMainMenuView(MenuWidgetNode *)
+{
+    Standin_Record("Menu_CreateMainMenuView()");
+}
+
+void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)
+{
+    Standin_Record("Menu_CreateInvSwapView(%d)", fromStorage);
+}
+
 // No equipment screen exists yet, so its mode is never on.
 int Menu_GetEquipMode(void)
 {

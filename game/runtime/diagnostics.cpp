@@ -2,6 +2,7 @@
 #include "game/runtime/diagnostics.h"
 
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_target.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
 #include "game/runtime/actors.h"
@@ -269,6 +270,36 @@ void PrintBattleDetail(FILE *o)
     std::fputs("]}", o);
 }
 
+// The battle command menu and, in battle, the target list nearest first.
+void PrintControl(FILE *o)
+{
+    int32_t v[BATTLE_CONTROL_VALUES];
+    g_GameAreas.Battle_DescribeControl(v);
+    std::fprintf(o,
+                 ",\"control\":{\"item_state\":%d,\"target_cycle\":%d,\"target_index\":%d,"
+                 "\"turn_slot\":%d,\"remaining_actions\":%u,\"queue_count\":%u,\"range\":",
+                 v[0], v[1], v[2], v[3], unsigned(v[4]), unsigned(v[5]));
+    if (v[6])
+        std::fprintf(o, "%d", v[7]);
+    else
+        std::fputs("null", o);
+    std::fprintf(o, ",\"bonus_points\":%u,\"targets\":[",
+                 vq::ReadU32(RuntimeField(sf::kBonusPoints)));
+    for (int i = 0; i < v[8]; ++i) {
+        const int32_t *t = v + BATTLE_CONTROL_HEAD + BATTLE_CONTROL_TARGET * i;
+        if (i) std::fputc(',', o);
+        if (!t[0]) {
+            std::fputs("null", o);
+            continue;
+        }
+        std::fprintf(o,
+                     "{\"type\":%u,\"sub\":%u,\"distance\":%d,\"angle\":%d,"
+                     "\"aim_position\":[%d,%d,%d]}",
+                     unsigned(t[1]), unsigned(t[2]), t[3], t[4], t[5], t[6], t[7]);
+    }
+    std::fputs("]}", o);
+}
+
 } // namespace
 
 void Boot_PrintHostDiagnosticJson(int frame_limit)
@@ -304,12 +335,7 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
     std::fputc(']', o);
     PrintGlyphSelection(o);
     PrintBattleDetail(o);
-    if (g_BootHostControlAt != 0)
-        std::fputs(
-            ",\"control\":{\"item_state\":0,\"target_cycle\":0,\"target_index\":0,\"turn_slot\":0,"
-            "\"remaining_actions\":0,\"queue_count\":0,\"range\":null,\"bonus_points\":0,"
-            "\"targets\":[]}",
-            o);
+    if (g_BootHostControlAt != 0) PrintControl(o);
     if (g_BootHostHealthEventCount > 0)
         std::fprintf(o,
                      ",\"coverage_only\":true,\"ordinary_campaign_proof\":false,\"diagnostic_hp\":{"

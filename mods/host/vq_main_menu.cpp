@@ -108,7 +108,8 @@ static int on_icon(void *payload, void *)
 {
     VqMainMenuIconPayload *p = static_cast<VqMainMenuIconPayload *>(payload);
     if (!menu_usable() || p == nullptr || p->kind != ITEM_MENU_KIND) return 0;
-    const VqMainMenuEntry *e = vq_main_menu_visible(p->row);
+    // The row is the list's cell, as for the action and the help line.
+    const VqMainMenuEntry *e = row_at_cell(p->row);
     if (e == nullptr) return 0;
     if (e->icon_draw) {
         e->icon_draw(p);

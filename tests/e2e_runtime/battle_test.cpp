@@ -22,7 +22,9 @@ namespace
 using nlohmann::json;
 
 constexpr int kControlAt = 40;
-constexpr int kStep = 10;            // vblanks per advance command
+constexpr int kStep = 10;       // vblanks per advance command
+constexpr int kConfirmStep = 4; // the same while confirm is pressed and released
+constexpr int kModeCommand = 1;
 constexpr unsigned kBattleBit = 0x2; // "flags": a battle runs
 constexpr int kGaugeFull = 9000;
 constexpr int kModeActive = 0, kModeVictory = 2, kModeDown = 3, kModeGameOver = -1;
@@ -36,8 +38,10 @@ struct BattleRun {
 // Builds the fixture's disc and plays a new game past the title into its
 // room, control from vblank 40 on in steps of 10 vblanks up to `limit` (both
 // counted from the end of the title);
-// `extra` adds options.
-BattleRun Play(const std::string &fixture, int limit, const std::string &extra = "")
+// `extra` adds options. With `confirm` set the steps are 4 vblanks long and
+// every other one holds the console pad's confirm button (0x4000).
+BattleRun Play(const std::string &fixture, int limit, const std::string &extra = "",
+               bool confirm = false)
 {
     BattleRun r;
     const std::string dir = vqtest::NewTempDir("battle");
@@ -47,8 +51,9 @@ BattleRun Play(const std::string &fixture, int limit, const std::string &extra =
     if (disc.empty()) return r;
     r.facts = json::parse(vqtest::ReadFile(dir + "/b.fixture.json"));
     std::string input;
-    for (int v = kControlAt; v < limit; v += kStep)
-        input += "advance " + std::to_string(kStep) + " 0\\n";
+    const int step = confirm ? kConfirmStep : kStep;
+    for (int v = kControlAt, n = 0; v < limit; v += step, ++n)
+        input += "advance " + std::to_string(step) + (confirm && n % 2 ? " 0x4000" : " 0") + "\\n";
     std::string out, err;
     const int status = vqtest::Run(
         "printf '" + input + "' | env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir +
@@ -130,6 +135,30 @@ TEST(BattleRuns, AFightFillsTheGaugeAndAWonBattleWaitsAtItsRewards)
     const std::vector<int> ids = r.facts["rolled"].get<std::vector<int>>();
     for (size_t i = 0; i < rolled.size(); ++i)
         EXPECT_EQ(rolled[i]["id"], i < ids.size() ? ids[i] : 0) << "reward slot " << i;
+}
+
+TEST(BattleRuns, ConfirmOnAFullGaugeOpensTheMenuAndQueuesTheTurn)
+{
+    const BattleRun r = Play("battle", 1040, "", true);
+    ASSERT_GE(r.lines.size(), 2u);
+    bool opened = false, queued = false;
+    for (const json &line : r.lines) {
+        if (!InBattle(line)) continue;
+        SCOPED_TRACE("vblank " + line["vblanks"].dump());
+        const json &control = line["control"];
+        if (Mode(line) == kModeCommand && line["combat"]["live_enemies"] == 2) {
+            opened = true;
+            // Both enemies are offered, nearest first.
+            const json &targets = control["targets"];
+            ASSERT_EQ(targets.size(), 2u);
+            ASSERT_TRUE(targets[0].is_object() && targets[1].is_object());
+            EXPECT_LE(targets[0]["distance"].get<int>(), targets[1]["distance"].get<int>());
+        }
+        if (opened && Mode(line) == kModeActive && control["queue_count"].get<int>() > 0)
+            queued = true;
+    }
+    EXPECT_TRUE(opened) << "confirm on a full gauge opens the command menu";
+    EXPECT_TRUE(queued) << "the next confirm completes the turn and its shot is queued";
 }
 
 TEST(BattleRuns, APlayerAtHpZeroEndsTheGameAndTheRunReturnsToTheTitle)

@@ -187,7 +187,7 @@ TEST_F(BattleAction, ShotDelaysBetweenEntriesAndOnAChangeOfTarget)
 
 TEST_F(BattleAction, MeleeNeedsNoRoundsAndAnEmptyGunClicksWithoutMarking)
 {
-    pack_ = battletest::CommonSoundPack({kMeleeSwing, kMeleeHit, kEmptyClick});
+    pack_ = battletest::SoundPack({kMeleeSwing, kMeleeHit, kEmptyClick});
     g_GameState.common_sound_pack = pack_.data();
     struct Case {
         const char *name;
@@ -215,9 +215,9 @@ TEST_F(BattleAction, MeleeNeedsNoRoundsAndAnEmptyGunClicksWithoutMarking)
         EXPECT_EQ(g_BattleActionIndex, 1) << c.name;
         EXPECT_EQ(Marked(&enemy_), c.marked) << c.name;
         EXPECT_EQ(E().number_timer, 0) << c.name << ": no miss number either";
-        EXPECT_EQ(battletest::TimesQueued(pack_, kMeleeSwing), c.swing) << c.name;
-        EXPECT_EQ(battletest::TimesQueued(pack_, kMeleeHit), c.hit) << c.name;
-        EXPECT_EQ(battletest::TimesQueued(pack_, kEmptyClick), c.click) << c.name;
+        EXPECT_EQ(battletest::Played(pack_, kMeleeSwing), c.swing) << c.name;
+        EXPECT_EQ(battletest::Played(pack_, kMeleeHit), c.hit) << c.name;
+        EXPECT_EQ(battletest::Played(pack_, kEmptyClick), c.click) << c.name;
         EXPECT_EQ(weapon_.rounds & 0x3FF, c.rounds_after) << c.name;
         EXPECT_EQ(g_BattleHitPending, 0) << c.name;
     }

@@ -4,6 +4,7 @@
 
 #include "game/gameplay/battle_banner.h"
 #include "game/gameplay/battle_effects.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/battle_react.h"
 
 #include <gtest/gtest.h>
@@ -213,9 +214,13 @@ TEST_F(BattleEffects, Items)
     Battle_ApplyDamage(15);
     EXPECT_EQ(P().status, 0u);
     EXPECT_EQ(g_FieldMoveLock & 0x10, 0u);
-    Standin_Reset();
+    // A cure item starts the sparkle of its status icon.
+    g_BattleSpritePrimCountdown = 0;
+    g_StatusIconPackets[0][7].sprt.u0 = 77;
     Battle_ApplyDamage(13);
-    EXPECT_EQ(Standin_TakeCalls(), "Draw_SetupSprites(7)");
+    EXPECT_EQ(g_BattleSpritePrimCountdown, HUD_SPARKLE_FRAMES);
+    EXPECT_EQ(g_StatusMarkerPackets[0].sprt.u0, 77);
+    g_BattleSpritePrimCountdown = 0;
 }
 
 TEST_F(BattleEffects, SpellsAndTheirCosts)

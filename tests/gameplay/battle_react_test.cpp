@@ -293,20 +293,23 @@ TEST_F(BattleReact, CounterattackRoll)
     P().level = 10;
     E().level = 10;
     E().hp = 5;
+    weapon_.effects = 0x11; // one round, one command
+    weapon_.rounds = 5;     // loaded, so the counter needs no reload
     const int32_t c = Battle_GetAgilityBonus();
     for (int roll : {0, 1, 2}) {
         const unsigned seed = SeedFor(roll);
         ASSERT_NE(seed, 0u);
         Lumo_Srand(seed);
-        Standin_Reset();
+        g_BattleActionQueueCount = 0;
         Battle_RollEnemySpawn(&enemy_);
-        EXPECT_EQ(Standin_TakeCalls() == "Battle_SetupEntityTarget(actor)", roll * 50 < 3 * c)
-            << roll;
+        // A counter queues the weapon's one round at the enemy.
+        EXPECT_EQ(g_BattleActionQueueCount == 1, roll * 50 < 3 * c) << roll;
     }
+    g_BattleActionQueueCount = 0;
     E().hp = 0;
     Lumo_Srand(SeedFor(0));
     Battle_RollEnemySpawn(&enemy_);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(g_BattleActionQueueCount, 0);
 }
 
 TEST_F(BattleReact, AutoMedicineUsesWhatIsNeeded)

@@ -2,8 +2,11 @@
 // combat record, one enemy with a slot record, and the common sound pack's
 // full-gauge and energy-full entries so the queued sound commands show.
 #include "support/battle_fixture.h"
+#include "support/hud_support.h"
+#include "support/inventory_fixture.h"
 
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/battle_react.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/combat_slots.h"
@@ -35,7 +38,7 @@ class Battle : public invtest::InventoryTest
         invtest::InventoryTest::SetUp();
         ASSERT_EQ(Host_BindGameAreas(), 0);
         ResetBattle();
-        pack_ = battletest::CommonSoundPack({kGaugeFullSound, kEnergyFullSound});
+        pack_ = battletest::SoundPack({kGaugeFullSound, kEnergyFullSound});
         saved_pack_ = g_GameState.common_sound_pack;
         g_GameState.common_sound_pack = pack_.data();
 
@@ -93,7 +96,7 @@ class Battle : public invtest::InventoryTest
     static CombatRecord &R() { return g_EzuBattleState; }
     EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_->combat_record); }
     // How many times the common pack's entry `id` was queued.
-    int Played(int id) const { return battletest::TimesQueued(pack_, id); }
+    int Played(int id) const { return battletest::Played(pack_, id); }
     static const BattlePopup &Popup(int n) { return *Battle_Popup(&g_EzuBattleState, n); }
 
     FieldActor *player_ = nullptr;
@@ -118,7 +121,7 @@ TEST_F(Battle, StartResetsTheFrameAndTakesTheBattleCallback)
     Battle_StartEncounter(2);
     EXPECT_EQ(R().energy, kOne);
     EXPECT_EQ(R().gauge_speed, 24);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(2)");
+    EXPECT_EQ(g_MenuActiveMode, 2) << "the HUD corner";
     R().energy = R().energy_max + 5;
     Battle_StartEncounter(0);
     EXPECT_EQ(R().energy, R().energy_max);
@@ -144,24 +147,51 @@ TEST_F(Battle, AGaugeOf9000IsFullAndItsSoundPlaysOnce)
     EXPECT_EQ(g_BattleFrameCounter, 7);
 }
 
+TEST_F(Battle, TheFrameDrawsAFullGaugeInTheFirstCorner)
+{
+    hudtest::Tables tables;
+    R().gauge_speed = 0;
+    R().gauge = 9000;
+    Battle_Update();
+    std::vector<d2dtest::Packet> fills;
+    for (const d2dtest::Packet &p : hudtest::Entry(5))
+        if ((p.code & 0xFC) == 0x38 && p.y(0) == 181) fills.push_back(p);
+    ASSERT_EQ(fills.size(), 1u);
+    const d2dtest::Packet &fill = fills[0];
+    // Columns 229 to 284, rows 181 to 184; blue on the left, blue-green on the right.
+    EXPECT_EQ(fill.x(0), 229);
+    EXPECT_EQ(fill.x(1), 285);
+    EXPECT_EQ(fill.y(2), 184);
+    EXPECT_EQ(fill.rgb(16), 0x824600u);
+    const uint32_t right = fill.rgb(24);
+    const int r = right & 0xFF, g = (right >> 8) & 0xFF, b = right >> 16;
+    EXPECT_GT(g, r + 60);
+    EXPECT_GT(b, r + 60);
+}
+
 TEST_F(Battle, AScriptedEnemyPhaseWaitsForTheTransformationAttack)
 {
+    // Whether a frame drew the status panel (its background in entry 7).
+    hudtest::Tables tables;
+    const auto frame = [&tables] {
+        tables.NewFrame();
+        Battle_Update();
+        return hudtest::Entry(7).size();
+    };
     R().status |= STATUS_TRANSFORMING;
     E().gauge_speed = 20;
     g_BattleModeState = BATTLE_ENEMY_PHASE;
-    Battle_Update();
-    Battle_Update();
+    EXPECT_GT(frame(), 0u);
+    EXPECT_GT(frame(), 0u);
     EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME);
     EXPECT_EQ(g_BattleSuspendedModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleFrameCounter, 2) << "active time goes on meanwhile";
     EXPECT_EQ(E().gauge, 40) << "the enemy steps every active-time frame";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus(); Battle_DrawActiveStatus()");
     R().status &= ~uint32_t(STATUS_TRANSFORMING);
-    Battle_Update();
+    EXPECT_GT(frame(), 0u) << "the panel shows in the enemy phase too";
     EXPECT_EQ(g_BattleModeState, BATTLE_ENEMY_PHASE);
     EXPECT_EQ(g_BattleSuspendedModeState, 0);
     EXPECT_EQ(E().gauge, 60) << "the phase steps the enemy too";
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_DrawActiveStatus()");
 }
 
 TEST_F(Battle, StatesDispatchToTheirSteps)
@@ -390,6 +420,7 @@ TEST_F(Battle, QueuedEntriesRunOneAFrame)
     g_BattleActionQueue[1] = {player_, BATTLE_CODE_WEAPON, 0, {}};
     g_BattleActionQueue[2] = {player_, BATTLE_CODE_ESCAPE, 0, {}};
     g_BattleActionQueueCount = 3;
+    E().resistances |= RESIST_SCRIPT_BIT; // the enemy blocks escape
     EXPECT_EQ(Pad_GetMenuPressedBitOrDisabled(), 3);
     EXPECT_EQ(Battle_IsActive(), 0) << "no item use while actions are queued";
     Battle_StepScriptEntry();
@@ -399,8 +430,8 @@ TEST_F(Battle, QueuedEntriesRunOneAFrame)
     EXPECT_TRUE(player_->flags & ACTOR_ANIM_FROZEN) << "the equipment pose's sound is due";
     EXPECT_TRUE(g_FieldMoveLock & 1);
     Battle_StepScriptEntry();
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_RollEscapeChance()");
-    EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a failed escape";
+    EXPECT_EQ(g_BattleSaveOverlayActive, 1) << "the escape-blocked message shows";
+    EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a blocked escape";
     Battle_StepScriptEntry();
     EXPECT_EQ(g_BattleActionQueueCount, 0);
     EXPECT_EQ(g_BattleActionIndex, 0);

@@ -10,6 +10,7 @@
 #include "game/gameplay/inventory_select.h"
 #include "game/gameplay/item_list.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/resident.h"
 #include "game/runtime/standin_calls.h"
@@ -254,6 +255,7 @@ TEST_F(InventoryRows, MaxLevelTestInventory)
 TEST_F(InventoryRows, TheItemListOpensOverTheBagAndKeepsTheLayout)
 {
     for (int mode : {0, 1}) {
+        MenuWidget_InitPool();
         Battle_SetWindowBoundsByMode(2);
         Inv_StepScrollDisplay2(0);
         Inv_SelectActiveList(1);
@@ -262,8 +264,11 @@ TEST_F(InventoryRows, TheItemListOpensOverTheBagAndKeepsTheLayout)
         EXPECT_EQ(Menu_GetBattleEquipMode(), mode);
         EXPECT_EQ(g_SavedMenuMode, 2) << "the layout to restore";
         EXPECT_EQ(Inv_IsActiveListOverrideSelected(), 0);
-        EXPECT_EQ(Standin_TakeCalls(),
-                  "Battle_SetWindowBoundsByMode(0); Menu_CreateInventoryTabView()");
+        EXPECT_EQ(Standin_TakeCalls(), "");
+        EXPECT_EQ(g_MenuActiveMode, 0) << "the list takes the first corner";
+        EXPECT_NE(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, 0), nullptr)
+            << "the main menu is open";
+        MenuWidget_InitPool();
     }
     Menu_SetBattleEquipMode(0);
     g_SavedMenuMode = 0;

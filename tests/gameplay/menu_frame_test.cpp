@@ -3,10 +3,12 @@
 #include "support/menu_support.h"
 
 #include "game/gameplay/battle_command.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/memcard.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/palette_fade.h"
 #include "game/gameplay/rng.h"
@@ -287,10 +289,11 @@ TEST_F(MenuFrame, ACloseRequestEndsTheFrameCancelled)
 {
     MenuWidget_CreateSimpleNode(1, nullptr, nullptr, 0);
     EXPECT_EQ(Frame(0), 0);
+    g_MenuActiveMode = 3;
     Menu_RequestErrorSound();
     EXPECT_EQ(Frame(0), -1);
     EXPECT_FALSE(MenuWidget_HasActiveNodes());
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_SetWindowBoundsByMode(0)");
+    EXPECT_EQ(g_MenuActiveMode, 0) << "the saved HUD corner comes back";
     EXPECT_EQ(Frame(0), 0) << "the result lasts one frame";
 }
 
@@ -311,8 +314,11 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     g_ItemDropRngIndex = 3;
     BattleCmd_AllocSlot()->kind = BATTLE_CMD_SPELL;
     MemCard_SetDelayedCallback([] {});
+    g_MenuLayoutLocked = g_MenuItemUseMode = g_MenuEquipMode = g_MenuInputPausePending = 1;
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(), "Menu_ResetStateFlags()");
+    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(g_MenuLayoutLocked | g_MenuItemUseMode | g_MenuEquipMode | g_MenuInputPausePending, 0)
+        << "the screens' mode flags are cleared";
     EXPECT_EQ(g_MemCardDelayedCallback, nullptr) << "disarmed";
     // The real modules among the calls: name window, generator, command
     // stack, new-game state.

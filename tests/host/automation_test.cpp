@@ -2,6 +2,7 @@
 // schedule and of the control command, the JSON state line, and how a quit
 // request ends a run.
 #include "game/gameplay/battle.h"
+#include "game/gameplay/battle_target.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/game_timers.h"
 #include "game/gameplay/inventory.h"
@@ -300,6 +301,65 @@ TEST(DiagnosticJson, BattleMembersFollowTheBattle)
     g_BattleVqBonusReward = 0;
     for (BattleRewardSlot &slot : g_BattleRewardSlots)
         slot = {};
+}
+
+// With a control point the command menu's state shows, and in battle the
+// target list nearest first, a target whose actor has left as null.
+TEST(DiagnosticJson, ControlShowsTheCommandMenuAndTheTargets)
+{
+    ASSERT_EQ(Host_BindGameAreas(), 0);
+    FieldActor player{}, near{}, gone{};
+    EnemyCombatRecord record = g_EnemyCombatantInitial;
+    near.type = 3;
+    near.sub = 2;
+    near.combat_record = &record;
+    near.render.top_point[0] = 30;
+    near.render.top_point[1] = -40;
+    near.render.top_point[2] = 50;
+    Save_InitSystem();
+    WeaponCombatBlock weapon{};
+    weapon.range = 1500;
+    g_EzuBattleState.weapon_block = &weapon;
+    player.combat_record = &g_EzuBattleState;
+    player.next = &near;
+    g_PlayerEntity = &player;
+    g_FieldActorListHead = &player;
+    g_BattleTargetList[0] = {&near, 58, 559, 0};
+    g_BattleTargetList[1] = {&gone, 90, -12, 0};
+    g_BattleTargetList[2] = {};
+    g_BattleItemMenuState = 2;
+    g_BattleTargetCycleMode = 5;
+    g_BattleTargetIndex = 1;
+    g_BattleActiveTurnSlot = 2;
+    g_BattleRemainingActions = 3;
+    g_BattleActionQueueCount = 4;
+    std::memset(g_SaveRuntimeState, 0, SAVE_RUNTIME_STATE_BYTES);
+    Put32(48, 7); // bonus points
+    g_GameStateBlock |= STATE_BATTLE;
+    const uint32_t control_at = g_BootHostControlAt;
+    g_BootHostControlAt = 40;
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(0);
+    std::string line = testing::internal::GetCapturedStdout();
+    const std::string head = "{\"item_state\":2,\"target_cycle\":5,\"target_index\":1,"
+                             "\"turn_slot\":2,\"remaining_actions\":3,\"queue_count\":4,";
+    EXPECT_EQ(Value(line, "control"),
+              head + "\"range\":1500,\"bonus_points\":7,\"targets\":[{\"type\":3,\"sub\":2,"
+                     "\"distance\":58,\"angle\":559,\"aim_position\":[30,-40,50]},null]}");
+    // Outside battle there are no targets; without a weapon no range.
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+    g_EzuBattleState.weapon_block = nullptr;
+    testing::internal::CaptureStdout();
+    Boot_PrintHostDiagnosticJson(0);
+    line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Value(line, "control"), head + "\"range\":null,\"bonus_points\":7,\"targets\":[]}");
+    g_BootHostControlAt = control_at;
+    g_BattleTargetList[0] = {};
+    Save_ResetGlobalFlags();
+    g_BattleTargetCycleMode = 0;
+    g_BattleTargetIndex = 0;
+    g_PlayerEntity = nullptr;
+    g_FieldActorListHead = nullptr;
 }
 
 // The bag's capacity counts the equipped armour's bonus slots, up to 50.

@@ -160,14 +160,16 @@ TEST(MainMenuHooks, RowsHelpIconsAndActions)
             << c.name;
     }
 
-    // Hook 30: icons of the visible rows Alpha, Beta, Gamma, Delta.
+    // Hook 30: icons of the visible rows Alpha, Beta, Gamma, Delta, which
+    // the list shows after the game's three rows.
     struct IconCase {
         const char *name;
         int row, kind, icon;
     } icon_cases[] = {
-        {"equipment record 261", 0, 9, 6}, {"base item 12", 1, 9, 3},
-        {"icon_draw draws it", 2, 9, 77},  {"code 521 has none", 3, 9, 99},
-        {"not the item menu", 0, 8, 99},   {"no such row", 4, 9, 99},
+        {"equipment record 261", 3, 9, 6}, {"base item 12", 4, 9, 3},
+        {"icon_draw draws it", 5, 9, 77},  {"code 521 has none", 6, 9, 99},
+        {"not the item menu", 3, 8, 99},   {"no such row", 7, 9, 99},
+        {"a game row", 2, 9, 99},
     };
     for (const IconCase &c : icon_cases) {
         VqMainMenuIconPayload p = {c.row, c.kind, 99};

@@ -212,7 +212,7 @@ TEST_F(GameFlowOps, BattleStartStepsIntoARealBattleThatOutlivesTheCommand)
     EXPECT_FALSE(g_GameState.flags & GAME_FLAG_BATTLE_START);
     EXPECT_EQ(g_BattleModeState, BATTLE_ACTIVE_TIME) << "a new battle starts in active time";
     EXPECT_EQ(g_BattleFrameCounter, 0) << "active time waits for the fight's script";
-    EXPECT_NE(Standin_TakeCalls().find("Battle_SetWindowBoundsByMode(2)"), std::string::npos);
+    EXPECT_EQ(g_MenuActiveMode, 2) << "the HUD corner of the command";
     // The fight's script goes on and enables active time (opcode 207).
     RunQueue(LoadOne(207, {}));
     EXPECT_EQ(g_BattleEnemyEscapeFlag, 1);

@@ -1,6 +1,7 @@
 // Script opcodes of scene change, the script timer, movie music and the
 // numbered sub-commands of opcode 237.
 #include "game/effects/script_sprites.h"
+#include "game/gameplay/battle_hud.h"
 #include "game/gameplay/game_timers.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
@@ -225,12 +226,11 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
          {Imm(2402), Imm(0x10000), Imm(0x20000), Imm(0x30000), Imm(uint32_t(-1)), Imm(7)},
          "",
          "(1, 2, 3) kind 1 size -1 speed 7 rgb 1 2 3"},
-        {"2800 status panel", {Imm(2800)}, "Battle_DrawActiveStatus()", nullptr},
-        {"2801 corner, low byte",
-         {Imm(2801), Imm(0x103)},
-         "Battle_SetWindowBoundsByMode(3)",
-         nullptr},
+        {"2800 status panel", {Imm(2800)}, "", nullptr},
+        {"2801 corner, low byte", {Imm(2801), Imm(0x103)}, "", nullptr},
     };
+    const int corner = g_MenuActiveMode;
+    Battle_SetWindowBoundsByMode(0);
     Standin_Reset();
     for (const Case &c : cases) {
         FieldFx_ClearScriptSprites();
@@ -242,6 +242,8 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
         }
     }
     FieldFx_ClearScriptSprites();
+    EXPECT_EQ(g_MenuActiveMode, 3) << "2801 took the corner";
+    g_MenuActiveMode = corner;
 
     // The band request: any non-zero value turns it on.
     RunQueue(Prepare(237, {Imm(2300), Imm(5)}));

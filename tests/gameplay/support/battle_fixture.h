@@ -26,23 +26,25 @@ namespace battletest
 
 constexpr int32_t kF = 0x10000;
 
-// A common sound pack holding one effect entry per id: the directory at 16,
-// list word 11 holding 12-byte records {length, offset, -, id}.
-inline std::vector<uint8_t> CommonSoundPack(std::initializer_list<int> ids)
+inline void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+
+/// A common sound pack holding one effect entry per id: the directory at 16,
+/// list word 11 holding 12-byte records {length, offset, -, id}.
+inline std::vector<uint8_t> SoundPack(std::initializer_list<int> ids)
 {
     std::vector<uint8_t> b(WORK_MUSIC_BUFFER, 0);
-    auto put32 = [&b](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put32(4, 16);
+    Put32(b, 4, 16);
     const size_t list = 128;
-    put32(16 + 4 * 11, uint32_t(ids.size()) << 22 | uint32_t(list));
+    Put32(b, 16 + 4 * 11, uint32_t(ids.size()) << 22 | uint32_t(list));
     size_t i = 0;
     for (int id : ids) {
-        const size_t rec = list + 12 * i, at = 512 + 32 * i;
-        put32(rec, 16);
-        put32(rec + 4, uint32_t(at));
+        const size_t rec = list + 12 * i, at = 256 + 32 * i;
+        Put32(b, rec, 16);
+        Put32(b, rec + 4, uint32_t(at));
         b[rec + 10] = uint8_t(id);
         b[rec + 11] = uint8_t(id >> 8);
         const uint8_t effect[16] = {'O', 'R', 'V', 'O', 12, 0, 12, 0, uint8_t(i + 1)};
@@ -52,8 +54,8 @@ inline std::vector<uint8_t> CommonSoundPack(std::initializer_list<int> ids)
     return b;
 }
 
-// How many times entry `id` of `pack` was queued to play.
-inline int TimesQueued(const std::vector<uint8_t> &pack, int id)
+/// How many times entry `id` of `pack` was queued to the sound driver.
+inline int Played(const std::vector<uint8_t> &pack, int id)
 {
     const uint8_t *entry = Asset_FindTable2CByU16Key(pack.data(), id);
     int n = 0;
@@ -63,6 +65,31 @@ inline int TimesQueued(const std::vector<uint8_t> &pack, int id)
             ++n;
     return n;
 }
+
+/// A common sound pack of `ids` installed while it lives; Played counts the
+/// queued entries.
+class SoundPackScope
+{
+  public:
+    explicit SoundPackScope(std::initializer_list<int> ids)
+        : pack_(SoundPack(ids)), saved_(g_GameState.common_sound_pack)
+    {
+        g_GameState.common_sound_pack = pack_.data();
+        g_OrvoMessageQueueCount = 0;
+    }
+    ~SoundPackScope()
+    {
+        g_GameState.common_sound_pack = saved_;
+        g_OrvoMessageQueueCount = 0;
+    }
+    SoundPackScope(const SoundPackScope &) = delete;
+    SoundPackScope &operator=(const SoundPackScope &) = delete;
+    int Played(int id) const { return battletest::Played(pack_, id); }
+
+  private:
+    std::vector<uint8_t> pack_;
+    uint8_t *saved_;
+};
 
 class BattleTest : public invtest::InventoryTest
 {
@@ -109,6 +136,24 @@ class BattleTest : public invtest::InventoryTest
         g_EntityInstanceCounter = 0;
         player_.reset();
         invtest::InventoryTest::TearDown();
+    }
+    /// Puts enemy `a` (type 3, sub `sub`, HP 10) at the end of the live list
+    /// with a slot record, or with `spare` once all seven slots are taken.
+    void AppendEnemy(FieldActor &a, uint8_t sub, EnemyCombatRecord *spare)
+    {
+        a = FieldActor{};
+        a.type = 3;
+        a.sub = sub;
+        Entity_AllocSlot(&a);
+        if (!a.combat_record) {
+            *spare = g_EnemyCombatantInitial;
+            a.combat_record = spare;
+        }
+        static_cast<EnemyCombatRecord *>(a.combat_record)->hp = 10;
+        FieldActor *last = &enemy_;
+        while (last->next)
+            last = last->next;
+        last->next = &a;
     }
     static CombatRecord &P() { return g_EzuBattleState; }
     EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_.combat_record); }
