@@ -1,6 +1,6 @@
 // One battle frame in active time with seven enemies and a full queue of
 // shots being played: the gauges, the shot on the player's animation with
-// its hit resolved at the hit frame, and every enemy's update. The queue is
+// its hit resolved at the hit frame, every enemy's update and the HUD. The queue is
 // refilled whenever it has played out, so every iteration plays an entry.
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_action.h"
