@@ -385,10 +385,10 @@ TEST_F(CommandMenu, AFullGaugeOpensTheMenuInARunningBattle)
     EXPECT_FALSE(g_GameStateBlock & BATTLE_MENU_OPEN);
     EXPECT_EQ(P().gauge, 0);
     EXPECT_EQ(g_BattleActionQueue[0].target, &enemy_);
-    // The queue plays from the next active-time frame.
-    Standin_TakeCalls();
+    // The queue plays from the next active-time frame (without an aim pose
+    // to play, the shot is dropped).
     Battle_Update();
-    EXPECT_NE(Standin_TakeCalls().find("Battle_UpdatePlayerTurn(1)"), std::string::npos);
+    EXPECT_EQ(g_BattleActionIndex, 1);
 }
 
 } // namespace

@@ -424,7 +424,7 @@ TEST_F(Battle, QueuedEntriesRunOneAFrame)
     EXPECT_EQ(Pad_GetMenuPressedBitOrDisabled(), 3);
     EXPECT_EQ(Battle_IsActive(), 0) << "no item use while actions are queued";
     Battle_StepScriptEntry();
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_UpdatePlayerTurn(1)");
+    EXPECT_EQ(g_BattleActionIndex, 1) << "a shot the player cannot aim is dropped";
     Battle_StepScriptEntry();
     EXPECT_EQ(g_BattleActionIndex, 2);
     EXPECT_TRUE(player_->flags & ACTOR_ANIM_FROZEN) << "the equipment pose's sound is due";
