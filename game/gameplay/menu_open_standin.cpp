@@ -25,16 +25,9 @@ void Menu_OpenSaveLoadEntryPoint(int mode)
     Menu_RequestErrorSound();
 }
 
-void Menu_OpenEquipSlotSwap(const uint32_t *list)
+void Menu_OpenRenameScreen(int index)
 {
-    Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
-    Menu_RequestErrorSound();
-}
-
-void Menu_StepInventoryRoot(int filter, int source, int preselect)
-{
-    Standin_Record("Menu_StepInventoryRoot(%d, %d, %d)", filter, source, preselect);
-    Menu_RequestErrorSound();
+    Standin_Record("Menu_OpenRenameScreen(%d)", index);
 }
 
 void Menu_OpenSkillSelectionView(void)
@@ -51,10 +44,4 @@ void Menu_CreateMainMenuView(MenuWidgetNode *)
 void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)
 {
     Standin_Record("Menu_CreateInvSwapView(%d)", fromStorage);
-}
-
-// No equipment screen exists yet, so its mode is never on.
-int Menu_GetEquipMode(void)
-{
-    return 0;
 }
