@@ -6,6 +6,9 @@
 
 struct MenuWidgetNode;
 
+/// First item of a combine in progress: its slot, or -1.
+extern int32_t g_InvSelectedItemIndex;
+
 /// Opens the bag screen under `parent` (main-menu row 0).
 void Menu_CreateEquipScreen(MenuWidgetNode *parent);
 /// Input step of the bag windows (1, 13, 14, 51, 52).

@@ -7,6 +7,8 @@
 #include "game/gameplay/inventory_select.h"
 #include "game/runtime/standin_calls.h"
 
+int32_t g_InvSelectedItemIndex = -1;
+
 void Menu_CreateEquipScreen(MenuWidgetNode *)
 {
     Standin_Record("Menu_CreateEquipScreen()");
