@@ -28,7 +28,8 @@ bool IsPoolItemKind(int kind)
 
 MenuWidgetNode *FindList(int id)
 {
-    return static_cast<MenuWidgetNode *>(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
 }
 
 /// In the reward pickup screen the partner is picked in the bag's list.
