@@ -1,7 +1,6 @@
 // A room script shows a received item: the panel opens as the current menu
 // node while StateBlockFlags 0x4 is set, and one confirm closes it and clears
 // 0x4 again.
-#include "title_pass.h"
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
 
@@ -35,12 +34,7 @@ TEST(ReceivedItemRun, ThePanelOpensAndOneConfirmClosesIt)
     const std::string d = vqtest::NewTempDir("received");
     const std::string disc = vqtest::BuildDisc(d + "/r", "--boot --format iso --fixture received");
     ASSERT_FALSE(disc.empty());
-    vqtest::ControlledRun run("cd '" + d + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                                  "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                                  "/VantorQel' --headless --disc '" +
-                                  disc + "' " + vqtest::PassTitleArgs() + "--control-at " +
-                                  vqtest::After(40) + " --frame-limit " + vqtest::After(400),
-                              d + "/err.txt");
+    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 400), d + "/err.txt");
     ASSERT_TRUE(run.Started());
 
     // Waiting for the panel, then the confirm held for one control point,

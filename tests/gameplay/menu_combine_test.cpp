@@ -93,8 +93,8 @@ class MenuPanels : public invtest::InventoryTest
     {
         ResetMenus();
         sounds_.reset();
-        sounds_.emplace(std::initializer_list<int>{kConfirmSound, kCancelSound, kMoveSound,
-                                                   kErrorSound});
+        sounds_.emplace(
+            std::initializer_list<int>{kConfirmSound, kCancelSound, kMoveSound, kErrorSound});
     }
     int Played(int id) const { return sounds_->Played(id); }
     static void ClearSounds() { g_OrvoMessageQueueCount = 0; }
