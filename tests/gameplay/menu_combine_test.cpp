@@ -41,10 +41,7 @@ class MenuPanels : public invtest::InventoryTest
     void SetUp() override
     {
         invtest::InventoryTest::SetUp();
-        invtest::PackExtras extras;
-        extras.menu_texts.assign(120, {0x21});
-        extras.glyphs = true;
-        ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
+        ASSERT_TRUE(invtest::LoadMenuItems());
         Reset();
         for (int id : {5, 6, 19, 55, int(MENU_COMBINE_ID)})
             SetWindow(id, {10, 10, 200, 60});
