@@ -40,6 +40,7 @@ import room_messages  # noqa: F401  registers the message-block fixture
 import room_sound  # noqa: F401  registers the sound fixture
 import room_effects  # noqa: F401  registers the effects fixture
 import room_inventory  # noqa: F401  registers the inventory fixture
+import room_received  # noqa: F401  registers the received-item fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures

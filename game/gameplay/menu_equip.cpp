@@ -36,9 +36,8 @@ constexpr int kArmorModsMemory = 20, kArmorCurrentMemory = 18, kArmorCandidatesM
 // Bits 0 and 1 of the game state's day flags: the new weapon still loads.
 constexpr uint8_t kWeaponLoading = 0x3;
 
-// The item whose mod slots the list being drawn shows, and its side.
+// The item whose mod slots the list being drawn shows.
 const uint8_t *s_ModItem;
-bool s_ModArmorSide;
 
 bool WeaponSide()
 {
@@ -126,7 +125,6 @@ void OpenCandidateMods(MenuWidgetNode *candidates)
 void DrawModList(MenuWidgetNode *list, int slot)
 {
     s_ModItem = SlotData(slot);
-    s_ModArmorSide = s_ModItem && s_ModItem[ITEM_KIND] == kArmorKind;
     const int count = s_ModItem ? s_ModItem[ITEM_TAIL_COUNT] : 0;
     if (list->list.total_rows != count) Draw_SetPrimCallback(list, count);
     MenuWidget_DrawList(list, Menu_DrawActionCodeItem);
@@ -373,7 +371,11 @@ void Menu_StepEquipSlotSelect(MenuWidgetNode *)
         Menu_StepItemGridScroll(equipped, Inv_RestoreSelection(1));
         return;
     }
-    const uint8_t *item = SlotData(equipped);
+    Menu_DrawEquipRecordColumns(SlotData(equipped));
+}
+
+void Menu_DrawEquipRecordColumns(const uint8_t *item)
+{
     if (!item) return;
     const int x = kLabelX + kTotalsX + 42;
     for (int i = 2; i >= 0; --i) {
@@ -397,8 +399,17 @@ void Menu_DrawEquipStatsDelta(int slot)
 {
     const uint8_t *item = SlotData(slot);
     if (!item) return;
+    if (g_MenuLayoutLocked && Focused(List(MENU_EQUIP_CANDIDATES_ID))) {
+        DrawStatLabels(kLabelY);
+        return;
+    }
+    Menu_DrawEquipRecordStats(item);
+}
+
+void Menu_DrawEquipRecordStats(const uint8_t *item)
+{
+    if (!item) return;
     DrawStatLabels(kLabelY);
-    if (g_MenuLayoutLocked && Focused(List(MENU_EQUIP_CANDIDATES_ID))) return;
     for (int i = 0; i < 3; ++i) {
         Draw_StatePush();
         Draw_OffsetCursor(kLabelX + kTotalsX, kLabelY + kRowStep * i);
@@ -469,18 +480,24 @@ void Menu_SetupSkillSubmenu(MenuWidgetNode *list)
 
 void Menu_DrawActionCodeItem(MenuWidgetNode *, int row)
 {
-    const int count = s_ModItem ? s_ModItem[ITEM_TAIL_COUNT] : 0;
+    Menu_DrawItemModIcon(s_ModItem, row);
+}
+
+void Menu_DrawItemModIcon(const uint8_t *item, int row)
+{
+    const int count = item ? item[ITEM_TAIL_COUNT] : 0;
     if (row >= count) {
         Draw_AllocSprite(70);
         return;
     }
-    const int code = row >= 0 && row < 11 ? s_ModItem[ITEM_TAIL_DATA + row] & 31 : 0;
+    const int code = row >= 0 && row < 11 ? item[ITEM_TAIL_DATA + row] & 31 : 0;
     if (code == 0) return;
+    const bool armor = item[ITEM_KIND] == kArmorKind;
     struct {
         int32_t code, armor;
-    } payload = {code, s_ModArmorSide ? 1 : 0};
+    } payload = {code, armor ? 1 : 0};
     if (vq_hook_dispatch(VQ_HOOK_ACTION_CODE_ITEM, &payload) == 0)
-        Draw_AllocSprite(code + (s_ModArmorSide ? 54 : 34));
+        Draw_AllocSprite(code + (armor ? 54 : 34));
 }
 
 void Menu_DrawEquipSelectionList(MenuWidgetNode *list)

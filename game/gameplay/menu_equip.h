@@ -58,6 +58,12 @@ void Menu_HandleInput(MenuWidgetNode *list, int row);
 void Menu_SoundTestSelect(MenuWidgetNode *list, int row);
 void Menu_DrawItemListInvPanel(MenuWidgetNode *list);
 
+/// The same pieces for an item record: the stat labels and totals, the base
+/// and signed bonus columns with their headings, and the mod icon of row
+/// `row` (the empty-slot mark past its slot count). Nothing without a record.
+void Menu_DrawEquipRecordStats(const uint8_t *item);
+void Menu_DrawEquipRecordColumns(const uint8_t *item);
+void Menu_DrawItemModIcon(const uint8_t *item, int row);
 /// Stat i (0..2) of an item record as the screen shows it: base + bonus,
 /// at most 999; 0 without a record.
 int Menu_EquipStatTotal(const uint8_t *item, int i);

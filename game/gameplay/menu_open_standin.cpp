@@ -7,12 +7,6 @@
 
 #include "game/runtime/standin_calls.h"
 
-void Menu_CreateItemUsePanel(int item)
-{
-    Standin_Record("Menu_CreateItemUsePanel(%d)", item);
-    Menu_RequestErrorSound();
-}
-
 void Menu_OpenEquipScreen(const uint32_t *list)
 {
     Standin_Record("Menu_OpenEquipScreen(%u)", *list);

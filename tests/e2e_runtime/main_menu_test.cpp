@@ -1,7 +1,6 @@
 // Triangle in a room opens the main menu: list 0 takes the focus at its
 // first row while StateBlockFlags 0x4 is set, Down moves its cursor, and
 // cancel closes the menu and clears 0x4 again.
-#include "title_pass.h"
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
 
@@ -45,12 +44,7 @@ TEST(MainMenuRun, TriangleOpensTheMainMenuDownMovesAndCancelCloses)
     const std::string d = vqtest::NewTempDir("main-menu");
     const std::string disc = vqtest::BuildDisc(d + "/m", "--boot --format iso --fixture inventory");
     ASSERT_FALSE(disc.empty());
-    vqtest::ControlledRun run("cd '" + d + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                                  "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                                  "/VantorQel' --headless --disc '" +
-                                  disc + "' " + vqtest::PassTitleArgs() + "--control-at " +
-                                  vqtest::After(40) + " --frame-limit " + vqtest::After(400),
-                              d + "/err.txt");
+    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 400), d + "/err.txt");
     ASSERT_TRUE(run.Started());
 
     // Each press is held for one control point and released for the next;

@@ -8,6 +8,7 @@
 #include "game/gameplay/battle_command.h"
 #include "game/gameplay/inventory_change.h"
 #include "game/gameplay/menu_bag.h"
+#include "game/gameplay/menu_combine.h"
 #include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_frame.h"
@@ -212,7 +213,8 @@ TEST_F(MenuBag, CombineIsDimmedInBattleAndWithoutAPartner)
         } else {
             EXPECT_EQ(Sounds(), std::vector<int>{kConfirm}) << c.name;
             EXPECT_EQ(Window(2), nullptr) << c.name;
-            EXPECT_EQ(Calls(), "Menu_OnInventoryItemConfirm(0)") << c.name;
+            EXPECT_EQ(Calls(), "") << c.name;
+            EXPECT_NE(Window(MENU_COMBINE_ID), nullptr) << c.name << ": the combine panel opens";
         }
         g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
     }
@@ -588,13 +590,15 @@ TEST_F(MenuBag, RenameAndExtraSlotPicks)
          0,
          "",
          2},
-        // The received-item panel ends the menu with byte 4 + 3 when it closes.
+        // The received-item panel shows the grown weapon; it takes input once
+        // every key is up and ends the menu with byte 4 + 3 (the item code of
+        // weapon 68) when it closes.
         {"extra slot answered yes",
          MENU_PICK_EXTRA_SLOT,
          true,
-         {kPadConfirm, kPadConfirm},
-         -1,
-         "Menu_CreateItemUsePanel(68)",
+         {kPadConfirm, kPadConfirm, kPadConfirm, kPadConfirm},
+         68 + 3,
+         "",
          3},
     };
     for (const Case &c : cases) {

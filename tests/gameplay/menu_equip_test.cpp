@@ -56,10 +56,7 @@ class EquipScreen : public invtest::InventoryTest
     void SetUp() override
     {
         invtest::InventoryTest::SetUp();
-        invtest::PackExtras extras;
-        extras.menu_texts.assign(120, {0x21});
-        extras.glyphs = true;
-        ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
+        ASSERT_TRUE(invtest::LoadMenuItems());
         vqtest::StartFakeLanguage(); // the mod host runs the hook handlers
         static const bool hooked =
             vq_hook_add(VQ_HOOK_TEXT_LOOKUP, OnLookup, nullptr, 0, nullptr) == 0;

@@ -1,5 +1,7 @@
 #include "controlled_run.h"
 
+#include "title_pass.h"
+
 #include <cerrno>
 #include <csignal>
 
@@ -9,6 +11,15 @@
 
 namespace vqtest
 {
+
+std::string TitlePassedRunCommand(const std::string &dir, const std::string &disc, int frames)
+{
+    return "cd '" + dir + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir +
+           "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+           "/VantorQel' --headless --disc '" +
+           disc + "' " + PassTitleArgs() + "--control-at " + After(40) + " --frame-limit " +
+           After(uint32_t(frames));
+}
 
 ControlledRun::ControlledRun(const std::string &command, const std::string &err_path)
 {

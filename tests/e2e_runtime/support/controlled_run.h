@@ -14,6 +14,11 @@
 namespace vqtest
 {
 
+/// The command of a headless run in `dir` (its config folder and working
+/// folder) of the game on `disc`, past the title, paused for control from 40
+/// frames after the title and ended `frames` frames after it.
+std::string TitlePassedRunCommand(const std::string &dir, const std::string &disc, int frames);
+
 class ControlledRun
 {
   public:

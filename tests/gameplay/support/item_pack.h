@@ -148,4 +148,14 @@ inline bool LoadItems(const std::vector<Item> &items, int count = 235,
     return Resident_Validate(b.size()) == 0;
 }
 
+/// The default items with 120 one-letter menu texts and the glyphs, for the
+/// menu screens that draw.
+inline bool LoadMenuItems()
+{
+    PackExtras extras;
+    extras.menu_texts.assign(120, {0x21});
+    extras.glyphs = true;
+    return LoadItems(DefaultItems(), 235, extras);
+}
+
 } // namespace invtest
