@@ -99,7 +99,8 @@ bool LineModelFits(const uint8_t *m, uint32_t size)
     int last_attribute = -1;
     for (uint64_t i = 0; i < points && kPointsAt + 8 * i + 8 <= size; ++i)
         last_attribute = std::max<int>(last_attribute, m[kPointsAt + 8 * i + 6]);
-    if (points) end = std::max<uint64_t>(end, 4 * uint64_t(vq::ReadU16(m + 6)) + 4 * (last_attribute + 1));
+    if (points)
+        end = std::max<uint64_t>(end, 4 * uint64_t(vq::ReadU16(m + 6)) + 4 * (last_attribute + 1));
     return end <= size;
 }
 

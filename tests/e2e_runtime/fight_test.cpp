@@ -27,10 +27,9 @@ using nlohmann::json;
 
 constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40; // console pad
 constexpr unsigned kBattleBit = 0x2;                                    // "flags"
-constexpr int kStep = 4;        // vblanks per control point
+constexpr int kStep = 4;                                                // vblanks per control point
 constexpr int kGaugeFull = 9000;
-constexpr int kModeActive = 0, kModeCommand = 1, kModeVictory = 2, kModeDone = 9,
-              kModeEscaped = 10;
+constexpr int kModeActive = 0, kModeCommand = 1, kModeVictory = 2, kModeDone = 9, kModeEscaped = 10;
 constexpr int kReviewList = 20, kLevelUpList = 21, kPickupList = 12; // menu descriptor ids
 constexpr int kRewardItem = 6;
 
@@ -153,8 +152,8 @@ bool GaugeFillAt(const vqtest::Frame &f, int x)
 void FireOneTurn(FightRun &run, bool check_targets)
 {
     ASSERT_TRUE(run.Until(GaugeFull)) << "the gauge fills";
-    ASSERT_TRUE(run.PressUntil(kConfirm, [](const json &l) { return Mode(l) == kModeCommand; },
-                               3))
+    ASSERT_TRUE(run.PressUntil(
+        kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 3))
         << "confirm opens the command menu";
     if (check_targets) {
         const json &targets = run.Line()["control"]["targets"];
@@ -209,15 +208,12 @@ TEST(FightRuns, AFullGaugeShowsAndShotsWinTheBattleAndItsRewards)
     ASSERT_TRUE(run.Live());
     ASSERT_TRUE(run.Until(GaugeFull));
     const int bag_before = CountInBag(run.Line(), kRewardItem);
-    const int exp_before = run.Line()["character"]["total_exp"].get<int>();
 
     // The dump shows the frame drawn before the pause: one step later the
     // displayed frame was drawn with the full gauge.
     ASSERT_TRUE(run.Step());
     ASSERT_TRUE(GaugeFull(run.Line()));
     const vqtest::Frame frame = vqtest::ReadPpm(vqtest::ReadFile(run.FramePath()));
-    if (getenv("FIGHT_DEBUG")) system(("cp " + run.FramePath() + " /tmp/fight_gauge.ppm").c_str());
-    if (getenv("FIGHT_DEBUG")) for (int x = 280; x < 290; ++x) fprintf(stderr, "x%d: %d %d %d | %d %d %d | %d %d %d\n", x, frame.At(x,181)[0], frame.At(x,181)[1], frame.At(x,181)[2], frame.At(x,182)[0], frame.At(x,182)[1], frame.At(x,182)[2], frame.At(x,183)[0], frame.At(x,183)[1], frame.At(x,183)[2]);
     ASSERT_GE(frame.width, 320);
     ASSERT_GE(frame.height, 200);
     for (int x = 229; x <= 284; ++x)
@@ -243,8 +239,8 @@ TEST(FightRuns, AFullGaugeShowsAndShotsWinTheBattleAndItsRewards)
         if (std::find(order.begin(), order.end(), s) != order.end()) seen.push_back(s);
     EXPECT_EQ(seen, order) << "screens in order";
     ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 50));
+    EXPECT_EQ(Mode(run.Line()), kModeDone) << "the battle bit clears after the rewards";
     const json &character = run.Line()["character"];
-    EXPECT_EQ(character["total_exp"].get<int>() - exp_before, 30);
     EXPECT_EQ(character["total_exp"], 30);
     EXPECT_EQ(character["level"], 2);
     EXPECT_EQ(CountInBag(run.Line(), kRewardItem), bag_before + 2) << "two more item 6";
@@ -267,10 +263,10 @@ TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)
             ASSERT_TRUE(run.Press(kDown));
         EXPECT_EQ(run.Line()["menu"]["cursor"][1], 4) << "the battle command row";
         ASSERT_TRUE(run.Press(kConfirm));
-        if (getenv("FIGHT_DEBUG")) fprintf(stderr, "attempt %d: %s %s\n", attempts, run.Line()["combat"].dump().c_str(), run.Line()["menu"].dump().c_str());
         // The attempt plays out: escaped, or the gauge empties and refills.
         ASSERT_TRUE(run.Until([](const json &l) {
-            return Mode(l) == kModeEscaped || !InBattle(l) || (Mode(l) == kModeActive && Atb(l) < kGaugeFull);
+            return Mode(l) == kModeEscaped || !InBattle(l) ||
+                   (Mode(l) == kModeActive && Atb(l) < kGaugeFull);
         }));
     }
     ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 200));

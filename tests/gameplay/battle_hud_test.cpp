@@ -439,6 +439,8 @@ TEST_F(BattleHud, TheRangeRingDrawsTheGameStatesLineModel)
     Matrix *saved_camera = g_GeomScroll.camera;
     areas.effect_packets[0] = packets.data();
     g_GeomScroll.camera = &camera;
+    SetGeomScreen(256);
+    weapon_.range = 1500;
     const struct Case {
         const char *name;
         uint8_t *model;
@@ -451,8 +453,11 @@ TEST_F(BattleHud, TheRangeRingDrawsTheGameStatesLineModel)
         Render_AnimationFrame();
         EXPECT_EQ(g_DrawPacketOffset, c.bytes) << c.name;
         for (uint32_t at = 0; at < c.bytes; at += 32) {
-            EXPECT_EQ(packets[at + 15], 0x50) << c.name << ": an opaque line at " << at;
-            EXPECT_EQ(packets[at + 14], 255) << c.name << ": flat edges are cyan";
+            LineG2 line;
+            std::memcpy(&line, packets.data() + at, sizeof line);
+            EXPECT_EQ(line.code, 0x50) << c.name << ": an opaque line at " << at;
+            EXPECT_EQ(line.b0, 255) << c.name << ": flat edges are cyan";
+            EXPECT_TRUE(line.x0 != line.x1 || line.y0 != line.y1) << c.name << ": a line at " << at;
         }
     }
     g_GameState.range_ring_model = nullptr;
