@@ -15,6 +15,7 @@ bits, offset in the low 22), textures are 20-byte descriptors or TIM images.
 Used by disc_build.py --boot; run alone it writes the archive and prints the
 sector table: boot_disc.py OUT [--short ENTRY].
 """
+import math
 import struct
 import sys
 
@@ -471,16 +472,40 @@ def title_data_block():
     return bytes(block)
 
 
+RING_POINTS = 32
+
+
+def range_ring_model():
+    """The battle's range ring: a line model of 32 points on a circle of
+    radius 16384 in the ground plane (the line drawer scales by a quarter of
+    the range over 4096, so it spans the weapon's range), each face
+    (i, i + 1, i) flat, so it draws one edge."""
+    faces_at = 28 + 8 * RING_POINTS
+    attributes_at = faces_at + 4 * RING_POINTS
+    head = bytearray(28)
+    head[1] = RING_POINTS
+    head[6:8] = struct.pack('<H', attributes_at // 4)
+    head[10] = RING_POINTS
+    points = b''.join(struct.pack('<hhhBB', round(16384 * math.cos(2 * math.pi * i / RING_POINTS)),
+                                  0, round(16384 * math.sin(2 * math.pi * i / RING_POINTS)), 0, 0)
+                      for i in range(RING_POINTS))
+    faces = b''.join(bytes([i, (i + 1) % RING_POINTS, i, 0]) for i in range(RING_POINTS))
+    return bytes(head) + points + faces + bytes(4)
+
+
 def entries(short=None, extra=None):
     """The sector table and the archive's bytes, the sound extras after its
     80 entries. extra: {entry: bytes} that a fixture puts in place of the
     defaults."""
     e = {}
     e[RESIDENT] = resident_pack()
-    # The start-up block's two tables are the 64 x 256 effect images.
+    # The start-up block's two tables are the 64 x 256 effect images; the
+    # third is the battle's range ring.
     image = 64 * 256 * 2
-    startup = pack({2: [keyed(0x57D40D84, 0, image), keyed(0x57D41D84, 1, image)]},
-                   [pixels(64, 256, 3), pixels(64, 256, 4)])
+    ring = range_ring_model()
+    startup = pack({2: [keyed(0x57D40D84, 0, image), keyed(0x57D41D84, 1, image),
+                        keyed(0x57D42D84, 2, len(ring))]},
+                   [pixels(64, 256, 3), pixels(64, 256, 4), ring])
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     e[INTERFACE_TEX] = texture_pack(640, 0, 4)
     e[SAMPLES] = sample_block()

@@ -16,7 +16,9 @@ Importing this module registers its fixtures with room_build.
   battle state (opcode 148) in script variable 220 every frame.
 - "fight": as "battle", but the player's script places the two enemies
   itself (opcode 8) at different distances inside the starting weapon's
-  range, and they keep hp 40 and defense 4: no script makes them fall.
+  range, and they keep hp 40 and defense 4: no script makes them fall. The
+  script first enables all nine main-menu rows (opcode 166; a new game has
+  mask 61, without the spell row), so the battle command is row 4.
 The facts give the room, the player's maximum HP on a new game
 ("max_hp"), the rewards two enemies pay ("exp", "vq_bonus", "rolled"), the
 state left by state 8 ("end_state" in variable "state_var") and the title's
@@ -40,6 +42,7 @@ from room_travel import token
 
 START_BATTLE, LET_TIME_RUN, TAKE_SLOT, SET_FIELD = 85, 207, 111, 90
 END_ENEMY_TURN, READ_STATE = 150, 148
+SET_MENU_ROWS, ALL_MENU_ROWS = 166, 511
 HUD_CORNER = 0
 START_AFTER = 30       # frames before the player's script starts the battle
 BATTLE_FRAMES = 200    # frames the battle runs before state 8 ends it
@@ -146,7 +149,7 @@ def new_game_offense():
 
 
 def fixture_fight():
-    player = rb.Script()
+    player = rb.Script().op(SET_MENU_ROWS, ALL_MENU_ROWS)
     for sub, (x, z) in enumerate(FIGHT_SPOTS):
         player.op(SPAWN, ENEMY_TYPE, sub, x << 16, 0, z << 16)
     player = player.op('wait', START_AFTER).op(START_BATTLE, HUD_CORNER).op(LET_TIME_RUN)

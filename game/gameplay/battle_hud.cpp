@@ -48,7 +48,6 @@ int16_t g_HudOrigin[2];
 int g_MenuActiveMode;
 uint8_t g_BattleSpritePrimCountdown;
 uint8_t g_BattleStatusPanelSlot;
-const uint8_t *g_BattleRangeRingModel;
 
 namespace
 {
@@ -640,7 +639,7 @@ void Render_AnimationFrame(void)
         const int32_t position[3] = {p->position.vx, p->position.vy, p->position.vz};
         Render_SetGteScreenOffset();
         g_DrawPacketOffset += uint32_t(Render_DrawWireframeModel(
-            g_BattleRangeRingModel, position, radius, spin, &table[ENTRY_RING],
+            g_GameState.range_ring_model, position, radius, spin, &table[ENTRY_RING],
             buffer + g_DrawPacketOffset, kRingBudget - g_DrawPacketOffset));
         Render_ResetGteScreenOffset();
     }

@@ -69,9 +69,6 @@ extern int g_MenuActiveMode;
 extern uint8_t g_BattleSpritePrimCountdown;
 /// Pop-ups drawn this frame; every battle frame resets it. Game thread.
 extern uint8_t g_BattleStatusPanelSlot;
-/// The range ring's line model; null draws no ring. Game thread.
-extern const uint8_t *g_BattleRangeRingModel;
-
 /// Prepares every template of both draw slots after the interface images are
 /// loaded.
 void Battle_DrawHPBar(void);

@@ -127,6 +127,7 @@ void Boot_InitGameState(void)
         t = nullptr;
     g.startup_tables[0] = g.startup_tables[1] = nullptr;
     g.startup_block = nullptr;
+    g.range_ring_model = nullptr;
     std::memset(g.step_sound_records, 0, sizeof g.step_sound_records);
     g.music_slot_banks[0] = g.music_slot_banks[1] = 0xFF;
     g.battle_music_id = g.battle_music_bank = 0xFF;

@@ -143,6 +143,8 @@ struct GameState {
     void *effect_tables[3];
     void *startup_tables[2];
     void *startup_block;
+    // The battle's range ring, a line model in the start-up block; null without one.
+    uint8_t *range_ring_model;
     GameWorkAreas work_areas;
     void *room_block_ptrs[981];
     void *room_script_block;
@@ -174,7 +176,8 @@ enum {
     LOADER_ENTITY_TEXTURE,
     LOADER_PLAYER_INIT,
     LOADER_ENTITY_TEXTURES,
-    LOADER_BATTLE_START, // the script's battle start (opcode 85)
+    LOADER_BATTLE_START,    // the script's battle start (opcode 85)
+    LOADER_EFFECT_TEXTURES, // the effect texture pack: 0, '4', '5', '6'
 };
 
 /// The game-state record. Game thread.

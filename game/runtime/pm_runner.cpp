@@ -42,7 +42,6 @@ alignas(16)
 // Work buffer 5, which receives the effect texture pack.
 alignas(8) uint8_t s_EffectTexturePack[WORK_TEXTURE_PACK];
 uint32_t s_EffectTexturePackBytes;
-uint8_t s_TimState; // 0, '4', '5', '6'
 
 bool BadSlot(int slot)
 {
@@ -364,13 +363,17 @@ void Pm_InitScene(void)
 
 int Asset_LoadTimTextures(int flag)
 {
-    switch (s_TimState) {
+    // A failure sends the loader back to its first step: the pack stays
+    // pending, so the next call that needs it reads it again, while calls
+    // that do not need it (the field) are no longer held by a failed read.
+    uint8_t &state = g_GameState.loader_states[LOADER_EFFECT_TEXTURES];
+    switch (state) {
     case 0:
         Pm_InitScene();
         if (!(g_GameState.flags & GAME_FLAG_TEXTURES_PENDING) ||
             !(flag || (g_GameStateBlock & STATE_BATTLE)))
             return 0;
-        s_TimState = '4';
+        state = '4';
         [[fallthrough]];
     case '4': {
         const uint32_t first = g_VqImageSectorTable[kPackEntry];
@@ -379,25 +382,27 @@ int Asset_LoadTimTextures(int flag)
         if (next <= first || uint64_t(next - first) * 2048 > sizeof s_EffectTexturePack ||
             uint64_t(g_GameState.archive_lba) + next > UINT32_MAX ||
             CdRom_ReadSectorsFromLba(g_GameState.archive_lba + first, s_EffectTexturePack,
-                                     next - first) < 0)
+                                     next - first) < 0) {
+            state = 0;
             return -1;
+        }
         s_EffectTexturePackBytes = (next - first) * 2048;
-        s_TimState = '5';
+        state = '5';
         return 1;
     }
     case '5': {
         const int poll = CdRom_PollReady();
         if (poll < 0) {
-            s_TimState = '4';
+            state = 0;
             return -1;
         }
         if (poll) return 1;
-        s_TimState = '6';
+        state = '6';
         [[fallthrough]];
     }
     default: {
         const LoadedPack pack = {s_EffectTexturePack, s_EffectTexturePackBytes};
-        s_TimState = 0;
+        state = 0;
         g_GameState.flags &= ~GAME_FLAG_TEXTURES_PENDING;
         if (Asset_LoadPackTextures(&pack) < 0 || UploadRoomImages() < 0) return -1;
         return 0;

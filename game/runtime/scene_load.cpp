@@ -13,6 +13,7 @@
 #include "lumo/kernel.h"
 #include "lumo/lumo_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vq/bytes_le.h>
 
@@ -83,6 +84,26 @@ bool SampleBlockFits(const uint8_t *block, size_t size)
     return need <= size;
 }
 
+// A line model reaches its points, the tables behind them and its attribute
+// entries through counts and offsets in its header: all must lie inside
+// `size` bytes, as the line drawer trusts them.
+bool LineModelFits(const uint8_t *m, uint32_t size)
+{
+    enum { kPointsAt = 28 };
+    if (size < kPointsAt) return false;
+    const uint64_t points = m[1];
+    uint64_t end = kPointsAt + 8 * points + 4 * (m[8] + m[9]) + 4 * m[10] + 4 * m[11] +
+                   8 * (m[12] + m[13] + m[14] + m[15]) + 4 * m[16] + 2 * (m[17] + m[18]) +
+                   2 * m[19];
+    // Every point names a 4-byte attribute entry.
+    int last_attribute = -1;
+    for (uint64_t i = 0; i < points && kPointsAt + 8 * i + 8 <= size; ++i)
+        last_attribute = std::max<int>(last_attribute, m[kPointsAt + 8 * i + 6]);
+    if (points)
+        end = std::max<uint64_t>(end, 4 * uint64_t(vq::ReadU16(m + 6)) + 4 * (last_attribute + 1));
+    return end <= size;
+}
+
 } // namespace
 
 int Scene_LoadSceneData(void)
@@ -97,6 +118,7 @@ int Scene_LoadSceneData(void)
     ClearImage(&all, 0, 0, 1);
     g.startup_tables[0] = g.startup_tables[1] = nullptr;
     g.startup_block = nullptr;
+    g.range_ring_model = nullptr;
 
     long got = Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1);
     if (got < 0) return got == -1 ? -1 : -2;
@@ -122,6 +144,14 @@ int Scene_LoadSceneData(void)
         }
         g.startup_tables[i] = const_cast<uint8_t *>(image);
     }
+    uint32_t ring_bytes = 0;
+    const uint8_t *ring = Asset_FindKeyedEntry(&startup, KEY_RANGE_RING_MODEL, &ring_bytes);
+    if (ring && !LineModelFits(ring, ring_bytes)) {
+        LUMO_LOGW("start-up block: the range ring model does not fit its %u bytes; left out",
+                  ring_bytes);
+        ring = nullptr;
+    }
+    g.range_ring_model = const_cast<uint8_t *>(ring);
 
     got = Archive_ReadEntry(6, scratch, WORK_SCRATCH, 1);
     if (got < 0) return got == -1 ? -5 : -6;

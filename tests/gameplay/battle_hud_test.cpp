@@ -7,10 +7,13 @@
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/menu_open.h"
 #include "game/render/render_object.h"
+#include "game/render/view_state.h"
+#include "game/runtime/game_state.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +412,58 @@ TEST_F(BattleHud, TheRangeRingStepsItsFrame)
     Render_AnimationFrame();
     EXPECT_EQ(g_BattleAttackAnimFrame, 2);
     g_DrawPacketOffset = 0;
+}
+
+TEST_F(BattleHud, TheRangeRingDrawsTheGameStatesLineModel)
+{
+    // A flat ring of eight points whose faces each draw one edge.
+    enum { kPoints = 8, kAttributesAt = 28 + 8 * kPoints + 4 * kPoints };
+    uint8_t model[kAttributesAt + 4] = {};
+    model[1] = kPoints;
+    model[6] = kAttributesAt / 4;
+    model[10] = kPoints;
+    const int16_t ring[kPoints][2] = {{16384, 0},  {11585, 11585},   {0, 16384},  {-11585, 11585},
+                                      {-16384, 0}, {-11585, -11585}, {0, -16384}, {11585, -11585}};
+    for (int i = 0; i < kPoints; ++i) {
+        std::memcpy(model + 28 + 8 * i, &ring[i][0], 2);
+        std::memcpy(model + 28 + 8 * i + 4, &ring[i][1], 2);
+        uint8_t *face = model + 28 + 8 * kPoints + 4 * i;
+        face[0] = face[2] = uint8_t(i), face[1] = uint8_t((i + 1) % kPoints);
+    }
+    Matrix camera{};
+    camera.m[0][0] = camera.m[1][1] = camera.m[2][2] = 4096;
+    camera.t[2] = 4000;
+    std::vector<uint8_t> packets(WORK_EFFECT_PACKETS);
+    GameWorkAreas &areas = g_GameState.work_areas;
+    uint8_t *saved_packets = areas.effect_packets[0];
+    Matrix *saved_camera = g_GeomScroll.camera;
+    areas.effect_packets[0] = packets.data();
+    g_GeomScroll.camera = &camera;
+    SetGeomScreen(256);
+    weapon_.range = 1500;
+    const struct Case {
+        const char *name;
+        uint8_t *model;
+        uint32_t bytes; // packet bytes used
+    } cases[] = {{"no model, no ring", nullptr, 0}, {"one line an edge", model, 32 * kPoints}};
+    for (const Case &c : cases) {
+        g_GameState.range_ring_model = c.model;
+        g_BattleAttackAnimFrame = 10;
+        g_DrawPacketOffset = 0;
+        Render_AnimationFrame();
+        EXPECT_EQ(g_DrawPacketOffset, c.bytes) << c.name;
+        for (uint32_t at = 0; at < c.bytes; at += 32) {
+            LineG2 line;
+            std::memcpy(&line, packets.data() + at, sizeof line);
+            EXPECT_EQ(line.code, 0x50) << c.name << ": an opaque line at " << at;
+            EXPECT_EQ(line.b0, 255) << c.name << ": flat edges are cyan";
+            EXPECT_TRUE(line.x0 != line.x1 || line.y0 != line.y1) << c.name << ": a line at " << at;
+        }
+    }
+    g_GameState.range_ring_model = nullptr;
+    g_DrawPacketOffset = 0;
+    areas.effect_packets[0] = saved_packets;
+    g_GeomScroll.camera = saved_camera;
 }
 
 } // namespace

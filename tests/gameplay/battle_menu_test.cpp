@@ -61,6 +61,9 @@ class CommandMenu : public BattleTest
         Save_ResetGlobalFlags();
         g_GameStateBlock &= ~uint32_t(BATTLE_PLAYER_SCRIPTS_ONLY | BATTLE_MENU_OPEN);
         g_BattleEnemyEscapeFlag = 0;
+        // A test that leaves the bag menu open must not hand it to the next.
+        g_BattleItemMenuState = 0;
+        menutest::ResetMenus();
         BattleTest::TearDown();
     }
     // Opens the menu on target selection with the weapon's `effects`.

@@ -59,6 +59,9 @@ class PaletteFade : public ::testing::Test
             env.r0 = env.g0 = env.b0 = 200;
         PutStrip();
     }
+    // A fade left running would keep the menu frame from running for the
+    // tests after these in the same program.
+    void TearDown() override { Menu_SaveBgInitFade(); }
     static int Grey()
     {
         const DrawEnv &a = g_RenderDrawEnvArray[0], &b = g_RenderDrawEnvArray[1];

@@ -79,6 +79,25 @@ TEST_F(EffectTextures, PackLargerThanItsBufferIsRefused)
     }
 }
 
+TEST_F(EffectTextures, AFailedReadHoldsNothingThatDoesNotNeedThePack)
+{
+    PackSectors(0); // unreadable
+    g_GameStateBlock = STATE_BATTLE;
+    EXPECT_EQ(Asset_LoadTimTextures(0), -1) << "a battle waits for the pack";
+    // Back in the field nothing waits for it, though it is still pending.
+    g_GameStateBlock &= ~uint32_t(STATE_BATTLE);
+    EXPECT_EQ(Asset_LoadTimTextures(0), 0);
+    EXPECT_NE(g_GameState.flags & 0x8, 0u) << "the pack stays pending";
+    // Once the disc reads again the next battle loads it.
+    PackSectors(1);
+    g_GameStateBlock |= STATE_BATTLE;
+    int rc = 1;
+    for (int i = 0; i < 4 && rc == 1; ++i)
+        rc = Asset_LoadTimTextures(0);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(g_GameState.flags & 0x8, 0u) << "loaded";
+}
+
 TEST_F(EffectTextures, WaitRetriesByTheInstructionsOwnLength)
 {
     struct Case {

@@ -32,6 +32,10 @@ class InventoryTest : public ::testing::Test
         Inv_SetWeaponSlot(-1);
         Inv_SetArmorSlot(-1);
         Inv_SelectBag();
+        // The menu frame clears the result each frame; tests that call the
+        // actions directly start from no result, in the field.
+        g_MenuCommandResult = 0;
+        Menu_SetBattleEquipMode(0);
     }
     void TearDown() override
     {

@@ -1,0 +1,277 @@
+// The fight fixture played by pad, one control point at a time: a full
+// gauge shows in the HUD, confirm opens the command menu on the nearest
+// targets and further confirms queue the turn, the shots take "damage" off
+// the enemies until the battle is won, confirms then lead through the
+// experience review, the level-up panel and the reward pickup back to the
+// field; and the main menu's battle command row escapes within six tries.
+#include "title_pass.h"
+#include "support/controlled_run.h"
+#include "support/fixtures.h"
+#include "support/run_output.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using nlohmann::json;
+
+constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40; // console pad
+constexpr unsigned kBattleBit = 0x2;                                    // "flags"
+constexpr int kStep = 4;                                                // vblanks per control point
+constexpr int kGaugeFull = 9000;
+constexpr int kModeActive = 0, kModeCommand = 1, kModeVictory = 2, kModeDone = 9, kModeEscaped = 10;
+constexpr int kReviewList = 20, kLevelUpList = 21, kPickupList = 12; // menu descriptor ids
+constexpr int kRewardItem = 6;
+
+// A headless new game in the fight fixture's room, control from vblank 40 on
+// and a frame dumped at every pause.
+class FightRun
+{
+  public:
+    explicit FightRun(const std::string &tag)
+        : dir_(vqtest::NewTempDir(tag)),
+          disc_(vqtest::BuildDisc(dir_ + "/f", "--boot --format iso --fixture fight"))
+    {
+        if (disc_.empty()) return;
+        facts_ = json::parse(vqtest::ReadFile(dir_ + "/f.fixture.json"));
+        run_ = std::make_unique<vqtest::ControlledRun>(
+            "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
+                "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+                "/VantorQel' --headless --disc '" +
+                disc_ + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(40) +
+                " --frame-limit " + vqtest::After(40000) + " --dump-frame '" + dir_ + "/f.ppm'",
+            dir_ + "/err.txt");
+        live_ = run_->Started() && Read();
+    }
+    ~FightRun()
+    {
+        if (run_) run_->Kill();
+    }
+
+    bool Live() const { return live_; }
+    const json &Line() const { return line_; }
+    const json &Facts() const { return facts_; }
+    std::string FramePath() const { return dir_ + "/f.ppm"; }
+
+    /// One control step holding `buttons`; false once the run has ended.
+    bool Step(uint32_t buttons = 0)
+    {
+        if (!live_) return false;
+        run_->Advance(kStep, buttons);
+        return live_ = Read();
+    }
+    /// A press: held for one step, released for the next.
+    bool Press(uint32_t buttons) { return Step(buttons) && Step(0); }
+    /// Steps without input until `done` holds, at most `steps` times.
+    bool Until(const std::function<bool(const json &)> &done, int steps = 2000)
+    {
+        for (int i = 0; i < steps; ++i) {
+            if (done(line_)) return true;
+            if (!Step()) return false;
+        }
+        return done(line_);
+    }
+    /// Presses `buttons` until `done` holds, at most `presses` times.
+    bool PressUntil(uint32_t buttons, const std::function<bool(const json &)> &done,
+                    int presses = 20)
+    {
+        for (int i = 0; i < presses; ++i) {
+            if (done(line_)) return true;
+            if (!Press(buttons)) return false;
+        }
+        return done(line_);
+    }
+
+  private:
+    bool Read() { return run_->Next(&line_) && line_.value("event", "") == "control"; }
+
+    std::string dir_, disc_;
+    json facts_, line_;
+    std::unique_ptr<vqtest::ControlledRun> run_;
+    bool live_ = false;
+};
+
+bool InBattle(const json &line)
+{
+    return (line["flags"].get<unsigned>() & kBattleBit) != 0;
+}
+int Mode(const json &line)
+{
+    return line["combat"]["mode"].get<int>();
+}
+int Atb(const json &line)
+{
+    const json &player = line["battle_detail"]["player"];
+    return player.is_object() ? player["atb"].get<int>() : 0;
+}
+bool GaugeFull(const json &line)
+{
+    return InBattle(line) && Mode(line) == kModeActive && Atb(line) >= kGaugeFull;
+}
+int MenuSelection(const json &line)
+{
+    return line["menu"].is_null() ? -1 : line["menu"]["selection"].get<int>();
+}
+// Each listed enemy's hp by its identity; a fallen enemy leaves the list.
+std::map<int, int> EnemyHp(const json &line)
+{
+    std::map<int, int> hp;
+    for (const json &e : line["battle_detail"]["enemies"])
+        hp[e["identity"].get<int>()] = e["hp"].get<int>();
+    return hp;
+}
+int CountInBag(const json &line, int item)
+{
+    const json &slots = line["inventory"]["slots"];
+    return int(std::count(slots.begin(), slots.end(), item));
+}
+
+// The player's gauge fill of HUD corner 0: shades from (0, 70, 130) to a
+// bright cyan, 56 pixels from x 229 on rows 181 to 183.
+bool GaugeFillAt(const vqtest::Frame &f, int x)
+{
+    for (int y = 180; y <= 184; ++y) {
+        const uint8_t *p = f.At(x, y);
+        if (p[2] >= 100 && p[1] >= 60 && p[1] > p[0] && p[2] > p[0]) return true;
+    }
+    return false;
+}
+
+// Fires one turn: confirm opens the command menu on the nearest target and
+// further confirms queue the shots until the turn ends with the queue filled.
+void FireOneTurn(FightRun &run, bool check_targets)
+{
+    ASSERT_TRUE(run.Until(GaugeFull)) << "the gauge fills";
+    ASSERT_TRUE(run.PressUntil(
+        kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 3))
+        << "confirm opens the command menu";
+    if (check_targets) {
+        const json &targets = run.Line()["control"]["targets"];
+        ASSERT_EQ(targets.size(), size_t(run.Line()["combat"]["live_enemies"].get<int>()));
+        for (size_t i = 1; i < targets.size(); ++i)
+            EXPECT_LE(targets[i - 1]["distance"].get<int>(), targets[i]["distance"].get<int>())
+                << "targets nearest first";
+    }
+    ASSERT_TRUE(run.PressUntil(kConfirm, [](const json &l) { return Mode(l) != kModeCommand; }))
+        << "further confirms end the turn";
+    EXPECT_EQ(Mode(run.Line()), kModeActive);
+    EXPECT_GT(run.Line()["control"]["queue_count"].get<int>(), 0) << "the shots are queued";
+}
+
+// Shoots until the battle is won, checking every hp loss against "damage".
+void WinTheFight(FightRun &run)
+{
+    const std::vector<int> damage = run.Facts()["damage"].get<std::vector<int>>();
+    bool first = true, hit = false;
+    for (int turn = 0; turn < 12 && run.Live(); ++turn) {
+        if (run.Line()["combat"]["live_enemies"] == 0) break;
+        const std::map<int, int> hp = EnemyHp(run.Line());
+        FireOneTurn(run, first);
+        if (::testing::Test::HasFatalFailure()) return;
+        first = false;
+        // The queue plays: wait until it has emptied or the battle is won.
+        ASSERT_TRUE(run.Until([](const json &l) {
+            return l["control"]["queue_count"] == 0 || l["combat"]["live_enemies"] == 0;
+        }));
+        ASSERT_TRUE(run.Until([](const json &l) {
+            return l["combat"]["live_enemies"] == 0 || Mode(l) == kModeActive;
+        }));
+        const std::map<int, int> now = EnemyHp(run.Line());
+        for (const auto &[id, was] : hp) {
+            const auto it = now.find(id);
+            if (it == now.end() || it->second == was) continue;
+            hit = true;
+            // A hit takes a normal or a strong hit's damage off the enemy.
+            const int lost = was - it->second;
+            EXPECT_TRUE(lost == damage[0] || lost == damage[1])
+                << "enemy " << id << " lost " << lost << " of " << was;
+        }
+    }
+    EXPECT_TRUE(hit) << "a shot hit";
+    ASSERT_TRUE(run.Until([](const json &l) { return Mode(l) == kModeVictory; }));
+    EXPECT_EQ(run.Line()["combat"]["live_enemies"], 0);
+}
+
+TEST(FightRuns, AFullGaugeShowsAndShotsWinTheBattleAndItsRewards)
+{
+    FightRun run("fight-win");
+    ASSERT_TRUE(run.Live());
+    ASSERT_TRUE(run.Until(GaugeFull));
+    const int bag_before = CountInBag(run.Line(), kRewardItem);
+
+    // The dump shows the frame drawn before the pause: one step later the
+    // displayed frame was drawn with the full gauge.
+    ASSERT_TRUE(run.Step());
+    ASSERT_TRUE(GaugeFull(run.Line()));
+    const vqtest::Frame frame = vqtest::ReadPpm(vqtest::ReadFile(run.FramePath()));
+    ASSERT_GE(frame.width, 320);
+    ASSERT_GE(frame.height, 200);
+    for (int x = 229; x <= 284; ++x)
+        EXPECT_TRUE(GaugeFillAt(frame, x)) << "gauge fill at x " << x;
+    EXPECT_FALSE(GaugeFillAt(frame, 286)) << "the fill ends at 56 pixels";
+
+    WinTheFight(run);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(InBattle(run.Line()));
+
+    // Confirms lead through the review, the level-up panel and the pickup.
+    std::vector<int> screens;
+    for (int i = 0; i < 60 && run.Live() && Mode(run.Line()) != kModeDone; ++i) {
+        const int s = MenuSelection(run.Line());
+        if (s >= 0 && (screens.empty() || screens.back() != s)) screens.push_back(s);
+        run.Press(kConfirm);
+    }
+    ASSERT_TRUE(run.Live());
+    EXPECT_EQ(Mode(run.Line()), kModeDone);
+    const std::vector<int> order = {kReviewList, kLevelUpList, kPickupList};
+    std::vector<int> seen;
+    for (int s : screens)
+        if (std::find(order.begin(), order.end(), s) != order.end()) seen.push_back(s);
+    EXPECT_EQ(seen, order) << "screens in order";
+    ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 50));
+    EXPECT_EQ(Mode(run.Line()), kModeDone) << "the battle bit clears after the rewards";
+    const json &character = run.Line()["character"];
+    EXPECT_EQ(character["total_exp"], 30);
+    EXPECT_EQ(character["level"], 2);
+    EXPECT_EQ(CountInBag(run.Line(), kRewardItem), bag_before + 2) << "two more item 6";
+}
+
+TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)
+{
+    FightRun run("fight-escape");
+    ASSERT_TRUE(run.Live());
+    ASSERT_TRUE(run.Until(InBattle)) << "the battle starts";
+    int attempts = 0;
+    while (attempts < 6 && run.Live() && InBattle(run.Line()) && Mode(run.Line()) != kModeEscaped) {
+        ASSERT_TRUE(run.Until([](const json &l) { return GaugeFull(l) || !InBattle(l); }));
+        if (!InBattle(run.Line())) break;
+        ++attempts;
+        SCOPED_TRACE("attempt " + std::to_string(attempts));
+        ASSERT_TRUE(run.Press(kTriangle));
+        ASSERT_EQ(MenuSelection(run.Line()), 0) << "Triangle opens the main menu";
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(run.Press(kDown));
+        EXPECT_EQ(run.Line()["menu"]["cursor"][1], 4) << "the battle command row";
+        ASSERT_TRUE(run.Press(kConfirm));
+        // The attempt plays out: escaped, or the gauge empties and refills.
+        ASSERT_TRUE(run.Until([](const json &l) {
+            return Mode(l) == kModeEscaped || !InBattle(l) ||
+                   (Mode(l) == kModeActive && Atb(l) < kGaugeFull);
+        }));
+    }
+    ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 200));
+    EXPECT_EQ(Mode(run.Line()), kModeEscaped);
+    EXPECT_LE(attempts, 6);
+}
+
+} // namespace
