@@ -26,6 +26,9 @@ void Menu_SetMemCardConfirmPending(void);
 void Menu_InitBonusPointAllocState(int points);
 /// Opens the weapon and armor picker (kind filter, source, preselected slot).
 void Menu_StepInventoryRoot(int filter, int source, int preselect);
+/// Opens the name entry for the item of active-list slot `index` (-1: the
+/// player's name).
+void Menu_OpenRenameScreen(int index);
 /// Opens the choice of storage that the storage-access item offers.
 void Menu_OpenSkillSelectionView(void);
 /// Non-zero while the equipment screen's mode is on.

@@ -19,12 +19,6 @@ void Menu_OpenEquipScreen(const uint32_t *list)
     Menu_RequestErrorSound();
 }
 
-void Menu_OpenSaveLoadEntryPoint(int mode)
-{
-    Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
-    Menu_RequestErrorSound();
-}
-
 void Menu_OpenEquipSlotSwap(const uint32_t *list)
 {
     Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
@@ -41,11 +35,6 @@ void Menu_OpenSkillSelectionView(void)
 {
     Standin_Record("Menu_OpenSkillSelectionView()");
     Menu_RequestErrorSound();
-}
-
-void Menu_CreateMainMenuView(MenuWidgetNode *)
-{
-    Standin_Record("Menu_CreateMainMenuView()");
 }
 
 void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)
