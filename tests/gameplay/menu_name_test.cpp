@@ -53,7 +53,7 @@ std::vector<uint8_t> PlayerName()
     return out;
 }
 
-class NameEntry : public ::testing::Test
+class NameScreen : public ::testing::Test
 {
   protected:
     Buffers buffers_;
@@ -100,17 +100,20 @@ class NameEntry : public ::testing::Test
         MenuWidgetNode *grid = List(MENU_NAME_GRID_ID);
         grid->list.cursor_column = cell % 3;
         grid->list.cursor_row = cell / 3;
+        Quiet(); // no sound driver runs: keep the queue from filling
         const int32_t r = Press({kPadConfirm});
         return r ? r : Frame(0);
     }
     static void Clear()
     {
-        while (!Name().empty())
+        while (!Name().empty()) {
+            Quiet();
             Press({kPadCancel});
+        }
     }
 };
 
-TEST_F(NameEntry, OpensOnTheGridWithTheDefaultNameAndNoPause)
+TEST_F(NameScreen, OpensOnTheGridWithTheDefaultNameAndNoPause)
 {
     EXPECT_EQ(MenuWidget_GetCurrentNode(), List(MENU_NAME_GRID_ID));
     EXPECT_EQ(Name(), kDefaultName);
@@ -121,7 +124,7 @@ TEST_F(NameEntry, OpensOnTheGridWithTheDefaultNameAndNoPause)
     EXPECT_EQ(MenuWidget_GetCurrentNode(), List(MENU_NAME_GRID_ID)) << "opens only once";
 }
 
-TEST_F(NameEntry, LettersAppendDeleteAndReplaceTheEighth)
+TEST_F(NameScreen, LettersAppendDeleteAndReplaceTheEighth)
 {
     struct Case {
         const char *name;
@@ -150,7 +153,7 @@ TEST_F(NameEntry, LettersAppendDeleteAndReplaceTheEighth)
     }
 }
 
-TEST_F(NameEntry, DeletingFromAnEmptyNamePlaysTheErrorSound)
+TEST_F(NameScreen, DeletingFromAnEmptyNamePlaysTheErrorSound)
 {
     Clear();
     for (const auto &route : {std::vector<uint32_t>{kPadCancel},   // on the grid
@@ -171,7 +174,7 @@ TEST_F(NameEntry, DeletingFromAnEmptyNamePlaysTheErrorSound)
     }
 }
 
-TEST_F(NameEntry, LeftFromTheGridReachesTheCommandsByRow)
+TEST_F(NameScreen, LeftFromTheGridReachesTheCommandsByRow)
 {
     struct Case {
         int row;
@@ -203,7 +206,7 @@ TEST_F(NameEntry, LeftFromTheGridReachesTheCommandsByRow)
     }
 }
 
-TEST_F(NameEntry, UpAndDownSwitchBetweenTheCommandLists)
+TEST_F(NameScreen, UpAndDownSwitchBetweenTheCommandLists)
 {
     Press({kPadLeft}); // grid row 0 -> list 24 row 0
     MenuWidgetNode *edit = List(MENU_NAME_EDIT_LIST_ID), *finish = List(MENU_NAME_FINISH_LIST_ID);
@@ -218,7 +221,7 @@ TEST_F(NameEntry, UpAndDownSwitchBetweenTheCommandLists)
     EXPECT_EQ(finish->list.cursor_row, 0);
 }
 
-TEST_F(NameEntry, DefaultCommandRestoresTheDefaultName)
+TEST_F(NameScreen, DefaultCommandRestoresTheDefaultName)
 {
     Clear();
     Type(0);
@@ -229,7 +232,7 @@ TEST_F(NameEntry, DefaultCommandRestoresTheDefaultName)
     EXPECT_EQ(Name(), kDefaultName);
 }
 
-TEST_F(NameEntry, OnlyANameWithALetterOtherThanSpaceCanBeFinished)
+TEST_F(NameScreen, OnlyANameWithALetterOtherThanSpaceCanBeFinished)
 {
     struct Case {
         const char *name;
@@ -258,7 +261,7 @@ TEST_F(NameEntry, OnlyANameWithALetterOtherThanSpaceCanBeFinished)
     }
 }
 
-TEST_F(NameEntry, FinishingThePlayersNameUpdatesTheDialogueName)
+TEST_F(NameScreen, FinishingThePlayersNameUpdatesTheDialogueName)
 {
     Clear();
     Type(0);
