@@ -22,6 +22,7 @@ constexpr uint32_t kStart = 0x8, kRight = 0x20, kCancel = 0x2000, kConfirm = 0x4
 constexpr unsigned kMenuOpenFlag = 0x4; // "flags"
 constexpr int kGridSelection = 17;
 constexpr int kStep = 4; // vblanks per control point
+constexpr uint32_t kSaveAt = 3000, kLimit = 3100;
 
 TEST(NameRun, ThePlayerNamedFromTheGridIsInTheTestSave)
 {
@@ -33,7 +34,8 @@ TEST(NameRun, ThePlayerNamedFromTheGridIsInTheTestSave)
             "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
             "/VantorQel' --headless --disc '" +
             disc + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(40) +
-            " --test-save-after " + vqtest::After(3000) + " --frame-limit " + vqtest::After(3100),
+            " --test-save-after " + vqtest::After(kSaveAt) + " --frame-limit " +
+            vqtest::After(kLimit),
         d + "/err.txt");
     ASSERT_TRUE(run.Started());
 
@@ -66,7 +68,8 @@ TEST(NameRun, ThePlayerNamedFromTheGridIsInTheTestSave)
             continue;
         }
         closed_after = menu.is_null() && !(line["flags"].get<unsigned>() & kMenuOpenFlag);
-        run.Advance(6000, 0); // on to the test save and the frame limit
+        // On to the test save and the frame limit.
+        run.Advance(int(vqtest::kTitleShift + kLimit - line["vblanks"].get<unsigned>()), 0);
     }
     EXPECT_EQ(run.Wait(), 0) << vqtest::ReadFile(d + "/err.txt");
     EXPECT_TRUE(grid_seen) << "the letter grid had the focus";
