@@ -65,8 +65,7 @@ class Settings : public ::testing::Test
         Draw_SetBaseY(8);
         Menu_SetActionSubmenuSelection(1);
         vq::WriteU32(g_SaveRuntimeState + (vq::save::kMenuTint - vq::save::kRuntimeState), 0);
-        Menu_CreateMainMenuView(nullptr);
-        Frame(0); // input starts once no button is held
+        Open();
     }
     void TearDown() override
     {
@@ -92,6 +91,12 @@ class Settings : public ::testing::Test
     static bool HasWindow(int id)
     {
         return MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id) != nullptr;
+    }
+    // Opens the settings list; input starts once no button is held.
+    static void Open()
+    {
+        Menu_CreateMainMenuView(nullptr);
+        Frame(0);
     }
     // Opens the editor of settings row `row` (the confirm arrives on release).
     static void OpenRow(int row)
@@ -135,8 +140,7 @@ TEST_F(Settings, ChannelsStayWithinTheirLimits)
         SCOPED_TRACE(c.name);
         Reset();
         Draw_BlendColor(c.start);
-        Menu_CreateMainMenuView(nullptr);
-        Frame(0);
+        Open();
         OpenRow(kColourRow);
         ASSERT_TRUE(HasWindow(MENU_COLOUR_ID));
         Channel(c.channel);
@@ -214,8 +218,7 @@ TEST_F(Settings, BaseYStaysWithinItsLimitsAndCancelRestoresIt)
         SCOPED_TRACE(c.name);
         Reset();
         Draw_SetBaseY(c.start);
-        Menu_CreateMainMenuView(nullptr);
-        Frame(0);
+        Open();
         OpenRow(kPositionRow);
         ASSERT_EQ(MenuWidget_GetCurrentNode(),
                   MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, MENU_POSITION_ID));
@@ -231,8 +234,7 @@ TEST_F(Settings, BaseYStaysWithinItsLimitsAndCancelRestoresIt)
     // Confirm keeps the new position.
     Reset();
     Draw_SetBaseY(8);
-    Menu_CreateMainMenuView(nullptr);
-    Frame(0);
+    Open();
     OpenRow(kPositionRow);
     Press({kPadDown, kPadConfirm});
     Frame(0);
@@ -252,8 +254,7 @@ TEST_F(Settings, TheOutputChoiceSendsTheMonoOrStereoCommand)
         SCOPED_TRACE(c.name);
         Reset();
         Menu_SetActionSubmenuSelection(1 - c.row);
-        Menu_CreateMainMenuView(nullptr);
-        Frame(0);
+        Open();
         OpenRow(0);
         ASSERT_TRUE(HasWindow(MENU_SOUND_OUTPUT_ID));
         MenuWidgetNode *list = List(MENU_SOUND_OUTPUT_ID);
@@ -272,8 +273,7 @@ TEST_F(Settings, TheOutputChoiceSendsTheMonoOrStereoCommand)
     // Cancel keeps the choice and sends nothing.
     Reset();
     Menu_SetActionSubmenuSelection(1);
-    Menu_CreateMainMenuView(nullptr);
-    Frame(0);
+    Open();
     OpenRow(0);
     Press({kPadDown});
     Quiet();
