@@ -29,7 +29,6 @@ constexpr uint32_t kWeaponKinds = 510; // kinds 1 to 8
 constexpr uint32_t kArmorKinds = 512;  // kind 9
 constexpr int kArmorKind = 9;
 constexpr uint8_t kTextEnd = 0xFF;
-constexpr int kLabelBytes = 64;
 constexpr uint32_t kGrey = 0x808080;
 constexpr int kLabelX = 4, kLabelY = 28, kRowStep = 14, kTotalsX = 30;
 // Cursor-memory slots of the armor side, so both sides keep their cursors.
@@ -95,22 +94,6 @@ void FocusAt(MenuWidgetNode *list, int column, int row)
     MenuWidget_SetCurrentNode(list);
 }
 
-/// Appends game text to the label, whole letters only, keeping its end byte.
-void AppendLabel(uint8_t *label, const uint8_t *text)
-{
-    int at = 0;
-    while (at < kLabelBytes - 1 && label[at] != kTextEnd)
-        ++at;
-    while (text && *text != kTextEnd) {
-        const int n = VqText_LetterBytes(text);
-        if (n <= 0 || at + n > kLabelBytes - 1) break;
-        std::memcpy(label + at, text, size_t(n));
-        at += n;
-        text += n;
-    }
-    label[at] = kTextEnd;
-}
-
 void DrawStatLabels(int y)
 {
     const int first = WeaponSide() ? 124 : 127;
@@ -159,8 +142,8 @@ MenuWidgetNode *Menu_OpenItemConfirmDialog(MenuWidgetNode *parent, const uint8_t
 {
     uint8_t *label = g_MenuItemLabelBuffer;
     label[0] = kTextEnd;
-    AppendLabel(label, first);
-    AppendLabel(label, second);
+    Menu_AppendLineText(label, first);
+    Menu_AppendLineText(label, second);
     g_MenuItemPrimListHandles = 0;
     g_MenuActionTextBase = 5;
     g_MenuConfirmCallback = routine;

@@ -15,8 +15,9 @@ void Menu_OpenEquipScreen(const uint32_t *list);
 /// Opens the name-entry screen (mode 0) or the bag root; nothing while a save
 /// widget is open.
 void Menu_OpenSaveLoadEntryPoint(int mode);
-/// Opens the bag swap screen over `list`; nothing while one is open.
-void Menu_OpenEquipSlotSwap(const uint32_t *list);
+/// Opens the full-bag screen to give up an item for *held_item: 0, or 1 and
+/// nothing done while a bag screen is open.
+int Menu_OpenEquipSlotSwap(const uint32_t *held_item);
 /// The main menu's row mask := low 9 bits of v, or 511 when they are 0 (the
 /// mask is never empty). Game thread.
 void Menu_ClampRange(int v);

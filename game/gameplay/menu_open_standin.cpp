@@ -19,18 +19,6 @@ void Menu_OpenEquipScreen(const uint32_t *list)
     Menu_RequestErrorSound();
 }
 
-void Menu_OpenEquipSlotSwap(const uint32_t *list)
-{
-    Standin_Record("Menu_OpenEquipSlotSwap(%u)", *list);
-    Menu_RequestErrorSound();
-}
-
-void Menu_StepInventoryRoot(int filter, int source, int preselect)
-{
-    Standin_Record("Menu_StepInventoryRoot(%d, %d, %d)", filter, source, preselect);
-    Menu_RequestErrorSound();
-}
-
 void Menu_OpenSkillSelectionView(void)
 {
     Standin_Record("Menu_OpenSkillSelectionView()");
@@ -40,10 +28,4 @@ void Menu_OpenSkillSelectionView(void)
 void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)
 {
     Standin_Record("Menu_CreateInvSwapView(%d)", fromStorage);
-}
-
-// No equipment screen exists yet, so its mode is never on.
-int Menu_GetEquipMode(void)
-{
-    return 0;
 }

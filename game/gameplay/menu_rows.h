@@ -38,3 +38,5 @@ void Menu_DrawItemIcon(MenuWidgetNode *list, int cell);
 void Menu_DrawInvPanelItemStub(MenuWidgetNode *list, int cell);
 /// Draw callback of list 29: its cells get the cursor but show nothing.
 void Menu_DrawEmptyList(MenuWidgetNode *list);
+/// A bag row: dimmed by the selection bits, hook 33, then the item.
+void Menu_DrawSelectableEquipSlotRow(MenuWidgetNode *list, int cell);

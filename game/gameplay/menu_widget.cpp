@@ -173,6 +173,18 @@ void *MenuWidget_FindByModeAndSelectedBase(int kind, int id)
     return nullptr;
 }
 
+MenuWidgetNode *MenuWidget_FindWindow(int id)
+{
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
+}
+
+MenuWidgetNode *MenuWidget_FindList(int id)
+{
+    return static_cast<MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
+}
+
 MenuWidgetNode *MenuWidget_FindLastMode1WithCursorX(void)
 {
     MenuWidgetNode *found = nullptr;

@@ -145,6 +145,9 @@ void MenuWidget_RestoreSavedCurrentNode(void);
 MenuWidgetNode *MenuWidget_GetChild(MenuWidgetNode *node, int n);
 /// The first widget of kind `kind` whose selected base is `id`, or null.
 void *MenuWidget_FindByModeAndSelectedBase(int kind, int id);
+/// The first live window, or list, of descriptor id `id`, or null.
+MenuWidgetNode *MenuWidget_FindWindow(int id);
+MenuWidgetNode *MenuWidget_FindList(int id);
 /// The oldest live modal window, or null.
 MenuWidgetNode *MenuWidget_FindLastMode1WithCursorX(void);
 /// The node whose child slot holds node, or null.

@@ -21,35 +21,6 @@ namespace
 constexpr uint8_t kEnd = 0xFF;
 constexpr int kLineStep = 14, kMinWidth = 100, kBreakBytes = 4;
 
-/// Bytes of the letter at p: 0xF1 starts a 4-byte code, bytes above 0xF9
-/// lead a 2-byte letter; never past the end byte.
-int LetterBytes(const uint8_t *p)
-{
-    const int n = p[0] == 0xF1 ? 4 : p[0] > 0xF9 ? 2 : 1;
-    for (int i = 1; i < n; ++i)
-        if (p[i] == kEnd) return i;
-    return n;
-}
-
-/// Appends game text src to the line in dst (64 bytes) whole letters at a
-/// time, so a text a mod made longer is cut at a letter with its end byte.
-void AppendText(uint8_t *dst, const uint8_t *src)
-{
-    int at = 0;
-    while (at < MENU_LINE_BYTES - 1 && dst[at] != kEnd)
-        ++at;
-    if (src) {
-        while (*src != kEnd) {
-            const int n = LetterBytes(src);
-            if (at + n > MENU_LINE_BYTES - 1) break;
-            std::copy(src, src + n, dst + at);
-            at += n;
-            src += n;
-        }
-    }
-    dst[at] = kEnd;
-}
-
 int Width(const uint8_t *line)
 {
     return line[0] == kEnd ? 0 : Draw_MeasureTextWidth(line);
@@ -88,8 +59,8 @@ void Place(MenuWidgetNode *window, MenuWidgetNode *list, int w, int grow)
 void FillLine(int buffer, int text, int more)
 {
     g_MenuDialogLines[buffer][0] = kEnd;
-    AppendText(g_MenuDialogLines[buffer], Text_LookupTable4(text));
-    if (more) AppendText(g_MenuDialogLines[buffer], Text_LookupTable4(more));
+    Menu_AppendLineText(g_MenuDialogLines[buffer], Text_LookupTable4(text));
+    if (more) Menu_AppendLineText(g_MenuDialogLines[buffer], Text_LookupTable4(more));
 }
 
 int BufferOf(const MenuWidgetNode *window)
@@ -106,6 +77,31 @@ void PrintLine(const uint8_t *line)
 
 } // namespace
 
+int Menu_LineLetterBytes(const uint8_t *p)
+{
+    const int n = p[0] == 0xF1 ? 4 : p[0] > 0xF9 ? 2 : 1;
+    for (int i = 1; i < n; ++i)
+        if (p[i] == kEnd) return i;
+    return n;
+}
+
+void Menu_AppendLineText(uint8_t *dst, const uint8_t *src)
+{
+    int at = 0;
+    while (at < MENU_LINE_BYTES - 1 && dst[at] != kEnd)
+        ++at;
+    if (src) {
+        while (*src != kEnd) {
+            const int n = Menu_LineLetterBytes(src);
+            if (at + n > MENU_LINE_BYTES - 1) break;
+            std::copy(src, src + n, dst + at);
+            at += n;
+            src += n;
+        }
+    }
+    dst[at] = kEnd;
+}
+
 int Menu_SplitDialogLine(uint8_t *text, uint8_t *out)
 {
     out[0] = kEnd;
@@ -113,13 +109,13 @@ int Menu_SplitDialogLine(uint8_t *text, uint8_t *out)
     for (uint8_t *p = text; passed < MENU_LINE_BYTES && *p != kEnd;) {
         if (VqText_LineBreakAt(p, MENU_LINE_BYTES - passed) == kBreakBytes) {
             if (passed <= 59 && p[kBreakBytes] != kEnd) {
-                AppendText(out, p + kBreakBytes);
+                Menu_AppendLineText(out, p + kBreakBytes);
                 *p = kEnd;
                 return 1;
             }
             break;
         }
-        const int n = LetterBytes(p);
+        const int n = Menu_LineLetterBytes(p);
         passed += n;
         p += n;
     }
@@ -129,7 +125,7 @@ int Menu_SplitDialogLine(uint8_t *text, uint8_t *out)
             *p = kEnd;
             break;
         }
-        const int n = LetterBytes(p);
+        const int n = Menu_LineLetterBytes(p);
         passed += n;
         p += n;
     }

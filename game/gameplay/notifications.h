@@ -43,6 +43,13 @@ void Menu_DrawNotificationItem(MenuWidgetNode *list, int cell);
 int Menu_HandleDeferredCallbackInput(MenuWidgetNode *window, uint32_t events);
 void Menu_SetDeferredCallback(MenuDeferredFn fn);
 void Menu_CloseNotificationDialogs(void);
+/// Bytes of the game-text letter at p: 4 from 0xF1, 2 above 0xF9, else 1;
+/// never past the end byte.
+int Menu_LineLetterBytes(const uint8_t *p);
+/// Appends game text src (null: nothing) to the line dst (MENU_LINE_BYTES
+/// bytes, ending with 0xFF) whole letters at a time, so a text that does not
+/// fit is cut at a letter and the line keeps its end byte.
+void Menu_AppendLineText(uint8_t *dst, const uint8_t *src);
 /// Splits text at its first line break within its first 60 bytes that has
 /// text after it: the rest goes to out (64 bytes). 1 when split; otherwise
 /// out is empty and a trailing break is dropped.

@@ -39,18 +39,6 @@ typedef void (*ConfirmFn)(MenuWidgetNode *node, int yes);
 ConfirmFn s_confirm;
 uint8_t s_question[2][MENU_LINE_BYTES];
 
-MenuWidgetNode *Window(int id)
-{
-    return static_cast<MenuWidgetNode *>(
-        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, id));
-}
-
-MenuWidgetNode *List(int id)
-{
-    return static_cast<MenuWidgetNode *>(
-        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
-}
-
 /// Appends game text src to the 64-byte line dst, cut at its end.
 void Append(uint8_t *dst, const uint8_t *src)
 {
@@ -169,8 +157,8 @@ void Menu_OpenMemCardSelectDialog(int mode)
             MenuWidget_SetCurrentNode(list);
         }
     }
-    if (!Window(MENU_HELP_PANEL_ID)) Menu_CreateContextHelpPanel();
-    if (MenuWidgetNode *help = Window(MENU_HELP_PANEL_ID)) help->window.height = 36;
+    if (!MenuWidget_FindWindow(MENU_HELP_PANEL_ID)) Menu_CreateContextHelpPanel();
+    if (MenuWidgetNode *help = MenuWidget_FindWindow(MENU_HELP_PANEL_ID)) help->window.height = 36;
     if (mode == 1) {
         MemCard_SetDialogActive(1);
         MemCard_InitState();
@@ -190,7 +178,7 @@ void Menu_SetMemCardConfirmPending(void)
 
 int Menu_MemCardPortSelectHandler(MenuWidgetNode *window, uint32_t events)
 {
-    const MenuWidgetNode *list = List(MENU_CARD_PORT_LIST_ID);
+    const MenuWidgetNode *list = MenuWidget_FindList(MENU_CARD_PORT_LIST_ID);
     const int row = list ? MenuWidget_GridCellIndex(list) : -1;
     const bool cancel = (events & MENU_EVENT_CANCEL) != 0;
     if (cancel || ((events & MENU_EVENT_CONFIRM) && row == kLeaveRow)) {
@@ -222,7 +210,7 @@ int Menu_MemCardPortSelectHandler(MenuWidgetNode *window, uint32_t events)
 
 int Menu_CreateSaveSlotListView(int port, int count)
 {
-    MenuWidgetNode *ports = List(MENU_CARD_PORT_LIST_ID);
+    MenuWidgetNode *ports = MenuWidget_FindList(MENU_CARD_PORT_LIST_ID);
     const int id = MENU_CARD_SLOT_LIST_ID + port;
     MenuWidgetNode *window = MenuWidget_CreateSimpleNode(id, ports, nullptr, 0);
     if (!window) return 0;
@@ -273,10 +261,11 @@ int Menu_StepSaveSelect(MenuWidgetNode *window, uint32_t events)
         g_SaveSelectedSlotState = slot->status;
         Save_SetTitleStyleFlag(g_MenuMemCardConfirmPending);
         if (slot->status != MEMCARD_SLOT_FREE) {
-            OpenQuestion(MENU_CARD_OVERWRITE_ID, List(MENU_CARD_SLOT_LIST_ID + g_SaveSelectedSlot),
-                         68, 0, Menu_TriggerSaveWrite);
+            OpenQuestion(MENU_CARD_OVERWRITE_ID,
+                         MenuWidget_FindList(MENU_CARD_SLOT_LIST_ID + g_SaveSelectedSlot), 68, 0,
+                         Menu_TriggerSaveWrite);
         } else if (MemCard_GetPortSequence(g_SaveSelectedSlot) > 14) {
-            if (!Window(MENU_NOTIFICATION_ID))
+            if (!MenuWidget_FindWindow(MENU_NOTIFICATION_ID))
                 Menu_CreateTwoLineDialog(71 + g_SaveSelectedSlot, 67);
         } else {
             OpenProgress(69, Save_StartSelectedWriteSlot);
@@ -344,13 +333,13 @@ void Menu_CloseSaveSlotListView(int port)
     g_MenuDeferredCallback = nullptr;
     if (fn) fn();
     const int id = MENU_CARD_SLOT_LIST_ID + port;
-    if (!Window(id) || g_SaveSelectedSlot != port) return;
+    if (!MenuWidget_FindWindow(id) || g_SaveSelectedSlot != port) return;
     MenuWidget_NavScrollTo(MENU_CARD_LABEL_ID);
     MenuWidget_NavScrollTo(MENU_CARD_PROGRESS_ID);
     MenuWidget_NavScrollTo(MENU_CARD_OVERWRITE_ID);
     MenuWidget_NavScrollTo(MENU_CALLER_WINDOW_ID);
     MenuWidget_NavScrollTo(id);
-    if (MenuWidgetNode *ports = List(MENU_CARD_PORT_LIST_ID)) {
+    if (MenuWidgetNode *ports = MenuWidget_FindList(MENU_CARD_PORT_LIST_ID)) {
         ports->list.cursor_column = 0;
         if (!ModalOpen()) MenuWidget_SetCurrentNode(ports);
     }
@@ -358,20 +347,21 @@ void Menu_CloseSaveSlotListView(int port)
 
 void Menu_ShowMemCardErrorDialog(int port)
 {
-    if (!Window(MENU_NOTIFICATION_ID)) Menu_CreateTwoLineDialog(71 + port, 66 + g_McDialogMode);
+    if (!MenuWidget_FindWindow(MENU_NOTIFICATION_ID))
+        Menu_CreateTwoLineDialog(71 + port, 66 + g_McDialogMode);
 }
 
 void Menu_StepItemGrid2(void)
 {
     const int port = MemCard_GetActivePort();
     if (g_McDialogMode) {
-        if (Window(MENU_CARD_FORMAT_ID)) return;
+        if (MenuWidget_FindWindow(MENU_CARD_FORMAT_ID)) return;
         MenuWidget_SaveAndSetCurrentNode(MenuWidget_GetCurrentNode());
-        OpenQuestion(MENU_CARD_FORMAT_ID, List(MENU_CARD_PORT_LIST_ID), 71 + port, 73,
-                     Menu_HandleMemCardWriteOrError);
+        OpenQuestion(MENU_CARD_FORMAT_ID, MenuWidget_FindList(MENU_CARD_PORT_LIST_ID), 71 + port,
+                     73, Menu_HandleMemCardWriteOrError);
         return;
     }
-    if (Window(MENU_NOTIFICATION_ID)) return;
+    if (MenuWidget_FindWindow(MENU_NOTIFICATION_ID)) return;
     Menu_CreateNotificationDialog(71 + port, 73);
     Menu_SetDeferredCallback(MemCard_ClearActivePrompt);
 }
@@ -394,7 +384,7 @@ void Menu_NavToSaveConfirmDialog(void)
 
 int Menu_IsMemCardDialogOpen(void)
 {
-    return Window(MENU_CARD_PORT_LIST_ID) != nullptr;
+    return MenuWidget_FindWindow(MENU_CARD_PORT_LIST_ID) != nullptr;
 }
 
 int MemCard_GetDialogMode(void)

@@ -7,6 +7,9 @@
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_picker.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/runtime/standin_calls.h"
 
 #include <gtest/gtest.h>
@@ -70,15 +73,18 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         int use;
         std::string call;
         bool removed;
+        int picker_side; // the picker opened for the item: 1 weapons, 0 armor; -1 none
     };
     const Case cases[] = {
-        {"1 takes effect", 1, "", true},
-        {"2 opens the storage choice", 2, "Menu_OpenSkillSelectionView()", false},
-        {"5 picks a weapon", 5, "Menu_StepInventoryRoot(254, 3, -1)", false},
-        {"13 picks an armor", 13, "Menu_StepInventoryRoot(512, 3, -1)", false},
-        {"3 does nothing", 3, "", false},
+        {"1 takes effect", 1, "", true, -1},
+        {"2 opens the storage choice", 2, "Menu_OpenSkillSelectionView()", false, -1},
+        {"5 picks a weapon", 5, "", false, 1},
+        {"13 picks an armor", 13, "", false, 0},
+        {"3 does nothing", 3, "", false, -1},
     };
     for (const Case &c : cases) {
+        MenuWidget_InitPool();
+        g_MenuSourceItemSlot = -1;
         Inv_LookupData(2)[14] = uint8_t(c.use);
         SetBag(3, 2);
         Standin_Reset();
@@ -92,7 +98,15 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         else
             EXPECT_NE(calls.find(c.call), std::string::npos) << c.name << ": " << calls;
         EXPECT_EQ(Bag(3), c.removed ? 0 : 2) << c.name;
+        const bool picker =
+            MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, MENU_PICKER_ID) != nullptr;
+        EXPECT_EQ(picker, c.picker_side >= 0) << c.name;
+        if (picker) {
+            EXPECT_EQ(g_MenuSourceItemSlot, 3) << c.name;
+            EXPECT_EQ(g_InvItemUsableFlag, c.picker_side) << c.name;
+        }
     }
+    MenuWidget_InitPool();
 }
 
 TEST_F(ItemUse, UseInBattleQueuesTheItem)

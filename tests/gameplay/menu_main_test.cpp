@@ -249,14 +249,14 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         int side = -1;   // g_InvItemUsableFlag of the change screen
     };
     const Case cases[] = {
-        {"mask 45: bag", 45, 0, "Menu_CreateEquipScreen()"},
+        {"mask 45: bag", 45, 0, "", 1},
         {"mask 45: weapon change", 45, 1, "", MENU_EQUIP_CURRENT_ID, 1},
         {"mask 45: armor change", 45, 2, "", MENU_EQUIP_CURRENT_ID, 0},
         {"mask 45: settings", 45, 3, "", MENU_SETTINGS_ID},
         {"spells", 511, 1, "", MENU_SPELL_LIST_ID},
         {"sort", 511, 5, "Menu_CreateInvSwapView(0)"},
-        {"tool workshop", 511, 6, "Menu_StepInventoryRoot(830, -1, -1)"},
-        {"bonus points", 511, 7, "Menu_StepInventoryRoot(894, -1, -1)"},
+        {"tool workshop", 511, 6, "", 13},
+        {"bonus points", 511, 7, "", 13},
     };
     for (const Case &c : cases) {
         ResetMenus();

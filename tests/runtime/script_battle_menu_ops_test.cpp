@@ -4,6 +4,7 @@
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_bag.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
@@ -551,6 +552,8 @@ TEST_F(GameFlowOps, BagRearrangementReadsTheMenuCommand)
         {"no result", -1, true, 0xFFFFFFFF},
     };
     for (const Case &c : cases) {
+        MenuWidget_InitPool();
+        g_EzuFullInvHold = 0;
         FieldActor *a = LoadOne(169, {Imm(9), Var(41)});
         g_MenuFrameCommand = 3;
         RunQueue(a);
@@ -561,7 +564,11 @@ TEST_F(GameFlowOps, BagRearrangementReadsTheMenuCommand)
         EXPECT_EQ(Ended(), c.ended) << c.name;
         EXPECT_EQ(Out(), c.out) << c.name;
         EXPECT_EQ(Busy(a), !c.ended) << c.name;
-        EXPECT_EQ(Standin_TakeCalls(), c.ended ? "" : "Menu_OpenEquipSlotSwap(9)") << c.name;
+        // The full-bag screen opens once, holding the found item.
+        EXPECT_EQ(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_WINDOW, MENU_BAG_ID) != nullptr,
+                  !c.ended)
+            << c.name;
+        EXPECT_EQ(g_EzuFullInvHold, c.ended ? 0u : 9u) << c.name;
     }
 }
 
