@@ -565,12 +565,7 @@ TEST_F(MenuBag, RenameAndExtraSlotPicks)
         int mod_slots;      // of the weapon afterwards
         bool names = false; // the name entry opens on the letter grid
     };
-    SetWindow(MENU_NAME_COMMANDS_ID, {8, 80, 40, 72});
-    SetGrid(MENU_NAME_EDIT_LIST_ID, {4, 58, 1, 2, 2, 24, 16, 0x0F});
-    SetGrid(MENU_NAME_FINISH_LIST_ID, {4, 94, 1, 1, 1, 24, 16, 0x0F});
-    SetWindow(MENU_NAME_GRID_ID, {56, 80, 256, 72});
-    SetGrid(MENU_NAME_GRID_ID, {6, 6, 9, 3, 3, 26, 20, MENU_LIST_PASS_LEFT});
-    SetWindow(MENU_NAME_DISPLAY_ID, {56, 24, 200, 40});
+    SetNameEntryLayout();
     // The script prepared the packed list (the weapon) and its row bit.
     const Case cases[] = {
         {"rename cancelled", MENU_PICK_RENAME, true, {kPadCancel}, -1, "", 2},

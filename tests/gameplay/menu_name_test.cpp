@@ -69,12 +69,7 @@ class NameScreen : public ::testing::Test
         pack_ = g_GameState.common_sound_pack;
         ResetMenus();
         g_GameState.common_sound_pack = pack_;
-        SetWindow(MENU_NAME_COMMANDS_ID, {8, 80, 40, 100});
-        SetGrid(MENU_NAME_EDIT_LIST_ID, {4, 56, 1, 2, 2, 24, 16, 0x0F});
-        SetGrid(MENU_NAME_FINISH_LIST_ID, {4, 92, 1, 1, 1, 24, 16, 0x0F});
-        SetWindow(MENU_NAME_GRID_ID, {60, 80, 200, 100});
-        SetGrid(MENU_NAME_GRID_ID, {4, 4, 3, 4, 4, 20, 20, MENU_LIST_PASS_LEFT});
-        SetWindow(MENU_NAME_DISPLAY_ID, {60, 20, 200, 40});
+        SetNameEntryLayout(); // a grid of three columns and four rows
         SetWindow(kHelpWindow, {8, 196, 304, 36});
         g_GameState.flags = 0;
         std::memset(g_TextboxNameGlyphs, 0, sizeof g_TextboxNameGlyphs);
