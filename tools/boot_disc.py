@@ -207,6 +207,12 @@ def glyph_descriptor(n):
 # Menu text 30 is the player's default name.
 DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 
+# Menu texts 115-117: the name entry's letter pages. The game's own pages
+# are not ours; each of ours holds the 26 capitals (letter codes 0x10 +
+# n) from a different start, then the space (0x0F): page 117 starts at A.
+LETTER_PAGES = tuple(bytes([0x10 + (n + start) % 26 for n in range(26)] + [0x0F])
+                     for start in (13, 6, 0))
+
 # The resident game tables are the user's disc data; ours follow one rule
 # each, kept here. Base item ids 1-235 are items, 236-255 the twenty spells.
 ITEM_RECORDS = 255
@@ -287,6 +293,8 @@ def resident_pack():
             texts = [game_text(t, i) for i in range(TEXT_TABLE_COUNTS[t - 1])]
             if t == 1:
                 texts[30] = DEFAULT_NAME
+                for n, page in enumerate(LETTER_PAGES):
+                    texts[115 + n] = page + b'\xff'
             head = struct.pack('<H', len(texts))
             at = 2 + 2 * len(texts)
             offs = b''

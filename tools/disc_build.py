@@ -41,6 +41,7 @@ import room_sound  # noqa: F401  registers the sound fixture
 import room_effects  # noqa: F401  registers the effects fixture
 import room_inventory  # noqa: F401  registers the inventory fixture
 import room_received  # noqa: F401  registers the received-item fixture
+import room_name  # noqa: F401  registers the name-entry fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
@@ -92,6 +93,9 @@ MENU_WINDOWS = {
     19: (8, 196, 304, 36),  # help panel along the bottom edge
     40: (0, 0, 120, 48),    # notification, centred
     61: (0, 0, 120, 48),    # a second notification
+    23: (8, 80, 40, 72),    # name entry: the commands
+    17: (56, 80, 256, 72),  # name entry: the letter grid
+    26: (56, 24, 200, 40),  # name entry: the name
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
@@ -99,6 +103,11 @@ MENU_LISTS = {
     0: (4, 4, 1, 9, 9, 32, 16, 0x10),  # the main menu's rows
     40: (72, 28, 1, 1, 1, 40, 14, 0),  # the notification's OK
     61: (72, 28, 1, 1, 1, 40, 14, 0),
+    # The name entry: nine letters a row (Left passes to the commands at the
+    # left edge); delete and default, then finish, each passing every edge.
+    17: (6, 6, 9, 3, 3, 26, 20, 0x01),
+    24: (4, 58, 1, 2, 2, 24, 16, 0x0F),
+    25: (4, 94, 1, 1, 1, 24, 16, 0x0F),
 }
 
 

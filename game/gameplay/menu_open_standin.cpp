@@ -13,26 +13,10 @@ void Menu_OpenEquipScreen(const uint32_t *list)
     Menu_RequestErrorSound();
 }
 
-void Menu_OpenSaveLoadEntryPoint(int mode)
-{
-    Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
-    Menu_RequestErrorSound();
-}
-
-void Menu_OpenRenameScreen(int index)
-{
-    Standin_Record("Menu_OpenRenameScreen(%d)", index);
-}
-
 void Menu_OpenSkillSelectionView(void)
 {
     Standin_Record("Menu_OpenSkillSelectionView()");
     Menu_RequestErrorSound();
-}
-
-void Menu_CreateMainMenuView(MenuWidgetNode *)
-{
-    Standin_Record("Menu_CreateMainMenuView()");
 }
 
 void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)

@@ -13,6 +13,7 @@
 #include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_name.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_picker.h"
 #include "game/gameplay/menu_widget.h"
@@ -563,18 +564,14 @@ TEST_F(MenuBag, RenameAndExtraSlotPicks)
         std::initializer_list<uint32_t> pads;
         int32_t result;
         const char *calls;
-        int mod_slots; // of the weapon afterwards
+        int mod_slots;      // of the weapon afterwards
+        bool names = false; // the name entry opens on the letter grid
     };
+    SetNameEntryLayout();
     // The script prepared the packed list (the weapon) and its row bit.
     const Case cases[] = {
         {"rename cancelled", MENU_PICK_RENAME, true, {kPadCancel}, -1, "", 2},
-        {"rename picks the weapon",
-         MENU_PICK_RENAME,
-         true,
-         {kPadConfirm},
-         0,
-         "Menu_OpenRenameScreen(0)",
-         2},
+        {"rename picks the weapon", MENU_PICK_RENAME, true, {kPadConfirm}, 0, "", 2, true},
         {"extra slot cancelled", MENU_PICK_EXTRA_SLOT, true, {kPadCancel}, -1, "", 2},
         {"extra slot on a row that may not grow",
          MENU_PICK_EXTRA_SLOT,
@@ -618,6 +615,8 @@ TEST_F(MenuBag, RenameAndExtraSlotPicks)
         EXPECT_EQ(Press(c.pads), c.result) << c.name;
         EXPECT_EQ(Calls(), c.calls) << c.name;
         EXPECT_EQ(Data(0)[20], c.mod_slots) << c.name;
+        const MenuWidgetNode *grid = List(MENU_NAME_GRID_ID);
+        EXPECT_EQ(grid != nullptr && MenuWidget_GetCurrentNode() == grid, c.names) << c.name;
         if (!c.allowed && c.source == MENU_PICK_EXTRA_SLOT) {
             EXPECT_NE(Window(40), nullptr) << c.name << ": menu text 98";
         }

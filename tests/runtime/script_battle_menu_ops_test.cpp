@@ -87,6 +87,11 @@ void FakeSignalExit(void)
     Standin_Record("Script_SignalExit()");
 }
 
+void FakeOpenNameScreen(int mode)
+{
+    Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
+}
+
 class GameFlowOps : public rt::ScriptScene
 {
   protected:
@@ -98,6 +103,7 @@ class GameFlowOps : public rt::ScriptScene
         a.Battle_StartEncounter = FakeStartEncounter;
         a.Battle_Update = FakeBattleFrame;
         a.Script_SignalExit = FakeSignalExit;
+        a.Menu_OpenSaveLoadEntryPoint = FakeOpenNameScreen;
         ASSERT_EQ(GameAreas_Bind(&a), 0);
         Standin_Reset();
         g_GameState.battle_sound_bank = 0;

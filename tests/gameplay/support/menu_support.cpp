@@ -121,6 +121,16 @@ std::vector<uint32_t> LetterColours()
     return colours;
 }
 
+void SetNameEntryLayout()
+{
+    SetWindow(23, {8, 80, 40, 100});
+    SetGrid(24, {4, 56, 1, 2, 2, 24, 16, 0x0F});
+    SetGrid(25, {4, 92, 1, 1, 1, 24, 16, 0x0F});
+    SetWindow(17, {60, 80, 200, 100});
+    SetGrid(17, {4, 4, 3, 4, 4, 20, 20, MENU_LIST_PASS_LEFT});
+    SetWindow(26, {60, 20, 200, 40});
+}
+
 void ResetMenus()
 {
     MenuWidget_InitPool();

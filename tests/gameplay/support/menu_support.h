@@ -22,6 +22,11 @@ struct Grid {
 void SetWindow(int id, const Window &w);
 void SetGrid(int id, const Grid &g);
 
+/// The name entry's windows and lists: commands window 23 with lists 24
+/// (two rows) and 25 (one), both passing every edge; letter grid 17 of three
+/// columns and four rows passing Left; name window 26.
+void SetNameEntryLayout();
+
 /// The game's draw buffers, selected for drawing while it lives.
 class Buffers
 {
