@@ -6,6 +6,7 @@
 #include "game/gameplay/inventory_change.h"
 #include "game/gameplay/inventory_rows.h"
 #include "game/gameplay/menu_bag.h"
+#include "game/gameplay/menu_bonus.h"
 #include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_frame.h"
@@ -68,8 +69,11 @@ int SlotUnderCursor(const MenuWidgetNode *list)
 /// tool workshop) the equipped weapon or armor of the side; -1 none.
 int PanelSlot(void)
 {
-    const int slot = SlotUnderCursor(PickerList());
+    const MenuWidgetNode *list = PickerList();
+    const int slot = SlotUnderCursor(list);
     if (slot >= 0 || g_MenuLayoutLocked) return slot;
+    // The bonus-point screen keeps showing the item it spends on.
+    if (g_MenuItemUseMode && !list) return Inv_RestoreSelection(0);
     return g_InvItemUsableFlag ? Inv_GetWeaponSlot() : Inv_GetArmorSlot();
 }
 
@@ -207,8 +211,11 @@ void Cancel(void)
         // Opened by a script: cancelling ends the menu.
         g_MenuItemRenameMode = g_MenuItemDiscardMode = 0;
         Inv_SetActiveList(MENU_RESULT_CANCELLED, nullptr);
-    } else if (g_MenuLayoutLocked || g_MenuItemUseMode) {
-        g_MenuLayoutLocked = g_MenuItemUseMode = 0;
+    } else if (g_MenuItemUseMode) {
+        MenuWidget_NavScrollTo(MENU_PICKER_SOURCE_ID);
+        Menu_ExitBonusPointAllocation();
+    } else if (g_MenuLayoutLocked) {
+        g_MenuLayoutLocked = 0;
         Menu_CloseItemList(0, 0);
         MenuWidget_NavScrollTo(kToolPanelId);
         if (!g_MenuEquipMode) {
@@ -289,18 +296,8 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
     if (list->list.cursor_column >= 0 && !source_list) MenuWidget_SetCurrentNode(list);
     SetHidden(MENU_BAG_ID, 1);
     SetHidden(MENU_BAG_HEADER_ID, 1);
-    if (MenuWidgetNode *slots =
-            MenuWidget_CreateSimpleNode(MENU_PICKER_SLOTS_ID, list, nullptr, 0)) {
-        slots->window.bright = 1;
-        MenuWidget_OffsetPosition(slots, 6, 0);
-        if (MenuWidgetNode *icons = MenuWidget_CreateNode(MENU_PICKER_SLOTS_ID, slots, slots)) {
-            MenuWidget_ClearColumnLayout(icons);
-            icons->draw = Menu_DrawUsableItemActionList;
-            if (MenuWidgetNode *panel =
-                    MenuWidget_CreateSimpleNode(MENU_PICKER_PANEL_ID, icons, nullptr, 0))
-                panel->draw = Menu_StepEquipSlotSelect2;
-        }
-    }
+    if (g_MenuItemUseMode) Menu_OpenBonusPointPanels(window, list);
+    Menu_CreatePickerPanels(list);
     g_MenuStatItemStatIndex = 0;
     g_MenuStatItemAmount = 0;
     if (source >= 0) {
@@ -318,6 +315,23 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
         HidePanels();
     else
         Menu_AlignEquipPanels();
+}
+
+MenuWidgetNode *Menu_CreatePickerPanels(MenuWidgetNode *parent)
+{
+    MenuWidgetNode *slots = MenuWidget_CreateSimpleNode(MENU_PICKER_SLOTS_ID, parent, nullptr, 0);
+    if (!slots) return nullptr;
+    slots->window.bright = 1;
+    MenuWidget_OffsetPosition(slots, 6, 0);
+    MenuWidgetNode *icons = MenuWidget_CreateNode(MENU_PICKER_SLOTS_ID, slots, slots);
+    if (!icons) return nullptr;
+    MenuWidget_ClearColumnLayout(icons);
+    icons->draw = Menu_DrawUsableItemActionList;
+    MenuWidgetNode *panel = MenuWidget_CreateSimpleNode(MENU_PICKER_PANEL_ID, icons, nullptr, 0);
+    if (!panel) return nullptr;
+    panel->draw = Menu_StepEquipSlotSelect2;
+    if (g_MenuItemUseMode) Menu_AddBonusPointItemRows(panel);
+    return panel;
 }
 
 void Menu_AlignEquipPanels(void)
@@ -376,8 +390,10 @@ int Menu_ItemListInputHandler(MenuWidgetNode *, uint32_t events)
             ConfirmStatItem(list);
         } else if (g_MenuItemRenameMode || g_MenuItemDiscardMode) {
             ConfirmScriptPick(list);
+        } else if (g_MenuItemUseMode) {
+            Menu_PickBonusPointItem(list);
         } else {
-            // The tool workshop and bonus points confirm on their own screens.
+            // The tool workshop confirms on its own screen.
             Menu_PlayErrorSound();
         }
         return 1;

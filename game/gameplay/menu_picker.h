@@ -34,6 +34,9 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect);
 int Menu_ItemListInputHandler(MenuWidgetNode *window, uint32_t events);
 /// Draw callback of window 15: the item under the cursor.
 void Menu_StepEquipSlotSelect2(MenuWidgetNode *window);
+/// Window 11 with its list and window 15 under `parent` (in the bonus-point
+/// screen with list 29); window 15, or null when the pool is full.
+MenuWidgetNode *Menu_CreatePickerPanels(MenuWidgetNode *parent);
 /// Places and shows windows 15, 11 and 47 beside the picker.
 void Menu_AlignEquipPanels(void);
 /// Closes the picker; the bag shows again.
