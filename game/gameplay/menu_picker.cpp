@@ -13,6 +13,7 @@
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menu_workshop.h"
 #include "game/gameplay/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/resident.h"
@@ -296,6 +297,7 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
     if (list->list.cursor_column >= 0 && !source_list) MenuWidget_SetCurrentNode(list);
     SetHidden(MENU_BAG_ID, 1);
     SetHidden(MENU_BAG_HEADER_ID, 1);
+    if (g_MenuLayoutLocked) Menu_OpenToolCounts();
     if (g_MenuItemUseMode) Menu_OpenBonusPointPanels(window, list);
     Menu_CreatePickerPanels(list);
     g_MenuStatItemStatIndex = 0;
@@ -392,8 +394,9 @@ int Menu_ItemListInputHandler(MenuWidgetNode *, uint32_t events)
             ConfirmScriptPick(list);
         } else if (g_MenuItemUseMode) {
             Menu_PickBonusPointItem(list);
+        } else if (g_MenuLayoutLocked) {
+            Menu_PickToolSource(list);
         } else {
-            // The tool workshop confirms on its own screen.
             Menu_PlayErrorSound();
         }
         return 1;
