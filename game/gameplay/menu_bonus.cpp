@@ -30,7 +30,7 @@ namespace
 
 int32_t *const W = g_MenuStatWorkspace;
 constexpr int kOwnStatFirst = 5, kOwnStatRows = 2, kStatCap = 999, kArmorKind = 9;
-constexpr int kStorageCommandsId = 50, kToolPanelId = 47;
+constexpr int kToolPanelId = 47;
 constexpr int kPointsSprite = 147, kArrowSprite = 77, kOwnStatSprite = 145, kStatSprite = 140;
 constexpr int kBaseHeading = 135, kBonusHeading = 136;
 
@@ -46,31 +46,12 @@ int StatLevel(int stat, int32_t value)
     return level;
 }
 
-int BonusStat(const uint8_t *data, int i)
-{
-    return int16_t(data[ITEM_BONUS_STATS + 2 * i] | data[ITEM_BONUS_STATS + 2 * i + 1] << 8);
-}
-
-void SetBonusStat(uint8_t *data, int i, int v)
-{
-    data[ITEM_BONUS_STATS + 2 * i] = uint8_t(v);
-    data[ITEM_BONUS_STATS + 2 * i + 1] = uint8_t(v >> 8);
-}
-
 /// The screen's values reach the runtime state: the seven stat words and BP.
 void StoreResults(void)
 {
     for (int i = 0; i < MENU_STAT_WORDS; ++i)
         vq::WriteU16(Runtime(vq::save::kStatLevels) + 2 * size_t(i), uint16_t(W[i]));
     vq::WriteU32(Runtime(vq::save::kBonusPoints), uint32_t(std::max(g_BonusPointDisplayValue, 0)));
-}
-
-/// The commands list the screen hangs under: storage list 50 or main list 0.
-MenuWidgetNode *HomeList(void)
-{
-    if (g_MenuEquipMode)
-        if (MenuWidgetNode *commands = MenuWidget_FindList(kStorageCommandsId)) return commands;
-    return MenuWidget_FindList(MENU_MAIN_WINDOW_ID);
 }
 
 MenuWidgetNode *PickerList(void)
@@ -120,9 +101,9 @@ bool StepDown(void)
     if (w < MENU_BONUS_STEP_COST) return false;
     const int stat = g_BonusPointSpendStat;
     if (stat < kOwnStatFirst) {
-        const int bonus = BonusStat(g_BonusPointSpendItemCopy, stat);
+        const int bonus = Menu_ItemBonusStat(g_BonusPointSpendItemCopy, stat);
         if (bonus >= kStatCap) return false;
-        SetBonusStat(g_BonusPointSpendItemCopy, stat, bonus + 1);
+        Menu_SetItemBonusStat(g_BonusPointSpendItemCopy, stat, bonus + 1);
     } else {
         int32_t left = 0;
         Ezu_StatQueryDistanceAndSubLevel(stat, g_BonusPointSpendCurrentValue, &left, nullptr);
@@ -139,9 +120,9 @@ bool StepUp(void)
     const int stat = g_BonusPointSpendStat;
     if (stat < kOwnStatFirst) {
         const uint8_t *item = PickedItem();
-        const int bonus = BonusStat(g_BonusPointSpendItemCopy, stat);
-        if (!item || bonus <= BonusStat(item, stat)) return false;
-        SetBonusStat(g_BonusPointSpendItemCopy, stat, bonus - 1);
+        const int bonus = Menu_ItemBonusStat(g_BonusPointSpendItemCopy, stat);
+        if (!item || bonus <= Menu_ItemBonusStat(item, stat)) return false;
+        Menu_SetItemBonusStat(g_BonusPointSpendItemCopy, stat, bonus - 1);
     } else {
         int32_t &value = g_BonusPointSpendCurrentValue;
         if (value <= W[stat]) return false;
@@ -198,9 +179,10 @@ void DrawItemStat(int stat)
     Draw_StatePop();
     Draw_AllocSprite((armor ? 127 : 124) + stat);
     Draw_OffsetCursor(30, 0);
-    Draw_PrintNumberWidth4(std::min(c[ITEM_BASE_STATS + stat] + BonusStat(c, stat), kStatCap));
+    Draw_PrintNumberWidth4(
+        std::min(c[ITEM_BASE_STATS + stat] + Menu_ItemBonusStat(c, stat), kStatCap));
     Draw_PrintNumberWidth4(c[ITEM_BASE_STATS + stat]);
-    Draw_PrintSignedNumberWidth4(BonusStat(c, stat));
+    Draw_PrintSignedNumberWidth4(Menu_ItemBonusStat(c, stat));
 }
 
 } // namespace
@@ -273,7 +255,7 @@ void Menu_PickBonusPointItem(MenuWidgetNode *picker_list)
         MenuWidget_NavScrollTo(id);
     // The item's panels went with the picker: they open again under the
     // commands list, beside it.
-    MenuWidgetNode *panel = Menu_CreatePickerPanels(HomeList());
+    MenuWidgetNode *panel = Menu_CreatePickerPanels(Menu_GetCommandsList());
     for (int id : {int(MENU_PICKER_PANEL_ID), int(MENU_PICKER_SLOTS_ID)})
         if (MenuWidgetNode *w = MenuWidget_FindWindow(id)) {
             w->x = 28;
@@ -350,7 +332,7 @@ int Menu_BonusPointCancelHandler(MenuWidgetNode *, uint32_t events)
     }
     if (events & MENU_EVENT_CANCEL) {
         Menu_CloseItemList(0, 0);
-        MenuWidget_SetCurrentNode(HomeList());
+        MenuWidget_SetCurrentNode(Menu_GetCommandsList());
         StoreResults();
         Menu_StepInventoryRoot(894, MENU_PICK_NONE, -1);
         Menu_PlayCancelSound();

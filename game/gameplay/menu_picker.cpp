@@ -78,17 +78,6 @@ int PanelSlot(void)
     return g_InvItemUsableFlag ? Inv_GetWeaponSlot() : Inv_GetArmorSlot();
 }
 
-int16_t BonusStat(const uint8_t *data, int i)
-{
-    return int16_t(data[ITEM_BONUS_STATS + 2 * i] | data[ITEM_BONUS_STATS + 2 * i + 1] << 8);
-}
-
-void SetBonusStat(uint8_t *data, int i, int v)
-{
-    data[ITEM_BONUS_STATS + 2 * i] = uint8_t(v);
-    data[ITEM_BONUS_STATS + 2 * i + 1] = uint8_t(v >> 8);
-}
-
 /// A bonus stat after the stat item: raised by its amount, never past 999.
 int Raised(int value)
 {
@@ -125,7 +114,7 @@ void DrawBaseAndBonus(const uint8_t *data)
         Draw_StatePush();
         Draw_OffsetCursor(72, 28 + 14 * (2 - i));
         Draw_PrintNumberWidth4(data[ITEM_BASE_STATS + i]);
-        Draw_PrintSignedNumberWidth4(BonusStat(data, i));
+        Draw_PrintSignedNumberWidth4(Menu_ItemBonusStat(data, i));
         Draw_StatePop();
     }
 }
@@ -140,7 +129,7 @@ void DrawStatItemPreview(const uint8_t *data)
     Draw_AllocSprite(136);
     Draw_StatePop();
     for (int i = 0; i < 3; ++i) {
-        const int before = BonusStat(data, i);
+        const int before = Menu_ItemBonusStat(data, i);
         const int after = i == g_MenuStatItemStatIndex ? Raised(before) : before;
         Draw_StatePush();
         Draw_OffsetCursor(72, 28 + 14 * i);
@@ -164,8 +153,8 @@ void ConfirmStatItem(MenuWidgetNode *list)
         return;
     }
     if (g_MenuStatItemStatIndex <= 2)
-        SetBonusStat(data, g_MenuStatItemStatIndex,
-                     Raised(BonusStat(data, g_MenuStatItemStatIndex)));
+        Menu_SetItemBonusStat(data, g_MenuStatItemStatIndex,
+                              Raised(Menu_ItemBonusStat(data, g_MenuStatItemStatIndex)));
     Inv_SelectActiveList(g_MenuSourceItemList);
     Inv_RemoveActiveListItem(g_MenuSourceItemSlot);
     Inv_SelectBag();
@@ -230,6 +219,24 @@ void Cancel(void)
 }
 
 } // namespace
+
+int Menu_ItemBonusStat(const uint8_t *data, int i)
+{
+    return int16_t(data[ITEM_BONUS_STATS + 2 * i] | data[ITEM_BONUS_STATS + 2 * i + 1] << 8);
+}
+
+void Menu_SetItemBonusStat(uint8_t *data, int i, int v)
+{
+    data[ITEM_BONUS_STATS + 2 * i] = uint8_t(v);
+    data[ITEM_BONUS_STATS + 2 * i + 1] = uint8_t(v >> 8);
+}
+
+MenuWidgetNode *Menu_GetCommandsList(void)
+{
+    if (g_MenuEquipMode)
+        if (MenuWidgetNode *commands = MenuWidget_FindList(kStorageCommandsId)) return commands;
+    return MenuWidget_FindList(MENU_MAIN_WINDOW_ID);
+}
 
 int Menu_GetEquipMode(void)
 {

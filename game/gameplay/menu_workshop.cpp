@@ -27,7 +27,7 @@ namespace
 {
 
 constexpr int kTools = 4, kUnlimited = EQUIP_TOOL_UNLIMITED, kArmorKind = 9;
-constexpr int kStorageCommandsId = 50, kPickerFilter = 830;
+constexpr int kPickerFilter = 830;
 constexpr int kNoRoomText = 7, kHasModText = 99;
 constexpr int kWholeItemText = 102, kTypeAText = 100, kTypeBText = 101, kLostText = 103,
               kAskText = 104, kChoiceText = 105, kTypeANameText = 106, kTypeBNameText = 107;
@@ -35,13 +35,6 @@ constexpr int kWholeItemText = 102, kTypeAText = 100, kTypeBText = 101, kLostTex
 constexpr int kStage3Windows[] = {MENU_TOOL_CHOICE_ID, MENU_TOOL_TARGET_MODS_ID,
                                   MENU_TOOL_TARGET_ID, MENU_EQUIP_CURRENT_ID,
                                   MENU_EQUIP_MODS_ID,  MENU_EQUIP_CANDIDATES_ID};
-
-MenuWidgetNode *HomeList(void)
-{
-    if (g_MenuEquipMode)
-        if (MenuWidgetNode *commands = MenuWidget_FindList(kStorageCommandsId)) return commands;
-    return MenuWidget_FindList(MENU_MAIN_WINDOW_ID);
-}
 
 bool AllCountsZero(void)
 {
@@ -135,7 +128,7 @@ void Commit(void)
     if (Inv_TransferItemBetweenLists(list, pos, tool, count) && count < kUnlimited && count > 0)
         --count;
     CloseStage3();
-    MenuWidget_SetCurrentNode(HomeList());
+    MenuWidget_SetCurrentNode(Menu_GetCommandsList());
     Menu_StepInventoryRoot(kPickerFilter, MENU_PICK_NONE, other);
     Inv_SelectBag();
     for (int slot : slots) {
@@ -195,7 +188,7 @@ void Menu_PickToolSource(MenuWidgetNode *picker_list)
     if (MenuWidgetNode *source = MenuWidget_FindWindow(MENU_PICKER_SOURCE_ID))
         MenuWidget_OffsetPosition(source, 152, 0);
     g_InvItemUsableFlag = kind != kArmorKind;
-    MenuWidgetNode *home = HomeList();
+    MenuWidgetNode *home = Menu_GetCommandsList();
     Menu_CreateInventoryListView(home);
     Menu_CreateEquipItemSelectionView(home);
     Menu_StepSkillList(MenuWidget_FindList(MENU_EQUIP_CURRENT_ID), 1);
@@ -239,7 +232,7 @@ int Menu_ToolTargetInput(MenuWidgetNode *, uint32_t events)
         for (int id : {MENU_EQUIP_CANDIDATE_MODS_ID, MENU_EQUIP_CANDIDATES_ID,
                        MENU_EQUIP_CURRENT_ID, MENU_EQUIP_MODS_ID})
             MenuWidget_NavScrollTo(id);
-        MenuWidget_SetCurrentNode(HomeList());
+        MenuWidget_SetCurrentNode(Menu_GetCommandsList());
         Menu_StepInventoryRoot(kPickerFilter, MENU_PICK_NONE, -1);
         Menu_PlayCancelSound();
         return 1;
@@ -255,7 +248,7 @@ void Menu_ConfigureScreen(void)
     MenuWidgetNode *source_mods = MenuWidget_FindList(MENU_EQUIP_MODS_ID);
     if (source_mods) source_mods->list.column_width = 62;
     if (MenuWidgetNode *w = MenuWidget_FindWindow(MENU_EQUIP_CANDIDATES_ID)) w->window.hidden = 1;
-    MenuWidgetNode *home = HomeList();
+    MenuWidgetNode *home = Menu_GetCommandsList();
     Menu_CreateItemDetailView(home);
     MenuWidgetNode *target_mods = MenuWidget_FindList(MENU_TOOL_TARGET_MODS_ID);
     if (source_mods && target_mods) {
@@ -309,7 +302,7 @@ void Menu_InitCategoryTabs(void)
     Inv_BuildStorageDisplay();
     const int back = Inv_RestoreSelection(1 - g_MenuSelectedItemList);
     CloseStage3();
-    MenuWidget_SetCurrentNode(HomeList());
+    MenuWidget_SetCurrentNode(Menu_GetCommandsList());
     Menu_StepInventoryRoot(kPickerFilter, MENU_PICK_NONE, back);
     Menu_PlayCancelSound();
 }
