@@ -219,8 +219,16 @@ ITEM_RECORDS = 255
 FIRST_SPELL_ITEM = 236
 STARTING_WEAPON, STARTING_ARMOR = 68, 150
 # Kind by id: the starting weapon (kind 1), the armor (9), the three pool
-# items 19-21 (kinds 19-21); every other item is plain (kind 14), spells 10.
+# items 19-21 (kinds 19-21), the tools and stat items below; every other item
+# is plain (kind 14), spells 10.
 ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21}
+# The workshop's tools: kinds 12 and 13 used up by a move, 14 and 15 never.
+TOOL_ITEMS = {120: 12, 121: 13, 122: 14, 123: 15}
+ITEM_KINDS.update(TOOL_ITEMS)
+# Stat items (kind 10): use code and amount; codes 4-6 raise bonus stat
+# code & 3 of a weapon, 12-14 of an armor.
+STAT_ITEMS = {124: (4, 10), 125: (5, 10), 126: (12, 10)}
+ITEM_KINDS.update({n: 10 for n in STAT_ITEMS})
 
 
 def item_record(n):
@@ -230,16 +238,19 @@ def item_record(n):
     stats (30, 100, 15) and a full magazine of 15, the armor (20, 10, 30);
     spells of even number are usable outside battle (use code 1)."""
     kind = 10 if n >= FIRST_SPELL_ITEM else ITEM_KINDS.get(n, 14)
-    flags = 0x03 | (0x80 if kind == 14 else 0)
-    stats, ammo, use = (0, 0, 0), 0, 0
+    plain = kind == 14 and n not in TOOL_ITEMS
+    flags = 0x03 | (0x80 if plain else 0)
+    stats, ammo, use, amount = (0, 0, 0), 0, 0, 0
     if kind == 1:
         stats, ammo = (30, 100, 15), 15
     elif kind == 9:
         stats = (20, 10, 30)
+    elif n in STAT_ITEMS:
+        use, amount = STAT_ITEMS[n]
     elif kind == 10:
         use = 1 if (n - FIRST_SPELL_ITEM) % 2 == 0 else 0
     rec = bytes([n % 200 + 1, 3, 0, 0, n, flags, kind]) + bytes(stats)
-    rec += struct.pack('<HH', ammo, 0) + bytes([use, 0]) + bytes(4)
+    rec += struct.pack('<HH', ammo, amount) + bytes([use, 0]) + bytes(4)
     return rec + bytes([0]) + bytes(11)
 
 

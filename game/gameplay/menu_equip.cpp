@@ -10,8 +10,10 @@
 #include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_picker.h"
 #include "game/gameplay/menu_screens.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menu_workshop.h"
 #include "game/gameplay/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/render/text_encoding.h"
@@ -59,9 +61,11 @@ MenuWidgetNode *List(int id)
     return Find(MENU_WIDGET_LIST, id);
 }
 
-/// The equipped slot of the screen's side (-1 none).
+/// The equipped slot of the screen's side (-1 none); in the tool workshop
+/// the source item (selection 0) takes its place.
 int EquippedSlot()
 {
+    if (g_MenuLayoutLocked) return Inv_RestoreSelection(0);
     return WeaponSide() ? Inv_GetWeaponSlot() : Inv_GetArmorSlot();
 }
 
@@ -75,6 +79,14 @@ const uint8_t *SlotData(int slot)
 
 void FillCandidates()
 {
+    if (g_MenuLayoutLocked) {
+        // The tool workshop's targets: the source's group, with mod slots.
+        const int source = Inv_RestoreSelection(0);
+        const uint8_t *data = SlotData(source);
+        Inv_BuildFilteredPackedListExcluding(Menu_ToolGroupMask(data ? data[ITEM_KIND] : 0),
+                                             source);
+        return;
+    }
     Inv_SelectBag();
     Inv_BuildFilteredPackedList(WeaponSide() ? kWeaponKinds : kArmorKinds);
 }
@@ -219,6 +231,7 @@ void Menu_StepSkillList(MenuWidgetNode *list5, int focus)
     Draw_SetPrimCallback(list, count);
     if (g_MenuEquipMode) MenuWidget_OffsetPosition(list, 0, 20);
     if (focus) MenuWidget_SetCurrentNode(list);
+    if (g_MenuLayoutLocked && !g_MenuEquipMode) OpenCandidateMods(list);
     Menu_PlayConfirmSound();
 }
 
@@ -229,6 +242,8 @@ int Menu_StepSkillScreen(MenuWidgetNode *, uint32_t events)
     MenuWidgetNode *current = List(MENU_EQUIP_CURRENT_ID);
     MenuWidgetNode *mods_window = Window(MENU_EQUIP_MODS_ID);
     MenuWidgetNode *candidates = List(MENU_EQUIP_CANDIDATES_ID);
+    if (g_MenuLayoutLocked && Window(MENU_TOOL_TARGET_ID) && !(events & MENU_EVENT_DOWN))
+        return Menu_ToolModViewInput(events);
     if (events & MENU_EVENT_DOWN) {
         if (!mods_window || mods_window->window.hidden) return 0;
         if (current) current->list.cursor_column = -1;
@@ -260,6 +275,8 @@ int Menu_StepSkillScreen(MenuWidgetNode *, uint32_t events)
 
 int Menu_InventoryPageInputHandler(MenuWidgetNode *, uint32_t events)
 {
+    if (g_MenuLayoutLocked && Window(MENU_TOOL_TARGET_ID) && !(events & MENU_EVENT_UP))
+        return Menu_ToolModViewInput(events);
     if (events & MENU_EVENT_UP) {
         MenuWidgetNode *current = List(MENU_EQUIP_CURRENT_ID);
         if (current) FocusAt(current, 0, std::max(current->list.total_rows - 1, 0));
@@ -278,6 +295,7 @@ int Menu_InventoryPageInputHandler(MenuWidgetNode *, uint32_t events)
 
 int Menu_StepEquipConfirm(MenuWidgetNode *window, uint32_t events)
 {
+    if (g_MenuLayoutLocked) return Menu_ToolTargetInput(window, events);
     MenuWidgetNode *list = List(MENU_EQUIP_CANDIDATES_ID);
     if (events & MENU_EVENT_CONFIRM) {
         const int slot = list ? Inv_GetPackedListItem(list->list.cursor_row) : 0;
@@ -463,6 +481,11 @@ void Menu_SoundTestSelect(MenuWidgetNode *list, int row)
     Draw_PrintTextById(57);
 }
 
+void Menu_DrawItemModList(MenuWidgetNode *list, int slot)
+{
+    DrawModList(list, slot);
+}
+
 void Menu_DrawUsableItemActionList(MenuWidgetNode *list)
 {
     DrawModList(list, Inv_RestoreSelection(0));
@@ -510,7 +533,10 @@ void Menu_HandleInput(MenuWidgetNode *, int row)
     if (row < 0 || row >= Inv_GetPackedListCount()) return;
     Inv_SelectBag();
     const int slot = Inv_GetPackedListItem(row);
-    if (Inv_IsEzuInventorySlotReserved(slot) && !g_MenuLayoutLocked) {
+    const bool dimmed = g_MenuLayoutLocked ? Window(MENU_PICKER_ID) && Menu_ToolSourceDimmed(slot)
+                                           : Inv_IsEzuInventorySlotReserved(slot);
+    Inv_SelectBag();
+    if (dimmed) {
         Draw_SetTextDimmed(1);
         Draw_DropShadow();
     }

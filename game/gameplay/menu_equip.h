@@ -51,6 +51,8 @@ void Menu_StepEquipSlotSelect(MenuWidgetNode *window);
 void Menu_DrawEquipStatsDelta(int slot);
 void Menu_StepItemGridScroll(int current, int candidate);
 void Menu_DrawUsableItemActionList(MenuWidgetNode *list);
+/// The mod-slot rows of the item in bag slot `slot` (-1: none) in `list`.
+void Menu_DrawItemModList(MenuWidgetNode *list, int slot);
 void Menu_SetupSkillSubmenu(MenuWidgetNode *list);
 void Menu_DrawActionCodeItem(MenuWidgetNode *list, int row);
 void Menu_DrawEquipSelectionList(MenuWidgetNode *list);

@@ -6,12 +6,14 @@
 #include "game/gameplay/inventory_change.h"
 #include "game/gameplay/inventory_rows.h"
 #include "game/gameplay/menu_bag.h"
+#include "game/gameplay/menu_bonus.h"
 #include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menu_workshop.h"
 #include "game/gameplay/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/resident.h"
@@ -68,20 +70,12 @@ int SlotUnderCursor(const MenuWidgetNode *list)
 /// tool workshop) the equipped weapon or armor of the side; -1 none.
 int PanelSlot(void)
 {
-    const int slot = SlotUnderCursor(PickerList());
+    const MenuWidgetNode *list = PickerList();
+    const int slot = SlotUnderCursor(list);
     if (slot >= 0 || g_MenuLayoutLocked) return slot;
+    // The bonus-point screen keeps showing the item it spends on.
+    if (g_MenuItemUseMode && !list) return Inv_RestoreSelection(0);
     return g_InvItemUsableFlag ? Inv_GetWeaponSlot() : Inv_GetArmorSlot();
-}
-
-int16_t BonusStat(const uint8_t *data, int i)
-{
-    return int16_t(data[ITEM_BONUS_STATS + 2 * i] | data[ITEM_BONUS_STATS + 2 * i + 1] << 8);
-}
-
-void SetBonusStat(uint8_t *data, int i, int v)
-{
-    data[ITEM_BONUS_STATS + 2 * i] = uint8_t(v);
-    data[ITEM_BONUS_STATS + 2 * i + 1] = uint8_t(v >> 8);
 }
 
 /// A bonus stat after the stat item: raised by its amount, never past 999.
@@ -120,7 +114,7 @@ void DrawBaseAndBonus(const uint8_t *data)
         Draw_StatePush();
         Draw_OffsetCursor(72, 28 + 14 * (2 - i));
         Draw_PrintNumberWidth4(data[ITEM_BASE_STATS + i]);
-        Draw_PrintSignedNumberWidth4(BonusStat(data, i));
+        Draw_PrintSignedNumberWidth4(Menu_ItemBonusStat(data, i));
         Draw_StatePop();
     }
 }
@@ -135,7 +129,7 @@ void DrawStatItemPreview(const uint8_t *data)
     Draw_AllocSprite(136);
     Draw_StatePop();
     for (int i = 0; i < 3; ++i) {
-        const int before = BonusStat(data, i);
+        const int before = Menu_ItemBonusStat(data, i);
         const int after = i == g_MenuStatItemStatIndex ? Raised(before) : before;
         Draw_StatePush();
         Draw_OffsetCursor(72, 28 + 14 * i);
@@ -159,8 +153,8 @@ void ConfirmStatItem(MenuWidgetNode *list)
         return;
     }
     if (g_MenuStatItemStatIndex <= 2)
-        SetBonusStat(data, g_MenuStatItemStatIndex,
-                     Raised(BonusStat(data, g_MenuStatItemStatIndex)));
+        Menu_SetItemBonusStat(data, g_MenuStatItemStatIndex,
+                              Raised(Menu_ItemBonusStat(data, g_MenuStatItemStatIndex)));
     Inv_SelectActiveList(g_MenuSourceItemList);
     Inv_RemoveActiveListItem(g_MenuSourceItemSlot);
     Inv_SelectBag();
@@ -207,8 +201,11 @@ void Cancel(void)
         // Opened by a script: cancelling ends the menu.
         g_MenuItemRenameMode = g_MenuItemDiscardMode = 0;
         Inv_SetActiveList(MENU_RESULT_CANCELLED, nullptr);
-    } else if (g_MenuLayoutLocked || g_MenuItemUseMode) {
-        g_MenuLayoutLocked = g_MenuItemUseMode = 0;
+    } else if (g_MenuItemUseMode) {
+        MenuWidget_NavScrollTo(MENU_PICKER_SOURCE_ID);
+        Menu_ExitBonusPointAllocation();
+    } else if (g_MenuLayoutLocked) {
+        g_MenuLayoutLocked = 0;
         Menu_CloseItemList(0, 0);
         MenuWidget_NavScrollTo(kToolPanelId);
         if (!g_MenuEquipMode) {
@@ -222,6 +219,24 @@ void Cancel(void)
 }
 
 } // namespace
+
+int Menu_ItemBonusStat(const uint8_t *data, int i)
+{
+    return int16_t(data[ITEM_BONUS_STATS + 2 * i] | data[ITEM_BONUS_STATS + 2 * i + 1] << 8);
+}
+
+void Menu_SetItemBonusStat(uint8_t *data, int i, int v)
+{
+    data[ITEM_BONUS_STATS + 2 * i] = uint8_t(v);
+    data[ITEM_BONUS_STATS + 2 * i + 1] = uint8_t(v >> 8);
+}
+
+MenuWidgetNode *Menu_GetCommandsList(void)
+{
+    if (g_MenuEquipMode)
+        if (MenuWidgetNode *commands = MenuWidget_FindList(kStorageCommandsId)) return commands;
+    return MenuWidget_FindList(MENU_MAIN_WINDOW_ID);
+}
 
 int Menu_GetEquipMode(void)
 {
@@ -289,18 +304,9 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
     if (list->list.cursor_column >= 0 && !source_list) MenuWidget_SetCurrentNode(list);
     SetHidden(MENU_BAG_ID, 1);
     SetHidden(MENU_BAG_HEADER_ID, 1);
-    if (MenuWidgetNode *slots =
-            MenuWidget_CreateSimpleNode(MENU_PICKER_SLOTS_ID, list, nullptr, 0)) {
-        slots->window.bright = 1;
-        MenuWidget_OffsetPosition(slots, 6, 0);
-        if (MenuWidgetNode *icons = MenuWidget_CreateNode(MENU_PICKER_SLOTS_ID, slots, slots)) {
-            MenuWidget_ClearColumnLayout(icons);
-            icons->draw = Menu_DrawUsableItemActionList;
-            if (MenuWidgetNode *panel =
-                    MenuWidget_CreateSimpleNode(MENU_PICKER_PANEL_ID, icons, nullptr, 0))
-                panel->draw = Menu_StepEquipSlotSelect2;
-        }
-    }
+    if (g_MenuLayoutLocked) Menu_OpenToolCounts();
+    if (g_MenuItemUseMode) Menu_OpenBonusPointPanels(window, list);
+    Menu_CreatePickerPanels(list);
     g_MenuStatItemStatIndex = 0;
     g_MenuStatItemAmount = 0;
     if (source >= 0) {
@@ -318,6 +324,23 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect)
         HidePanels();
     else
         Menu_AlignEquipPanels();
+}
+
+MenuWidgetNode *Menu_CreatePickerPanels(MenuWidgetNode *parent)
+{
+    MenuWidgetNode *slots = MenuWidget_CreateSimpleNode(MENU_PICKER_SLOTS_ID, parent, nullptr, 0);
+    if (!slots) return nullptr;
+    slots->window.bright = 1;
+    MenuWidget_OffsetPosition(slots, 6, 0);
+    MenuWidgetNode *icons = MenuWidget_CreateNode(MENU_PICKER_SLOTS_ID, slots, slots);
+    if (!icons) return nullptr;
+    MenuWidget_ClearColumnLayout(icons);
+    icons->draw = Menu_DrawUsableItemActionList;
+    MenuWidgetNode *panel = MenuWidget_CreateSimpleNode(MENU_PICKER_PANEL_ID, icons, nullptr, 0);
+    if (!panel) return nullptr;
+    panel->draw = Menu_StepEquipSlotSelect2;
+    if (g_MenuItemUseMode) Menu_AddBonusPointItemRows(panel);
+    return panel;
 }
 
 void Menu_AlignEquipPanels(void)
@@ -376,8 +399,11 @@ int Menu_ItemListInputHandler(MenuWidgetNode *, uint32_t events)
             ConfirmStatItem(list);
         } else if (g_MenuItemRenameMode || g_MenuItemDiscardMode) {
             ConfirmScriptPick(list);
+        } else if (g_MenuItemUseMode) {
+            Menu_PickBonusPointItem(list);
+        } else if (g_MenuLayoutLocked) {
+            Menu_PickToolSource(list);
         } else {
-            // The tool workshop and bonus points confirm on their own screens.
             Menu_PlayErrorSound();
         }
         return 1;

@@ -34,6 +34,9 @@ void Menu_StepInventoryRoot(int filter, int source, int preselect);
 int Menu_ItemListInputHandler(MenuWidgetNode *window, uint32_t events);
 /// Draw callback of window 15: the item under the cursor.
 void Menu_StepEquipSlotSelect2(MenuWidgetNode *window);
+/// Window 11 with its list and window 15 under `parent` (in the bonus-point
+/// screen with list 29); window 15, or null when the pool is full.
+MenuWidgetNode *Menu_CreatePickerPanels(MenuWidgetNode *parent);
 /// Places and shows windows 15, 11 and 47 beside the picker.
 void Menu_AlignEquipPanels(void);
 /// Closes the picker; the bag shows again.
@@ -45,6 +48,12 @@ int Menu_InventoryPageNavHandler(MenuWidgetNode *window, uint32_t events);
 /// Draw callback of list 54, and its row.
 void Menu_DrawBattleCommandList(MenuWidgetNode *list);
 void Menu_DrawBattleCommandItem(MenuWidgetNode *list, int row);
+/// Bonus stat i (0..2) of an item record, and setting it.
+int Menu_ItemBonusStat(const uint8_t *data, int i);
+void Menu_SetItemBonusStat(uint8_t *data, int i, int v);
+/// The commands list the picker's screens hang under: storage list 50 in
+/// the storage screen, else main-menu list 0.
+MenuWidgetNode *Menu_GetCommandsList(void);
 /// g_MenuEquipMode.
 int Menu_GetEquipMode(void);
 /// Reopens the storage screen in its mode.

@@ -247,6 +247,7 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         const char *calls;
         int window = -1; // the screen's window, for the screens built so far
         int side = -1;   // g_InvItemUsableFlag of the change screen
+        int own = -1;    // a window of the status panel the screen opens anew
     };
     const Case cases[] = {
         {"mask 45: bag", 45, 0, "", 1},
@@ -256,7 +257,7 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         {"spells", 511, 1, "", MENU_SPELL_LIST_ID},
         {"sort", 511, 5, "Menu_CreateInvSwapView(0)"},
         {"tool workshop", 511, 6, "", 13},
-        {"bonus points", 511, 7, "", 13},
+        {"bonus points", 511, 7, "", 13, -1, MENU_BONUS_POINT_ID},
     };
     for (const Case &c : cases) {
         ResetMenus();
@@ -271,7 +272,7 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
             EXPECT_EQ(g_InvItemUsableFlag, c.side) << c.name;
         }
         for (int id : {18, 24, 45})
-            EXPECT_FALSE(HasWindow(id)) << c.name << ": the status panel closes";
+            EXPECT_EQ(HasWindow(id), id == c.own) << c.name << ": the status panel closes";
     }
     EXPECT_EQ(g_MenuItemUseMode, 1) << "the bonus-point screen's mode";
     EXPECT_EQ(g_MenuBattleStatusOverlayActive, 0);
