@@ -2,10 +2,15 @@
 // are not rectangles.
 #include "game/gameplay/menu_rows.h"
 
+#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory_rows.h"
+#include "game/gameplay/menu_main.h"
 #include "game/gameplay/save_dialogs.h"
 #include "game/render/draw2d.h"
 #include "game/render/text_encoding.h"
 #include "game/runtime/resident.h"
+#include "mods/host/vq_game_menu.h"
+#include "mods/host/vq_hook.h"
 
 namespace
 {
@@ -74,6 +79,17 @@ void Menu_DrawItemIcon(MenuWidgetNode *, int cell)
         Draw_AllocTexturedQuad(letter[0]);
     }
     Draw_OffsetCursor(kLetterStep, 0);
+}
+
+void Menu_DrawSelectableEquipSlotRow(MenuWidgetNode *list, int cell)
+{
+    int32_t dimmed = g_MenuSelectionLocked != 0 || !Inv_TestSelectionBit(cell);
+    VqEquipSlotRowPayload payload = {list, cell, 0, &dimmed};
+    vq_hook_dispatch(VQ_HOOK_EQUIP_SLOT_ROW, &payload);
+    if (Inv_IsEzuInventorySlotReserved(cell)) Draw_DropShadow();
+    Draw_SetTextDimmed(dimmed != 0);
+    Menu_DrawActiveListSlot(cell);
+    Draw_SetTextDimmed(0);
 }
 
 void Menu_DrawInvPanelItemStub(MenuWidgetNode *, int) {}

@@ -16,6 +16,15 @@ typedef struct VqGameMenu {
     const uint8_t *(*item_data)(int id);                /* record of an ItemId, or NULL */
 } VqGameMenu;
 
+/// Hook 33 (equip slot row): a bag row about to be drawn, its slot and the
+/// dimmed flag the row chose, which a handler may change.
+typedef struct VqEquipSlotRowPayload {
+    MenuWidgetNode *list;
+    int32_t slot;
+    int32_t zero;
+    int32_t *dimmed;
+} VqEquipSlotRowPayload;
+
 /// Hook 30 (main menu icon): the row asked for, its kind (9 the item menu)
 /// and the icon to draw, which a handler may change.
 typedef struct VqMainMenuIconPayload {

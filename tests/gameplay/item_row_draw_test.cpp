@@ -10,7 +10,10 @@
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/inventory_found.h"
 #include "game/gameplay/inventory_rows.h"
+#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_rows.h"
 #include "game/render/draw2d.h"
+#include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_hook.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +121,8 @@ struct RowHooks {
     const void *drawn_list = nullptr;
     int32_t drawn_n = -1;
     int drawn_result = 0;
+    // Hook 33: the slot and dimmed flag seen last, and a slot to undim.
+    int32_t row_slot = -1, row_dimmed = -1, undim_slot = -1;
 };
 RowHooks s_hooks;
 
@@ -126,6 +131,15 @@ int OnSlotRow(void *payload, void *)
     if (!s_hooks.replace) return 0;
     *static_cast<const uint8_t **>(payload) = s_hooks.name;
     return 1;
+}
+
+int OnEquipSlotRow(void *payload, void *)
+{
+    auto *p = static_cast<VqEquipSlotRowPayload *>(payload);
+    s_hooks.row_slot = p->slot;
+    s_hooks.row_dimmed = *p->dimmed;
+    if (p->slot == s_hooks.undim_slot) *p->dimmed = 0;
+    return 0;
 }
 
 int OnSlotDrawn(void *payload, void *)
@@ -149,7 +163,8 @@ class ItemRowDraw : public invtest::InventoryTest
         vqtest::StartFakeLanguage();
         static const bool hooked =
             vq_hook_add(VQ_HOOK_SLOT_ROW, OnSlotRow, nullptr, 0, nullptr) == 0 &&
-            vq_hook_add(VQ_HOOK_SLOT_DRAWN, OnSlotDrawn, nullptr, 0, nullptr) == 0;
+            vq_hook_add(VQ_HOOK_SLOT_DRAWN, OnSlotDrawn, nullptr, 0, nullptr) == 0 &&
+            vq_hook_add(VQ_HOOK_EQUIP_SLOT_ROW, OnEquipSlotRow, nullptr, 0, nullptr) == 0;
         ASSERT_TRUE(hooked);
         s_hooks = {};
         InventoryTest::SetUp();
@@ -359,6 +374,43 @@ TEST_F(ItemRowDraw, StorageEntriesAreDimmedWhenNotSelectable)
         }
         EXPECT_EQ(g_DrawTextDimmed, 0) << c.name << ": later rows are not dimmed";
     }
+}
+
+TEST_F(ItemRowDraw, BagRowsAreDimmedByTheirBitsTheLockAndHook33)
+{
+    SetBag(0, 63);
+    SetBag(1, 64);
+    Inv_ClearSelectionBitset();
+    Inv_SetSelectionBit(0);
+    struct Case {
+        const char *name;
+        int slot;
+        bool locked;
+        int undim;
+        Drawn expected;
+        int32_t dimmed; // what the row chose, as hook 33 sees it
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"selectable", 0, false, -1, {Sprite(0, kX, kY), Name(NameCode(63))}, 0, 0x808080},
+        {"bit clear", 1, false, -1, {Sprite(0, kX, kY), Name(NameCode(64))}, 1, 0x404040},
+        {"locked", 0, true, -1, {Sprite(0, kX, kY), Name(NameCode(63))}, 1, 0x404040},
+        {"a mod undims it", 1, false, 1, {Sprite(0, kX, kY), Name(NameCode(64))}, 1, 0x808080},
+        {"an empty slot", 2, false, -1, {}, 1, 0},
+    };
+    for (const Case &c : cases) {
+        Restart();
+        g_MenuSelectionLocked = c.locked ? 1 : 0;
+        s_hooks.undim_slot = c.undim;
+        uint32_t colour = 0;
+        Menu_DrawSelectableEquipSlotRow(nullptr, c.slot);
+        EXPECT_EQ(Printed(&colour), c.expected) << c.name;
+        EXPECT_EQ(colour, c.colour) << c.name;
+        EXPECT_EQ(s_hooks.row_slot, c.slot) << c.name;
+        EXPECT_EQ(s_hooks.row_dimmed, c.dimmed) << c.name;
+        EXPECT_EQ(g_DrawTextDimmed, 0) << c.name << ": later rows are not dimmed";
+    }
+    g_MenuSelectionLocked = 0;
 }
 
 TEST_F(ItemRowDraw, FoundItemsAreDrawnByTheirBaseName)
