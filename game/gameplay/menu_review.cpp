@@ -16,6 +16,7 @@
 #include "game/gameplay/item_list.h"
 #include "game/gameplay/menu_bag.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_rows.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
@@ -135,6 +136,7 @@ void OpenLevelPanel(int dy)
     window->y += dy;
     window->step = Menu_StepVantorScreen;
     window->draw = Menu_DrawBonusPointAnimFrame;
+    window->window.outline = g_MenuLevelUpPanelPoints;
     if (MenuWidgetNode *list = MenuWidget_CreateNode(MENU_LEVEL_LIST_ID, window, window)) {
         MenuWidget_OffsetPosition(list, 68, 2);
         list->list.row_height -= 2;
@@ -253,6 +255,7 @@ void Ezu_SetTotalExp(int32_t exp, int32_t bonus, BattleRewardSlot *slots)
     if (window) {
         window->step = Menu_ConfirmExpAllocation;
         window->draw = Menu_DrawExpReviewPanel;
+        window->window.outline = g_MenuExpReviewPanelPoints;
         MenuWidget_SetCurrentNode(window);
     }
     Orvo_SetBgmVolumeFade();

@@ -13,6 +13,7 @@
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_review.h"
+#include "game/gameplay/menu_rows.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/notifications.h"
 #include "game/runtime/standin_calls.h"
@@ -184,8 +185,10 @@ TEST_F(Review, TwoLevelsShowTwoBannersAndCountOneLevelEvery31Frames)
     EXPECT_EQ(openings, 2);
     EXPECT_EQ(banner_frames, 120) << "60 frames a level passed";
 
+    EXPECT_EQ(Win(MENU_REVIEW_ID)->window.outline, g_MenuExpReviewPanelPoints);
     ASSERT_EQ(Press({kPadConfirm}), 0);
     ASSERT_NE(Win(MENU_LEVEL_PANEL_ID), nullptr);
+    EXPECT_EQ(Win(MENU_LEVEL_PANEL_ID)->window.outline, g_MenuLevelUpPanelPoints);
     EXPECT_EQ(MenuWidget_GetCurrentNode(), Win(MENU_LEVEL_PANEL_ID));
     EXPECT_EQ(vq::ReadU32(vqtest::RuntimeAt(sf::kTotalExp)), 2500u)
         << "stored as the review closes";
