@@ -4,7 +4,9 @@
 #include "support/inventory_fixture.h"
 #include "support/menu_support.h"
 
+#include "game/gameplay/inventory.h"
 #include "game/gameplay/item_menu.h"
+#include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_confirm.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
@@ -136,6 +138,28 @@ TEST_F(MenuRows, RowsPastTheDataDrawNothing)
     MenuWidgetNode *stub = NewList(27);
     MenuWidget_DrawList(stub, Menu_DrawInvPanelItemStub);
     EXPECT_EQ(Printed(), std::vector<std::string>{});
+}
+
+TEST_F(MenuRows, ModSlotRowsDrawTheirCodeNothingWhenEmptyAndSprite70PastTheSlots)
+{
+    // Weapon 68 has two empty mod slots; armor 151 a bag-slot mod (code 9)
+    // and an empty slot.
+    const struct Case {
+        const char *name;
+        int item;
+        std::vector<std::string> drawn;
+    } cases[] = {
+        {"weapon", 68, {"s 70", "s 70"}},
+        {"armor", 151, {"s 63", "s 70", "s 70"}},
+    };
+    for (const Case &c : cases) {
+        const uint8_t *data = Inv_LookupData(c.item);
+        ASSERT_NE(data, nullptr) << c.name;
+        d2dtest::SelectArena();
+        for (int row = 0; row < 4; ++row)
+            Menu_DrawItemModIcon(data, row);
+        EXPECT_EQ(Printed(), c.drawn) << c.name;
+    }
 }
 
 TEST_F(MenuRows, IconListsFrameEveryVisibleRow)
