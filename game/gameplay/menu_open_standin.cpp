@@ -13,12 +13,6 @@ void Menu_CreateItemUsePanel(int item)
     Menu_RequestErrorSound();
 }
 
-void Menu_OpenEquipScreen(const uint32_t *list)
-{
-    Standin_Record("Menu_OpenEquipScreen(%u)", *list);
-    Menu_RequestErrorSound();
-}
-
 void Menu_OpenSaveLoadEntryPoint(int mode)
 {
     Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
@@ -30,18 +24,7 @@ void Menu_OpenRenameScreen(int index)
     Standin_Record("Menu_OpenRenameScreen(%d)", index);
 }
 
-void Menu_OpenSkillSelectionView(void)
-{
-    Standin_Record("Menu_OpenSkillSelectionView()");
-    Menu_RequestErrorSound();
-}
-
 void Menu_CreateMainMenuView(MenuWidgetNode *)
 {
     Standin_Record("Menu_CreateMainMenuView()");
-}
-
-void Menu_CreateInvSwapView(MenuWidgetNode *, int fromStorage)
-{
-    Standin_Record("Menu_CreateInvSwapView(%d)", fromStorage);
 }
