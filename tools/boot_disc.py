@@ -211,9 +211,14 @@ DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 ITEM_RECORDS = 255
 FIRST_SPELL_ITEM = 236
 STARTING_WEAPON, STARTING_ARMOR = 68, 150
+# The storage-access item: a usable item (kind 10) of use code 2, whose use
+# from the bag offers the two storages.
+STORAGE_ACCESS_ITEM = 90
 # Kind by id: the starting weapon (kind 1), the armor (9), the three pool
-# items 19-21 (kinds 19-21); every other item is plain (kind 14), spells 10.
-ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21}
+# items 19-21 (kinds 19-21), the storage-access item (10); every other item
+# is plain (kind 14), spells 10.
+ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21,
+              STORAGE_ACCESS_ITEM: 10}
 
 
 def item_record(n):
@@ -229,6 +234,8 @@ def item_record(n):
         stats, ammo = (30, 100, 15), 15
     elif kind == 9:
         stats = (20, 10, 30)
+    elif n == STORAGE_ACCESS_ITEM:
+        use = 2
     elif kind == 10:
         use = 1 if (n - FIRST_SPELL_ITEM) % 2 == 0 else 0
     rec = bytes([n % 200 + 1, 3, 0, 0, n, flags, kind]) + bytes(stats)
