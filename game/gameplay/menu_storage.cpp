@@ -42,14 +42,10 @@ enum : int {
 };
 constexpr int kTransferListX = 6;
 
+/// The list of one of this screen's windows: it has the window's id.
 MenuWidgetNode *ListOf(MenuWidgetNode *window)
 {
-    if (!window) return nullptr;
-    for (int i = 0; i < MENU_WIDGET_CHILDREN; ++i) {
-        MenuWidgetNode *c = MenuWidget_GetChild(window, i);
-        if (c && c->kind == MENU_WIDGET_LIST) return c;
-    }
-    return nullptr;
+    return window ? MenuWidget_FindList(window->id) : nullptr;
 }
 
 void SetHidden(int id, int hidden)
@@ -167,6 +163,24 @@ void OpenStatChoice(MenuWidgetNode *parent, int side)
     }
     if (side) MenuWidget_OffsetPosition(list->parent, 0, 20);
     Focus(list, -1);
+}
+
+/// The sort choices' step: confirm sorts by the row and shows the result,
+/// cancel closes the choice.
+int StepSortChoice(MenuWidgetNode *window, uint32_t events, void (*sort)(int row))
+{
+    if (events & MENU_EVENT_CANCEL) {
+        MenuWidget_DestroyNode(window);
+        Menu_PlayCancelSound();
+        return 1;
+    }
+    if (!(events & MENU_EVENT_CONFIRM)) return 0;
+    const int row = MenuWidget_GridCellIndex(ListOf(window));
+    if (row < 0) return 1;
+    sort(row);
+    Menu_OpenInventoryOrSwapView(1);
+    Menu_PlayConfirmSound();
+    return 1;
 }
 
 } // namespace
@@ -411,42 +425,24 @@ int Menu_EquipOptionsInputHandler(MenuWidgetNode *window, uint32_t events)
 
 int Menu_EquipGridHandler(MenuWidgetNode *window, uint32_t events)
 {
-    if (events & MENU_EVENT_CANCEL) {
-        MenuWidget_DestroyNode(window);
-        Menu_PlayCancelSound();
-        return 1;
-    }
-    if (!(events & MENU_EVENT_CONFIRM)) return 0;
-    const int row = MenuWidget_GridCellIndex(ListOf(window));
-    if (row < 0) return 1;
-    if (SortView() == 0)
-        Inv_SortInventoryByMode(2, row);
-    else
-        Inv_SortContainerItems(row);
-    Menu_OpenInventoryOrSwapView(1);
-    Menu_PlayConfirmSound();
-    return 1;
+    return StepSortChoice(window, events, [](int row) {
+        if (SortView() == 0)
+            Inv_SortInventoryByMode(2, row);
+        else
+            Inv_SortContainerItems(row);
+    });
 }
 
 int Menu_EquipSelectInput(MenuWidgetNode *window, uint32_t events)
 {
-    if (events & MENU_EVENT_CANCEL) {
-        MenuWidget_DestroyNode(window);
-        Menu_PlayCancelSound();
-        return 1;
-    }
-    if (!(events & MENU_EVENT_CONFIRM)) return 0;
-    const int row = MenuWidget_GridCellIndex(ListOf(window));
-    if (row < 0) return 1;
-    // Sort modes: 1 weapons, 0 armor.
-    const int mode = s_SortSide ? 0 : 1;
-    if (SortView() == 0)
-        Inv_SortInventoryByMode(mode, row);
-    else
-        Inv_SortInventoryItems(mode, row);
-    Menu_OpenInventoryOrSwapView(1);
-    Menu_PlayConfirmSound();
-    return 1;
+    return StepSortChoice(window, events, [](int row) {
+        // Sort modes: 1 weapons, 0 armor.
+        const int mode = s_SortSide ? 0 : 1;
+        if (SortView() == 0)
+            Inv_SortInventoryByMode(mode, row);
+        else
+            Inv_SortInventoryItems(mode, row);
+    });
 }
 
 void Menu_OpenInventoryOrSwapView(int showResult)

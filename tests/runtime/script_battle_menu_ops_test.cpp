@@ -480,9 +480,13 @@ TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
         {232, {Imm(77)}, "Menu_CreateItemUsePanel(77)"},
         {238, {Imm(5)}, "Menu_OpenEquipScreen(5)"},
     };
-    // The save dialog is real: a fake records that it was opened.
+    // The save dialog and the storage screen are real: fakes record that
+    // they were opened.
     GameAreas areas = g_GameAreas;
     areas.Menu_OpenStartupMemCardDialog = [] { Standin_Record("Menu_OpenStartupMemCardDialog()"); };
+    areas.Menu_OpenEquipScreen = [](const uint32_t *list) {
+        Standin_Record("Menu_OpenEquipScreen(%u)", *list);
+    };
     ASSERT_EQ(GameAreas_Bind(&areas), 0);
     for (const Case &c : cases) {
         g_GameState.flags = 0;
