@@ -76,6 +76,13 @@ void Focus(MenuWidgetNode *list, int column)
     MenuWidget_SetCurrentNode(list);
 }
 
+/// Windows 51 and 52 (window 52 is no child of window 51).
+void CloseTransferLists(void)
+{
+    MenuWidget_NavScrollTo(MENU_STORAGE_LIST_ID);
+    MenuWidget_NavScrollTo(MENU_STORAGE_BAG_ID);
+}
+
 uint32_t BagMask(void)
 {
     return g_MenuEquipMode == 2 ? kMenuSpecialStorageBagMask : kMenuStorageBagMask;
@@ -199,6 +206,8 @@ void Menu_OpenEquipScreen(const uint32_t *list)
         if (!special) Draw_SetPrimCallback(commands, kStorageRows);
         MenuWidget_SetCurrentNode(commands);
     }
+    // Reopened over a live command list: the two lists are built afresh.
+    CloseTransferLists();
     MenuWidgetNode *bag = OpenBagView(commands);
     g_MenuEquipMode = special ? 2 : 1;
     const int slots = Inv_StepScrollDisplay2(special);
@@ -235,16 +244,14 @@ int Menu_StepInventoryCategory(MenuWidgetNode *window, uint32_t events)
         g_MenuInventoryViewMode = g_MenuEquipMode;
         return 1;
     case kWorkshop:
-        MenuWidget_NavScrollTo(MENU_STORAGE_BAG_ID);
-        MenuWidget_NavScrollTo(MENU_STORAGE_LIST_ID);
+        CloseTransferLists();
         g_MenuLayoutLocked = 1;
         Inv_SelectBag();
         Menu_CountTools(1);
         Menu_StepInventoryRoot(kWorkshopFilter, -1, -1);
         break;
     case kBonusPoints:
-        MenuWidget_NavScrollTo(MENU_STORAGE_BAG_ID);
-        MenuWidget_NavScrollTo(MENU_STORAGE_LIST_ID);
+        CloseTransferLists();
         g_MenuItemUseMode = 1;
         Menu_StepInventoryRoot(kBonusPointFilter, -1, -1);
         break;

@@ -8,6 +8,7 @@
 #include "game/gameplay/menu_bag.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_open.h"
+#include "game/gameplay/menu_picker.h"
 #include "game/gameplay/menu_screens.h"
 #include "game/gameplay/menu_storage.h"
 #include "game/gameplay/menu_widget.h"
@@ -85,6 +86,13 @@ class StorageScreen : public invtest::InventoryTest
             slots.push_back(Inv_GetDirazListItemByIndex(r));
         return slots;
     }
+    static int LiveWindows(int id)
+    {
+        int n = 0;
+        for (const MenuWidgetNode *w = g_MenuWidgetActiveListHead; w; w = w->next)
+            n += w->kind == MENU_WIDGET_WINDOW && w->id == id;
+        return n;
+    }
     static int Stored(int special, int entry)
     {
         return Inv_ListGet(special ? Inv_SpecialStorage() : Inv_Storage(), entry);
@@ -140,6 +148,11 @@ TEST_F(StorageScreen, CommandRowsAndBagViewsFollowTheMode)
         EXPECT_EQ(BagView(), c.view) << c.name;
         EXPECT_EQ(List(MENU_STORAGE_LIST_ID)->list.total_rows, c.storage_rows) << c.name;
         EXPECT_EQ(List(MENU_STORAGE_BAG_ID)->list.cursor_column, -1) << c.name << ": no cursor";
+        Menu_ReopenEquipScreen(); // as the stat-item picker does
+        EXPECT_EQ(LiveWindows(MENU_STORAGE_BAG_ID), 1) << c.name << ": reopened";
+        EXPECT_EQ(LiveWindows(MENU_STORAGE_LIST_ID), 1) << c.name << ": reopened";
+        EXPECT_EQ(BagView(), c.view) << c.name << ": reopened";
+        Frame(0);
 
         // The last row leaves: the script's menu ends as cancelled.
         for (int i = 0; i < c.rows - 1; ++i)
