@@ -218,10 +218,14 @@ LETTER_PAGES = tuple(bytes([0x10 + (n + start) % 26 for n in range(26)] + [0x0F]
 ITEM_RECORDS = 255
 FIRST_SPELL_ITEM = 236
 STARTING_WEAPON, STARTING_ARMOR = 68, 150
+# The storage-access item: a usable item (kind 10) of use code 2, whose use
+# from the bag offers the two storages.
+STORAGE_ACCESS_ITEM = 90
 # Kind by id: the starting weapon (kind 1), the armor (9), the three pool
-# items 19-21 (kinds 19-21), the tools and stat items below; every other item
-# is plain (kind 14), spells 10.
-ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21}
+# items 19-21 (kinds 19-21), the storage-access item (10), the tools and stat
+# items below; every other item is plain (kind 14), spells 10.
+ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21,
+              STORAGE_ACCESS_ITEM: 10}
 # The workshop's tools: kinds 12 and 13 used up by a move, 14 and 15 never.
 TOOL_ITEMS = {120: 12, 121: 13, 122: 14, 123: 15}
 ITEM_KINDS.update(TOOL_ITEMS)
@@ -247,6 +251,8 @@ def item_record(n):
         stats = (20, 10, 30)
     elif n in STAT_ITEMS:
         use, amount = STAT_ITEMS[n]
+    elif n == STORAGE_ACCESS_ITEM:
+        use = 2
     elif kind == 10:
         use = 1 if (n - FIRST_SPELL_ITEM) % 2 == 0 else 0
     rec = bytes([n % 200 + 1, 3, 0, 0, n, flags, kind]) + bytes(stats)

@@ -11,6 +11,11 @@ Importing this module registers its fixture with room_build.
   ("vars"), the base records 68 and 150 as hexadecimal text ("records"),
   level row 0's maximum HP ("level0") and the stat tables' first thresholds
   ("thresholds").
+- "storage": room 431's player script waits 30 frames, then runs opcode 238
+  (the storage screen) with 0, the storage. The facts name the widgets
+  (command list "commands", bag view "bag_view", storage "storage") and the
+  item on the bag view's first row ("first_item", the new game's 63: the
+  view lists kinds 10 and 12-15, and the plain items are kind 14).
 """
 import boot_disc
 import room_build as rb
@@ -18,6 +23,7 @@ from room_build import VAR
 from room_floors import walker_room
 
 GAME_COMMAND = 233
+OPEN_STORAGE = 238
 FIRST_VAR = 210
 WAIT_FRAMES = 30
 U32 = 1 << 32
@@ -62,3 +68,14 @@ def fixture_inventory():
 
 
 rb.FIXTURES['inventory'] = fixture_inventory
+
+
+def fixture_storage():
+    script = rb.Script().op('wait', WAIT_FRAMES).op(OPEN_STORAGE, 0).op('wait', 0)
+    room = walker_room(scripts=[script], spawn=[(0, 0)])
+    facts = {'room': 431, 'status': 0, 'wait_frames': WAIT_FRAMES,
+             'commands': 50, 'bag_view': 51, 'storage': 52, 'first_item': 63}
+    return {431: room}, facts
+
+
+rb.FIXTURES['storage'] = fixture_storage

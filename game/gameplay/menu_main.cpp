@@ -67,17 +67,6 @@ MenuWidgetNode *MainList(void)
         MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, MENU_MAIN_WINDOW_ID));
 }
 
-// Tool counts of the bag for the workshop; the storage's are counted only
-// inside the storage screen.
-void CountBagTools(void)
-{
-    g_StatBaseTable[0] =
-        Inv_CountByCategory(kUnlimitedToolA) ? kUnlimitedTools : Inv_CountByCategory(kToolA);
-    g_StatBaseTable[1] =
-        Inv_CountByCategory(kUnlimitedToolB) ? kUnlimitedTools : Inv_CountByCategory(kToolB);
-    g_StatBaseTable[2] = g_StatBaseTable[3] = 0;
-}
-
 // The row actions, by row function. Every one but the battle command first
 // closes the status panel and plays the confirm sound (OpensScreen).
 void OpenBag(MenuWidgetNode *list)
@@ -117,7 +106,7 @@ void OpenWorkshop(MenuWidgetNode *)
 {
     g_MenuLayoutLocked = 1;
     Inv_SelectBag();
-    CountBagTools();
+    Menu_CountTools(0);
     Menu_StepInventoryRoot(kWorkshopFilter, -1, -1);
     g_MenuBattleStatusOverlayActive = 0;
 }
@@ -174,6 +163,19 @@ void CancelMenu(void)
 }
 
 } // namespace
+
+void Menu_CountTools(int with_storage)
+{
+    auto count = [](int (*in)(int), int unlimited, int kind) {
+        return in(unlimited) ? kUnlimitedTools : in(kind);
+    };
+    g_StatBaseTable[0] = count(Inv_CountByCategory, kUnlimitedToolA, kToolA);
+    g_StatBaseTable[1] = count(Inv_CountByCategory, kUnlimitedToolB, kToolB);
+    g_StatBaseTable[2] =
+        with_storage ? count(Inv_CountDirazStorageItemType, kUnlimitedToolA, kToolA) : 0;
+    g_StatBaseTable[3] =
+        with_storage ? count(Inv_CountDirazStorageItemType, kUnlimitedToolB, kToolB) : 0;
+}
 
 void Menu_ResetStateFlags(void)
 {

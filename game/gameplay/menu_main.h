@@ -72,6 +72,9 @@ int Menu_StepItemSelectScreen(MenuWidgetNode *window, uint32_t events);
 /// Row function of cell `cell` of list 0 under the effective row mask: the
 /// built-in row 0..8, MENU_MAIN_MOD_ROW past them, -1 for no cell.
 int Menu_MainMenuRowFunction(int cell);
+/// Fills the tool counts: the bag's, and the storage's when with_storage
+/// is non-zero (else 0).
+void Menu_CountTools(int with_storage);
 /// The rows enabled now: the row mask less the rows the field or the battle
 /// does not offer.
 uint32_t Menu_MainMenuEffectiveMask(void);

@@ -7,6 +7,8 @@
 #include "game/gameplay/inventory_found.h"
 #include "game/gameplay/inventory_move.h"
 #include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_storage.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/standin_calls.h"
 
@@ -88,7 +90,8 @@ TEST_F(InventoryMove, StorageMovesRefuseWhatMayNotLeave)
         StorageScreen(c.second_fallback);
         const std::vector<uint8_t> before = Lists();
         const int moved = Bag(c.from_list == 51 ? c.from : c.to);
-        Standin_TakeCalls();
+        g_MenuEquipSwapSource = 1; // opened by the storage-access item
+        g_MenuEquipSwapSkipRestore = 0;
         EXPECT_EQ(Inv_RebuildWithSlotLimit(c.from_list, c.from, c.to_list, c.to), c.expected)
             << c.name;
         if (c.expected == 0) {
@@ -96,9 +99,9 @@ TEST_F(InventoryMove, StorageMovesRefuseWhatMayNotLeave)
         } else {
             EXPECT_EQ(Special(c.to), moved) << c.name;
             EXPECT_EQ(Bag(c.from), 0) << c.name;
-            EXPECT_NE(Standin_TakeCalls().find("Menu_SetSwapReturnFlag()"), std::string::npos)
-                << c.name;
         }
+        EXPECT_EQ(g_MenuEquipSwapSkipRestore, c.expected) << c.name << ": the visit ends";
+        g_MenuEquipSwapSource = g_MenuEquipSwapSkipRestore = 0;
         TearDown();
     }
 }

@@ -9,6 +9,7 @@
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_picker.h"
+#include "game/gameplay/menu_storage.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/runtime/standin_calls.h"
 
@@ -76,10 +77,8 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         int picker_side; // the picker opened for the item: 1 weapons, 0 armor; -1 none
     };
     const Case cases[] = {
-        {"1 takes effect", 1, "", true, -1},
-        {"2 opens the storage choice", 2, "Menu_OpenSkillSelectionView()", false, -1},
-        {"5 picks a weapon", 5, "", false, 1},
-        {"13 picks an armor", 13, "", false, 0},
+        {"1 takes effect", 1, "", true, -1},   {"2 opens the storage choice", 2, "", false, -1},
+        {"5 picks a weapon", 5, "", false, 1}, {"13 picks an armor", 13, "", false, 0},
         {"3 does nothing", 3, "", false, -1},
     };
     for (const Case &c : cases) {
@@ -105,6 +104,7 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
             EXPECT_EQ(g_MenuSourceItemSlot, 3) << c.name;
             EXPECT_EQ(g_InvItemUsableFlag, c.picker_side) << c.name;
         }
+        EXPECT_EQ(MenuWidget_FindWindow(MENU_STORAGE_CHOICE_ID) != nullptr, c.use == 2) << c.name;
     }
     MenuWidget_InitPool();
 }

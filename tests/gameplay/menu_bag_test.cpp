@@ -16,6 +16,7 @@
 #include "game/gameplay/menu_name.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_picker.h"
+#include "game/gameplay/menu_storage.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
@@ -496,7 +497,8 @@ TEST_F(MenuBag, InTheStorageScreenThePickerFirstChoosesItsList)
     Press({kPadCancel});
     EXPECT_EQ(Window(MENU_PICKER_ID), nullptr);
     EXPECT_EQ(Window(MENU_PICKER_SOURCE_ID), nullptr);
-    EXPECT_EQ(Calls(), "Menu_OpenEquipScreen(0)");
+    EXPECT_NE(List(MENU_STORAGE_COMMANDS_ID), nullptr) << "the storage screen is back";
+    EXPECT_EQ(g_MenuEquipMode, 1);
 
     // With nothing to pick, the source list refuses.
     Reset();

@@ -21,6 +21,7 @@
 #include "game/gameplay/menu_screens.h"
 #include "game/gameplay/menu_spells.h"
 #include "game/gameplay/menu_settings.h"
+#include "game/gameplay/menu_storage.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
@@ -255,7 +256,7 @@ TEST_F(MainMenu, EachRowOpensItsScreen)
         {"mask 45: armor change", 45, 2, "", MENU_EQUIP_CURRENT_ID, 0},
         {"mask 45: settings", 45, 3, "", MENU_SETTINGS_ID},
         {"spells", 511, 1, "", MENU_SPELL_LIST_ID},
-        {"sort", 511, 5, "Menu_CreateInvSwapView(0)"},
+        {"sort", 511, 5, "", MENU_SORT_BAG_ID},
         {"tool workshop", 511, 6, "", 13},
         {"bonus points", 511, 7, "", 13, -1, MENU_BONUS_POINT_ID},
     };

@@ -486,12 +486,15 @@ TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
         {232, {Imm(77)}, "Menu_CreateItemUsePanel(77)"},
         {238, {Imm(5)}, "Menu_OpenEquipScreen(5)"},
     };
-    // The save dialog and the item panel are real: fakes record that they
-    // were opened.
+    // The save dialog, the item panel and the storage screen are real:
+    // fakes record that they were opened.
     GameAreas areas = g_GameAreas;
     areas.Menu_OpenStartupMemCardDialog = [] { Standin_Record("Menu_OpenStartupMemCardDialog()"); };
     areas.Menu_CreateItemUsePanel = [](int item) {
         Standin_Record("Menu_CreateItemUsePanel(%d)", item);
+    };
+    areas.Menu_OpenEquipScreen = [](const uint32_t *list) {
+        Standin_Record("Menu_OpenEquipScreen(%u)", *list);
     };
     ASSERT_EQ(GameAreas_Bind(&areas), 0);
     for (const Case &c : cases) {
