@@ -88,7 +88,7 @@ function(vq_test_area label)
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
   string(REPLACE ";" "\\n" env "${env}")
   target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp
-    ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})

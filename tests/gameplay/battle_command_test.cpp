@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game/gameplay/battle_command.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "support/player_state.h"
 
 namespace
@@ -54,7 +54,7 @@ TEST(BattleCommandStack, UndoByKind)
     vqtest::SetBagSlot(5, 259);
     vqtest::SetBagSlot(7, 63);
     vqtest::SetEquipped(2, 4);
-    Standin_TakeCalls();
+    CallLog_Take();
 
     BattleCmdEntry *e = BattleCmd_AllocSlot();
     *e = {};
@@ -84,7 +84,7 @@ TEST(BattleCommandStack, UndoByKind)
         << "added at the first free slot";
     BattleCmd_UndoPending();
     EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(vq::save::kBag) + 2 * 9), 6);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     BattleCmd_UndoPending(); // empty: nothing
     EXPECT_EQ(g_BattleCmdStackTop, g_BattleCmdStack);
 }

@@ -13,7 +13,7 @@
 #include "game/gameplay/menu_widget.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/player_model.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 

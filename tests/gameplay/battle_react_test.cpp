@@ -98,7 +98,7 @@ TEST_F(BattleReact, LandedAttackDamage)
         Attack(100);
         g_PlayerEntity->action = 4;
         g_BattlePendingEnemySpawn = nullptr;
-        Standin_Reset();
+        CallLog_Reset();
         Entity_ResolveDropTable(&enemy_);
         EXPECT_EQ(P().hp, c.expected_hp) << c.name;
         EXPECT_EQ((P().status & STATUS_CRITICAL) != 0, c.crit == 100) << c.name;
@@ -110,7 +110,7 @@ TEST_F(BattleReact, LandedAttackDamage)
     P().hp = 200;
     Attack(100, 7);
     E().attacks[0].hit_mode = 0;
-    Standin_Reset();
+    CallLog_Reset();
     Entity_ResolveDropTable(&enemy_);
     EXPECT_EQ(E().attacks[0].state, 4);
     EXPECT_NE(P().status & STATUS_DEFENSE_DOWN, 0u) << "effect 7 lowers the defense";
@@ -179,7 +179,7 @@ TEST_F(BattleReact, DeathFadeTakesNineFrames)
     Battle_StepEntityAnimState(&enemy_);
     EXPECT_NE(enemy_.combat_record, nullptr);
     enemy_.render.flags &= ~RENDER_FLAG_FADE_OUT;
-    Standin_Reset();
+    CallLog_Reset();
     Battle_StepEntityAnimState(&enemy_);
     EXPECT_EQ(enemy_.combat_record, nullptr);
     EXPECT_TRUE(enemy_.flags & ACTOR_DEAD);
@@ -241,7 +241,7 @@ TEST_F(BattleReact, NoVictoryWhileAnotherRecordOrNoHpRemains)
     E().death_fade_on = 0;
     E().death_step = 3;
     Battle_StepEntityAnimState(&enemy_);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     enemy_.next = nullptr;
 }
 

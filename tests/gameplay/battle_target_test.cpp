@@ -12,7 +12,7 @@
 #include "game/render/entity_draw.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/pm_runner.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +180,7 @@ TEST_F(Targets, TheCursorMovesOnlyWhereItMay)
         // A move restarts the pulse at 128 (falling), then it steps once.
         EXPECT_EQ(g_BattleFadeLevel, moved ? 120 : 188) << c.name;
     }
-    Standin_TakeCalls();
+    CallLog_Take();
 }
 
 TEST_F(Targets, TheBurstConeCoversWithin512EitherSideAcrossTheSeam)

@@ -13,7 +13,7 @@
 #include "game/runtime/actors.h"
 #include "game/runtime/contact.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
 #include "host/game_areas.h"
@@ -64,7 +64,7 @@ class Battle : public invtest::InventoryTest
         g_GameStateBlock |= STATE_BATTLE;
         Battle_StartEncounter(0);
         Script_SignalExit();
-        Standin_TakeCalls();
+        CallLog_Take();
     }
     void TearDown() override
     {
@@ -91,7 +91,7 @@ class Battle : public invtest::InventoryTest
         std::memset(static_cast<void *>(g_EntityPool), 0, sizeof g_EntityPool);
         std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
         g_OrvoMessageQueueCount = 0;
-        Standin_Reset();
+        CallLog_Reset();
     }
     static CombatRecord &R() { return g_EzuBattleState; }
     EnemyCombatRecord &E() { return *static_cast<EnemyCombatRecord *>(enemy_->combat_record); }
@@ -223,7 +223,7 @@ TEST_F(Battle, StatesDispatchToTheirSteps)
         R().status = c.status;
         E().gauge = 5;
         Battle_Update();
-        EXPECT_EQ(Standin_TakeCalls(), "") << c.name;
+        EXPECT_EQ(CallLog_Take(), "") << c.name;
         EXPECT_EQ(E().gauge, c.enemy_gauge) << c.name;
         EXPECT_EQ(g_BattleModeState, c.state) << c.name;
         EXPECT_EQ(g_BattleFrameCounter, 0) << c.name;
@@ -345,7 +345,7 @@ TEST_F(Battle, TouchesHurtKnockBackAndPutThePlayerDown)
         R().status = c.status;
         R().knockback_frames = 0;
         player_->position = {};
-        Standin_TakeCalls();
+        CallLog_Take();
         Menu_MainUpdate(1);
         EXPECT_EQ(R().hp, c.hp_after) << c.name;
         EXPECT_EQ(Popup(POPUP_DAMAGE).value, c.popup) << c.name;

@@ -6,7 +6,7 @@
 #include "game/gameplay/battle.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/combat_slots.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 

@@ -7,7 +7,7 @@
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "mods/host/vq_hook.h"
 #include "support/text_fixture.h"
 

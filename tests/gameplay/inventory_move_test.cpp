@@ -10,7 +10,7 @@
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_storage.h"
 #include "game/gameplay/save.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 

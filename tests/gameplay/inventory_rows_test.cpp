@@ -13,7 +13,7 @@
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/resident.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -259,12 +259,12 @@ TEST_F(InventoryRows, TheItemListOpensOverTheBagAndKeepsTheLayout)
         Battle_SetWindowBoundsByMode(2);
         Inv_StepScrollDisplay2(0);
         Inv_SelectActiveList(1);
-        Standin_TakeCalls();
+        CallLog_Take();
         Inv_OpenEzuItemList(mode);
         EXPECT_EQ(Menu_GetBattleEquipMode(), mode);
         EXPECT_EQ(g_SavedMenuMode, 2) << "the layout to restore";
         EXPECT_EQ(Inv_IsActiveListOverrideSelected(), 0);
-        EXPECT_EQ(Standin_TakeCalls(), "");
+        EXPECT_EQ(CallLog_Take(), "");
         EXPECT_EQ(g_MenuActiveMode, 0) << "the list takes the first corner";
         EXPECT_NE(MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, 0), nullptr)
             << "the main menu is open";

@@ -11,7 +11,7 @@
 #include "game/gameplay/menu_picker.h"
 #include "game/gameplay/menu_storage.h"
 #include "game/gameplay/menu_widget.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -86,12 +86,12 @@ TEST_F(ItemUse, UseOutsideBattleFollowsTheUseCode)
         g_MenuSourceItemSlot = -1;
         Inv_LookupData(2)[14] = uint8_t(c.use);
         SetBag(3, 2);
-        Standin_Reset();
+        CallLog_Reset();
         g_ActiveActor = nullptr;
         Inv_BuildEquipSlotDisplay(3);
         // An item used outside battle makes the player's record the active one.
         EXPECT_EQ(g_ActiveActor == &g_EzuBattleState, c.use == 1) << c.name;
-        const std::string calls = Standin_TakeCalls();
+        const std::string calls = CallLog_Take();
         if (c.call.empty())
             EXPECT_EQ(calls, "") << c.name;
         else

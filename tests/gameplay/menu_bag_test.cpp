@@ -137,7 +137,7 @@ class MenuBag : public invtest::InventoryTest
     /// The stand-in calls since the last take, without the menu's own end.
     static std::string Calls()
     {
-        std::string calls = Standin_TakeCalls();
+        std::string calls = CallLog_Take();
         for (const std::string end :
              {"; Battle_SetWindowBoundsByMode(0)", "Battle_SetWindowBoundsByMode(0)"})
             for (size_t at; (at = calls.find(end)) != std::string::npos;)

@@ -13,7 +13,7 @@
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "mods/host/vq_hook.h"
 
 #include <gtest/gtest.h>
@@ -166,7 +166,7 @@ TEST_F(EquipScreen, AFieldWeaponChangePausesInputUntilTheWeaponLoads)
     TwoWeaponsSecondEquipped();
     Open(1);
     ASSERT_EQ(Press({kPadConfirm}), 0);
-    Standin_TakeCalls();
+    CallLog_Take();
     ASSERT_EQ(Press({kPadConfirm}), 0) << "the field menu stays";
     EXPECT_EQ(Inv_GetWeaponSlot(), 0);
     EXPECT_TRUE(AppliedInField(407));

@@ -16,7 +16,7 @@
 #include "game/runtime/resident.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -334,7 +334,7 @@ TEST_F(MenuFrame, FullInitMakesItsCallsInOrder)
     MemCard_SetDelayedCallback([] {});
     g_MenuLayoutLocked = g_MenuItemUseMode = g_MenuEquipMode = g_MenuInputPausePending = 1;
     Menu_FullInit();
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     EXPECT_EQ(g_MenuLayoutLocked | g_MenuItemUseMode | g_MenuEquipMode | g_MenuInputPausePending, 0)
         << "the screens' mode flags are cleared";
     EXPECT_EQ(g_MemCardDelayedCallback, nullptr) << "disarmed";

@@ -25,7 +25,7 @@
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "host/game_areas.h"
 #include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_hook.h"
@@ -114,7 +114,7 @@ uint8_t *Runtime(size_t file_offset)
 std::string Opened()
 {
     std::string out;
-    const std::string calls = Standin_TakeCalls();
+    const std::string calls = CallLog_Take();
     size_t at = 0;
     while (at < calls.size()) {
         size_t end = calls.find("; ", at);
@@ -179,7 +179,7 @@ class MainMenu : public invtest::InventoryTest
         Menu_SetBattleEquipMode(battle);
         Menu_CreateInventoryTabView();
         Frame(0); // input starts once no button is held
-        Standin_TakeCalls();
+        CallLog_Take();
         return List(0);
     }
     static MenuWidgetNode *List(int id)

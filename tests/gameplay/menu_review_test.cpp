@@ -16,7 +16,7 @@
 #include "game/gameplay/menu_rows.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/notifications.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/name_entry.h"
 #include "game/render/dialogue.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
@@ -158,7 +158,7 @@ TEST(NameEntry, NewGameState)
     ASSERT_TRUE(LoadNames("\x0E\x1D\x18", "W"));
     vqtest::Player player;
     std::memset(g_SaveRuntimeState, 0x77, sizeof g_SaveRuntimeState);
-    Standin_TakeCalls();
+    CallLog_Take();
     Save_InitMetadataState();
     EXPECT_EQ(Name(Save_GetActiveMetadataBuffer()), "\x0E\x1D\x18");
     EXPECT_EQ(g_TextboxNameGlyphs[TEXTBOX_NAME_BYTES], 3);

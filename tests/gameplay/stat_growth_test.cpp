@@ -6,7 +6,7 @@
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/stat_growth.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "game/runtime/resident.h"
 #include "host/game_areas.h"
 #include "support/player_state.h"
@@ -155,9 +155,9 @@ TEST(StatGrowth, UsingASpellOutsideBattle)
     vqtest::Player player;
     Menu_SetBattleEquipMode(0);
     BattleCmd_InitTableCursor();
-    Standin_Reset();
+    CallLog_Reset();
     Battle_UseItem(4);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     g_EzuBattleState.max_hp = 500;
     g_EzuBattleState.hp = 100;
     Battle_UseItem(2);

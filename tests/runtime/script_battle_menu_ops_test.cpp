@@ -1,6 +1,7 @@
 // Script opcodes of battles, menus, items and movies, run through the
 // interpreter on a scene of hand-made scripts; the calls they make to the
-// battle, item, menu and movie modules are read back from the stand-ins.
+// battle, item, menu and movie modules are read back from fakes bound in
+// their place.
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/inventory.h"
@@ -15,7 +16,7 @@
 #include "game/runtime/pm_runner.h"
 #include "game/runtime/script_game_ops.h"
 #include "game/runtime/script_ops.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "lumo/libgpu.h"
 #include "platform/sdl3_common.h"
 #include "mods/host/vq_hook.h"
@@ -42,39 +43,42 @@ constexpr uint32_t kMenuFlags = GAME_FLAG_MENU_REQUESTED | GAME_FLAG_DIALOGUE_HO
 // operands the opcodes pass on.
 void FakeAllocSlot(FieldActor *actor)
 {
-    Standin_Record("Entity_AllocSlot(%u:%u)", actor->type, actor->sub);
+    CallLog_Record("Entity_AllocSlot(%u:%u)", actor->type, actor->sub);
 }
+
+// What the fake animation trigger answers (1 unless a test changes it).
+int s_AnimEventReply = 1;
 
 int FakeTrigger(FieldActor *actor, int n)
 {
-    Standin_Record("Entity_TriggerAnimEvent(%u:%u, %d)", actor->type, actor->sub, n);
-    return g_StandinReplies.anim_event;
+    CallLog_Record("Entity_TriggerAnimEvent(%u:%u, %d)", actor->type, actor->sub, n);
+    return s_AnimEventReply;
 }
 
 void FakeEntry12(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
                  int32_t f, uint64_t g, uint64_t h)
 {
-    Standin_Record("Script_SetObjAnimEntry12(%u:%u, %d, %d, %d, %d, %d, %d, %d, 0x%llx, 0x%llx)",
+    CallLog_Record("Script_SetObjAnimEntry12(%u:%u, %d, %d, %d, %d, %d, %d, %d, 0x%llx, 0x%llx)",
                    actor->type, actor->sub, n, a, b, c, d, e, f, (unsigned long long)g,
                    (unsigned long long)h);
 }
 
 void FakeEntry5(FieldActor *actor, int n, int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    Standin_Record("Script_SetObjAnimEntry5(%u:%u, %d, %d, %d, %d, %d)", actor->type, actor->sub, n,
+    CallLog_Record("Script_SetObjAnimEntry5(%u:%u, %d, %d, %d, %d, %d)", actor->type, actor->sub, n,
                    a, b, c, d);
 }
 
 void FakeRates(FieldActor *actor, int n, int32_t a, int32_t b)
 {
-    Standin_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
+    CallLog_Record("Battle_SetEntryCoords(%u:%u, %d, %d, %d)", actor->type, actor->sub, n, a, b);
 }
 
 // The battle itself is tested with the gameplay; here it records its start
 // and ends on its first frame so the field goes on.
 void FakeStartEncounter(int corner)
 {
-    Standin_Record("Battle_StartEncounter(%d)", corner);
+    CallLog_Record("Battle_StartEncounter(%d)", corner);
 }
 
 void FakeBattleFrame(void)
@@ -84,12 +88,12 @@ void FakeBattleFrame(void)
 
 void FakeSignalExit(void)
 {
-    Standin_Record("Script_SignalExit()");
+    CallLog_Record("Script_SignalExit()");
 }
 
 void FakeOpenNameScreen(int mode)
 {
-    Standin_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
+    CallLog_Record("Menu_OpenSaveLoadEntryPoint(%d)", mode);
 }
 
 class GameFlowOps : public rt::ScriptScene
@@ -105,7 +109,7 @@ class GameFlowOps : public rt::ScriptScene
         a.Script_SignalExit = FakeSignalExit;
         a.Menu_OpenSaveLoadEntryPoint = FakeOpenNameScreen;
         ASSERT_EQ(GameAreas_Bind(&a), 0);
-        Standin_Reset();
+        CallLog_Reset();
         g_GameState.battle_sound_bank = 0;
         g_MenuFrameCommand = 0;
         g_BattleModeState = 0;
@@ -117,7 +121,7 @@ class GameFlowOps : public rt::ScriptScene
     void TearDown() override
     {
         GameAreas_Bind(&areas_);
-        Standin_Reset();
+        CallLog_Reset();
         g_CdImage = nullptr;
     }
     void BindAttackFakes()
@@ -170,7 +174,7 @@ TEST_F(GameFlowOps, BattleStartTakesFourFramesAndReturnsToIdle)
     };
     for (const Frame &f : frames) {
         RunQueue(a);
-        EXPECT_EQ(Standin_TakeCalls(), f.calls) << f.name;
+        EXPECT_EQ(CallLog_Take(), f.calls) << f.name;
         EXPECT_EQ(g_MenuSaveBgFadeState, f.fade_state) << f.name;
         EXPECT_EQ(Ended(), f.ended) << f.name;
         if (!f.ended) {
@@ -237,11 +241,11 @@ TEST_F(GameFlowOps, BattleStartWaitsForAReloadAndSkipsTheCaptureForScriptSound)
         RunQueue(a);
     EXPECT_EQ(g_GameState.loader_states[LOADER_BATTLE_START], 0)
         << "held while a reload is pending";
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     g_GameState.story_day_flags = 0;
     RunQueue(a);
     RunQueue(a);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(3)");
+    EXPECT_EQ(CallLog_Take(), "Battle_StartEncounter(3)");
     EXPECT_EQ(g_MenuSaveBgFadeState, FADE_IDLE) << "no screen capture or fade";
     EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
 }
@@ -254,7 +258,7 @@ TEST_F(GameFlowOps, BattleStartGoesOnPastASoundEntryThatDoesNotLoad)
     g_GameState.flags |= GAME_FLAG_SCRIPT_SOUND;
     for (int frame = 0; frame < 4; ++frame)
         RunQueue(a);
-    EXPECT_EQ(Standin_TakeCalls(), "Battle_StartEncounter(1)");
+    EXPECT_EQ(CallLog_Take(), "Battle_StartEncounter(1)");
     EXPECT_TRUE(g_GameStateBlock & STATE_BATTLE);
 }
 
@@ -303,7 +307,7 @@ TEST_F(GameFlowOps, AnimationTriggerCallsPassTheirOperands)
     for (const Case &c : cases) {
         RunQueue(LoadOne(c.opcode, c.operands));
         EXPECT_TRUE(Ended()) << c.name;
-        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+        EXPECT_EQ(CallLog_Take(), c.calls) << c.name;
     }
 }
 
@@ -324,12 +328,13 @@ TEST_F(GameFlowOps, AnimationEventRetriesUntilItFires)
     BindAttackFakes();
     for (const Case &c : cases) {
         FieldActor *a = LoadOne(100, {Imm(3), Var(41)});
-        g_StandinReplies.anim_event = c.reply;
+        s_AnimEventReply = c.reply;
         RunQueue(a);
         EXPECT_EQ(Ended(), c.ended) << c.name;
         EXPECT_EQ(Out(), c.out) << c.name;
-        EXPECT_EQ(Standin_TakeCalls(), "Entity_TriggerAnimEvent(1:0, 3)") << c.name;
+        EXPECT_EQ(CallLog_Take(), "Entity_TriggerAnimEvent(1:0, 3)") << c.name;
     }
+    s_AnimEventReply = 1;
 }
 
 // --- Movies ------------------------------------------------------------------
@@ -339,21 +344,21 @@ TEST_F(GameFlowOps, AnimationEventRetriesUntilItFires)
 int g_FakeOpenVideo = 1;
 int FakeInitVideoBuffers(int layout, void **)
 {
-    Standin_Record("MenuCardFirst_InitVideoBuffers(%d)", layout);
+    CallLog_Record("MenuCardFirst_InitVideoBuffers(%d)", layout);
     return 1;
 }
 int FakeOpenVideo(int movie)
 {
-    Standin_Record("MenuCardFirst_OpenVideo(%d)", movie);
+    CallLog_Record("MenuCardFirst_OpenVideo(%d)", movie);
     return g_FakeOpenVideo;
 }
 void FakeDepthFlip(int on)
 {
-    Standin_Record("MenuCardFirst_RequestVideoDepthFlip(%d)", on);
+    CallLog_Record("MenuCardFirst_RequestVideoDepthFlip(%d)", on);
 }
 void FakeResetDisplay(void)
 {
-    Standin_Record("MenuCardFirst_ResetDisplayState()");
+    CallLog_Record("MenuCardFirst_ResetDisplayState()");
 }
 
 class MovieOps : public GameFlowOps
@@ -412,7 +417,7 @@ TEST_F(MovieOps, StartRefusalsLeaveTheGameAsItWas)
         g_GameState.flags = 0x3;
         EXPECT_EQ(Start(c.movie), c.result) << c.name;
         EXPECT_EQ(g_GameState.flags, 0x3u) << c.name;
-        EXPECT_EQ(Standin_TakeCalls(), "") << c.name;
+        EXPECT_EQ(CallLog_Take(), "") << c.name;
     }
 }
 
@@ -423,9 +428,8 @@ TEST_F(MovieOps, StartOpensTheMovieOrPutsBackTheWords)
     g_GameState.movie_frame = 44;
     g_MovieMusicSlots = 3;
     EXPECT_EQ(Start(0x10000 + 46), 1) << "the low 16 bits: movie 46";
-    EXPECT_EQ(Standin_TakeCalls(),
-              "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(46); "
-              "MenuCardFirst_RequestVideoDepthFlip(1)");
+    EXPECT_EQ(CallLog_Take(), "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(46); "
+                              "MenuCardFirst_RequestVideoDepthFlip(1)");
     EXPECT_EQ(g_GameState.flags, 0x3u | 0x8200u);
     EXPECT_EQ(g_GameState.movie_frame, -1);
     EXPECT_EQ(g_MovieMusicSlots, 0);
@@ -434,8 +438,8 @@ TEST_F(MovieOps, StartOpensTheMovieOrPutsBackTheWords)
     g_GameState.movie_frame = 44;
     g_FakeOpenVideo = 0;
     EXPECT_EQ(Start(5), -3);
-    EXPECT_EQ(Standin_TakeCalls(), "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(5); "
-                                   "MenuCardFirst_ResetDisplayState()");
+    EXPECT_EQ(CallLog_Take(), "MenuCardFirst_InitVideoBuffers(1); MenuCardFirst_OpenVideo(5); "
+                              "MenuCardFirst_ResetDisplayState()");
     EXPECT_EQ(g_GameState.flags, 0x3u);
     EXPECT_EQ(g_GameState.music_key_1, 9);
     EXPECT_EQ(g_GameState.movie_frame, 44);
@@ -489,12 +493,12 @@ TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
     // The save dialog, the item panel and the storage screen are real:
     // fakes record that they were opened.
     GameAreas areas = g_GameAreas;
-    areas.Menu_OpenStartupMemCardDialog = [] { Standin_Record("Menu_OpenStartupMemCardDialog()"); };
+    areas.Menu_OpenStartupMemCardDialog = [] { CallLog_Record("Menu_OpenStartupMemCardDialog()"); };
     areas.Menu_CreateItemUsePanel = [](int item) {
-        Standin_Record("Menu_CreateItemUsePanel(%d)", item);
+        CallLog_Record("Menu_CreateItemUsePanel(%d)", item);
     };
     areas.Menu_OpenEquipScreen = [](const uint32_t *list) {
-        Standin_Record("Menu_OpenEquipScreen(%u)", *list);
+        CallLog_Record("Menu_OpenEquipScreen(%u)", *list);
     };
     ASSERT_EQ(GameAreas_Bind(&areas), 0);
     for (const Case &c : cases) {
@@ -504,11 +508,11 @@ TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
         RunQueue(a);
         EXPECT_FALSE(Ended()) << c.opcode;
         EXPECT_TRUE(Busy(a)) << c.opcode;
-        EXPECT_EQ(Standin_TakeCalls(), "") << c.opcode;
+        EXPECT_EQ(CallLog_Take(), "") << c.opcode;
         RunQueue(a);
         EXPECT_TRUE(Ended()) << c.opcode;
         EXPECT_FALSE(Busy(a)) << c.opcode;
-        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.opcode;
+        EXPECT_EQ(CallLog_Take(), c.calls) << c.opcode;
         EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags) << c.opcode;
         EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, uint32_t(STATE_FIELD_MENU)) << c.opcode;
     }
@@ -521,7 +525,7 @@ TEST_F(GameFlowOps, SaveDialogWithAMenuOpenContinuesWithoutOpening)
     RunQueue(a);
     EXPECT_TRUE(Ended());
     EXPECT_FALSE(Busy(a));
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
 }
 
@@ -529,9 +533,9 @@ TEST_F(GameFlowOps, NameScreenGoesOnOneFrameLaterOrSleepsWhileAMenuIsOpen)
 {
     FieldActor *a = LoadOne(239, {Imm(0)});
     RunQueue(a);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
     RunQueue(a);
-    EXPECT_EQ(Standin_TakeCalls(), "Menu_OpenSaveLoadEntryPoint(0)");
+    EXPECT_EQ(CallLog_Take(), "Menu_OpenSaveLoadEntryPoint(0)");
     EXPECT_FALSE(Ended()) << "the next instruction waits for the next frame";
     RunQueue(a);
     EXPECT_TRUE(Ended());
@@ -542,7 +546,7 @@ TEST_F(GameFlowOps, NameScreenGoesOnOneFrameLaterOrSleepsWhileAMenuIsOpen)
         RunQueue(a);
     EXPECT_FALSE(Ended()) << "the thread sleeps";
     EXPECT_EQ(a->queues[2]->wait, 0);
-    EXPECT_EQ(Standin_TakeCalls(), "");
+    EXPECT_EQ(CallLog_Take(), "");
 }
 
 TEST_F(GameFlowOps, BagRearrangementReadsTheMenuCommand)
@@ -640,7 +644,7 @@ TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
         RunQueue(LoadOne(c.opcode, c.operands));
         EXPECT_TRUE(Ended()) << c.name;
         EXPECT_EQ(Out(), c.out) << c.name;
-        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+        EXPECT_EQ(CallLog_Take(), c.calls) << c.name;
     }
     EXPECT_EQ(Menu_GetItemContextFlag(), 511u) << "0x200 has no low row bit: every row";
 }
@@ -664,7 +668,7 @@ TEST_F(GameFlowOps, ItemCountKeepsTheModsAnswer)
     RunQueue(LoadOne(168, {Imm(31), Var(41)}));
     EXPECT_TRUE(Ended());
     EXPECT_EQ(Out(), 131u) << "as the handler wrote it";
-    EXPECT_EQ(Standin_TakeCalls(), "") << "the bag is not counted";
+    EXPECT_EQ(CallLog_Take(), "") << "the bag is not counted";
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include "game/render/dialogue.h"
 #include "game/render/view_state.h"
 #include "game/runtime/script_ops.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"
 #include "support/script_scene.h"
@@ -231,11 +231,11 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
     };
     const int corner = g_MenuActiveMode;
     Battle_SetWindowBoundsByMode(0);
-    Standin_Reset();
+    CallLog_Reset();
     for (const Case &c : cases) {
         FieldFx_ClearScriptSprites();
         RunQueue(Prepare(237, c.operands));
-        EXPECT_EQ(Standin_TakeCalls(), c.calls) << c.name;
+        EXPECT_EQ(CallLog_Take(), c.calls) << c.name;
         EXPECT_EQ(g_FieldFxScriptSpriteCount, c.sprite ? 1 : 0) << c.name;
         if (c.sprite) {
             EXPECT_EQ(SpriteText(g_FieldFxScriptSpriteList[0]), c.sprite) << c.name;
@@ -258,7 +258,7 @@ TEST_F(ActorSubCommands, ViewSpriteBandAndBattleHudSubCommands)
     EXPECT_EQ(g_GeomScroll.light_colour[0], 0x10);
     EXPECT_EQ(g_GeomScroll.light_colour[1], 0x20);
     EXPECT_EQ(g_GeomScroll.light_colour[2], 0x30);
-    Standin_Reset();
+    CallLog_Reset();
 }
 
 TEST_F(ActorSubCommands, OperandsAnInstructionLacksReadZero)

@@ -120,7 +120,7 @@ class BattleTest : public invtest::InventoryTest
         g_BattlePendingEnemySpawn = nullptr;
         g_BattleHitActionPending = 0;
         g_GameStateBlock |= STATE_BATTLE;
-        Standin_Reset();
+        CallLog_Reset();
     }
     void TearDown() override
     {

@@ -8,7 +8,7 @@
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ class InventoryTest : public ::testing::Test
     {
         Inv_ResetActiveList();
         std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
-        Standin_Reset();
+        CallLog_Reset();
     }
     static int Bag(int i) { return Inv_ListGet(Inv_Bag(), i); }
     static void SetBag(int i, int id) { Inv_ListSet(Inv_Bag(), i, id); }

@@ -6,7 +6,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/resident.h"
-#include "game/runtime/standin_calls.h"
+#include "call_log.h"
 #include "game/render/text_encoding.h"
 #include "lumo/libgpu.h"
 
@@ -141,7 +141,7 @@ void ResetMenus()
     g_MenuErrorSoundPending = 0;
     g_MemCardDialogState = 0;
     Menu_ClearCommandResult();
-    Standin_Reset();
+    CallLog_Reset();
 }
 
 int32_t Frame(uint32_t pad, void *record)

@@ -34,7 +34,7 @@ uint32_t ref_fnv(const char *s);
 void start_with_test_mod(const SaveDir &d, std::function<void()> body);
 /// Maps "bu00:NAME" to dir/cards/NAME.
 void map_cards(const SaveDir &d);
-/// Saves the game to the card name through the save stand-in: 0 or -1.
+/// Saves the game to the card name through the game's card save: 0 or -1.
 int save_game(const char *card_name);
 /// Reads a card save into the card buffer and loads it as the card manager
 /// does: 0 loaded, -1 refused or unreadable.

@@ -1,20 +1,17 @@
-// STAND-IN support: the record of calls received by the stand-ins of later
-// modules; it goes with the last of them.
-#include "game/runtime/standin_calls.h"
+// The record of calls that the tests' fakes receive.
+#include "call_log.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-StandinReplies g_StandinReplies;
-
 namespace
 {
-// A whole game run records too: past this size the older calls are dropped.
+// A whole game run may record too: past this size the older calls are dropped.
 constexpr size_t kMaxCallBytes = 1 << 16;
 std::string s_calls;
 } // namespace
 
-void Standin_Record(const char *format, ...)
+void CallLog_Record(const char *format, ...)
 {
     char line[256];
     va_list args;
@@ -26,15 +23,14 @@ void Standin_Record(const char *format, ...)
     s_calls += line;
 }
 
-std::string Standin_TakeCalls(void)
+std::string CallLog_Take(void)
 {
     std::string calls;
     calls.swap(s_calls);
     return calls;
 }
 
-void Standin_Reset(void)
+void CallLog_Reset(void)
 {
     s_calls.clear();
-    g_StandinReplies = StandinReplies{};
 }
