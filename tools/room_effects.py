@@ -9,9 +9,14 @@ Importing this module registers its fixture with room_build.
   Creating it sets up the scene's effect classes first: the task class sends
   effect image 0 of the start-up block (archive entry 3, key 0x57D40D84: 64
   x 256 pixels) to VRAM at (896, 256).
+- "effect-draw": the models room (room_models.py), whose placing script also
+  creates an effect module of type 108 (the ring burst of the player's
+  action sequence) into script variable 120; its glow covers the picture
+  around the cubes while it runs.
 """
 import boot_disc
 import room_build as rb
+import room_models
 from room_build import VAR
 
 CREATE_EFFECT, TASK_TYPE = 106, 85
@@ -37,4 +42,15 @@ def fixture_effects():
     return {431: room}, facts
 
 
+RING_BURST_TYPE = 108
+
+
+def fixture_effect_draw():
+    rooms, facts = room_models.fixture_models(effect=RING_BURST_TYPE)
+    # The module takes the first free slot.
+    facts['variables'] = {'120': 0}
+    return rooms, facts
+
+
 rb.FIXTURES['effects'] = fixture_effects
+rb.FIXTURES['effect-draw'] = fixture_effect_draw

@@ -243,25 +243,33 @@ def cube_rect(size, at):
                         for x, y, z in cube(size)[0]])
 
 
-def placing_script():
-    """A model-less actor that puts the cubes where CUBE_AT says, then idles."""
+def placing_script(effect=None):
+    """A model-less actor that puts the cubes where CUBE_AT says, creates
+    the effect module of type `effect` (if any) into script variable 120,
+    then idles."""
     script = rb.Script()
     for t, (x, y, z) in sorted(CUBE_AT.items()):
         script.op('spawn', t, 0, x << 16, y << 16, z << 16)
+    if effect is not None:
+        script.op(CREATE_EFFECT, effect, (rb.VAR, 120))
     return script.op('wait', 0)
 
 
-def fixture_models():
+CREATE_EFFECT = 106
+
+
+def fixture_models(effect=None):
     """Room 431: the player (bank 10), type 1 a textured cube and type 2 a
     Gouraud cube placed apart by type 3's script, under a camera looking
-    down +z."""
+    down +z; `effect` adds an effect module the script creates."""
     textured_attr = attribute_word(1, 640, 0, 2)
     page_x, page_y, clut_row = texture_place(textured_attr)
     models = [(1, textured_cube(CUBE_SIZE)), (2, gouraud_cube(CUBE_SIZE))]
     clip = anim_clip(1, [[0], [0], [0]], [[[0], [0], [0]]])
     spawn = [(0, 0), (3, 0)]
     # The cubes idle; an empty script would share the next type's start.
-    scripts = [None, rb.Script().op('wait', 0), rb.Script().op('wait', 0), placing_script()]
+    scripts = [None, rb.Script().op('wait', 0), rb.Script().op('wait', 0),
+               placing_script(effect)]
     room = rb.room_parts(scripts=scripts, spawn=spawn, models=models,
                          clips=[(1, 0, clip), (2, 0, clip)], bank=10)
     # Part 1 places type 1's texture and CLUT where its attribute word says.

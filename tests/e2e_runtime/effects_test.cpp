@@ -3,7 +3,8 @@
 // first, so the task class sends the start-up block's effect image 0 to
 // VRAM; the creation itself is refused while no task program is bound to
 // the type. Judged by the JSON lines and the VRAM dump against the facts the
-// disc builder wrote.
+// disc builder wrote. And a room whose script creates the ring burst (type
+// 108): its packets reach the captured frame.
 #include "title_pass.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -58,6 +60,45 @@ TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
         const int x = p[0], y = p[1];
         EXPECT_EQ(VramAt(vram, rect[0].get<int>() + x, rect[1].get<int>() + y), p[2].get<int>())
             << "image pixel " << x << ", " << y;
+    }
+}
+
+// The models room plus a ring burst: 80 vblanks into the room its star fans
+// and ring bands cover the picture; the models room alone leaves the corners
+// black (models_test.cpp).
+TEST(Effects, ARingBurstDrawsIntoTheCapturedFrame)
+{
+    const std::string d = vqtest::NewTempDir("effect_draw");
+    const std::string disc =
+        vqtest::BuildDisc(d + "/fx", "--boot --format iso --fixture effect-draw");
+    ASSERT_FALSE(disc.empty());
+    const json facts = json::parse(vqtest::ReadFile(d + "/fx.fixture.json"));
+    std::string out, err;
+    const int status =
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
+                        "/VantorQel' --headless --disc '" +
+                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                        vqtest::After(80) + " --dump-frame '" + d + "/f.ppm' < /dev/null",
+                    &out, &err);
+    ASSERT_EQ(status, 0) << err;
+    const std::vector<json> lines = JsonLines(out);
+    ASSERT_FALSE(lines.empty()) << out;
+    EXPECT_EQ(lines.back()["script_variables"][120], facts["variables"]["120"])
+        << "the module took slot 0";
+
+    const std::string ppm = vqtest::ReadFile(d + "/f.ppm");
+    const std::string header = "P6\n320 224\n255\n";
+    ASSERT_EQ(ppm.size(), header.size() + 320u * 224u * 3u);
+    ASSERT_EQ(ppm.compare(0, header.size(), header), 0);
+    // The glow is the ring colour (140, 140, 70) scaled: yellow-green, red
+    // and green alike, blue below them.
+    for (const auto &[x, y] : {std::pair{20, 20}, {300, 200}, {160, 20}, {40, 112}}) {
+        const size_t at = header.size() + 3 * (size_t(y) * 320 + size_t(x));
+        const int r = uint8_t(ppm[at]), g = uint8_t(ppm[at + 1]), b = uint8_t(ppm[at + 2]);
+        EXPECT_GT(r, 16) << x << ", " << y;
+        EXPECT_NEAR(r, g, 16) << x << ", " << y;
+        EXPECT_LT(b, r) << x << ", " << y;
     }
 }
 
