@@ -30,22 +30,36 @@ uint16_t VramAt(const std::string &vram, int x, int y)
     return uint16_t(uint8_t(vram[at]) | uint8_t(vram[at + 1]) << 8);
 }
 
-TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
+// Builds `fixture`'s disc in `dir` and plays a new game past the title up to
+// `frames` vblanks into its room with `dump` (an option writing into `dir`);
+// the program's status (-1 without a disc), its standard output in `out`,
+// the facts in `facts`.
+int RunFixture(const std::string &dir, const std::string &fixture, int frames,
+               const std::string &dump, std::string *out, json *facts)
 {
-    const std::string d = vqtest::NewTempDir("effects");
     const std::string disc =
-        vqtest::BuildDisc(d + "/effects", "--boot --format iso --fixture effects");
-    ASSERT_FALSE(disc.empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/effects.fixture.json"));
-    std::string out, err;
+        vqtest::BuildDisc(dir + "/d", "--boot --format iso --fixture " + fixture);
+    if (disc.empty()) return -1;
+    *facts = json::parse(vqtest::ReadFile(dir + "/d.fixture.json"));
+    std::string err;
     const int status =
-        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir +
                         "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
                         "/VantorQel' --headless --disc '" +
                         disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
-                        vqtest::After(120) + " --dump-vram '" + d + "/v.bin' < /dev/null",
-                    &out, &err);
-    ASSERT_EQ(status, facts["status"].get<int>()) << err;
+                        vqtest::After(uint32_t(frames)) + " " + dump + " < /dev/null",
+                    out, &err);
+    if (status != facts->value("status", 0)) ADD_FAILURE() << err;
+    return status;
+}
+
+TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
+{
+    const std::string d = vqtest::NewTempDir("effects");
+    std::string out;
+    json facts;
+    const int status = RunFixture(d, "effects", 120, "--dump-vram '" + d + "/v.bin'", &out, &facts);
+    ASSERT_EQ(status, facts["status"].get<int>());
     const std::vector<json> lines = JsonLines(out);
     ASSERT_EQ(lines.size(), 1u) << out;
     EXPECT_EQ(lines[0]["event"], "frame_limit");
@@ -69,19 +83,9 @@ TEST(Effects, TaskClassSetsUpItsImageWhenARoomAsksForAnEffect)
 TEST(Effects, ARingBurstDrawsIntoTheCapturedFrame)
 {
     const std::string d = vqtest::NewTempDir("effect_draw");
-    const std::string disc =
-        vqtest::BuildDisc(d + "/fx", "--boot --format iso --fixture effect-draw");
-    ASSERT_FALSE(disc.empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/fx.fixture.json"));
-    std::string out, err;
-    const int status =
-        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" VQ_BINARY_DIR
-                        "/VantorQel' --headless --disc '" +
-                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
-                        vqtest::After(80) + " --dump-frame '" + d + "/f.ppm' < /dev/null",
-                    &out, &err);
-    ASSERT_EQ(status, 0) << err;
+    std::string out;
+    json facts;
+    ASSERT_EQ(RunFixture(d, "effect-draw", 80, "--dump-frame '" + d + "/f.ppm'", &out, &facts), 0);
     const std::vector<json> lines = JsonLines(out);
     ASSERT_FALSE(lines.empty()) << out;
     EXPECT_EQ(lines.back()["script_variables"][120], facts["variables"]["120"])
