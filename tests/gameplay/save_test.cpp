@@ -25,6 +25,7 @@
 #include "support/menu_support.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
+#include "mod_host_aside.h"
 #include "mods/host/vq_mod.h"
 #include "temp_dir.h"
 
@@ -106,11 +107,15 @@ MenuWidgetNode *Window(int id)
 }
 
 // A load is admitted by the mod host, so it must have started (without
-// mods). Once per process: CTest runs each test in a process of its own.
+// mods). It starts once per process and is set aside after each test.
 void StartModHost()
 {
+    vqtest::SetModHostAsideAfterEachTest();
     static bool started = false;
-    if (started) return;
+    if (started) {
+        ASSERT_EQ(vq_host_init(nullptr), 0);
+        return;
+    }
     started = true;
     static const std::string home = vqtest::NewTempDir("vq-save-host");
     static const std::string prefs = home + "/vantor-qel.toml";
