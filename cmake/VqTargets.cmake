@@ -47,11 +47,27 @@ function(vq_subsystem_library name)
   endif()
 endfunction()
 
+# A source every program of a kind shares, compiled once per build as an
+# object library (its objects, static initialisers included, go into each
+# program that links it).
+#   vq_shared_objects(<name> source... [LINK lib...])
+function(vq_shared_objects name)
+  cmake_parse_arguments(ARG "" "" "LINK" ${ARGN})
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} OBJECT ${ARG_UNPARSED_ARGUMENTS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
+  target_link_libraries(${name} PRIVATE ${ARG_LINK})
+  vq_target_options(${name})
+endfunction()
+
 # A program that links Lumo binds the platform into the core before main
 # runs, as the game program does first thing.
 function(vq_bind_lumo_platform target)
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/lumo_platform_bind.cpp)
-  target_link_libraries(${target} PRIVATE lumo_platform)
+  vq_shared_objects(vq_platform_bind ${CMAKE_SOURCE_DIR}/tests/common/lumo_platform_bind.cpp
+    LINK lumo_platform)
+  target_link_libraries(${target} PRIVATE vq_platform_bind lumo_platform)
 endfunction()
 
 # One test program per area from the *_test.cpp files of a folder; every test
@@ -62,6 +78,9 @@ endfunction()
 #   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL] [OPENGL])
 function(vq_test_area label)
   cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
+  if(label STREQUAL "bench" AND NOT VQ_BENCH)
+    return()
+  endif()
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
@@ -87,8 +106,10 @@ function(vq_test_area label)
   # would flatten a list of variables handed through the discovered tests).
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
   string(REPLACE ";" "\\n" env "${env}")
-  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp
-    ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp)
+  vq_shared_objects(vq_test_common ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp
+    ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp)
+  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_link_libraries(${exe} PRIVATE vq_test_common)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})
@@ -121,7 +142,9 @@ function(vq_fuzz_target name)
     target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
     set(mode fuzz)
   else()
-    add_executable(${exe} ${ARG_SOURCE} ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    vq_shared_objects(vq_fuzz_replay ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_executable(${exe} ${ARG_SOURCE})
+    target_link_libraries(${exe} PRIVATE vq_fuzz_replay)
     set(mode replay)
   endif()
   target_link_libraries(${exe} PRIVATE ${ARG_LINK} Threads::Threads)
@@ -141,4 +164,13 @@ function(vq_fuzz_target name)
       ${CMAKE_CURRENT_BINARY_DIR}/${exe}.run ${regressions} ${ARG_SEED_COMMAND})
   set_tests_properties(${exe} PROPERTIES LABELS "${ARG_LABEL};fuzz" TIMEOUT 1200
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;LUMO_HEADLESS=1")
+  if(VQ_FUZZ)
+    # The sanitizer suite of the same build replays the seeds and the kept
+    # reproducers once, as the replay program of other builds does.
+    add_test(NAME ${exe}_replay
+      COMMAND ${runner} $<TARGET_FILE:${exe}> replay-libfuzzer 0
+        ${CMAKE_CURRENT_BINARY_DIR}/${exe}.replay ${regressions} ${ARG_SEED_COMMAND})
+    set_tests_properties(${exe}_replay PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 1200
+      ENVIRONMENT "SDL_AUDIODRIVER=dummy;LUMO_HEADLESS=1")
+  endif()
 endfunction()

@@ -17,6 +17,14 @@ usage:
   xscreen.py wait-picture FBDIR SECONDS
                                        waits until the screen shows anything but
                                        black; exits 1 if nothing came
+  xscreen.py grab-when FBDIR RAW SECONDS CHECK...
+                                       grabs the screen again and again until it
+                                       passes every check and holds still
+                                       between two grabs, then keeps it as RAW;
+                                       after SECONDS keeps the last grab and
+                                       exits 1. Checks: differs=RAW2 (not the
+                                       picture in RAW2), black=Y0-Y1 (rows Y0 to
+                                       Y1 black), lit=Y (row Y not all black)
 
 Xvfb keeps screen 0 as an XWD file (Xvfb_screen0) that it updates in place;
 the keys go through libX11 and libXtst by ctypes.
@@ -166,6 +174,45 @@ class X11:
         self.x.XCloseDisplay(self.dpy)
 
 
+def passes(width, rgb, checks):
+    """Whether the RGB888 screen passes every grab-when check."""
+    row = width * 3
+    for check in checks:
+        kind, _, value = check.partition("=")
+        if kind == "differs":
+            with open(value, "rb") as f:
+                if f.read() == rgb:
+                    return False
+        elif kind == "black":
+            first, _, last = value.partition("-")
+            part = rgb[int(first) * row:(int(last) + 1) * row]
+            if part.count(0) != len(part):
+                return False
+        elif kind == "lit":
+            part = rgb[int(value) * row:(int(value) + 1) * row]
+            if part.count(0) == len(part):
+                return False
+        else:
+            raise ValueError("unknown check " + check)
+    return True
+
+
+def grab_when(fbdir, raw, seconds, checks):
+    """Waits until the screen passes the checks and holds still (a picture
+    being drawn is never kept), then writes it; 1 after `seconds` without."""
+    deadline = time.time() + seconds
+    previous = None
+    while True:
+        width, _, rgb = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
+        settled = rgb == previous and passes(width, rgb, checks)
+        if settled or time.time() >= deadline:
+            with open(raw, "wb") as f:
+                f.write(rgb)
+            return 0 if settled else 1
+        previous = rgb
+        time.sleep(0.2)
+
+
 def main():
     args = sys.argv[1:]
     if len(args) in (3, 4) and args[0] == "capture":
@@ -198,6 +245,8 @@ def main():
                 return 0
             time.sleep(0.2)
         return 1
+    if len(args) >= 4 and args[0] == "grab-when":
+        return grab_when(args[1], args[2], float(args[3]), args[4:])
     sys.stderr.write(__doc__)
     return 2
 

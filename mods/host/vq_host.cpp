@@ -23,6 +23,7 @@
 #define VQ_MANAGE_PAGE "Manage mods"
 
 static int s_started;
+static int s_set_aside;
 static int s_manage_ready;
 static int s_interactive;
 static int s_mod_count;
@@ -55,7 +56,12 @@ static const char *const s_state_text[] = {
 
 int vq_host_started(void)
 {
-    return s_started;
+    return s_started && !s_set_aside;
+}
+
+void vq_host_set_aside(void)
+{
+    s_set_aside = s_started;
 }
 int vq_host_mod_count(void)
 {
@@ -120,13 +126,13 @@ int vq_mod_tried_not_running(const char *id)
 
 int vq_mod_active(const char *id)
 {
-    if (id == nullptr || !s_started) return 1;
+    if (id == nullptr || !vq_host_started()) return 1;
     return vq_mod_tried_not_running(id) ? 0 : 1;
 }
 
 int vq_mod_data_available(const char *id)
 {
-    if (s_started && vq_mod_tried_not_running(id)) return 0;
+    if (vq_host_started() && vq_mod_tried_not_running(id)) return 0;
     return vq_mod_records_ready(id);
 }
 
@@ -296,7 +302,10 @@ static void register_manage_rows(void)
 
 int vq_host_init(const VqHostConfig *config)
 {
-    if (s_started) return 0;
+    if (s_started) {
+        s_set_aside = 0;
+        return 0;
+    }
     s_interactive = (config != nullptr && config->interactive) ? 1 : 0;
     set_data_dir(config);
     vq_log_open_mods_log();
@@ -376,7 +385,7 @@ void vq_announce_save_committed(const char *card_path)
 
 int vq_mod_snapshot_recovery(const void *data, size_t length, void *out)
 {
-    if (vq_trace_depth() != 0 || vq_hook_dispatch_depth() != 0 || !s_started ||
+    if (vq_trace_depth() != 0 || vq_hook_dispatch_depth() != 0 || !vq_host_started() ||
         vq_reg_callback_active())
         return -1;
     return vq_recovery_snapshot_capture(data, length, out);

@@ -5,6 +5,10 @@
 
 /* Host start state (vq_host.cpp). */
 int vq_host_started(void);
+/// For test programs, whose tests share one process: a started host answers
+/// as not started (its registrations kept, no hook runs) until the next
+/// vq_host_init brings it back. The game never sets its host aside.
+void vq_host_set_aside(void);
 /// 1 when id names a mod that was tried at start and does not run.
 int vq_mod_tried_not_running(const char *id);
 /// 1 while the owner's save records and companion sections can be used (NULL

@@ -51,7 +51,8 @@ typedef struct VqCallTraceEntry {
 } VqCallTraceEntry;
 
 /// Starts the mod host once (config may be NULL: headless, no data folder);
-/// a second call returns at once. Returns 0. Game thread.
+/// a second call returns at once (bringing back a host set aside). Returns 0.
+/// Game thread.
 int vq_host_init(const VqHostConfig *config);
 /// Stops the running mods in reverse start order and closes vq_mods.log;
 /// registered with atexit by vq_host_init.

@@ -48,10 +48,10 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 1800") +
         "echo waited $i >'" + d + "/steps.txt'\n" + py + "key F1" + window +
-        "echo f1 $? $(date +%s) >>'" + d + "/steps.txt'\nsleep 1.5\n" + py + "grab '" + fb + "' '" +
-        d + "/panel.rgb'\n" + py + "key Escape" + window + "echo esc $? $(date +%s) >>'" + d +
-        "/steps.txt'\nsleep 1\n" + py + "grab '" + fb + "' '" + d +
-        "/closed.rgb'\nwait $game\necho end $(date +%s) >>'" + d + "/steps.txt'\n";
+        "echo f1 $? $(date +%s) >>'" + d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d +
+        "/panel.rgb' 120 lit=480\n" + py + "key Escape" + window + "echo esc $? $(date +%s) >>'" +
+        d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" +
+        d + "/panel.rgb'\nwait $game\necho end $(date +%s) >>'" + d + "/steps.txt'\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fb + "' sh '" + d +
@@ -67,7 +67,8 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
         EXPECT_EQ(std::system(png.c_str()), 0) << png;
     }
     // The boot screen is black; the panel fills the middle of the window
-    // (1280 x 960: scale 1.125, 788 pixels wide, centred).
+    // (1280 x 960: scale 1.125, 788 pixels wide, centred); the run grabs it
+    // once row 480 is lit and the picture holds still.
     const std::string panel = vqtest::ReadFile(d + "/panel.rgb");
     ASSERT_EQ(panel.size(), size_t(1280 * 960 * 3));
     int lit = 0;

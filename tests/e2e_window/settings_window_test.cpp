@@ -49,11 +49,10 @@ TEST(SettingsWindow, PanelAtFiveEighthsOverTheBackground)
     const std::string script = home + "/keys.sh";
     const char *title = "Vantor Qel - Settings";
     // The first picture may come late on a loaded machine: wait for it, then
-    // give the panel a second to be painted over the background.
+    // for the panel painted over the background to hold still.
     vqtest::WriteFile(script, "'" + Python() + "' '" + kTool + "' wait-picture '" + fbdir +
-                                  "' 60\nsleep 1\n'" + Python() + "' '" + kTool + "' grab '" +
-                                  fbdir + "' '" + home + "/panel.rgb'\n" +
-                                  KeyLine("Escape", title));
+                                  "' 120\n'" + Python() + "' '" + kTool + "' grab-when '" + fbdir +
+                                  "' '" + home + "/panel.rgb' 60\n" + KeyLine("Escape", title));
     ASSERT_EQ(std::system(("sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
     Host_Settings(nullptr);
     EXPECT_EQ(g_SettingsOverlay.open, 0);

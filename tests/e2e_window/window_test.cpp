@@ -305,8 +305,10 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     // about 180 frames after the title were presented (the reported rates add
     // up to it; the title presents at most one frame a vblank), well
     // after the scene start however slowly the build runs, and the run lasts
-    // long enough for slow grabs on a loaded machine; the screens are grabbed
-    // raw at once and made PNG files after the run.
+    // long enough for slow grabs on a loaded machine. The view is grabbed
+    // once it shows (the game's picture gone, black bars above row 160) and
+    // holds still; the screens are grabbed raw and made PNG files after the
+    // run.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d,
@@ -314,14 +316,16 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
                                       " " + vqtest::PassTitleArgs() + "--dump-vram '" + d +
                                       "/vram.bin'",
                                   3) +
-        "for i in $(seq 1 600); do\n"
+        "for i in $(seq 1 2400); do\n"
         "  [ \"$(grep -o 'actual=[0-9]*' '" +
         d + "/err.txt' | awk -F= '{s += $2} END {print s + 0}')\" -ge " + vqtest::After(185) +
         " ] && break\n"
+        "  kill -0 $game 2>/dev/null || break\n"
         "  sleep 0.1\n"
         "done\n" +
-        py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" +
-        "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/vram_view.rgb'\n" + "wait $game\n";
+        py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" + py +
+        "grab-when '" + fb + "' '" + d + "/vram_view.rgb' 120 black=0-159 differs='" + d +
+        "/game.rgb'\n" + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
@@ -363,7 +367,6 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
         lit_rows += lit(y) ? 1 : 0;
     }
     EXPECT_GT(lit_rows, 0) << "the VRAM shows between the bars";
-    EXPECT_TRUE(lit(160)) << "VRAM row 0 (the textures at the top) lands on row 160";
     // The scene's VRAM holds still after its start, so the view is the dump
     // at the frame limit scaled by 1.25 with nearest filtering: the pixel
     // centre x + 0.5 samples VRAM column (x + 0.5) x 0.8 = (2x + 1) x 2 / 5,
@@ -379,6 +382,12 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
             out[size_t(c)] = uint8_t((((word >> (5 * c)) & 31) * 255 + 15) / 31);
         return out;
     };
+    // VRAM row 0 lands on row 160 (whether the scene has put textures there
+    // by the frame limit depends on how fast the run went).
+    bool row0_lit = false;
+    for (int vx = 0; vx < 1024; ++vx)
+        row0_lit = row0_lit || rgb(vx, 0) != std::array<uint8_t, 3>{0, 0, 0};
+    EXPECT_EQ(lit(160), row0_lit) << "VRAM row 0 lands on row 160";
     auto samples = [](int p) {
         const int scaled = (2 * p + 1) * 2;
         std::vector<int> cells = {scaled / 5};
@@ -466,16 +475,19 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     std::filesystem::create_directories(fb);
     // Once the game presents: Escape opens the panel on "Picture detail",
     // Right raises it to 2x, Escape closes and saves; F12 opens the
-    // screenshot dialog, Down Down Return saves it. The run then ends at its
+    // screenshot dialog, Down Down Return saves it. Each picture is grabbed
+    // once the screen has changed and holds still. The run then ends at its
     // frame limit.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 900") + py +
-        "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + "sleep 1\n" + py + "grab '" +
-        fb + "' '" + d + "/panel.rgb'\n" + key("Right") + "sleep 0.5\n" + key("Escape") +
-        "sleep 1\n" + key("F12") + "sleep 1\n" + py + "grab '" + fb + "' '" + d + "/dialog.rgb'\n" +
-        key("Down") + key("Down") + key("Return") + "wait $game\n";
+        "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" + fb +
+        "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
+        key("Escape") + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
+        "/panel.rgb'\n" + key("F12") + py + "grab-when '" + fb + "' '" + d +
+        "/dialog.rgb' 120 differs='" + d + "/closed.rgb'\n" + key("Down") + key("Down") +
+        key("Return") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);

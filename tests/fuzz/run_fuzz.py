@@ -3,7 +3,9 @@
 
 The corpus is made in a scratch folder: the seed command's files (the command
 gets the folder as its last argument) and the kept reproducers. Replay mode
-runs every input once; fuzz mode runs libFuzzer for the given time.
+runs every input once; replay-libfuzzer mode does so with a libFuzzer program
+(each file named, so that none is mutated); fuzz mode runs libFuzzer for the
+given time.
 
 usage: run_fuzz.py EXE MODE SECONDS SCRATCH REGRESSIONS [SEED_COMMAND ...]
 """
@@ -28,6 +30,12 @@ def main():
         inputs.append(regressions)
     if mode == 'replay':
         return subprocess.run([exe] + inputs).returncode
+    if mode == 'replay-libfuzzer':
+        files = sorted(os.path.join(root, name) for folder in inputs
+                       for root, _, names in os.walk(folder) for name in names)
+        if not files:
+            return 0
+        return subprocess.run([exe, '-rss_limit_mb=2048'] + files).returncode
     artifacts = os.path.join(scratch, 'artifacts') + os.sep
     os.makedirs(artifacts)
     args = [exe, f'-max_total_time={seconds}', '-timeout=10', '-rss_limit_mb=2048',

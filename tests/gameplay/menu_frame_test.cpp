@@ -43,8 +43,15 @@ class MenuFrame : public ::testing::Test
         SetWindow(1, {20, 30, 120, 80});
         SetGrid(2, {4, 6, 1, 20, 20, 100, 16, 0});
         s_events.clear();
+        metadata_window_ = g_SaveMetadataWindowIndex;
     }
-    void TearDown() override { ResetMenus(); }
+    void TearDown() override
+    {
+        ResetMenus();
+        // A full init picks the name window, which later battle texts read.
+        g_SaveMetadataWindowIndex = metadata_window_;
+    }
+    decltype(g_SaveMetadataWindowIndex) metadata_window_{};
 
     /// A window whose step records every event and consumes it.
     static MenuWidgetNode *Recorder()

@@ -25,6 +25,7 @@
 #include "support/menu_support.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
+#include "mod_host_aside.h"
 #include "mods/host/vq_mod.h"
 #include "temp_dir.h"
 
@@ -106,11 +107,15 @@ MenuWidgetNode *Window(int id)
 }
 
 // A load is admitted by the mod host, so it must have started (without
-// mods). Once per process: CTest runs each test in a process of its own.
+// mods). It starts once per process and is set aside after each test.
 void StartModHost()
 {
+    vqtest::SetModHostAsideAfterEachTest();
     static bool started = false;
-    if (started) return;
+    if (started) {
+        ASSERT_EQ(vq_host_init(nullptr), 0);
+        return;
+    }
     started = true;
     static const std::string home = vqtest::NewTempDir("vq-save-host");
     static const std::string prefs = home + "/vantor-qel.toml";
@@ -124,11 +129,33 @@ void StartModHost()
 class SaveFile : public ::testing::Test
 {
   protected:
-    void SetUp() override { LoadPack(FullWidth("NORTH")); }
+    void SetUp() override
+    {
+        // What the fixed state, the builds and the loads write, put back after
+        // each test (a foreign block left behind refuses every later save).
+        Keep(g_EzuBattleState), Keep(g_GameState), Keep(g_GameStateBlock);
+        Keep(g_FieldMoveLock), Keep(g_SceneDispatchToken), Keep(g_GeomScroll);
+        Keep(g_GameTimers), Keep(g_ScriptVariableBank), Keep(g_SavedBattleStateTail);
+        Keep(g_BattleEquipStateBlock), Keep(g_SaveRuntimeState);
+        LoadPack(FullWidth("NORTH"));
+    }
     void TearDown() override
     {
         menutest::ResetMenus();
         g_SaveTitleStyleFlag = 0;
+        for (const Kept &k : kept_)
+            std::memcpy(k.at, k.bytes.data(), k.bytes.size());
+    }
+
+    struct Kept {
+        void *at;
+        Bytes bytes;
+    };
+    std::vector<Kept> kept_;
+    template <typename T> void Keep(T &global)
+    {
+        const auto *at = reinterpret_cast<const uint8_t *>(&global);
+        kept_.push_back({&global, Bytes(at, at + sizeof global)});
     }
 
     // Menu text n is the single byte n; room 431 has location code 1.

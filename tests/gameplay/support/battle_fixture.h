@@ -19,6 +19,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace battletest
@@ -102,6 +103,7 @@ class BattleTest : public invtest::InventoryTest
         std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
         std::memset(&weapon_, 0, sizeof weapon_);
         std::memset(&armor_, 0, sizeof armor_);
+        saved_blocks_ = {P().weapon_block, P().armour_block};
         P().weapon_block = &weapon_;
         P().armour_block = &armor_;
         P().status = 0;
@@ -134,6 +136,10 @@ class BattleTest : public invtest::InventoryTest
         std::memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
         g_BattleLiveEnemyCount = 0;
         g_EntityInstanceCounter = 0;
+        // The fixture's blocks end with the test; a later save would refuse
+        // them as foreign blocks.
+        P().weapon_block = saved_blocks_.first;
+        P().armour_block = saved_blocks_.second;
         player_.reset();
         invtest::InventoryTest::TearDown();
     }
@@ -173,6 +179,7 @@ class BattleTest : public invtest::InventoryTest
 
     WeaponCombatBlock weapon_{};
     ArmorCombatBlock armor_{};
+    std::pair<void *, void *> saved_blocks_{};
     FieldActor enemy_{};
     std::unique_ptr<vqtest::Player> player_;
 };

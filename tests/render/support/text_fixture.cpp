@@ -7,6 +7,7 @@
 
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
+#include "mod_host_aside.h"
 #include "mods/host/vq_mod.h"
 #include "temp_dir.h"
 
@@ -93,8 +94,11 @@ void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
 
 void StartFakeLanguage()
 {
+    SetModHostAsideAfterEachTest();
     static bool started = false;
-    if (!started) {
+    if (started) {
+        ASSERT_EQ(vq_host_init(nullptr), 0); // back from where the last test set it aside
+    } else {
         static const std::string home = NewTempDir("text");
         ASSERT_FALSE(home.empty());
         setenv("VQ_CONFIG_HOME", home.c_str(), 1);
