@@ -82,8 +82,7 @@ class HelpPanel : public invtest::InventoryTest
         extras.glyphs = true;
         ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
         vqtest::StartFakeLanguage(); // the mod host runs the hook handlers
-        static const bool hooked =
-            vq_hook_add(VQ_HOOK_HELP_TEXT, OnHelp, nullptr, 0, nullptr) == 0;
+        static const bool hooked = vq_hook_add(VQ_HOOK_HELP_TEXT, OnHelp, nullptr, 0, nullptr) == 0;
         ASSERT_TRUE(hooked);
         ResetState();
     }
@@ -155,25 +154,30 @@ TEST_F(HelpPanel, EveryScreenShowsItsLine)
         {"equipped weapon", 5, 0, [] { g_InvItemUsableFlag = 1; }, {DESC, 67}},
         {"equipped armor", 5, 0, [] { g_InvItemUsableFlag = 0; }, {DESC, 149}},
         {"candidates", 7, 0, [] { Inv_BuildFilteredPackedList(1u << 9); }, {DESC, 149}},
-        {"workshop source", 7, 0,
+        {"workshop source",
+         7,
+         0,
          [] {
              g_MenuLayoutLocked = 1;
              Inv_RememberSelection(0, 3);
          },
          {DESC, 150}},
         {"workshop target mods, armor", 11, 0, [] { Inv_RememberSelection(0, 3); }, {HELP, 28}},
-        {"workshop target mods, weapon side", 11, 0,
+        {"workshop target mods, weapon side",
+         11,
+         0,
          [] {
              g_InvItemUsableFlag = 1;
              Inv_RememberSelection(0, 3);
          },
          {HELP, 8}},
-        {"workshop target mods, empty slot", 11, 1, [] { Inv_RememberSelection(0, 3); },
-         {NONE, 0}},
+        {"workshop target mods, empty slot", 11, 1, [] { Inv_RememberSelection(0, 3); }, {NONE, 0}},
         {"spells", 8, 1, [] { Inv_BuildFilteredPackedList(1u << 9); }, {DESC, 238}},
         {"spells, past the list", 8, 2, [] { Inv_BuildFilteredPackedList(1u << 9); }, {NONE, 0}},
         {"picker", 13, 0, [] { Inv_BuildFilteredPackedList(1u << 1); }, {DESC, 67}},
-        {"picker, found items", 16, 0,
+        {"picker, found items",
+         16,
+         0,
          [] {
              const uint8_t found[40] = {64, 0, 1, 0};
              Inv_LoadDirazItemsAsOverride(found);
@@ -204,20 +208,32 @@ TEST_F(HelpPanel, EveryScreenShowsItsLine)
         {"sort by stat, armor", 60, 1, [] {}, {HELP, 73}},
         // The card screens.
         {"card ports, no card", 36, 0, [] {}, {MENU, 78}},
-        {"card ports, a card", 36, 0, [] { g_MemCardPortStates[1].flags = MEMCARD_FLAG_PRESENT; },
+        {"card ports, a card",
+         36,
+         0,
+         [] { g_MemCardPortStates[1].flags = MEMCARD_FLAG_PRESENT; },
          {MENU, 79}},
-        {"card ports, checking", 36, 0,
-         [] { g_MemCardPortStates[0].driver_state = MEMCARD_DRIVER_LOAD; }, {MENU, 76},
+        {"card ports, checking",
+         36,
+         0,
+         [] { g_MemCardPortStates[0].driver_state = MEMCARD_DRIVER_LOAD; },
+         {MENU, 76},
          {MENU, 77}},
         {"slots, saving", 37, 0, [] { g_McDialogMode = 1; }, {MENU, 92}},
-        {"slots, saving a cleared game", 38, 0,
+        {"slots, saving a cleared game",
+         38,
+         0,
          [] {
              g_McDialogMode = 1;
              g_MenuMemCardConfirmPending = 1;
          },
-         {MENU, 88}, {MENU, 89}, true},
+         {MENU, 88},
+         {MENU, 89},
+         true},
         {"slots, loading", 37, 0, [] {}, {MENU, 91}},
-        {"slots, loading a cleared game", 38, 4,
+        {"slots, loading a cleared game",
+         38,
+         4,
          [] {
              MemCardPortState &p = g_MemCardPortStates[1];
              p.slot_count = MEMCARD_SLOTS;
