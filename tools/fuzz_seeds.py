@@ -428,6 +428,28 @@ def editor_disc(out, fixtures, editor):
         copy_into(out, "iso.in", read(os.path.join(tmp, "game.iso")), b"\1")
 
 
+def card_save(out, fixtures, target):
+    """Saves as the game writes them (the target writes those itself), then
+    the fixture saves: each after a selector that repairs every checksum,
+    with the companion file it links."""
+    with tempfile.TemporaryDirectory() as tmp:
+        dummy = os.path.join(tmp, 'dummy')
+        with open(dummy, 'wb') as f:
+            f.write(b'\0')
+        subprocess.run([target, dummy], check=True, capture_output=True,
+                       env=dict(os.environ, VQ_CARD_SAVE_SEEDS=out))
+        made = dict(saves(tmp))
+        made.update(mod_saves(tmp))
+        for name, path in made.items():
+            companion = b''
+            if name == 'companion':
+                companion = read(os.path.join(tmp, '.vq-ext', 'VEDEZO-049130000000A.00000003.vqx'))
+            copy_into(out, name + '.in', read(path) + companion, b'\x1f')
+        folder = mod_fixtures(tmp, fixtures)
+        copy_into(out, 'linked.in', read(os.path.join(folder, 'BASLUS-TEST')) +
+                  read(os.path.join(folder, 'BASLUS-TEST.00000001.vqx')), b'\x1f')
+
+
 def mods_ini(out):
     header = '# Mods panel settings (page/label=value)\n'
     texts = {
@@ -973,6 +995,7 @@ SEEDS = {
     'chd_lzma': chd_lzma,
     'preferences': preferences,
     'mods_ini': mods_ini,
+    'card_save': card_save,
     'room_pack': room_pack,
     'sound_pack': sound_pack,
     'floor_mesh': floor_mesh,

@@ -512,6 +512,22 @@ def fixture_bad_task():
                         'Scene frame startup failed: -3']})
 
 
+def fixture_bad_task_entry():
+    """A whole, aligned task block whose directory entry sits at 2 mod 4."""
+    parts = room_parts(scripts=[])
+    part3 = bytearray(parts[2])
+    word_at = struct.unpack_from('<I', part3, 4)[0] + 4 * 5
+    entry_at = struct.unpack_from('<I', part3, word_at)[0] & 0x3FFFFF
+    moved = len(part3) + 2 + (-len(part3)) % 4
+    part3 += bytes(moved - len(part3)) + part3[entry_at:entry_at + 12]
+    struct.pack_into('<I', part3, word_at, (1 << 22) | moved)
+    parts[2] = bytes(part3)
+    return ({431: parts},
+            {'room': 431, 'status': 1,
+             'stderr': ['Scene_LoadRoom: invalid task block for M431',
+                        'Scene frame startup failed: -3']})
+
+
 def fixture_bad_geometry():
     return ({431: room_parts(scripts=[], geometry_block=geometry(entries=1, bad_array=True))},
             {'room': 431, 'status': 1,
@@ -596,6 +612,7 @@ FIXTURES = {
     'room-cases': fixture_room_cases,
     'scripts': fixture_scripts,
     'bad-task': fixture_bad_task,
+    'bad-task-entry': fixture_bad_task_entry,
     'bad-geometry': fixture_bad_geometry,
     'bad-module': fixture_bad_module,
     'bad-opcode': fixture_bad_opcode,

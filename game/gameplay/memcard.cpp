@@ -13,6 +13,8 @@
 #include <string.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
@@ -182,6 +184,61 @@ bool CardsIdle(int port)
            (other == MEMCARD_DRIVER_NONE || other == MEMCARD_DRIVER_READY);
 }
 
+/// The file name part of a host path.
+const char *BaseName(const char *path)
+{
+    const char *name = path;
+    for (const char *c = path; *c; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
+// The one-shot write's temporary file between its write and its publication.
+char s_oneshot_temp[MEMCARD_PATH_BYTES];
+
+/// True while this process still holds the temporary file `name`.
+bool HeldTemp(const char *name)
+{
+    for (const MemCardHostWrite &w : card_writes)
+        if (w.created && strcmp(BaseName(w.temp_path), name) == 0) return true;
+    return s_oneshot_temp[0] && strcmp(BaseName(s_oneshot_temp), name) == 0;
+}
+
+bool IsSaveTemp(const char *name)
+{
+    const size_t len = strlen(name), prefix = sizeof kTempPrefix - 1;
+    return len > prefix + 4 && memcmp(name, kTempPrefix, prefix) == 0 &&
+           strcmp(name + len - 4, ".tmp") == 0;
+}
+
+SDL_EnumerationResult CollectTemp(void *out, const char *, const char *name)
+{
+    if (IsSaveTemp(name) && !HeldTemp(name))
+        static_cast<std::vector<std::string> *>(out)->push_back(name);
+    return SDL_ENUM_CONTINUE;
+}
+
+/// Removes the save temporaries a crash left in the port's card folder: a
+/// crash between a temporary file's creation and its rename leaves it
+/// behind, and nothing else ever would. Saves themselves are never touched.
+void SweepStaleTemps(int port)
+{
+    char device[] = "bu00:";
+    device[2] = char('0' + port);
+    char dir[MEMCARD_PATH_BYTES];
+    Lumo_AdjustPath(dir, device, sizeof dir);
+    std::vector<std::string> stale;
+    if (!dir[0] || !SDL_EnumerateDirectory(dir, CollectTemp, &stale)) return;
+    const size_t len = strlen(dir);
+    const bool slash = dir[len - 1] == '/' || dir[len - 1] == '\\';
+    for (const std::string &name : stale) {
+        const std::string path = std::string(dir) + (slash ? "" : "/") + name;
+        SDL_PathInfo info;
+        if (SDL_GetPathInfo(path.c_str(), &info) && info.type == SDL_PATHTYPE_FILE)
+            SDL_RemovePath(path.c_str());
+    }
+}
+
 void StartScan(MemCardPortState &p, int with_list)
 {
     p.state = MEMCARD_WAIT_READY;
@@ -217,6 +274,7 @@ void StepScan(MemCardPortState &p)
     const int port = PortOf(&p);
     char pattern[] = "bu00:*";
     pattern[2] = char('0' + port);
+    SweepStaleTemps(port);
     p.slot_count = 0;
     p.slot = MEMCARD_SLOT_NONE;
     p.has_saves = p.preview_step = p.operation = p.blocks_used = 0;
@@ -350,6 +408,7 @@ void StepCreateTemp(MemCardPortState &p)
     s.clear_flag = uint8_t(Save_GetTitleStyleFlag() ? 1 : 0);
     FormatCardPath(port, s.clear_flag, p.slot);
     if (!w.stream) {
+        SweepStaleTemps(port);
         Lumo_AdjustPath(w.final_path, g_MemCardFilePath, sizeof w.final_path);
         const char *slash = strrchr(w.final_path, '/');
         const char *back = strrchr(w.final_path, '\\');
@@ -968,6 +1027,7 @@ int MemCard_WriteTemp(const char *card_name, char *temp)
         lumo_replace_cancel(&r);
         return -1;
     }
+    memcpy(s_oneshot_temp, temp, size_t(n_temp) + 1);
     return 0;
 }
 
@@ -975,5 +1035,6 @@ int MemCard_PublishTemp(const char *temp, const char *card_name, int write_ok)
 {
     char path[MEMCARD_PATH_BYTES];
     Lumo_AdjustPath(path, card_name, sizeof path);
+    if (strcmp(temp, s_oneshot_temp) == 0) s_oneshot_temp[0] = '\0';
     return PublishOrCancel(temp, path, write_ok != 0, true) ? 0 : -1;
 }

@@ -506,6 +506,11 @@ void Menu_DrawActionCodeItem(MenuWidgetNode *, int row)
     Menu_DrawItemModIcon(s_ModItem, row);
 }
 
+const uint8_t *Menu_EquipModsRecord(void)
+{
+    return s_ModItem;
+}
+
 void Menu_DrawItemModIcon(const uint8_t *item, int row)
 {
     const int count = item ? item[ITEM_TAIL_COUNT] : 0;

@@ -66,6 +66,8 @@ void Menu_DrawItemListInvPanel(MenuWidgetNode *list);
 void Menu_DrawEquipRecordStats(const uint8_t *item);
 void Menu_DrawEquipRecordColumns(const uint8_t *item);
 void Menu_DrawItemModIcon(const uint8_t *item, int row);
+/// The record whose mod rows the screen's list 6 showed last, or null.
+const uint8_t *Menu_EquipModsRecord(void);
 /// Stat i (0..2) of an item record as the screen shows it: base + bonus,
 /// at most 999; 0 without a record.
 int Menu_EquipStatTotal(const uint8_t *item, int i);

@@ -55,8 +55,21 @@ void Menu_AppendLineText(uint8_t *dst, const uint8_t *src);
 /// out is empty and a trailing break is dropped.
 int Menu_SplitDialogLine(uint8_t *text, uint8_t *out);
 
+/// What the help panel shows for a focused screen: one line, which the
+/// help-text hook may replace (null: none of the game's own), or two lines
+/// drawn as they are (`second` set). `colour` 0 keeps the draw colour.
+struct MenuHelpLines {
+    const uint8_t *line, *second;
+    uint32_t colour;
+    bool bright;   // drawn undimmed
+    bool has_rule; // the screen has a help line at all
+};
+
 void Menu_CreateContextHelpPanel(void);
 void Menu_CloseContextHelpPanel(void);
+/// The help lines of the focused node `focus` (null: none); for the card
+/// port list it also steps the card-settle delay. Game thread.
+MenuHelpLines Menu_ChooseContextHelp(const MenuWidgetNode *focus);
 void Menu_DrawContextHelpText(MenuWidgetNode *window);
 
 void Menu_CreateVantorSpellInfoPanel(int spell);

@@ -342,8 +342,10 @@ int Scene_InstallRoomPack(int map)
 
     ScriptBlockTable *scripts = nullptr;
     if (Table(pack, ROOM_WORD_TASK, 12, &e) > 0) {
+        // The entry itself must be aligned and whole; its data only inside the pack.
+        const uint64_t entry = uint64_t(e - pack.data);
         const uint32_t size = Low24(vq::ReadU32(e)), at = Low24(vq::ReadU32(e + 4));
-        if ((at & 3) == 0 && uint64_t(at) + 12 <= pack.size && uint64_t(at) + size <= pack.size)
+        if ((entry & 3) == 0 && entry + 12 <= pack.size && uint64_t(at) + size <= pack.size)
             scripts = Script_RelocBlock(w.room_pack + at, size);
     }
     if (!scripts) {

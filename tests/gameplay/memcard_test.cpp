@@ -437,6 +437,55 @@ TEST_F(MemCard, NoStreamCommitsNothingAndAnAbortCleansUp)
     EXPECT_FALSE(fs::exists(Card(0, SaveName(0, 5))));
 }
 
+TEST_F(MemCard, TemporariesACrashLeftGoAtTheScanOrBeforeTheNextSave)
+{
+    const std::string leftover = ".vq-save-0-1234.tmp";
+    // Everything here but the temporaries stays: the saves, other files,
+    // other hidden files and names that only look alike.
+    const std::vector<std::string> kept = {SaveName(0, 0), "FOREIGN", ".hidden", ".vq-save-notes",
+                                           "vq-save-0-1.tmp"};
+    struct Case {
+        const char *name;
+        bool before_scan; // the leftover is there when the card is scanned
+    } cases[] = {{"at the card scan", true}, {"before the next save", false}};
+    for (const Case &c : cases) {
+        fs::remove_all(dirs_[0].path());
+        fs::create_directory(dirs_[0].path());
+        for (const std::string &n : kept)
+            WriteFile(Card(0, n), 8192, 0x33);
+        if (c.before_scan) {
+            WriteFile(Card(0, leftover), 8192);
+            WriteFile(Card(0, ".vq-save-1-77.tmp"), 100);
+        }
+        MemCard_InitState();
+        Ready(0);
+        if (c.before_scan) {
+            EXPECT_EQ(Names(dirs_[0].path()).size(), kept.size()) << c.name;
+            continue;
+        }
+        WriteFile(Card(0, leftover), 8192); // a crash after the scan
+        Save_StartWriteSlot(0, 2);
+        Settle();
+        std::vector<std::string> want = kept;
+        want.push_back(SaveName(0, 2));
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(Names(dirs_[0].path()), want) << c.name;
+        EXPECT_EQ(ReadFile(Card(0, SaveName(0, 0))), Bytes(8192, 0x33)) << c.name;
+    }
+}
+
+TEST_F(MemCard, ATemporaryThisProcessHoldsSurvivesAScan)
+{
+    char temp[MEMCARD_PATH_BYTES];
+    ASSERT_EQ(MemCard_WriteTemp("bu00:VEDEZO-049130000000D", temp), 0);
+    ASSERT_TRUE(fs::exists(temp));
+    Ready(0);
+    EXPECT_TRUE(fs::exists(temp)) << "still waiting for its publication";
+    EXPECT_EQ(MemCard_PublishTemp(temp, "bu00:VEDEZO-049130000000D", 1), 0);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_TRUE(fs::exists(Card(0, SaveName(0, 3))));
+}
+
 // --- Delayed callback and queries ---
 
 TEST_F(MemCard, ADelayedCallbackRunsInTheThirdFrame)

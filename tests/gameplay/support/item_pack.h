@@ -50,6 +50,8 @@ inline std::vector<Item> DefaultItems()
 struct PackExtras {
     std::vector<std::vector<uint8_t>> menu_texts = {};
     std::vector<std::vector<uint8_t>> item_names = {};
+    std::vector<std::vector<uint8_t>> descriptions = {}; // text table 3
+    std::vector<std::vector<uint8_t>> help_texts = {};   // text table 4
     bool all_levels = false;
     bool glyphs = false;
 };
@@ -76,7 +78,8 @@ inline bool LoadItems(const std::vector<Item> &items, int count = 235,
             for (int t = 1; t <= 4; ++t) {
                 const auto *texts = t == 1   ? &extras.menu_texts
                                     : t == 2 ? &extras.item_names
-                                             : nullptr;
+                                    : t == 3 ? &extras.descriptions
+                                             : &extras.help_texts;
                 const size_t n = texts ? texts->size() : 0;
                 const size_t table = b.size();
                 put32(start + size_t(4 * t), uint32_t(table - start));
