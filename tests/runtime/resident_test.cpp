@@ -315,7 +315,8 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
 
 // The builder's resident pack holds the game's table sizes: 120 menu texts,
 // 255 item and spell names, 255 received-item names, 160 help texts (the
-// location texts at 127 + code among them) and 160 glyph descriptors. Entry n
+// location texts at 127 + code among them) and 160 glyph descriptors (the
+// sprite page's numbered badges). Entry n
 // of table t spells 0x10 + t and n's three digits as 0x20 + digit.
 TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
 {
@@ -351,8 +352,9 @@ TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
     for (int n : {0, 106, 139, 159}) {
         const GlyphDescriptor *g = Draw_LookupGlyphDescriptor(n);
         ASSERT_NE(g, nullptr) << n;
-        EXPECT_EQ(g->u, n) << n;
-        EXPECT_EQ(g->v, n + 1) << n;
+        // Badge n of 8 x 12 sits at (8 (n mod 32), 36 + 12 (n / 32)).
+        EXPECT_EQ(g->u, 8 * (n % 32)) << n;
+        EXPECT_EQ(g->v, 36 + 12 * (n / 32)) << n;
         EXPECT_EQ(g->w, 8) << n;
         EXPECT_EQ(g->h, 12) << n;
     }
