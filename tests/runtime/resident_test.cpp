@@ -308,8 +308,8 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
     EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
     for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
         ASSERT_EQ(buffer[i], 0xA5) << i;
-    // The builder's resident pack, tables included, fills 11 sectors.
-    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 11 * 2048);
+    // The builder's resident pack, tables included, fills 12 sectors.
+    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 12 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
 }
 
