@@ -20,6 +20,8 @@ import struct
 import sys
 
 import dialogue_font
+import disc_fonts
+import interface_art
 import room_floors
 import room_messages
 import travel_packs
@@ -173,13 +175,16 @@ def descriptor(blob_index, x, y, w, h):
     return (20, lambda offs: u32(0) + u32((h & 0xFF) << 24 | offs[blob_index]) + u32(rect) + u32(0) + u32(0))
 
 
-def texture_pack(x, y, seed, image_list=False):
-    blobs = [pixels(16, 16, seed)]
-    tables = {10: [descriptor(0, x, y, 16, 16)]}
+def texture_pack(x, y, seed, image_list=False, images=()):
+    """A texture pack whose table 10 uploads a 16 x 16 block at (x, y), then
+    `images` ((x, y, units, rows, data) each)."""
+    blobs = [pixels(16, 16, seed)] + [data for _, _, _, _, data in images]
+    tables = {10: [descriptor(0, x, y, 16, 16)] +
+              [descriptor(k + 1, ix, iy, w, h) for k, (ix, iy, w, h, _) in enumerate(images)]}
     if image_list:
         item = u32(12 + 8 * 4 * 2) + struct.pack('<hhhh', x + 16, y, 8, 4) + pixels(8, 4, seed + 5)
         blobs.append(item + u32(0))
-        tables[2] = [keyed(0xABADC06C, 1, len(blobs[1]))]
+        tables[2] = [keyed(0xABADC06C, len(blobs) - 1, len(blobs[-1]))]
     return pack(tables, blobs)
 
 
@@ -200,8 +205,8 @@ def game_text(table, entry):
 
 def glyph_descriptor(n):
     """Descriptor n (u, v, CLUT word, width, height, colour mode, reserved):
-    u n, v n + 1, CLUT word 0x7C00 + n, 8 x 12, colour mode n mod 3."""
-    return bytes([n, n + 1]) + struct.pack('<H', 0x7C00 + n) + bytes([8, 12, n % 3, 0])
+    a numbered badge on the sprite page (tools/interface_art.py)."""
+    return interface_art.glyph_descriptor(n)
 
 
 # Menu text 30 is the player's default name.
@@ -341,7 +346,7 @@ def resident_pack():
         save_icon(),
         spell_unlock_table(),
         bytes((m % 5) for m in range(451)),                  # location codes
-        bytes((g * 3) % 16 for g in range(64)),
+        disc_fonts.menu_metrics(),
         b''.join(full_width(n) + b'\0' for n in LOCATION_NAMES),
     ]
     out = bytearray(4 * 12)
@@ -532,7 +537,12 @@ def entries(short=None, extra=None):
                         keyed(0x57D42D84, 2, len(ring))]},
                    [pixels(64, 256, 3), pixels(64, 256, 4), ring])
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
-    e[INTERFACE_TEX] = texture_pack(640, 0, 4)
+    # The interface pack also brings the sprite page and the battle HUD's page.
+    e[INTERFACE_TEX] = texture_pack(640, 0, 4, images=[
+        (interface_art.PAGE_X, interface_art.PAGE_Y, interface_art.UNITS, interface_art.ROWS,
+         interface_art.sprite_page()),
+        (interface_art.HUD_X, interface_art.HUD_Y, interface_art.HUD_UNITS, interface_art.HUD_ROWS,
+         interface_art.hud_page())])
     e[SAMPLES] = sample_block()
     # The battle sound data: entry 1 always, the weapon's block by its number.
     e[BATTLE_SAMPLES] = sample_block(destination=0x2000, first=8)

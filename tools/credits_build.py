@@ -21,6 +21,7 @@ STREAM_TONE_HZ tone), each followed by STREAM_INTERLEAVE - 1 data sectors.
 """
 import struct
 
+import disc_fonts
 import movie_build
 import room_build as rb
 
@@ -54,17 +55,10 @@ def credit_lines():
 
 
 def font_tim():
-    """Texel value 1 on a checkerboard of every cell, palette entry 1 white."""
+    """Letters drawn from a free font (tools/disc_fonts.py) in the cells the
+    credits reader names, texel 1 ink; palette entry 1 white."""
     w, h = 256, 152
-    rows = []
-    for y in range(h):
-        row = bytearray()
-        for x in range(0, w, 2):
-            lo = 1 if (x + y) % 2 == 0 else 0
-            hi = 1 if (x + 1 + y) % 2 == 0 else 0
-            row.append(lo | hi << 4)
-        rows.append(bytes(row))
-    pixels = b''.join(rows)
+    pixels = disc_fonts.pack_4bit(disc_fonts.credits_texels(w, h))
     clut = struct.pack('<16H', 0, *([0x7FFF] * 15))
     fx, fy = FONT_VRAM
     cx, cy = FONT_CLUT

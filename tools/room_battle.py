@@ -76,13 +76,14 @@ def player_entries():
     return entries
 
 
-def battle_room(player_script, enemy_script, spawn=((0, 0), (ENEMY_TYPE, 0), (ENEMY_TYPE, 1))):
+def battle_room(player_script, enemy_script, spawn=((0, 0), (ENEMY_TYPE, 0), (ENEMY_TYPE, 1)),
+                messages=()):
     rb.ARCHIVE_ENTRIES.update(player_entries())
     clips = [(ENEMY_TYPE, a, rb.clip(CLIP_FRAMES)) for a in ACTIONS]
     return rb.room_parts(scripts=[player_script, enemy_script], spawn=list(spawn),
                          models=[(ENEMY_TYPE, rb.cube_model(32))],
                          clips=clips, bank=PLAYER_BANK,
-                         collision=box_floor(-256, 256, -1024, 1024))
+                         collision=box_floor(-256, 256, -1024, 1024), messages=messages)
 
 
 def enemy_script(dies, fields=ENEMY):

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,7 +23,7 @@ namespace vqtest
 {
 
 void ExpectGolden(const std::string &name, const uint8_t *pixels, int w, int h, int channels,
-                  const std::string &golden_dir, const std::string &kept_dir)
+                  const std::string &golden_dir, const std::string &kept_dir, int tolerance)
 {
     SCOPED_TRACE(name);
     const std::string file = name + ".png";
@@ -37,6 +38,7 @@ void ExpectGolden(const std::string &name, const uint8_t *pixels, int w, int h, 
         return;
     }
     if (!std::filesystem::exists(golden)) {
+        std::filesystem::create_directories(golden_dir);
         stbi_write_png(golden.c_str(), w, h, channels, pixels, w * channels);
         FAIL() << "golden written: " << golden << "; look at it and run again";
     }
@@ -45,9 +47,15 @@ void ExpectGolden(const std::string &name, const uint8_t *pixels, int w, int h, 
     ASSERT_NE(expected, nullptr) << "unreadable golden " << golden;
     EXPECT_EQ(gw, w);
     EXPECT_EQ(gh, h);
-    if (gw == w && gh == h) {
-        EXPECT_EQ(0, std::memcmp(expected, pixels, size_t(w) * size_t(h) * size_t(channels)))
+    const size_t bytes = size_t(w) * size_t(h) * size_t(channels);
+    if (gw == w && gh == h && tolerance == 0) {
+        EXPECT_EQ(0, std::memcmp(expected, pixels, bytes))
             << "differs from " << golden << "; the new picture is " << kept;
+    } else if (gw == w && gh == h) {
+        int worst = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            worst = std::max(worst, std::abs(int(expected[i]) - int(pixels[i])));
+        EXPECT_LE(worst, tolerance) << "differs from " << golden << "; the new picture is " << kept;
     }
     stbi_image_free(expected);
 }

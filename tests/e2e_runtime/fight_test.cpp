@@ -5,7 +5,7 @@
 // experience review, the level-up panel and the reward pickup back to the
 // field; and the main menu's battle command row escapes within six tries.
 #include "title_pass.h"
-#include "support/controlled_run.h"
+#include "support/fixture_run.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
 
@@ -14,9 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,97 +24,26 @@ namespace
 using nlohmann::json;
 
 constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40; // console pad
-constexpr unsigned kBattleBit = 0x2;                                    // "flags"
-constexpr int kStep = 4;                                                // vblanks per control point
-constexpr int kGaugeFull = 9000;
 constexpr int kModeActive = 0, kModeCommand = 1, kModeVictory = 2, kModeDone = 9, kModeEscaped = 10;
 constexpr int kReviewList = 20, kLevelUpList = 21, kPickupList = 12; // menu descriptor ids
 constexpr int kRewardItem = 6;
 
-// A headless new game in the fight fixture's room, control from vblank 40 on
-// and a frame dumped at every pause.
-class FightRun
+// A headless new game in the fight fixture's room.
+class FightRun : public vqtest::FixtureRun
 {
   public:
     explicit FightRun(const std::string &tag)
-        : dir_(vqtest::NewTempDir(tag)),
-          disc_(vqtest::BuildDisc(dir_ + "/f", "--boot --format iso --fixture fight"))
+        : FixtureRun(tag, "--boot --format iso --fixture fight")
     {
-        if (disc_.empty()) return;
-        facts_ = json::parse(vqtest::ReadFile(dir_ + "/f.fixture.json"));
-        run_ = std::make_unique<vqtest::ControlledRun>(
-            "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
-                "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                "/VantorQel' --headless --disc '" +
-                disc_ + "' " + vqtest::PassTitleArgs() + "--control-at " + vqtest::After(40) +
-                " --frame-limit " + vqtest::After(40000) + " --dump-frame '" + dir_ + "/f.ppm'",
-            dir_ + "/err.txt");
-        live_ = run_->Started() && Read();
     }
-    ~FightRun()
-    {
-        if (run_) run_->Kill();
-    }
-
-    bool Live() const { return live_; }
-    const json &Line() const { return line_; }
-    const json &Facts() const { return facts_; }
-    std::string FramePath() const { return dir_ + "/f.ppm"; }
-
-    /// One control step holding `buttons`; false once the run has ended.
-    bool Step(uint32_t buttons = 0)
-    {
-        if (!live_) return false;
-        run_->Advance(kStep, buttons);
-        return live_ = Read();
-    }
-    /// A press: held for one step, released for the next.
-    bool Press(uint32_t buttons) { return Step(buttons) && Step(0); }
-    /// Steps without input until `done` holds, at most `steps` times.
-    bool Until(const std::function<bool(const json &)> &done, int steps = 2000)
-    {
-        for (int i = 0; i < steps; ++i) {
-            if (done(line_)) return true;
-            if (!Step()) return false;
-        }
-        return done(line_);
-    }
-    /// Presses `buttons` until `done` holds, at most `presses` times.
-    bool PressUntil(uint32_t buttons, const std::function<bool(const json &)> &done,
-                    int presses = 20)
-    {
-        for (int i = 0; i < presses; ++i) {
-            if (done(line_)) return true;
-            if (!Press(buttons)) return false;
-        }
-        return done(line_);
-    }
-
-  private:
-    bool Read() { return run_->Next(&line_) && line_.value("event", "") == "control"; }
-
-    std::string dir_, disc_;
-    json facts_, line_;
-    std::unique_ptr<vqtest::ControlledRun> run_;
-    bool live_ = false;
 };
 
-bool InBattle(const json &line)
-{
-    return (line["flags"].get<unsigned>() & kBattleBit) != 0;
-}
+using vqtest::Atb;
+using vqtest::GaugeFull;
+using vqtest::InBattle;
 int Mode(const json &line)
 {
-    return line["combat"]["mode"].get<int>();
-}
-int Atb(const json &line)
-{
-    const json &player = line["battle_detail"]["player"];
-    return player.is_object() ? player["atb"].get<int>() : 0;
-}
-bool GaugeFull(const json &line)
-{
-    return InBattle(line) && Mode(line) == kModeActive && Atb(line) >= kGaugeFull;
+    return vqtest::BattleMode(line);
 }
 int MenuSelection(const json &line)
 {
@@ -266,7 +193,7 @@ TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)
         // The attempt plays out: escaped, or the gauge empties and refills.
         ASSERT_TRUE(run.Until([](const json &l) {
             return Mode(l) == kModeEscaped || !InBattle(l) ||
-                   (Mode(l) == kModeActive && Atb(l) < kGaugeFull);
+                   (Mode(l) == kModeActive && !GaugeFull(l));
         }));
     }
     ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 200));

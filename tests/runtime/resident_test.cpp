@@ -308,14 +308,15 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
     EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
     for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
         ASSERT_EQ(buffer[i], 0xA5) << i;
-    // The builder's resident pack, tables included, fills 11 sectors.
-    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 11 * 2048);
+    // The builder's resident pack, tables included, fills 12 sectors.
+    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 12 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
 }
 
 // The builder's resident pack holds the game's table sizes: 120 menu texts,
 // 255 item and spell names, 255 received-item names, 160 help texts (the
-// location texts at 127 + code among them) and 160 glyph descriptors. Entry n
+// location texts at 127 + code among them) and 160 glyph descriptors (the
+// sprite page's numbered badges). Entry n
 // of table t spells 0x10 + t and n's three digits as 0x20 + digit.
 TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
 {
@@ -351,8 +352,9 @@ TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
     for (int n : {0, 106, 139, 159}) {
         const GlyphDescriptor *g = Draw_LookupGlyphDescriptor(n);
         ASSERT_NE(g, nullptr) << n;
-        EXPECT_EQ(g->u, n) << n;
-        EXPECT_EQ(g->v, n + 1) << n;
+        // Badge n of 8 x 12 sits at (8 (n mod 32), 36 + 12 (n / 32)).
+        EXPECT_EQ(g->u, 8 * (n % 32)) << n;
+        EXPECT_EQ(g->v, 36 + 12 * (n / 32)) << n;
         EXPECT_EQ(g->w, 8) << n;
         EXPECT_EQ(g->h, 12) << n;
     }

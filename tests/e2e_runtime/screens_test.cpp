@@ -1,0 +1,162 @@
+// Golden frames of the game's screens on the synthetic discs: each screen is
+// reached by pad on its fixture, the frame after it shows is dumped and
+// compared byte for byte with tests/e2e_runtime/golden/NAME.png (a missing
+// golden is written and the test fails; VQ_UPDATE_GOLDEN=1 rewrites them).
+// The captures are kept under build/tests/e2e_runtime/screens.
+#include "golden.h"
+#include "title_pass.h"
+#include "support/fixture_run.h"
+#include "support/fixtures.h"
+#include "support/run_output.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace
+{
+
+using nlohmann::json;
+using vqtest::FixtureRun;
+
+constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40; // console pad
+constexpr int kModeActive = 0, kModeCommand = 1;
+// Menu descriptor ids of the screens.
+constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLevelUp = 21;
+
+int Selection(const json &l)
+{
+    return l["menu"].is_null() ? -1 : l["menu"]["selection"].get<int>();
+}
+std::function<bool(const json &)> Shows(int selection)
+{
+    return [selection](const json &l) { return Selection(l) == selection; };
+}
+std::function<bool(const json &)> AtVblank(unsigned t)
+{
+    return [t](const json &l) { return l["vblanks"].get<unsigned>() >= vqtest::kTitleShift + t; };
+}
+using vqtest::GaugeFull;
+using vqtest::InBattle;
+int Mode(const json &l)
+{
+    return vqtest::BattleMode(l);
+}
+
+// The main menu open in the field, its first row focused.
+bool OpenMainMenu(FixtureRun &run)
+{
+    return run.Until(AtVblank(100)) && run.PressUntil(kTriangle, Shows(kMainMenu), 5);
+}
+// The screen a main-menu row opens: `downs` rows down, then confirm.
+bool OpenMainMenuRow(FixtureRun &run, int downs)
+{
+    if (!OpenMainMenu(run)) return false;
+    for (int i = 0; i < downs; ++i)
+        if (!run.Press(kDown)) return false;
+    return run.Press(kConfirm) &&
+           run.Until([](const json &l) { return Selection(l) > kMainMenu; }, 50);
+}
+
+struct Screen {
+    const char *name;
+    const char *fixture;
+    std::function<bool(FixtureRun &)> reach;
+};
+
+const Screen kScreens[] = {
+    {"field_dialogue", "show", [](FixtureRun &r) { return r.Until(AtVblank(160)); }},
+    {"main_menu_status", "inventory", OpenMainMenu},
+    {"bag", "inventory", [](FixtureRun &r) { return OpenMainMenuRow(r, 0); }},
+    {"weapon_change", "inventory", [](FixtureRun &r) { return OpenMainMenuRow(r, 1); }},
+    {"save_ports", "save", [](FixtureRun &r) { return r.Until(Shows(kPortList)); }},
+    {"save_slots", "save",
+     [](FixtureRun &r) {
+         return r.Until(Shows(kPortList)) && r.PressUntil(kConfirm, Shows(kSlotList), 5);
+     }},
+    {"name_entry", "name", [](FixtureRun &r) { return r.Until(Shows(kNameGrid)); }},
+    {"battle_command", "fight",
+     [](FixtureRun &r) {
+         return r.Until(GaugeFull) &&
+                r.PressUntil(kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 5);
+     }},
+    {"level_up", "battle",
+     [](FixtureRun &r) {
+         return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
+                r.PressUntil(kConfirm, Shows(kLevelUp), 40);
+     }},
+    {"travel_map", "travel", [](FixtureRun &r) { return r.Until(AtVblank(240)); }},
+};
+
+// Shown by name in test output.
+void PrintTo(const Screen &s, std::ostream *os)
+{
+    *os << s.name;
+}
+
+// The GPU renderer's picture may differ from the golden by this much in any
+// channel: its rasteriser rounds edges and blends a little differently.
+constexpr int kGpuTolerance = 8;
+
+// Reaches the screen in a run of the program with `program_args` and
+// compares the frame with golden `name`.
+void CaptureAndCompare(const Screen &s, const std::string &program_args, const std::string &name,
+                       int tolerance)
+{
+    FixtureRun run("screen-" + name, std::string("--boot --format iso --fixture ") + s.fixture,
+                   program_args);
+    ASSERT_TRUE(run.Live());
+    ASSERT_TRUE(s.reach(run)) << "the screen never showed";
+    // The dump shows the frame drawn before the pause: a few more steps and
+    // any opening animation has been drawn.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(run.Step());
+    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(run.FramePath()));
+    ASSERT_GT(f.width, 0);
+    vqtest::ExpectGolden(name, reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width, f.height,
+                         3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
+                         VQ_BINARY_DIR "/tests/e2e_runtime/screens", tolerance);
+}
+
+class ScreenGolden : public testing::TestWithParam<Screen>
+{
+};
+
+TEST_P(ScreenGolden, SoftwareFrameMatchesItsGolden)
+{
+    CaptureAndCompare(GetParam(), "--headless", GetParam().name, 0);
+}
+
+TEST_P(ScreenGolden, GpuFrameAtTwiceTheResolutionMatchesItsGolden)
+{
+    CaptureAndCompare(GetParam(), "--headless-gpu --internal-resolution 2",
+                      std::string(GetParam().name) + "_gpu2x", kGpuTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenGolden, testing::ValuesIn(kScreens),
+                         [](const testing::TestParamInfo<Screen> &i) { return i.param.name; });
+
+// The title, before any input: its composed picture and rows.
+TEST(TitleGolden, MatchesItsGoldenFrame)
+{
+    const std::string d = vqtest::NewTempDir("screen-title");
+    const std::string disc = vqtest::BuildDisc(d + "/t", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    std::string out, err;
+    const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                    "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+                    "/VantorQel' --headless --disc '" +
+                    disc + "' --frame-limit 600 --dump-frame '" + d + "/f.ppm' < /dev/null",
+                &out, &err);
+    ASSERT_EQ(rc, 0) << err;
+    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
+    ASSERT_GT(f.width, 0);
+    vqtest::ExpectGolden("title", reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width,
+                         f.height, 3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
+                         VQ_BINARY_DIR "/tests/e2e_runtime/screens");
+}
+
+} // namespace

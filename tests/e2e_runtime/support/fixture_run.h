@@ -1,0 +1,61 @@
+// A headless new game on a fixture disc played one control point at a time,
+// a frame dumped at every pause: the tests step, press and wait on what the
+// JSON lines show.
+#pragma once
+
+#include "controlled_run.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vqtest
+{
+
+class FixtureRun
+{
+  public:
+    /// Builds the disc with `disc_args` in a new folder named after `tag`
+    /// and starts the game past the title, under control from vblank 40;
+    /// `program_args` go to the program first (default: --headless).
+    FixtureRun(const std::string &tag, const std::string &disc_args,
+               const std::string &program_args = "--headless");
+    ~FixtureRun();
+
+    bool Live() const { return live_; }
+    const nlohmann::json &Line() const { return line_; }
+    const nlohmann::json &Facts() const { return facts_; }
+    std::string FramePath() const { return dir_ + "/f.ppm"; }
+
+    /// One control step holding `buttons`; false once the run has ended.
+    bool Step(uint32_t buttons = 0);
+    /// A press: held for one step, released for the next.
+    bool Press(uint32_t buttons) { return Step(buttons) && Step(0); }
+    /// Steps without input until `done` holds, at most `steps` times.
+    bool Until(const std::function<bool(const nlohmann::json &)> &done, int steps = 2000);
+    /// Presses `buttons` until `done` holds, at most `presses` times.
+    bool PressUntil(uint32_t buttons, const std::function<bool(const nlohmann::json &)> &done,
+                    int presses = 20);
+
+  private:
+    bool Read();
+
+    std::string dir_, disc_;
+    nlohmann::json facts_, line_;
+    std::unique_ptr<ControlledRun> run_;
+    bool live_ = false;
+};
+
+/// The battle bit of a line's "flags".
+bool InBattle(const nlohmann::json &line);
+/// The battle's mode (0 active time, 1 the command menu, 2 victory, ...).
+int BattleMode(const nlohmann::json &line);
+/// The player's battle gauge, 0 outside a battle.
+int Atb(const nlohmann::json &line);
+/// In active time with the player's gauge full.
+bool GaugeFull(const nlohmann::json &line);
+
+} // namespace vqtest

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Legible letters for the synthetic discs: the dialogue and menu font cells,
+the menu font's metrics and palette, and the credits font.
+
+The game's own letters are not ours to ship; these are drawn at build time
+from DejaVu Sans Condensed (tools/ttf_raster.py). Rules kept here:
+- Font page cells 0-76 carry the character the text engine names for them
+  (GLYPH_CHARS); 10.5 pixels to the em, baseline on row 9 of the 12 x 12
+  cell, centred across the cell's first 11 columns. Texel 1 is ink (coverage of at least
+  0.55), 3 half ink (0.25 to 0.55), 2 the shadow one texel right and below.
+- The menu font reads the same cells through its own palette, in which the
+  shadow is clear; its metrics byte per cell is the first inked column (low
+  nibble) and the inked width (high nibble); the space is 3 wide.
+- The credits font: 16 x 16 cells, capitals and small letters of style 0 and
+  of the other styles, digits and punctuation where the credits reader looks
+  for them, 14 pixels to the em, baseline on row 12.
+"""
+import functools
+import struct
+
+import ttf_raster
+
+GLYPH_CHARS = ('0123456789+-\0\0% ABCDEFGHIJKLMNOPQRSTUVWXYZ&!?"\'.'
+               'abcdefghijklmnopqrstuvwxyz:,/')
+assert len(GLYPH_CHARS) == 77
+CLEAR, INK, SHADOW, HALF = 0, 1, 2, 3
+CELL = 12
+MENU_CELLS = 441
+SPACE_CELL = 15
+# Palettes (15-bit colours): the dialogue font keeps a dark shadow, the menu
+# font shows no shadow; half ink is a mid grey in both.
+DIALOGUE_CLUT = [0x0000, 0x7FFF, 0x0C63, 0x4210] + [0x0000] * 12
+MENU_CLUT = [0x0000, 0x7FFF, 0x0000, 0x4210] + [0x0000] * 12
+
+
+@functools.lru_cache(maxsize=None)
+def font():
+    return ttf_raster.Font()
+
+
+def level(v):
+    return INK if v >= 0.55 else HALF if v >= 0.25 else CLEAR
+
+
+@functools.lru_cache(maxsize=None)
+def letter_cell(ch):
+    """12 x 12 texels of character ch (blank for '\\0' and the space)."""
+    t = [[CLEAR] * CELL for _ in range(CELL)]
+    if ch in '\0 ':
+        return t
+    cov = ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1)
+    cols = [x for x in range(CELL - 1) if any(level(r[x]) for r in cov)]
+    # Centred in the cell: the dialogue font gives every cell the same advance.
+    shift = (CELL - 1 - (max(cols) - min(cols) + 1)) // 2 - min(cols) if cols else 0
+    for y, row in enumerate(cov):
+        for x, v in enumerate(row):
+            if 0 <= x + shift < CELL - 1:
+                t[y][x + shift] = level(v)
+    for y in range(CELL - 1, 0, -1):
+        for x in range(CELL - 1, 0, -1):
+            if t[y][x] == CLEAR and t[y - 1][x - 1] == INK:
+                t[y][x] = SHADOW
+    return t
+
+
+def menu_metrics():
+    """One byte per menu cell: bearing in the low nibble, width in the high."""
+    out = bytearray(MENU_CELLS)
+    for n, ch in enumerate(GLYPH_CHARS):
+        if n == SPACE_CELL:
+            out[n] = 3 << 4
+            continue
+        cols = [x for x in range(CELL) if any(r[x] in (INK, HALF) for r in letter_cell(ch))]
+        if cols:
+            out[n] = min(cols) | min(15, max(cols) - min(cols) + 1) << 4
+    return bytes(out)
+
+
+def clut_bytes(colours):
+    return b''.join(struct.pack('<H', c) for c in colours)
+
+
+CREDIT_CELL = 16
+CREDIT_PUNCTUATION = '~!@#&()-\',./?:'
+
+
+def credit_cells():
+    """{cell: character} of the credits font page, as the credits reader
+    looks letters up (style 0 capitals from 40, small letters from 66; the
+    other styles' capitals from 0, small letters from 65; digits from 106;
+    punctuation from 92 and 26)."""
+    cells = {}
+    for k in range(26):
+        cells[k] = chr(65 + k)
+        cells[65 + k] = chr(97 + k)
+        cells[40 + k] = chr(65 + k)
+        cells[66 + k] = chr(97 + k)
+    for k, ch in enumerate(CREDIT_PUNCTUATION):
+        cells[26 + k] = ch
+        cells[92 + k] = ch
+    for k in range(10):
+        cells[106 + k] = chr(48 + k)
+    return cells
+
+
+def credits_texels(width, height):
+    """Rows of 4-bit texels of the credits font page: ink 1 on clear 0."""
+    rows = [[0] * width for _ in range(height)]
+    for cell, ch in credit_cells().items():
+        cx, cy = (cell % 16) * CREDIT_CELL, (cell // 16) * CREDIT_CELL
+        if cy + CREDIT_CELL > height:
+            continue
+        cov = ttf_raster.coverage(font(), ch, 14, CREDIT_CELL, CREDIT_CELL, 12, 0)
+        for y, row in enumerate(cov):
+            for x, v in enumerate(row):
+                if v >= 0.4:
+                    rows[cy + y][cx + x] = 1
+    return rows
+
+
+def pack_4bit(rows):
+    return b''.join(bytes(r[i] | (r[i + 1] << 4) for i in range(0, len(r), 2)) for r in rows)
