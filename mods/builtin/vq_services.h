@@ -8,26 +8,26 @@
 /// "junk" (vq_economy): the Junk balance. Its first three slots are the
 /// host's VqJunkWallet view and must stay in this order.
 typedef struct VqJunkApi {
-    int (*enabled)(void);              /* the "Junk economy" toggle, 0 or 1 */
-    uint32_t (*junk)(void);            /* the balance */
-    int (*spend_junk)(uint32_t price); /* 1 spent; 0 below price, nothing changed */
+    int (*enabled)(void);               /* the "Junk economy" toggle, 0 or 1 */
+    uint32_t (*junk)(void);             /* the balance */
+    int (*spend_junk)(uint32_t price);  /* 1 spent; 0 below price, nothing changed */
     void (*give_junk)(uint32_t amount); /* balance + amount, capped at 99,999 */
-    int (*armor_has)(int effect);      /* the equipped armor holds the effect */
-    uint32_t (*price)(uint32_t base);  /* shop price of a base price */
+    int (*armor_has)(int effect);       /* the equipped armor holds the effect */
+    uint32_t (*price)(uint32_t base);   /* shop price of a base price */
     int (*diraz_waiting)(void);
     int (*handin_blocked)(void);
 } VqJunkApi;
 
 /// The rewards mod's part of the loot record, lent through "wallet".
 typedef struct VqRewardProgress {
-    uint16_t hits[7];      /* 0: hit counts per enemy slot */
-    uint16_t dry;          /* 14: rare dry counter */
-    uint16_t held_rare;    /* 16: held Enhanced rare, 0 none */
-    uint8_t untouched[2];  /* 18: left as they are by the copy */
-    uint32_t random;       /* 20: random word */
-    uint16_t charm;        /* 24: charm battles left */
-    uint8_t economy_pity;  /* 26 */
-    uint8_t permit_pity;   /* 27 */
+    uint16_t hits[7];     /* 0: hit counts per enemy slot */
+    uint16_t dry;         /* 14: rare dry counter */
+    uint16_t held_rare;   /* 16: held Enhanced rare, 0 none */
+    uint8_t untouched[2]; /* 18: left as they are by the copy */
+    uint32_t random;      /* 20: random word */
+    uint16_t charm;       /* 24: charm battles left */
+    uint8_t economy_pity; /* 26 */
+    uint8_t permit_pity;  /* 27 */
 } VqRewardProgress;
 static_assert(sizeof(VqRewardProgress) == 28, "the reward progress is 28 bytes");
 

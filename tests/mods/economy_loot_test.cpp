@@ -38,7 +38,10 @@ class Loot : public ModsTest
         g_vq_loot_enabled = 1;
         ModsTest::TearDown();
     }
-    static const VqJunkApi *junk() { return static_cast<const VqJunkApi *>(vq_service_get("junk", 1)); }
+    static const VqJunkApi *junk()
+    {
+        return static_cast<const VqJunkApi *>(vq_service_get("junk", 1));
+    }
     static const VqWalletApi *wallet()
     {
         return static_cast<const VqWalletApi *>(vq_service_get("wallet", 1));
@@ -63,9 +66,12 @@ TEST_F(Loot, PricesFollowPresetBargainAndPlaystyle)
         uint32_t base, price;
     };
     const Case cases[] = {
-        {"Normal", 1, false, 15, 15},          {"Relaxed", 0, false, 15, 11},
-        {"Grind", 2, false, 15, 19},           {"Normal with Bargain", 1, true, 15, 13},
-        {"Relaxed with Bargain", 0, true, 1, 1}, {"a stored preset 7 is Normal", 7, false, 15, 15},
+        {"Normal", 1, false, 15, 15},
+        {"Relaxed", 0, false, 15, 11},
+        {"Grind", 2, false, 15, 19},
+        {"Normal with Bargain", 1, true, 15, 13},
+        {"Relaxed with Bargain", 0, true, 1, 1},
+        {"a stored preset 7 is Normal", 7, false, 15, 15},
         {"base 0", 2, true, 0, 0},
     };
     for (const Case &c : cases) {

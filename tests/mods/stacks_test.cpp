@@ -84,16 +84,24 @@ TEST_F(Stacks, OperationsKeepTheModel)
         {"an existing stack grows past the budget",
          [] { set_bag(0, 6), spend_budget(), count(VQ_LIST_SPECIAL, 101) = 0, count(0, 6) = 1; },
          [] { return vq_join(0, 6) + vq_join(0, 7); }, 1, [] { EXPECT_EQ(count(0, 6), 2); }},
-        {"merge folds 1, 4, 7 onto slot 1",
-         [] { set_bag(1, 6), set_bag(4, 6), set_bag(7, 6); },
+        {"merge folds 1, 4, 7 onto slot 1", [] { set_bag(1, 6), set_bag(4, 6), set_bag(7, 6); },
          [] { return vq_merge_all(), 0; }, 0,
-         [&] { bag_is({0, 6, 0, 0, 0, 0, 0, 0}); EXPECT_EQ(count(0, 6), 2); }},
+         [&] {
+             bag_is({0, 6, 0, 0, 0, 0, 0, 0});
+             EXPECT_EQ(count(0, 6), 2);
+         }},
         {"a full stack keeps its duplicate", [] { set_bag(1, 6), set_bag(4, 6), count(0, 6) = 98; },
          [] { return vq_merge_all(), 0; }, 0,
-         [&] { bag_is({0, 6, 0, 0, 6}); EXPECT_EQ(count(0, 6), 98); }},
+         [&] {
+             bag_is({0, 6, 0, 0, 6});
+             EXPECT_EQ(count(0, 6), 98);
+         }},
         {"an orphan gets a slot", [] { set_storage(0, 1), count(1, 9) = 5; },
          [] { return vq_merge_all(), 0; }, 0,
-         [] { EXPECT_EQ(storage(1), 9); EXPECT_EQ(count(1, 9), 4); }},
+         [] {
+             EXPECT_EQ(storage(1), 9);
+             EXPECT_EQ(count(1, 9), 4);
+         }},
         {"12 copies onto 90 are refused", [] { set_storage(2, 6), count(1, 6) = 90; },
          [] { return vq_store_copies(1, 6, 12, -1); }, 0, [] { EXPECT_EQ(count(1, 6), 90); }},
         {"12 copies onto 86 make 98", [] { set_storage(2, 6), count(1, 6) = 86; },
@@ -105,8 +113,11 @@ TEST_F(Stacks, OperationsKeepTheModel)
          [] { set_storage(0, 7), count(1, 7) = 3, set_bag(0, 6), set_bag(2, 6), count(0, 6) = 98; },
          [] { return vq_take_one(1, 0, 2); }, 1,
          [&] {
-             bag_is({6, 0, 7}); EXPECT_EQ(count(0, 6), 98); EXPECT_EQ(count(1, 7), 2);
-             EXPECT_EQ(storage(1), 6); EXPECT_EQ(count(1, 6), 0);
+             bag_is({6, 0, 7});
+             EXPECT_EQ(count(0, 6), 98);
+             EXPECT_EQ(count(1, 7), 2);
+             EXPECT_EQ(storage(1), 6);
+             EXPECT_EQ(count(1, 6), 0);
          }},
         {"the tick off fills two empty slots of ten",
          [] {
@@ -116,7 +127,11 @@ TEST_F(Stacks, OperationsKeepTheModel)
              count(0, 7) = 5;
          },
          [] { return vq_stacks_tick(), 0; }, 0,
-         [] { EXPECT_EQ(bag(8), 7); EXPECT_EQ(bag(9), 7); EXPECT_EQ(count(0, 7), 3); }},
+         [] {
+             EXPECT_EQ(bag(8), 7);
+             EXPECT_EQ(bag(9), 7);
+             EXPECT_EQ(count(0, 7), 3);
+         }},
         {"Fill with 99 stacks fills the first new code only",
          [] {
              for (int code = 101; code <= 199; code++)
@@ -124,7 +139,10 @@ TEST_F(Stacks, OperationsKeepTheModel)
              set_bag(0, 6), set_bag(1, 7);
          },
          [] { return vq_stacks_fill(), 0; }, 0,
-         [] { EXPECT_EQ(count(0, 6), 98); EXPECT_EQ(count(0, 7), 0); }},
+         [] {
+             EXPECT_EQ(count(0, 6), 98);
+             EXPECT_EQ(count(0, 7), 0);
+         }},
     };
     for (const OpCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,23 +183,29 @@ TEST_F(Stacks, HooksCountMoveAndRefreshTools)
          },
          [](int *v) { return *v = Inv_AddItem(6), *v == 0; }, 1, 0,
          [] { EXPECT_EQ(count(0, 6), 1); }},
-        {"removing the stack's slot takes one copy",
-         [] { set_bag(2, 6), count(0, 6) = 3; },
+        {"removing the stack's slot takes one copy", [] { set_bag(2, 6), count(0, 6) = 3; },
          [](int *v) { return *v = Inv_RemoveActiveListItem(2), bag(2) == 6; }, 1, 6,
          [] { EXPECT_EQ(count(0, 6), 2); }},
         {"40 copies move into an empty storage slot",
          [] { set_bag(0, 6), count(0, 6) = 39, storage_screen(5); },
          [](int *v) { return transfer(INV_LIST_BAG_TRANSFER, 0, INV_LIST_STORAGE, 4, v); }, 1, 1,
          [] {
-             EXPECT_EQ(bag(0), 0); EXPECT_EQ(count(0, 6), 0);
-             EXPECT_EQ(storage(4), 6); EXPECT_EQ(count(1, 6), 39);
+             EXPECT_EQ(bag(0), 0);
+             EXPECT_EQ(count(0, 6), 0);
+             EXPECT_EQ(storage(4), 6);
+             EXPECT_EQ(count(1, 6), 39);
          }},
         {"40 copies onto 70 stored are refused and nothing swaps",
-         [] { set_bag(0, 6), count(0, 6) = 39, set_storage(2, 6), count(1, 6) = 69, storage_screen(5); },
+         [] {
+             set_bag(0, 6), count(0, 6) = 39, set_storage(2, 6), count(1, 6) = 69,
+                                     storage_screen(5);
+         },
          [](int *v) { return transfer(INV_LIST_BAG_TRANSFER, 0, INV_LIST_STORAGE, 4, v); }, 1, 0,
          [] {
-             EXPECT_EQ(bag(0), 6); EXPECT_EQ(count(0, 6), 39);
-             EXPECT_EQ(storage(4), 0); EXPECT_EQ(count(1, 6), 69);
+             EXPECT_EQ(bag(0), 6);
+             EXPECT_EQ(count(0, 6), 39);
+             EXPECT_EQ(storage(4), 0);
+             EXPECT_EQ(count(1, 6), 69);
          }},
         {"a bag row past the transfer list is the game's",
          [] { set_bag(0, 6), count(0, 6) = 39, storage_screen(1); },
@@ -195,7 +219,8 @@ TEST_F(Stacks, HooksCountMoveAndRefreshTools)
          },
          [](int *v) { return *v = 0, vq_hook_dispatch(VQ_HOOK_INVENTORY_REBUILD, nullptr); }, 0, 0,
          [] {
-             EXPECT_EQ(g_StatBaseTable[0], 999); EXPECT_EQ(g_StatBaseTable[1], 0);
+             EXPECT_EQ(g_StatBaseTable[0], 999);
+             EXPECT_EQ(g_StatBaseTable[1], 0);
              EXPECT_EQ(g_StatBaseTable[2], 0); // storage holds no item 11
          }},
     };

@@ -101,8 +101,8 @@ int vq_loot_handin_blocked(void)
 }
 
 static const VqJunkApi s_junk_api = {
-    vq_loot_enabled,       vq_loot_junk,  vq_loot_spend_junk,    vq_loot_give_junk,
-    vq_loot_armor_has,     vq_loot_price, vq_loot_diraz_waiting, vq_loot_handin_blocked,
+    vq_loot_enabled,   vq_loot_junk,  vq_loot_spend_junk,    vq_loot_give_junk,
+    vq_loot_armor_has, vq_loot_price, vq_loot_diraz_waiting, vq_loot_handin_blocked,
 };
 
 /* ---- service "wallet" ---- */
@@ -233,7 +233,8 @@ int vq_loot_upgrade(void *data, const uint8_t *old, uint32_t length, uint32_t ve
     const uint32_t balance = vq::ReadU32(old + ms::kJunkBalance);
     if (memcmp(old, ms::kLegacySections[ms::kLegacyLoot].magic, 4) != 0 || balance > kCap) return 1;
     const uint32_t block = vq::ReadU32(old + ms::kJunkVersion);
-    const uint32_t w12 = vq::ReadU32(old + ms::kJunkWord12), w16 = vq::ReadU32(old + ms::kJunkWord16),
+    const uint32_t w12 = vq::ReadU32(old + ms::kJunkWord12),
+                   w16 = vq::ReadU32(old + ms::kJunkWord16),
                    w20 = vq::ReadU32(old + ms::kJunkWord20);
     // The first check closes the balance, the version's data words and its
     // check word; the fields are taken only where it holds.
@@ -261,8 +262,8 @@ int vq_loot_upgrade(void *data, const uint8_t *old, uint32_t length, uint32_t ve
 }
 
 static const VqSaveRecord s_record = {
-    ms::kLootRecordName, 1, &s_loot, sizeof s_loot, vq_loot_check, vq_loot_upgrade, vq_loot_reset,
-    nullptr,
+    ms::kLootRecordName, 1,       &s_loot, sizeof s_loot, vq_loot_check, vq_loot_upgrade,
+    vq_loot_reset,       nullptr,
 };
 
 static int on_save_read(void *, void *)
@@ -326,18 +327,20 @@ int vq_loot_register(const char *mod_id)
     vq_menu_register_live_choice("Economy/Advanced Legacy", "Difficulty",
                                  "Enhanced only: Junk earned, rare luck and prices together.",
                                  kPresets, 3, vq_wallet_preset, set_preset);
-    vq_menu_register_choice("Economy", "Diraz hand-in", "How much Junk Diraz's Discard junk gives him.",
-                            &s_handin_choice, kHandin, 2);
+    vq_menu_register_choice("Economy", "Diraz hand-in",
+                            "How much Junk Diraz's Discard junk gives him.", &s_handin_choice,
+                            kHandin, 2);
     vq_menu_register_toggle("Economy", "Junk economy",
                             "Off: Junk goes back in the bag, as in the original game.",
                             &g_vq_loot_enabled, vq_loot_tick);
     vq_menu_register_action("Economy", "Take out Junk",
                             "With the economy off: move counter Junk to the bag and trunk.",
                             vq_take_out_junk);
-    vq_menu_register_int("Debug/Loot tuning", "Empty steal Junk", "Junk for stealing from an empty enemy.",
-                         &s_steal_debug, 0, 20, 1);
+    vq_menu_register_int("Debug/Loot tuning", "Empty steal Junk",
+                         "Junk for stealing from an empty enemy.", &s_steal_debug, 0, 20, 1);
     vq_menu_register_action("Debug/Loot tuning", "Give 100 Junk", "Debug: add 100 Junk.", give_100);
-    vq_menu_register_action("Debug/Loot tuning", "Give 1000 Junk", "Debug: add 1000 Junk.", give_1000);
+    vq_menu_register_action("Debug/Loot tuning", "Give 1000 Junk", "Debug: add 1000 Junk.",
+                            give_1000);
     vq_menu_register_live_int("Debug/Loot tuning", "Set Junk", "Debug: change the Junk counter.", 0,
                               int(kCap), 10, get_balance, set_balance);
     vq_service_publish("junk", 1, &s_junk_api, mod_id);

@@ -162,7 +162,8 @@ int vq_econ_from_preset(const char *key, const uint8_t *b, int price, VqEconomyP
     out->performance = vq::ReadU16(b + 26);
     out->steal_junk = vq::ReadU16(b + 28);
     // Bytes 30 and 31 switch bits 1 and 0; bytes 32..37 bits 2..7.
-    unsigned flags = (b[30] ? unsigned(VQ_ECON_BONUS_RARES) : 0u) | (b[31] ? unsigned(VQ_ECON_EXTRA_INCOME) : 0u);
+    unsigned flags = (b[30] ? unsigned(VQ_ECON_BONUS_RARES) : 0u) |
+                     (b[31] ? unsigned(VQ_ECON_EXTRA_INCOME) : 0u);
     for (int i = 0; i < 6; i++)
         if (b[32 + i]) flags |= 1u << (2 + i);
     out->flags = uint16_t(flags);

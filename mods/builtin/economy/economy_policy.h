@@ -43,33 +43,33 @@ enum {
 enum { VQ_ECON_KEY_BYTES = 48, VQ_ECON_BUILTINS = 5 };
 
 typedef struct VqEconomyPolicy {
-    uint8_t engine;          /* 0: 0 Enhanced, 1 settings */
-    uint8_t route;           /* 1: 0 Counter, 1 Bag */
-    uint8_t algorithm;       /* 2: 1 */
-    uint8_t reserved;        /* 3: 0 */
-    uint16_t flags;          /* 4: VQ_ECON_* bits */
-    uint16_t price;          /* 6: 75, 100 or 125 */
-    uint16_t income;         /* 8 */
-    uint16_t boss_income;    /* 10 */
-    uint16_t payment_chance; /* 12: hundredths of a percent */
-    uint16_t rare_chance;    /* 14 */
-    uint16_t rare_guarantee; /* 16: 0 never */
-    uint16_t super_chance;   /* 18 */
-    uint16_t duper_chance;   /* 20 */
-    uint16_t super_value;    /* 22 */
-    uint16_t duper_value;    /* 24 */
-    uint16_t performance;    /* 26: percent */
-    uint16_t steal_junk;     /* 28 */
+    uint8_t engine;              /* 0: 0 Enhanced, 1 settings */
+    uint8_t route;               /* 1: 0 Counter, 1 Bag */
+    uint8_t algorithm;           /* 2: 1 */
+    uint8_t reserved;            /* 3: 0 */
+    uint16_t flags;              /* 4: VQ_ECON_* bits */
+    uint16_t price;              /* 6: 75, 100 or 125 */
+    uint16_t income;             /* 8 */
+    uint16_t boss_income;        /* 10 */
+    uint16_t payment_chance;     /* 12: hundredths of a percent */
+    uint16_t rare_chance;        /* 14 */
+    uint16_t rare_guarantee;     /* 16: 0 never */
+    uint16_t super_chance;       /* 18 */
+    uint16_t duper_chance;       /* 20 */
+    uint16_t super_value;        /* 22 */
+    uint16_t duper_value;        /* 24 */
+    uint16_t performance;        /* 26: percent */
+    uint16_t steal_junk;         /* 28 */
     char key[VQ_ECON_KEY_BYTES]; /* 30: NUL, then zeros */
 } VqEconomyPolicy;
 static_assert(sizeof(VqEconomyPolicy) == 78, "the policy is 78 bytes");
 
 /// One held reward of the settings engine.
 typedef struct VqEconomyHeld {
-    uint8_t kind;   /* 0 none */
+    uint8_t kind; /* 0 none */
     uint8_t zero;
     uint16_t zero_a;
-    uint16_t code;  /* item code, economy-mod index or bundle code */
+    uint16_t code; /* item code, economy-mod index or bundle code */
     uint16_t zero_b;
     uint32_t count; /* 1, or the held Junk amount */
     uint32_t event;

@@ -55,8 +55,9 @@ int vq_econ_state_validate(const VqEconomyState *s)
         return VQ_ECON_DAMAGED;
     if (!held_valid(&p->item, p->item.kind <= kHeldItemMax, p->next_event) ||
         !held_valid(&p->bundle, p->bundle.kind == kBundleKind, p->next_event) ||
-        !held_valid(&p->junk, p->junk.kind == kJunkKind && p->junk.count >= 1 &&
-                                  p->junk.count <= kHeldJunkMax,
+        !held_valid(&p->junk,
+                    p->junk.kind == kJunkKind && p->junk.count >= 1 &&
+                        p->junk.count <= kHeldJunkMax,
                     p->next_event))
         return VQ_ECON_DAMAGED;
     return VQ_ECON_OK;
@@ -67,11 +68,10 @@ int vq_econ_state_validate(const VqEconomyState *s)
 static const size_t kSettingsAt = 2; // 13 u16 from flags to steal Junk
 static uint16_t *settings_field(VqEconomyPolicy *p, int i)
 {
-    uint16_t *const fields[13] = {&p->flags,       &p->price,          &p->income,
-                                  &p->boss_income, &p->payment_chance, &p->rare_chance,
-                                  &p->rare_guarantee, &p->super_chance, &p->duper_chance,
-                                  &p->super_value, &p->duper_value,    &p->performance,
-                                  &p->steal_junk};
+    uint16_t *const fields[13] = {
+        &p->flags,       &p->price,          &p->income,       &p->boss_income,  &p->payment_chance,
+        &p->rare_chance, &p->rare_guarantee, &p->super_chance, &p->duper_chance, &p->super_value,
+        &p->duper_value, &p->performance,    &p->steal_junk};
     return fields[i];
 }
 
@@ -162,7 +162,8 @@ int vq_econ_decode(const uint8_t *b, VqEconomyState *state)
     s.policy.algorithm = b[ms::kPolicyAlgorithmAt];
     memcpy(s.policy.key, b + ms::kPolicyKeyAt, VQ_ECON_KEY_BYTES);
     const void *nul = memchr(s.policy.key, 0, VQ_ECON_KEY_BYTES);
-    const size_t len = nul ? size_t(static_cast<const char *>(nul) - s.policy.key) : size_t(VQ_ECON_KEY_BYTES);
+    const size_t len =
+        nul ? size_t(static_cast<const char *>(nul) - s.policy.key) : size_t(VQ_ECON_KEY_BYTES);
     if (b[ms::kPolicyKeyLengthAt] != len) return VQ_ECON_KEY;
     get_progress(b + ms::kPolicyProgressAt, &s.progress);
     const int code = vq_econ_state_validate(&s);
@@ -194,7 +195,8 @@ int vq_econ_preview(const VqEconomyState *s, const VqEconomyPolicy *c, const VqE
     if (out->change != 0 && c->engine == 1) {
         if (c->flags & VQ_ECON_REDEEM_SUPER) out->super_redeemed = ctx->super_count;
         if (c->flags & VQ_ECON_REDEEM_DUPER) out->duper_redeemed = ctx->duper_count;
-        out->redeemed_junk = out->super_redeemed * c->super_value + out->duper_redeemed * c->duper_value;
+        out->redeemed_junk =
+            out->super_redeemed * c->super_value + out->duper_redeemed * c->duper_value;
     }
     if (out->change == 1) {
         out->held_rare_waits = ctx->held_rare != 0;
@@ -203,7 +205,8 @@ int vq_econ_preview(const VqEconomyState *s, const VqEconomyPolicy *c, const VqE
     return VQ_ECON_OK;
 }
 
-int vq_econ_apply(VqEconomyState *s, const VqEconomyPolicy *c, int in_free_field, int (*enable)(void))
+int vq_econ_apply(VqEconomyState *s, const VqEconomyPolicy *c, int in_free_field,
+                  int (*enable)(void))
 {
     const int code = vq_econ_validate(c);
     if (code != VQ_ECON_OK) return code;
@@ -251,7 +254,8 @@ static int s_status;
 static const char *s_mod = "vq_economy";
 
 static VqExtensionSection s_section = {
-    ms::kPolicySectionName, 1, 1, ms::kPolicySectionSize, s_store.section, nullptr, nullptr, nullptr};
+    ms::kPolicySectionName, 1,       1,       ms::kPolicySectionSize,
+    s_store.section,        nullptr, nullptr, nullptr};
 
 static int enable_section(void)
 {

@@ -110,8 +110,10 @@ int vq_on_rebuild(void *, void *)
     if (g_MenuLayoutLocked == 0) return 0;
     static const struct {
         int list, code;
-    } kCounters[4] = {
-        {VQ_LIST_BAG, kToolA}, {VQ_LIST_BAG, kToolB}, {VQ_LIST_STORAGE, kToolA}, {VQ_LIST_STORAGE, kToolB}};
+    } kCounters[4] = {{VQ_LIST_BAG, kToolA},
+                      {VQ_LIST_BAG, kToolB},
+                      {VQ_LIST_STORAGE, kToolA},
+                      {VQ_LIST_STORAGE, kToolB}};
     for (int i = 0; i < 4; i++) {
         // 0 (none offered) and 999 (unlimited) are the menu's own values.
         if (g_StatBaseTable[i] < 1 || g_StatBaseTable[i] >= kUnlimited) continue;

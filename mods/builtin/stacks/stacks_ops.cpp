@@ -189,7 +189,8 @@ int vq_store_copies(int list, int code, int k, int slot)
         if (kFullCount - g_vq_stack_counts[list][code] < k) return 0;
     } else {
         const int length = vq_list_length(list);
-        target = slot >= 0 && slot < length && vq_list_get(list, slot) == 0 ? slot : first_empty(list);
+        target =
+            slot >= 0 && slot < length && vq_list_get(list, slot) == 0 ? slot : first_empty(list);
         if (target < 0 || k > kFullCount + 1) return 0;
     }
     const int occupied = vq_list_get(list, target) != 0;
