@@ -24,12 +24,12 @@ TEST(ModsSave, ANewGameSaveCarriesTheJunkRecord)
     ASSERT_EQ(vqtest::Run("mkdir -p '" + d + "/home'"), 0);
     std::ofstream(d + "/home/vq_mods.ini") << "Manage mods/All mods=1\n";
     std::string out, err;
-    const int rc = vqtest::Run("cd '" + d + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                                   "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" +
-                                   kProgram + "' --headless --disc '" + disc + "' " +
-                                   vqtest::PassTitleArgs() + "--test-save-after " +
-                                   vqtest::After(200) + " --frame-limit " + vqtest::After(300),
-                               &out, &err);
+    const int rc = vqtest::Run(
+        "cd '" + d + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+            "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 120 '" + kProgram +
+            "' --headless --disc '" + disc + "' " + vqtest::PassTitleArgs() + "--test-save-after " +
+            vqtest::After(200) + " --frame-limit " + vqtest::After(300),
+        &out, &err);
     ASSERT_EQ(rc, 0) << err;
     ASSERT_NE(err.find("Test save: wrote"), std::string::npos) << err;
     const std::string log = vqtest::ReadFile(d + "/home/vq_mods.log");
