@@ -93,7 +93,7 @@ int vq_loot_diraz_waiting(void)
 
 int vq_loot_handin_blocked(void)
 {
-    if (!g_vq_loot_enabled || !vq_save_loaded() || s_loot.balance == 0) return 0;
+    if (!g_vq_loot_enabled || !vq_game_loaded() || s_loot.balance == 0) return 0;
     const int capacity = Inv_GetEzuSlotLimit();
     for (int s = 0; s < capacity && s < INV_BAG_SLOTS; s++)
         if (Inv_ListGet(Inv_Bag(), s) == 0) return 0;
