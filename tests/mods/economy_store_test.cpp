@@ -55,10 +55,12 @@ void rewrite_section_byte(const std::string &card_path, const char *name, size_t
     const size_t count = ms::ReadU16(comp.data() + ms::kExCountAt);
     for (size_t i = 0; i < count; i++) {
         uint8_t *e = comp.data() + ms::kExHeaderSize + ms::kExEntrySize * i;
-        ms::WriteU32(e + ms::kExEntryCrcAt, ms::Crc32(comp.data() + ms::ReadU32(e + ms::kExEntryOffsetAt),
-                                                       ms::ReadU32(e + ms::kExEntrySizeAt)));
+        ms::WriteU32(e + ms::kExEntryCrcAt,
+                     ms::Crc32(comp.data() + ms::ReadU32(e + ms::kExEntryOffsetAt),
+                               ms::ReadU32(e + ms::kExEntrySizeAt)));
     }
-    ms::WriteU32(comp.data() + ms::kExCrcAt, ms::Crc32Skipping(comp.data(), comp.size(), ms::kExCrcAt));
+    ms::WriteU32(comp.data() + ms::kExCrcAt,
+                 ms::Crc32Skipping(comp.data(), comp.size(), ms::kExCrcAt));
     write_file(comp_path, comp);
 
     Bytes card = read_file(card_path);
@@ -68,8 +70,10 @@ void rewrite_section_byte(const std::string &card_path, const char *name, size_t
     for (size_t p = ms::kTailHeaderSize; p + ms::kRecordHeaderSize <= used;) {
         const size_t n = ms::ReadU16(c + p + ms::kRecordLengthAt);
         if (ms::ReadU32(c + p) == ms::Fnv1a32(ms::kLinkRecordName)) {
-            ms::WriteU32(c + p + ms::kRecordHeaderSize + ms::kLinkCrcAt, ms::Crc32(comp.data(), comp.size()));
-            ms::WriteU32(c + p + ms::kRecordCrcAt, ms::RecordCrc(c + p, c + p + ms::kRecordHeaderSize, n));
+            ms::WriteU32(c + p + ms::kRecordHeaderSize + ms::kLinkCrcAt,
+                         ms::Crc32(comp.data(), comp.size()));
+            ms::WriteU32(c + p + ms::kRecordCrcAt,
+                         ms::RecordCrc(c + p, c + p + ms::kRecordHeaderSize, n));
         }
         p += ms::kRecordHeaderSize + n;
     }
@@ -110,7 +114,8 @@ TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
     ASSERT_EQ(vq_econ_store_apply(&steady), 0);
     ASSERT_EQ(save_game("bu00:BASLUS-DAMAGED"), 0);
     // The in-use marker 2: a section no writer makes.
-    rewrite_section_byte(card_file("BASLUS-DAMAGED"), ms::kPolicySectionName, ms::kPolicyInUseAt, 2);
+    rewrite_section_byte(card_file("BASLUS-DAMAGED"), ms::kPolicySectionName, ms::kPolicyInUseAt,
+                         2);
     const Bytes kept = read_file(companion_file(card_file("BASLUS-DAMAGED")));
     const size_t at = section_at(kept, ms::kPolicySectionName);
     const Bytes section(kept.begin() + long(at), kept.begin() + long(at + ms::kPolicySectionSize));
