@@ -969,6 +969,38 @@ def movie_bitstream(out):
     write(out, 'v3_limited.bin', bytes([2]) + movie_build.encode_frame(blocks * 2, 3))
     write(out, 'flat.bin', bytes([0]) + movie_build.encode_frame(movie_build.flat_blocks(32, 16, (90, 20, 200)), 3))
 
+def economy_policy(out):
+    """The playstyle section: none applied, Steady Income with progress."""
+    write(out, 'inactive.bin', bytes(160))
+    sec = bytearray(160)
+    sec[0], sec[1] = 1, 0  # settings engine, Counter
+    # flags, price, income, boss income, payment chance, the rest 0 but the
+    # redemption values
+    struct.pack_into('<13H', sec, 2, 1, 100, 3, 10, 10000, 0, 0, 0, 0, 10, 20, 0, 0)
+    key = b'vq.steady'
+    sec[28], sec[29] = len(key), 1
+    sec[32:32 + len(key)] = key
+    struct.pack_into('<3IHBBII', sec, 80, 7, 8, 9, 2, 0, 0, 0, 3)
+    struct.pack_into('<BBHHHII', sec, 80 + 56, 5, 0, 0, 0, 0, 99999, 2)
+    struct.pack_into('<II', sec, 152, 1, 0)
+    write(out, 'steady.bin', bytes(sec))
+
+
+def stack_counts(out):
+    """Stack-count records: empty, one run each, a repeated code."""
+    def rec(runs, pairs, reserved=0):
+        r = bytearray(204)
+        r[0:3] = bytes(runs)
+        r[3] = reserved
+        for i, (item, extra) in enumerate(pairs):
+            r[4 + 2 * i], r[5 + 2 * i] = item, extra
+        return bytes(r)
+    write(out, 'empty.bin', rec([0, 0, 0], []))
+    write(out, 'runs.bin', rec([1, 2, 1], [(40, 5), (3, 98), (9, 1), (6, 2)]))
+    write(out, 'repeat.bin', rec([2, 0, 0], [(7, 5), (7, 6)]))
+    write(out, 'sum_101.bin', rec([60, 41, 0], []))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -1019,6 +1051,8 @@ SEEDS = {
     'equipment_mods': equipment_mods,
     'travel_pack': travel_pack,
     'movie_bitstream': movie_bitstream,
+    'economy_policy': economy_policy,
+    'stack_counts': stack_counts,
 }
 
 

@@ -31,19 +31,7 @@ const VqSaveRecord *vq_save_host_stack_record(void)
 
 int vq_stack_counts_valid(const uint8_t *rec, int min_copies)
 {
-    int total = rec[0] + rec[1] + rec[2];
-    if (total > VQ_STACK_ENTRY_MAX || rec[3] != 0) return 0;
-    const uint8_t *e = rec + 4;
-    for (int list = 0; list < 3; list++) {
-        for (int i = 0; i < rec[list]; i++) {
-            uint8_t item = e[2 * i], copies = e[2 * i + 1];
-            if (item == 0 || copies < min_copies || copies > 98) return 0;
-            for (int j = 0; j < i; j++)
-                if (e[2 * j] == item) return 0;
-        }
-        e += 2 * rec[list];
-    }
-    return 1;
+    return vq::modsave::StackCountsReadable(rec, 1, min_copies);
 }
 
 void vq_stack_counts_refill(uint8_t *rec, uint16_t *const lists[3], const int capacities[3])

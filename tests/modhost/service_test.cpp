@@ -23,24 +23,24 @@ TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
     EXPECT_EQ(services, want);
 
     static const int api_v1 = 1, api_v2 = 2;
-    EXPECT_EQ(vq_service_publish("wallet", 1, &api_v1, "vq_lang"), 0);
-    EXPECT_EQ(vq_service_get("wallet", 1), &api_v1);
-    EXPECT_EQ(vq_service_get("wallet", 2), nullptr);
+    EXPECT_EQ(vq_service_publish("purse", 1, &api_v1, "vq_lang"), 0);
+    EXPECT_EQ(vq_service_get("purse", 1), &api_v1);
+    EXPECT_EQ(vq_service_get("purse", 2), nullptr);
     EXPECT_EQ(vq_service_get("Wallet", 1), nullptr);
-    EXPECT_EQ(vq_service_publish("wallet", 1, &api_v2, "vq_lang"), -1);
-    EXPECT_EQ(vq_service_get("wallet", 1), &api_v1); // the refused one changed nothing
-    EXPECT_EQ(vq_service_publish("wallet", 2, &api_v2, "vq_lang"), 0);
-    EXPECT_EQ(vq_service_get("wallet", 2), &api_v2);
+    EXPECT_EQ(vq_service_publish("purse", 1, &api_v2, "vq_lang"), -1);
+    EXPECT_EQ(vq_service_get("purse", 1), &api_v1); // the refused one changed nothing
+    EXPECT_EQ(vq_service_publish("purse", 2, &api_v2, "vq_lang"), 0);
+    EXPECT_EQ(vq_service_get("purse", 2), &api_v2);
 }
 
 TEST(Services, TheThirtyThirdIsRefused)
 {
     ModhostDir d;
-    start_host(d); // 8 host services
+    start_host(d); // 8 host services, then "junk", "wallet" and "stacks" of the built-in mods
     static int api;
     static std::vector<std::string> names;
     names.reserve(VQ_SERVICE_MAX);
-    for (int i = 8; i < VQ_SERVICE_MAX; i++) {
+    for (int i = 11; i < VQ_SERVICE_MAX; i++) {
         names.push_back("svc" + std::to_string(i));
         EXPECT_EQ(vq_service_publish(names.back().c_str(), 1, &api, nullptr), 0) << i;
     }

@@ -180,6 +180,8 @@ inline constexpr uint32_t kJunkCheckB = 0x50495459u;
 inline constexpr const char *kLootRecordName = kLegacySections[kLegacyLoot].name;
 inline constexpr size_t kLootRecordSize = 36;
 inline constexpr size_t kLootDifficultyAt = 30;
+inline constexpr size_t kLootFlagsAt = 31; // bit 0: the Junk economy was off at the save
+inline constexpr uint32_t kLootBalanceMax = 99999;
 // Pocketed keys: u16 count, 2 zero bytes, up to 32 u16 item ids.
 inline constexpr const char *kKeysRecordName = kLegacySections[kLegacyKeys].name;
 inline constexpr size_t kKeysRecordSize = 68;
@@ -195,6 +197,49 @@ static_assert(kLegacySections[kLegacyLoot].length == kJunkBlockSize &&
 inline constexpr const char *kStackRecordName = "vq_stacks.counts";
 inline constexpr const char *kStackSectionName = "vq_stacks/counts";
 inline constexpr size_t kStackRecordSize = 204;
+inline constexpr size_t kStackReservedAt = 3; // written 0
+inline constexpr size_t kStackPairsAt = 4;    // pair i: item at 4 + 2i, extra at 5 + 2i
+inline constexpr int kStackPairMax = 100;
+inline constexpr int kStackExtraMax = 98; // a full stack: 98 extra copies and the slot's own
+static_assert(kStackPairsAt + 2 * kStackPairMax == kStackRecordSize);
+
+/// 1 when a stack-count record can be read: the three run counts add up to
+/// at most 100 and each pair of the runs has an item and min_extra..98 extra
+/// copies. Strict reading also wants the reserved byte 0 and no item twice
+/// in one run (the host's record, the editor); the companion section's own
+/// check reads without it.
+inline int StackCountsReadable(const uint8_t *rec, int strict, int min_extra = 1)
+{
+    const int total = rec[0] + rec[1] + rec[2];
+    if (total > kStackPairMax || (strict && rec[kStackReservedAt] != 0)) return 0;
+    const uint8_t *e = rec + kStackPairsAt;
+    for (int list = 0; list < 3; list++) {
+        for (int i = 0; i < rec[list]; i++) {
+            const uint8_t item = e[2 * i], extra = e[2 * i + 1];
+            if (item == 0 || extra < min_extra || extra > kStackExtraMax) return 0;
+            for (int j = 0; strict && j < i; j++)
+                if (e[2 * j] == item) return 0;
+        }
+        e += 2 * rec[list];
+    }
+    return 1;
+}
+
+// Economy playstyle of a save: the companion section the economy mod keeps
+// (engine, route, thirteen u16 settings, key length, algorithm, key, the
+// 72-byte progress block, an in-use marker).
+inline constexpr const char *kPolicySectionName = "vq_economy/policy";
+inline constexpr size_t kPolicySectionSize = 160;
+inline constexpr size_t kPolicyKeyLengthAt = 28;
+inline constexpr size_t kPolicyAlgorithmAt = 29;
+inline constexpr size_t kPolicyKeyAt = 32;
+inline constexpr size_t kPolicyKeySize = 48;
+inline constexpr size_t kPolicyProgressAt = 80;
+inline constexpr size_t kPolicyProgressSize = 72;
+inline constexpr size_t kPolicyInUseAt = 152; // u32 1
+inline constexpr size_t kPolicyTrailAt = 156; // u32 0
+static_assert(kPolicyProgressAt + kPolicyProgressSize == kPolicyInUseAt &&
+              kPolicyTrailAt + 4 == kPolicySectionSize);
 // The host's custom-content ledger in the companion file.
 inline constexpr const char *kContentSectionName = "vq_host/content";
 inline constexpr size_t kContentSectionSize = 2048;

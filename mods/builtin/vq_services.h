@@ -1,0 +1,54 @@
+// Function tables the built-in mods publish to each other by name, version
+// 1 each. Callers look a table up with vq_service_get on every use and treat
+// NULL as absent. Game thread only.
+#pragma once
+
+#include <stdint.h>
+
+/// "junk" (vq_economy): the Junk balance. Its first three slots are the
+/// host's VqJunkWallet view and must stay in this order.
+typedef struct VqJunkApi {
+    int (*enabled)(void);               /* the "Junk economy" toggle, 0 or 1 */
+    uint32_t (*junk)(void);             /* the balance */
+    int (*spend_junk)(uint32_t price);  /* 1 spent; 0 below price, nothing changed */
+    void (*give_junk)(uint32_t amount); /* balance + amount, capped at 99,999 */
+    int (*armor_has)(int effect);       /* the equipped armor holds the effect */
+    uint32_t (*price)(uint32_t base);   /* shop price of a base price */
+    int (*diraz_waiting)(void);
+    int (*handin_blocked)(void);
+} VqJunkApi;
+
+/// The rewards mod's part of the loot record, lent through "wallet".
+typedef struct VqRewardProgress {
+    uint16_t hits[7];     /* 0: hit counts per enemy slot */
+    uint16_t dry;         /* 14: rare dry counter */
+    uint16_t held_rare;   /* 16: held Enhanced rare, 0 none */
+    uint8_t untouched[2]; /* 18: left as they are by the copy */
+    uint32_t random;      /* 20: random word */
+    uint16_t charm;       /* 24: charm battles left */
+    uint8_t economy_pity; /* 26 */
+    uint8_t permit_pity;  /* 27 */
+} VqRewardProgress;
+static_assert(sizeof(VqRewardProgress) == 28, "the reward progress is 28 bytes");
+
+/// "wallet" (vq_economy): callers test size for at least 64 first.
+typedef struct VqWalletApi {
+    uint64_t size; /* 64 */
+    void (*get_rewards)(VqRewardProgress *out);
+    void (*put_rewards)(const VqRewardProgress *in);
+    int (*preset)(void);                  /* Difficulty 0..2 */
+    void (*battle_junk)(uint32_t amount); /* battle accumulator, capped at 99,999 */
+    void *(*policy)(void);                /* the VqEconomyState in use, or NULL */
+    void (*commit)(const void *progress); /* 72-byte progress of the settings engine */
+    uint32_t (*room)(void);               /* Junk that still fits under the cap */
+} VqWalletApi;
+static_assert(sizeof(VqWalletApi) == 64, "the wallet table is 64 bytes");
+
+/// "stacks" (vq_stacks): lists 0 bag, 1 storage, 2 special storage.
+typedef struct VqStacksApi {
+    uint32_t (*count)(uint32_t list, int32_t slot);
+    uint32_t (*total)(uint32_t list, uint32_t code);
+    uint32_t (*can_add)(uint32_t list, uint32_t code);
+    uint32_t (*add)(uint32_t list, int32_t code, int32_t slot);
+    uint32_t (*take)(uint32_t list, int32_t slot);
+} VqStacksApi;
