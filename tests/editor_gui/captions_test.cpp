@@ -61,15 +61,18 @@ TEST(GuiCaptions, PictographsGetPrivateGlyphsOfTheirOwn)
         const uint32_t drawn = gui::pictographs::AtlasCodePoint(p);
         EXPECT_TRUE(drawn >= 0xE000 && drawn <= 0xF8FF) << Utf8(p);
         EXPECT_TRUE(seen.insert(drawn).second) << Utf8(p) << " shares a glyph";
-        const ImFontGlyph *glyph = ImGui::GetFont()->FindGlyphNoFallback(static_cast<ImWchar>(drawn));
+        const ImFontGlyph *glyph =
+            ImGui::GetFont()->FindGlyphNoFallback(static_cast<ImWchar>(drawn));
         ASSERT_TRUE(glyph) << Utf8(p);
         // Painted: the glyph's pixels in the atlas are not all blank.
         unsigned char *pixels = nullptr;
         int width = 0, height = 0;
         ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
         int inked = 0;
-        for (int y = static_cast<int>(glyph->V0 * height); y < static_cast<int>(glyph->V1 * height); ++y)
-            for (int x = static_cast<int>(glyph->U0 * width); x < static_cast<int>(glyph->U1 * width); ++x)
+        for (int y = static_cast<int>(glyph->V0 * height); y < static_cast<int>(glyph->V1 * height);
+             ++y)
+            for (int x = static_cast<int>(glyph->U0 * width);
+                 x < static_cast<int>(glyph->U1 * width); ++x)
                 inked += pixels[(y * width + x) * 4 + 3] > 0;
         EXPECT_GT(inked, 8) << Utf8(p);
     }

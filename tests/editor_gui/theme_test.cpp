@@ -85,8 +85,9 @@ TEST(GuiTheme, UncheckedBoxesAndSliderTracksStandOutFromTheirPanel)
         ASSERT_TRUE(item) << c.name << "\n" << f.gui.Labels();
         // Inside an unchecked box, or on the track's top edge above the grab.
         const float h = item->rect.GetHeight();
-        const ImVec2 inside = c.checkbox ? ImVec2(item->rect.Min.x + h / 2, item->rect.Min.y + h / 2)
-                                         : ImVec2(item->rect.GetCenter().x, item->rect.Min.y + 1);
+        const ImVec2 inside = c.checkbox
+                                  ? ImVec2(item->rect.Min.x + h / 2, item->rect.Min.y + h / 2)
+                                  : ImVec2(item->rect.GetCenter().x, item->rect.Min.y + 1);
         // The gap left of the widget shows the panel behind it.
         const ImVec2 panel(item->rect.Min.x - 3, item->rect.GetCenter().y);
         EXPECT_EQ(Hex(FillAt(inside)), Hex(Rgb(26, 38, 32))) << c.name;

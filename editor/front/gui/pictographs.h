@@ -45,10 +45,10 @@ class AtlasGlyphs
   private:
     struct Font;
     struct Glyph {
-        int rect = -1;           // custom rectangle of the atlas
+        int rect = -1; // custom rectangle of the atlas
         const Font *font = nullptr;
-        int index = 0;           // glyph in that font
-        float scale = 0.0f;      // font units to pixels
+        int index = 0;      // glyph in that font
+        float scale = 0.0f; // font units to pixels
     };
     std::vector<std::unique_ptr<Font>> m_fonts;
     std::vector<Glyph> m_glyphs;
