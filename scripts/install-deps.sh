@@ -13,7 +13,7 @@ packages=(
   xvfb xauth libxtst6 libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
   mame-tools genisoimage clang-format clang libclang-rt-14-dev
   libimgui-dev libglfw3-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
-  xdotool fonts-dejavu-core fonts-droid-fallback
+  xdotool fonts-dejavu-core fonts-droid-fallback fonts-symbola fonts-unifont
   nodejs npm
 )
 

@@ -55,16 +55,21 @@ CLI::App *setup(CLI::App &app, EditArgs &a)
         sub, "-s,--slot", a.slot, 0, UINT64_MAX,
         "1-based slot number to edit (1..=15, where 1 = Slot A). Defaults to the first active slot")
         ->type_name("<SLOT>");
-    add_unsigned(sub, "--level", a.edit.level, 0, 255, "Set Ezu's display level (1..=99)")
+    add_unsigned(sub, "--level", a.edit.level, 0, 255,
+                 "Set Ezu's display level (1..=99; 0 is stored as 1, 100..=255 as 99)")
         ->type_name("<LEVEL>");
-    add_unsigned(sub, "--hp", a.edit.hp, 0, 65535, "Set current HP (1..=999)")->type_name("<HP>");
+    add_unsigned(sub, "--hp", a.edit.hp, 0, 65535,
+                 "Set current HP (1..=999; 0 is stored as 1, 1000..=65535 as 999)")
+        ->type_name("<HP>");
     add_unsigned(sub, "--max-hp", a.edit.max_hp, 0, 65535,
-                 "Set maximum HP (1..=999). The game sets it from the HP stat, so the stat is "
+                 "Set maximum HP (1..=999; 0 is stored as 1, 1000..=65535 as 999). The game sets "
+                 "it from the HP stat, so the stat is "
                  "raised to match "
                  "(exactly with a disc). The top is 869, or 999 with HP Max Up armor equipped")
         ->type_name("<MAX_HP>");
     add_unsigned(sub, "--exp", a.edit.exp, 0, UINT32_MAX, "Set total EXP")->type_name("<EXP>");
-    add_unsigned(sub, "--bp", a.edit.bp, 0, UINT32_MAX, "Set Bonus Points (BP, 0..=99999)")
+    add_unsigned(sub, "--bp", a.edit.bp, 0, UINT32_MAX,
+                 "Set Bonus Points (BP, 0..=99999; more is stored as 99999)")
         ->type_name("<BP>");
     add_unsigned(sub, "--slots", a.edit.slots, 10, 46,
                  "Set Ezu's base bag capacity (10..=46; armor can add up to 4 slots)")

@@ -254,6 +254,39 @@ TEST_F(EditorCli, BadInputExitCodesAndFailingEditWritesNothing)
     EXPECT_EQ(Editor("-V").out, "vq1-save-editor 0.1.0\n");
 }
 
+// A clamped number's help names what the parser takes and what is stored, so
+// it agrees with the range error and with the value written.
+TEST_F(EditorCli, ClampedNumbersSayWhatIsStored)
+{
+    const fs::path save = dir / "bu00/VEDEZO-049130000000A";
+    Build("golden '" + save.string() + "'");
+    const std::string help = Editor("edit --help").out;
+    struct Case {
+        const char *option, *too_large, *range, *help;
+    } cases[] = {
+        {"--level", "256", "0..255",
+         "Set Ezu's display level (1..=99; 0 is stored as 1, 100..=255 as 99)"},
+        {"--hp", "65536", "0..65535",
+         "Set current HP (1..=999; 0 is stored as 1, 1000..=65535 as 999)"},
+        {"--max-hp", "65536", "0..65535",
+         "Set maximum HP (1..=999; 0 is stored as 1, 1000..=65535 as 999)."},
+        {"--bp", "4294967296", "0..4294967295",
+         "Set Bonus Points (BP, 0..=99999; more is stored as 99999)"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_NE(help.find(c.help), std::string::npos) << c.option << "\n" << help;
+        const Outcome r = Editor(std::string("edit bu00 ") + c.option + " " + c.too_large);
+        EXPECT_EQ(r.rc, 2) << c.option;
+        EXPECT_NE(r.err.find(std::string(c.too_large) + " is not in " + c.range), std::string::npos)
+            << c.option << ": " << r.err;
+    }
+    // The level byte holds the display level less one.
+    for (const auto &[level, stored] : {std::pair{"0", 0}, {"150", 98}, {"255", 98}}) {
+        ASSERT_EQ(Editor(std::string("edit bu00 --level ") + level).rc, 0) << level;
+        EXPECT_EQ(Bytes(save)[0x12A], stored) << level;
+    }
+}
+
 TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
 {
     Build("folder '" + (dir / "bu00").string() + "' --slots ABD --seed 7");

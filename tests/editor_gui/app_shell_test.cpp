@@ -77,8 +77,8 @@ TEST(GuiShell, UnknownSettingsFolderAsksForAPath)
               "Open a Lumo folder (bu00/bu10) or a Console Memory Card (.srm/.mcr/.gme).");
     EXPECT_FALSE(gui.app().status_is_error);
     EXPECT_FALSE(gui.app().container);
-    EXPECT_TRUE(gui.Find("💾 Save Changes (Cmd+S)"));
-    EXPECT_FALSE(gui.Find("💾 Save Changes (Cmd+S)")->enabled);
+    EXPECT_TRUE(gui.Find(guitest::kSaveButton));
+    EXPECT_FALSE(gui.Find(guitest::kSaveButton)->enabled);
 }
 
 TEST(GuiShell, OpenFailureKeepsThePreviousContainer)
@@ -151,7 +151,7 @@ TEST(GuiShell, FailedSaveIsAnErrorAndChangesNothing)
     auto &slots = gui.app().container->slots;
     slots[5] = slots[0];
     slots[0]->bonus_points = 777;
-    gui.Click("💾 Save Changes (Cmd+S)");
+    gui.Click(guitest::kSaveButton);
     EXPECT_TRUE(gui.app().status_is_error);
     EXPECT_EQ(gui.app().status.rfind("Save failed: ", 0), 0u) << gui.app().status;
     EXPECT_EQ(ReadFile(single), original);

@@ -17,7 +17,7 @@ using Home = guitest::TestHome;
 using editor_test::ReadFile;
 namespace fs = std::filesystem;
 
-const char *const kSave = "💾 Save Changes (Cmd+S)";
+const char *const kSave = guitest::kSaveButton;
 const char *const kQuickOpen = "⚡ Quick Open";
 const char *const kConvert = "⇄ Convert / Export";
 const char *const kExportFolder = "📤 Export All Slots to Lumo Folder (bu00/)";

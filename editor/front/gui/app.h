@@ -34,6 +34,13 @@ extern const std::array<const char *, kEditorTabCount> kTabCaptions;
 
 enum class DirazSubTab : uint8_t { EquipmentVault = 0, RegularStorage = 1 };
 
+/// The save button names the platform's save shortcut.
+#ifdef __APPLE__
+inline constexpr const char *kSaveCaption = "💾 Save Changes (Cmd+S)";
+#else
+inline constexpr const char *kSaveCaption = "💾 Save Changes (Ctrl+S)";
+#endif
+
 /// The window's title and inner sizes.
 inline constexpr const char *kWindowTitle = "Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor";
 inline constexpr int kWindowWidth = 1340, kWindowHeight = 860;

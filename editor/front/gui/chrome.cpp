@@ -107,7 +107,7 @@ void SaveEditorApp::show_application_bar()
     row.Next(1.0f);
     ui::VerticalSeparator();
 
-    const char *save = "💾 Save Changes (Cmd+S)";
+    const char *save = kSaveCaption;
     row.Next(ui::ButtonWidth(save));
     ImGui::PushStyleColor(ImGuiCol_Text, Rgb(10, 20, 14));
     ImGui::PushStyleColor(ImGuiCol_Button, ui::kAccent);

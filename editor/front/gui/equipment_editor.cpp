@@ -332,11 +332,8 @@ std::optional<std::string> render_catalog_picker_for_slot(editor::VqSaveSlot &sl
         ui::WrapRow row;
         RowText(row, "🔍 Search:", 0);
         row.Next(200);
-        char buffer[256] = {};
-        search.copy(buffer, sizeof buffer - 1);
         ImGui::SetNextItemWidth(200);
-        if (ImGui::InputText("##catalog_search", buffer, sizeof buffer)) search = buffer;
-        ui::Trace("##catalog_search");
+        ui::TextField("##catalog_search", search);
         if (!search.empty()) {
             row.Next(ui::ButtonWidth("Clear"));
             const bool clear = ImGui::SmallButton("Clear");

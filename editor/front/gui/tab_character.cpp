@@ -51,10 +51,7 @@ void Identity(editor::VqSaveSlot &slot)
     ImGui::TableSetupColumn("label", ImGuiTableColumnFlags_WidthFixed);
     ImGui::TableSetupColumn("control", ImGuiTableColumnFlags_WidthStretch);
     Label("Character Name:");
-    char name[256] = {};
-    slot.ezu_name.copy(name, sizeof name - 1);
-    if (ImGui::InputText("##ezu_name", name, sizeof name)) slot.ezu_name = name;
-    ui::Trace("##ezu_name");
+    ui::TextField("##ezu_name", slot.ezu_name);
     Label("Level (1..99):");
     int level = DisplayLevel(slot.level);
     if (FieldSlider("##level", level, 1, 99)) slot.level = static_cast<uint8_t>(level - 1);

@@ -22,7 +22,9 @@ void configure_rozi_theme()
     c[ImGuiCol_ChildBg] = ui::ToVec4(Rgb(16, 23, 20));
     c[ImGuiCol_PopupBg] = ui::ToVec4(Rgb(16, 23, 20));
     c[ImGuiCol_TableRowBgAlt] = ui::ToVec4(Rgb(22, 32, 27));
-    c[ImGuiCol_FrameBg] = ui::ToVec4(Rgb(11, 16, 14));
+    // Checkboxes, sliders and drag values; text fields keep the bars' darker
+    // fill (ui::TextField).
+    c[ImGuiCol_FrameBg] = ui::ToVec4(Rgb(26, 38, 32));
     c[ImGuiCol_Border] = ui::ToVec4(Rgb(42, 62, 52));
     c[ImGuiCol_Separator] = ui::ToVec4(Rgb(42, 62, 52));
     c[ImGuiCol_FrameBgHovered] = ui::ToVec4(Rgb(38, 58, 48));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editor/front/gui/pictographs.h"
+
 namespace gui::ui
 {
 
@@ -48,13 +50,25 @@ std::string Drawable(std::string_view caption)
 {
     const ImFont *font = ImGui::GetFont();
     std::string out;
+    bool dropped = false;
     for (size_t i = 0; i < caption.size();) {
         const size_t start = i;
         const uint32_t cp = NextCodePoint(caption, i);
-        if (cp > 0xFFFF || cp == 0xFFFD) continue; // beyond 16-bit characters, or malformed
-        if (cp >= 0x20 && font && !font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) continue;
-        out.append(caption.substr(start, i - start));
+        const uint32_t drawn = pictographs::AtlasCodePoint(cp);
+        // Beyond 16-bit characters, malformed, or missing from the atlas.
+        if (drawn > 0xFFFF || cp == 0xFFFD ||
+            (drawn >= 0x20 && font && !font->FindGlyphNoFallback(static_cast<ImWchar>(drawn)))) {
+            dropped = true;
+            continue;
+        }
+        if (drawn == cp) {
+            out.append(caption.substr(start, i - start));
+        } else {
+            char utf8[5];
+            out += ImTextCharToUtf8(utf8, drawn);
+        }
     }
+    if (dropped && s_trace) s_trace->dropped.emplace(caption);
     const size_t first = out.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return out.substr(first, out.find_last_not_of(' ') - first + 1);
@@ -149,6 +163,18 @@ bool Checkbox(std::string_view caption, bool *value)
     const bool toggled = ImGui::Checkbox(Label(caption).c_str(), value);
     Trace(caption);
     return toggled;
+}
+
+bool TextField(const char *id, std::string &text)
+{
+    char buffer[256] = {};
+    text.copy(buffer, sizeof buffer - 1);
+    ImGui::PushStyleColor(ImGuiCol_FrameBg, kBarFill);
+    const bool changed = ImGui::InputText(id, buffer, sizeof buffer);
+    ImGui::PopStyleColor();
+    Trace(id);
+    if (changed) text = buffer;
+    return changed;
 }
 
 float ButtonWidth(std::string_view caption)

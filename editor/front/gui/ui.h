@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,7 +25,7 @@ ImVec4 ToVec4(ImU32 colour);
 inline constexpr ImU32 kMuted = Rgb(145, 168, 155);
 inline constexpr ImU32 kAccent = Rgb(105, 240, 160);
 inline constexpr ImU32 kErrorText = Rgb(255, 110, 110);
-inline constexpr ImU32 kBarFill = Rgb(11, 16, 14);
+inline constexpr ImU32 kBarFill = Rgb(11, 16, 14); // also the text fields' background
 inline constexpr ImU32 kCentralFill = Rgb(16, 23, 20);
 inline constexpr ImU32 kOutline = Rgb(42, 62, 52);
 inline constexpr ImU32 kAmber = Rgb(245, 200, 95);
@@ -33,9 +34,9 @@ inline constexpr ImU32 kBlue = Rgb(110, 210, 245);
 /// Text sizes in points; 0 is the theme's default size.
 inline constexpr float kSmallText = 11.0f;
 
-/// The caption as the font atlas can draw it: characters the atlas lacks
-/// (pictographs outside the basic plane, with Debian's 16-bit build) are
-/// dropped, and the space they leave at either end is trimmed.
+/// The caption as the font atlas can draw it: each pictograph becomes the
+/// private-use character of its atlas glyph; characters the atlas still
+/// lacks are dropped, and the space they leave at either end is trimmed.
 std::string Drawable(std::string_view caption);
 
 /// "shown###caption": the visible text with the verbatim caption as the id,
@@ -53,6 +54,9 @@ struct TracedItem {
 /// Items drawn in the frames since the last Clear (only while tracing is on).
 struct ItemTrace {
     std::vector<TracedItem> items;
+    /// Captions that lost a character the atlas cannot draw, since tracing
+    /// began (Clear keeps them).
+    std::set<std::string> dropped;
     void Clear() { items.clear(); }
     /// The last item whose label equals `label`, or null.
     const TracedItem *Find(std::string_view label) const;
@@ -76,6 +80,9 @@ bool Button(std::string_view caption, bool enabled = true, ImVec2 size = ImVec2(
 /// A checkbox drawn through `Drawable`, recorded under its caption;
 /// true when it was toggled this frame.
 bool Checkbox(std::string_view caption, bool *value);
+/// A one-line text field over `text`, on the theme's extreme background,
+/// recorded under its id; true when the user changed the text.
+bool TextField(const char *id, std::string &text);
 /// The width a button of this caption takes.
 float ButtonWidth(std::string_view caption);
 /// A vertical separator line inside a row.

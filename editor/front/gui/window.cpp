@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "editor/front/gui/app.h"
+#include "editor/front/gui/pictographs.h"
 #include "editor/front/gui/ui.h"
 
 namespace gui
@@ -114,35 +115,48 @@ class ItemLog
     ui::ItemTrace m_trace;
 };
 
-} // namespace
+struct TextFont {
+    ImFont *font;
+    float size; // pixels (the font records its size only when the atlas is built)
+};
 
-void load_fonts()
+// The text fonts: DejaVu Sans with Droid Sans Fallback merged in, or the
+// toolkit's own font when DejaVu is not installed.
+TextFont AddTextFonts(ImFontAtlas &atlas)
 {
-    ImGuiIO &io = ImGui::GetIO();
     std::error_code ec;
-    if (!fs::exists(kDejaVu, ec)) {
-        io.Fonts->AddFontDefault();
-        return;
-    }
+    if (!fs::exists(kDejaVu, ec)) return {atlas.AddFontDefault(), 13.0f}; // its fixed size
     // Latin, punctuation, arrows, geometric shapes, symbols and dingbats.
     static const ImWchar kLatinRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190,
                                            0x21FF, 0x2500, 0x27BF, 0};
-    io.Fonts->AddFontFromFileTTF(kDejaVu, kAtlasSize, nullptr, kLatinRanges);
+    ImFont *font = atlas.AddFontFromFileTTF(kDejaVu, kAtlasSize, nullptr, kLatinRanges);
     if (fs::exists(kDroidFallback, ec)) {
         // Japanese save names, and the one Chinese character of the ammunition icon.
         static ImVector<ImWchar> ranges;
         if (ranges.empty()) {
             ImFontGlyphRangesBuilder builder;
-            builder.AddRanges(io.Fonts->GetGlyphRangesJapanese());
+            builder.AddRanges(atlas.GetGlyphRangesJapanese());
             builder.AddText("弹");
             builder.BuildRanges(&ranges);
         }
         ImFontConfig merge;
         merge.MergeMode = true;
-        io.Fonts->AddFontFromFileTTF(kDroidFallback, kAtlasSize, &merge, ranges.Data);
+        atlas.AddFontFromFileTTF(kDroidFallback, kAtlasSize, &merge, ranges.Data);
     }
-    io.Fonts->Build();
-    ui::SetBaseTextSize(kDefaultTextSize);
+    return {font, kAtlasSize};
+}
+
+} // namespace
+
+void load_fonts()
+{
+    ImFontAtlas &atlas = *ImGui::GetIO().Fonts;
+    const TextFont text = AddTextFonts(atlas);
+    pictographs::AtlasGlyphs glyphs;
+    glyphs.Reserve(atlas, text.font, text.size);
+    atlas.Build();
+    glyphs.Paint(atlas);
+    if (text.size == kAtlasSize) ui::SetBaseTextSize(kDefaultTextSize);
 }
 
 editor::Status run_gui(const std::optional<fs::path> &start_path)

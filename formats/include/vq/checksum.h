@@ -4,6 +4,7 @@
 // same way from one definition.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -23,15 +24,30 @@ inline constexpr uint32_t kCrc32Poly = 0xEDB88320u;
 inline constexpr uint32_t kFnv1aOffsetBasis = 0x811C9DC5u;
 inline constexpr uint32_t kFnv1aPrime = 16777619u;
 
+namespace detail
+{
+// The register after shifting each byte value through it: a save block is
+// checked byte by byte rather than bit by bit.
+constexpr std::array<uint16_t, 256> MakeCrc16Table()
+{
+    std::array<uint16_t, 256> table{};
+    for (unsigned value = 0; value < 256; ++value) {
+        auto crc = static_cast<uint16_t>(value << 8);
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ kCrc16Poly)
+                                 : static_cast<uint16_t>(crc << 1);
+        }
+        table[value] = crc;
+    }
+    return table;
+}
+inline constexpr std::array<uint16_t, 256> kCrc16Table = MakeCrc16Table();
+} // namespace detail
+
 /// Feeds one byte into a running CRC-16/GENIBUS register (not yet inverted).
 constexpr uint16_t Crc16Step(uint16_t crc, uint8_t byte)
 {
-    crc = static_cast<uint16_t>(crc ^ (static_cast<uint16_t>(byte) << 8));
-    for (int bit = 0; bit < 8; ++bit) {
-        crc = (crc & 0x8000) ? static_cast<uint16_t>((crc << 1) ^ kCrc16Poly)
-                             : static_cast<uint16_t>(crc << 1);
-    }
-    return crc;
+    return static_cast<uint16_t>((crc << 8) ^ detail::kCrc16Table[((crc >> 8) ^ byte) & 0xFF]);
 }
 
 /// CRC-16/GENIBUS of `size` bytes.

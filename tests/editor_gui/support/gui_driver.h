@@ -19,6 +19,13 @@ namespace guitest
 
 namespace fs = std::filesystem;
 
+/// The save button as the user sees it: it names this platform's shortcut.
+#ifdef __APPLE__
+inline constexpr const char *kSaveButton = "💾 Save Changes (Cmd+S)";
+#else
+inline constexpr const char *kSaveButton = "💾 Save Changes (Ctrl+S)";
+#endif
+
 /// Answers the editor's dialogs from queues and records every call.
 class ScriptedDesktop final : public gui::Desktop
 {
@@ -141,6 +148,8 @@ class GuiDriver
     bool Hover(const std::string &label);
     /// The labels drawn last frame, one a line (for failure messages).
     std::string Labels() const;
+    /// Captions drawn since the start that lost a character the atlas lacks.
+    const std::set<std::string> &Dropped() const { return m_trace.dropped; }
     /// Turns the mouse wheel over an item (negative: down) for one frame.
     bool ScrollOver(const std::string &label, float lines);
     /// Ctrl+clicks a value widget (or clicks a text field) and types `text`

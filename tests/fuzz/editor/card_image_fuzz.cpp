@@ -2,7 +2,8 @@
 // (0 a raw 128 KiB image .mcr/.mcd, 1 a .gme, 2 a single-save .mcs), the rest
 // is the file, cut or padded to the form's size. The image is opened like
 // any file, and when its saves pass their checks it is saved back and opened
-// again: what the editor does not model must come through unchanged.
+// again: what the editor does not model must come through unchanged. Most
+// inputs are only parsed from their bytes; a share take the files' path.
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -55,13 +56,39 @@ bool KeptOutsideSlots(const std::vector<uint8_t> &before, const std::vector<uint
     return true;
 }
 
+// The image read from its bytes, as opening the file does, without the file.
+void Parse(const Form &form, std::vector<uint8_t> image)
+{
+    if (form.size == card_image::kMcsSize) {
+        const std::string name = card_image::extract_ascii_filename(
+            image.data() + card_image::kNameOffset, card_image::kNameSize);
+        const std::vector<uint8_t> block(image.begin() + card_image::kFrameSize, image.end());
+        if (Result<VqSaveSlot> slot = VqSaveSlot::from_bytes(block, name, 0))
+            (void)slot->to_bytes();
+        return;
+    }
+    const ContainerKind kind = form.header ? ContainerKind::Gme : ContainerKind::CardImage;
+    Result<MemoryCardContainer> c = MemoryCardContainer::from_console_card_bytes(
+        form.name, kind, std::move(image), form.header);
+    if (!c) return;
+    for (size_t n : c->active_slot_indices())
+        vqfuzz::Require(c->slots[n]->slot_index == n, "a slot knows its own position");
+    (void)c->validate_slots();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1 || size > card_image::kGmeSize + 1) return 0;
     const Form &form = kForms[data[0] % 3];
-    const std::vector<uint8_t> image = vqfuzz::Fixed(data + 1, size - 1, form.size);
+    std::vector<uint8_t> image = vqfuzz::Fixed(data + 1, size - 1, form.size);
+    // Writing the image, saving it and reading it back through files costs as
+    // much as hundreds of parses: a share of the inputs take that path.
+    if (!vqfuzz::Sampled(data, size, 256)) {
+        Parse(form, std::move(image));
+        return 0;
+    }
     const std::filesystem::path path = vqfuzz::ScratchFile(form.name, image);
 
     Result<MemoryCardContainer> opened = MemoryCardContainer::open(path);

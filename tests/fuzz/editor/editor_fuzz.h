@@ -29,6 +29,20 @@ inline void Require(bool ok, const char *what)
     }
 }
 
+/// Whether this input is one of the `share` (1 in share) that also take the
+/// slow round trips (JSON, files): picked by a hash of the input, so a kept
+/// input always takes the same path.
+inline bool Sampled(const uint8_t *data, size_t size, uint32_t share)
+{
+#ifdef VQ_FUZZ_REPLAY
+    return true; // a replay of the seeds and kept inputs takes every path
+#endif
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash % share == 0;
+}
+
 /// Reports where two byte strings first differ (for the invariant's message).
 inline bool Same(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b)
 {

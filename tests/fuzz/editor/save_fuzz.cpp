@@ -1,5 +1,6 @@
 // One card save as the editor reads it: the slot model, its lossless write,
-// its JSON form, the mods' data in its tail and the inventory operations.
+// the mods' data in its tail and the inventory operations, and for a share
+// of the inputs its JSON form.
 #include <algorithm>
 
 #include "editor/core/junk_counter.h"
@@ -65,10 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         vqfuzz::Require(vqfuzz::Same(written, Unedited(block)),
                         "an unedited slot writes its block back");
 
-    const std::string text = read->serialize();
-    Result<VqSaveSlot> back = VqSaveSlot::deserialize(text);
-    vqfuzz::Require(back.ok(), "an exported slot imports");
-    vqfuzz::Require(back->serialize() == text, "export, import, export gives the same JSON");
+    // The JSON round trip costs as much as a thousand binary reads, and the
+    // inventory operations (each writing the slot) as much as a dozen: a
+    // share of the inputs take them.
+    if (vqfuzz::Sampled(data, size, 1024)) {
+        const std::string text = read->serialize();
+        Result<VqSaveSlot> back = VqSaveSlot::deserialize(text);
+        vqfuzz::Require(back.ok(), "an exported slot imports");
+        vqfuzz::Require(back->serialize() == text, "export, import, export gives the same JSON");
+    }
 
     if (Result<mod_save::ModData> mods = mod_save::ModData::inspect(block)) {
         (void)mods->keys();
@@ -77,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             (void)mod_save::Record::name(r);
     }
     (void)junk_counter::read(block);
-    Operations(*read);
+    if (vqfuzz::Sampled(data, size, 16)) Operations(*read);
     return 0;
 }
