@@ -17,6 +17,8 @@ usage:
   xscreen.py wait-picture FBDIR SECONDS
                                        waits until the screen shows anything but
                                        black; exits 1 if nothing came
+  xscreen.py wait-window NAME SECONDS  waits until a window of that name is on
+                                       $DISPLAY; exits 1 if none came
 
 Xvfb keeps screen 0 as an XWD file (Xvfb_screen0) that it updates in place;
 the keys go through libX11 and libXtst by ctypes.
@@ -197,6 +199,17 @@ def main():
             if rgb.count(0) != len(rgb):
                 return 0
             time.sleep(0.2)
+        return 1
+    if len(args) == 3 and args[0] == "wait-window":
+        deadline = time.time() + float(args[2])
+        x = X11()
+        try:
+            while time.time() < deadline:
+                if x.find(args[1]):
+                    return 0
+                time.sleep(0.2)
+        finally:
+            x.close()
         return 1
     sys.stderr.write(__doc__)
     return 2
