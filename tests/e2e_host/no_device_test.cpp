@@ -89,11 +89,11 @@ TEST(NoDisplay, AnInteractiveRunEndsAtOnceUnlessTheDriverWasNamed)
         if (std::string(c.name) == "offscreen asked for")
             vqtest::WriteFile(d + "/home/vantor-qel.toml", ""); // no setup window
         std::string out, err;
-        const int rc = vqtest::Run("env -u DISPLAY -u WAYLAND_DISPLAY -u LUMO_HEADLESS " +
-                                       std::string(c.env) + " VQ_CONFIG_HOME='" + d +
-                                       "/home' timeout " + std::to_string(c.limit) + " '" +
-                                       kProgram + "' " + c.args + " </dev/null",
-                                   &out, &err);
+        const int rc =
+            vqtest::Run("env -u DISPLAY -u WAYLAND_DISPLAY -u LUMO_HEADLESS " + std::string(c.env) +
+                            " VQ_CONFIG_HOME='" + d + "/home' timeout " + std::to_string(c.limit) +
+                            " '" + kProgram + "' " + c.args + " </dev/null",
+                        &out, &err);
         EXPECT_EQ(rc, c.status) << c.name << "\n" << err;
         // The message ends the output when the run ends for want of a
         // display (the system's display libraries may say something first).

@@ -38,10 +38,9 @@ TEST(CrashDialog, AQuitSignalClosesItWithTheCrashStatus)
         // it first); the signal then goes to the program itself, whose exit
         // status the script passes on.
         const std::string script =
-            vqtest::WindowedGameStart(d + "/VantorQel", d,
-                                      "--disc '" + disc +
-                                          "' --test-crash-after 200 --frame-limit 100000",
-                                      1) +
+            vqtest::WindowedGameStart(
+                d + "/VantorQel", d,
+                "--disc '" + disc + "' --test-crash-after 200 --frame-limit 100000", 1) +
             py + "wait-window 'Vantor Qel' 120 || { kill -KILL $game; exit 90; }\n" + py +
             "capture '" + fbdir + "' '" + Screens() + "/crash_dialog_" + c.signal + ".png'\n" +
             "kill -" + c.signal + " $game\n" +
@@ -62,8 +61,9 @@ TEST(CrashDialog, AQuitSignalClosesItWithTheCrashStatus)
             if (name.rfind("crash-", 0) != 0) continue;
             ++reports;
             EXPECT_EQ(entry.path().extension(), ".txt") << name;
-            EXPECT_NE(vqtest::ReadFile(entry.path().string()).find("Vantor Qel 0.12.0 crash report"),
-                      std::string::npos)
+            EXPECT_NE(
+                vqtest::ReadFile(entry.path().string()).find("Vantor Qel 0.12.0 crash report"),
+                std::string::npos)
                 << "the full report";
         }
         EXPECT_EQ(reports, 1);
