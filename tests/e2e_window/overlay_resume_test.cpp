@@ -44,7 +44,7 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     const std::string err = d + "/err.txt", home = d + "/home";
     struct Overlay {
         const char *name;
-        std::string keys; // open and close
+        std::string keys;   // open and close
         std::string closed; // a shell test that holds once it has closed
     };
     const Overlay overlays[] = {
@@ -57,9 +57,9 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
         {"screenshot", key("F12") + key("Down") + key("Down") + key("Return"),
          "grep -q 'Screenshot saved' '" + err + "'"},
     };
-    std::string script = vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
-                                                   "--disc '" + disc + "' --frame-limit 10500", 2,
-                                                   "timeout 270 ");
+    std::string script =
+        vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
+                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 270 ");
     // Start and confirm pass the logo, the movie and the title into a new game; the
     // room's background loading says the fight's room is there. A Start
     // press only goes out while nothing came for a while, so none lands in
@@ -70,10 +70,21 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
               " && break; sleep 0.1; done\n"
               "done\n" +
               poll(in_room, 80);
+    // After each close the game moves on: the picture changes twice in a
+    // row (once could be the overlay going away), within 30 s. A game that
+    // stands still fails here, however long the run might go on afterwards.
+    const std::string shot = d + "/shot", grab = py + "grab '" + fbdir + "' '" + shot;
+    const std::string moved = grab + "0.rgb'\nchanges=0\nfor i in $(seq 1 300); do\n  " + grab +
+                              "1.rgb'\n  if ! cmp -s '" + shot + "0.rgb' '" + shot +
+                              "1.rgb'; then changes=$((changes + 1)); mv '" + shot + "1.rgb' '" +
+                              shot +
+                              "0.rgb'; fi\n  [ $changes -ge 2 ] && break\n  sleep 0.1\ndone\n";
     int code = 81;
     for (const Overlay &o : overlays) {
-        script += capture(std::string("before_") + o.name) + o.keys + poll(o.closed, code++) +
-                  capture(std::string("after_") + o.name);
+        script += capture(std::string("before_") + o.name) + o.keys + poll(o.closed, code) + moved +
+                  "[ $changes -ge 2 ] || { kill $game; wait $game; exit " +
+                  std::to_string(code + 10) + "; }\n" + capture(std::string("after_") + o.name);
+        ++code;
     }
     // A player's confirm presses until the frame limit ends the run.
     script += "while kill -0 $game 2>/dev/null; do " + key("x").substr(0, key("x").size() - 1) +
@@ -83,9 +94,12 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);
     const std::string game_err = vqtest::ReadFile(err);
     ASSERT_NE(rc, 80) << "the fight's room never came\n" << game_err;
-    ASSERT_EQ(rc, 0) << "overlay " << (rc >= 81 && rc <= 83 ? overlays[rc - 81].name : "?")
-                     << " did not close\n"
-                     << run_err << game_err;
+    ASSERT_FALSE(rc >= 81 && rc <= 83) << overlays[rc - 81].name << " did not close\n"
+                                       << run_err << game_err;
+    ASSERT_FALSE(rc >= 91 && rc <= 93)
+        << "the game stood still after " << overlays[rc - 91].name << " closed\n"
+        << game_err;
+    ASSERT_EQ(rc, 0) << run_err << game_err;
     const std::string lines = vqtest::ReadFile(d + "/out.txt");
     const size_t at = lines.find("{\"event\":\"frame_limit\"");
     ASSERT_NE(at, std::string::npos) << lines;
