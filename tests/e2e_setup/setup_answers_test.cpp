@@ -40,8 +40,9 @@ TEST(FirstStart, TheSetupsAnswersOutliveALaterFailure)
         game + "/VantorQel' --bogus-option </dev/null >'" + d + "/out.txt' 2>'" + d +
         "/err.txt' &\n"
         "game=$!\n" +
-        py + "wait-window 'Vantor Qel - Setup' 60 || exit 3\n" + py + "wait-picture '" + fb + "' 60 || exit 3\n" + py + "pointer 0 0\n" + key("Return") +
-        key("Return") + key("Down") + key("Return") + "wait $game\n";
+        py + "wait-window 'Vantor Qel - Setup' 60 || exit 3\n" + py + "wait-picture '" + fb +
+        "' 60 || exit 3\n" + py + "pointer 0 0\n" + key("Return") + key("Return") + key("Down") +
+        key("Return") + "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fb + "' sh '" + d +
