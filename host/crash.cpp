@@ -32,7 +32,8 @@ struct Handoff {
     uint64_t thread;
     int signal;
     std::atomic<int> info_ready{0};
-    std::atomic<int> state{0}; // 1 report written, 2 done
+    std::atomic<int> state{0};      // 1 report written, 2 done
+    std::atomic<int> stop_asked{0}; // SIGTERM or SIGINT came after the crash
 };
 Handoff handoff;
 
@@ -104,10 +105,28 @@ void EmergencyField(const char *label, uint64_t value)
     Crash_WriteAll(handoff.fd, line, n);
 }
 
+// SIGTERM or SIGINT after a crash: nobody needs to answer the dialog. Once
+// the report is in place the process ends with the crash's status (which
+// closes the dialog); before that the crashed thread ends it as soon as the
+// report is written.
+void StopAfterCrash(int)
+{
+    handoff.stop_asked.store(1);
+    if (handoff.state.load() >= 1) _exit(128 + handoff.signal);
+    const char stop = 'T';
+    if (handoff.reply[1] >= 0) Crash_WriteAll(handoff.reply[1], &stop, 1);
+}
+
 void Signal(int signal, siginfo_t *info, void *context)
 {
     // A second fault (another thread, or the reporter) ends the process at once.
     if (crash.crashed.exchange(1) != 0) _exit(128 + signal);
+    // The windowing library's own handlers would only queue a quit nobody reads.
+    struct sigaction stop = {};
+    stop.sa_handler = StopAfterCrash;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
     handoff.signal = signal;
     handoff.info = info;
     handoff.context = context;
@@ -136,7 +155,8 @@ void Signal(int signal, siginfo_t *info, void *context)
             char answer;
             const ssize_t got = read(handoff.reply[0], &answer, 1);
             if (got < 0 && errno == EINTR) continue;
-            if (got != 1 || answer != 'W') break;
+            if (got == 1 && answer == 'T') continue; // asked to stop: wait for the report
+            if (got != 1 || answer != 'W' || handoff.stop_asked.load()) break;
             timeout = -1; // the report is in place: wait for the dialog
         }
     }

@@ -3,6 +3,13 @@
 // build time the way SDL fixes it.
 #include "host/host_platform.h"
 
+#include <SDL3/SDL.h>
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
 const char *Host_PlatformName(void)
 {
 #if defined(__APPLE__)
@@ -12,4 +19,23 @@ const char *Host_PlatformName(void)
 #else
     return "Unknown";
 #endif
+}
+
+bool Host_NoDisplay(void)
+{
+    if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return true;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    bool invisible =
+        !driver || strcasecmp(driver, "offscreen") == 0 || strcasecmp(driver, "dummy") == 0;
+    // A driver named in SDL_VIDEODRIVER (one of a comma-separated list) was
+    // asked for: a run that draws into memory on purpose goes ahead.
+    const char *asked = std::getenv("SDL_VIDEODRIVER");
+    for (const char *at = asked; invisible && driver && at && *at;) {
+        const char *end = std::strchr(at, ',');
+        const size_t n = end ? size_t(end - at) : std::strlen(at);
+        if (n == std::strlen(driver) && strncasecmp(at, driver, n) == 0) invisible = false;
+        at = end ? end + 1 : nullptr;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return invisible;
 }

@@ -23,6 +23,7 @@
 #include "host/host_callbacks.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
+#include "host/host_platform.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/lumo_gpu.h"
@@ -200,6 +201,13 @@ int main(int argc, char **argv)
         if (std::strcmp(argv[i], "--setup") == 0) setup = true;
     }
 
+    // Without a display a window would wait for answers nobody can give.
+    if (interactive && Host_NoDisplay()) {
+        std::fputs("No display to open the game window on; use --headless to run without one.\n",
+                   stderr);
+        return 1;
+    }
+
     // First start and the setup window.
     bool first_start = false, setup_ran = false;
     if (interactive) {
@@ -228,7 +236,11 @@ int main(int argc, char **argv)
 
     // Preferences, card folders, legacy import.
     Host_InitOptions(interactive);
-    if (setup_ran) Welcome_StoreDiscPaths(Host_BasePath());
+    if (setup_ran) {
+        // The setup's answers are kept before anything later can fail.
+        Welcome_StoreDiscPaths(Host_BasePath());
+        Host_SaveOptions();
+    }
     if (interactive) host_setup_pending = setup || first_start ? 1 : 0;
 
     // The HD pack job without a window.

@@ -25,6 +25,8 @@ usage:
                                        exits 1. Checks: differs=RAW2 (not the
                                        picture in RAW2), black=Y0-Y1 (rows Y0 to
                                        Y1 black), lit=Y (row Y not all black)
+  xscreen.py wait-window NAME SECONDS  waits until a window of that name is on
+                                       $DISPLAY; exits 1 if none came
 
 Xvfb keeps screen 0 as an XWD file (Xvfb_screen0) that it updates in place;
 the keys go through libX11 and libXtst by ctypes.
@@ -247,6 +249,17 @@ def main():
         return 1
     if len(args) >= 4 and args[0] == "grab-when":
         return grab_when(args[1], args[2], float(args[3]), args[4:])
+    if len(args) == 3 and args[0] == "wait-window":
+        deadline = time.time() + float(args[2])
+        x = X11()
+        try:
+            while time.time() < deadline:
+                if x.find(args[1]):
+                    return 0
+                time.sleep(0.2)
+        finally:
+            x.close()
+        return 1
     sys.stderr.write(__doc__)
     return 2
 

@@ -90,7 +90,8 @@ void Boot_InitSystem(void)
     if (g_BootHostActive) VSyncCallbacks(0, Boot_PollHost);
     Render_ResetScene(320, 224);
     SpuInit();
-    if (g_BootHostActive && Lumo_AudioInit() < 0) Boot_HostFail("Cannot initialize host audio\n");
+    // Without an audio device the game runs silent (the audio layer says so).
+    if (g_BootHostActive) Lumo_AudioInit();
     InitGeom();
     SetGeomOffset(160, 112);
     SetGeomScreen(240);

@@ -626,7 +626,7 @@ int BootDisplay_StartPlayback(void)
     if (!image || !image->file || image->sector_size != uint32_t(kSectorRaw) || !s_stream.ring ||
         s_stream.start >= s_stream.stop)
         return -1;
-    if (Lumo_AudioInit() < 0) return -2;
+    Lumo_AudioInit(); // without a device the sound is consumed silently
     CdControlB(CdlStop, nullptr, nullptr);
     Lumo_AudioLock();
     s_stream.source = image;

@@ -445,7 +445,7 @@ int Open(MoviePlayer &p, int n)
     }
     if (audio) {
         const uint8_t filter[2] = {raw[16], raw[17]};
-        if (Lumo_AudioInit() < 0) return OpenFail();
+        Lumo_AudioInit(); // without a device the sound is consumed silently
         Lumo_AudioLock();
         p.audio = MovieAudioSource{image, p.file};
         Lumo_CdSetReadCB(p.read);

@@ -74,6 +74,24 @@ TEST(Present, HostClockPauseNests)
     EXPECT_GT(Lumo_VideoVSync(-1), resumed);
 }
 
+// The count holds where it stood when the pause began, and runs on from
+// there: an overlay that closes leaves the game's vblanks where they were.
+TEST(Present, AHostClockPauseKeepsTheCountItStoppedAt)
+{
+    ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
+    SDL_Delay(100);
+    const int before = Lumo_VideoVSync(-1);
+    Lumo_PauseHostClock_SDL3(1);
+    const int frozen = Lumo_VideoVSync(-1);
+    EXPECT_GE(frozen, before);
+    EXPECT_LE(frozen - before, 1) << "the count it stopped at";
+    Lumo_PauseHostClock_SDL3(0);
+    SDL_Delay(60);
+    const int after = Lumo_VideoVSync(-1);
+    EXPECT_GE(after, frozen + 2) << "runs on from there";
+    EXPECT_LE(after, frozen + 30);
+}
+
 int s_overlay_draws;
 void CountDraw(SDL_GPUCommandBuffer *, SDL_GPURenderPass *pass)
 {

@@ -25,6 +25,7 @@ constexpr int kMaxFrameBlock = 883; // a PAL frame is 882, an NTSC one 736 at mo
 struct AudioOutput {
     uint8_t initialised;
     uint8_t audio_clock;
+    uint8_t silent; // no device: the video frames consume the mixer's output
     uint8_t paused;
     uint8_t last_pal;
     uint32_t remainder;
@@ -35,7 +36,7 @@ struct AudioOutput {
     int speed;
 };
 
-AudioOutput s_audio = {0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 100, 1};
+AudioOutput s_audio = {0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 100, 1};
 std::recursive_mutex s_audioMutex;
 std::atomic<bool> s_haveMutex{false};
 int16_t s_frameBlock[kMaxFrameBlock * 2]; // game thread only, audio-clock mode
@@ -74,6 +75,33 @@ bool ClockRunning(void)
     return s_audio.initialised && s_audio.audio_clock && !s_audio.paused;
 }
 
+// Without a device the game still runs, silent: each video frame consumes a
+// frame's worth of mixed samples, as a device would, so streams that wait for
+// their samples to be played move on. The kernel keeps the host clock.
+int RunSilent(const char *what)
+{
+    LUMO_LOGW("no audio device (%s: %s); running silent on the video clock", what, SDL_GetError());
+    s_audio.silent = 1;
+    s_audio.paused = 0;
+    s_audio.last_pal = 0;
+    s_audio.remainder = 0;
+    s_audio.initialised = 1;
+    return -1;
+}
+
+// The sample frames of one video frame: 882 (PAL), or 735 and 736 in turn
+// (NTSC: 44100 x 1001 / 60000 on average).
+int FrameSamples(int pal)
+{
+    const uint8_t is_pal = pal ? 1 : 0;
+    if (is_pal != s_audio.last_pal) s_audio.remainder = 0;
+    s_audio.last_pal = is_pal;
+    const uint32_t total = s_audio.remainder + (is_pal ? kRate : kRate * 1001u);
+    const uint32_t divisor = is_pal ? 50u : 60000u;
+    s_audio.remainder = total % divisor;
+    return static_cast<int>(total / divisor);
+}
+
 } // namespace
 
 int Lumo_AudioInit(void)
@@ -90,19 +118,12 @@ int Lumo_AudioInit(void)
         s_audio.initialised = 1;
         return 0;
     }
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && !SDL_InitSubSystem(SDL_INIT_AUDIO)) {
-        LUMO_LOGE("failed to init SDL audio: %s", SDL_GetError());
-        s_haveMutex = false;
-        return -1;
-    }
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && !SDL_InitSubSystem(SDL_INIT_AUDIO))
+        return RunSilent("failed to init SDL audio");
     const SDL_AudioSpec format = {SDL_AUDIO_S16LE, 2, kRate};
     s_audio.stream = SDL_OpenAudioDeviceStream(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &format,
                                                DeviceCallback, nullptr);
-    if (!s_audio.stream) {
-        LUMO_LOGE("failed to open audio device: %s", SDL_GetError());
-        s_haveMutex = false;
-        return -1;
-    }
+    if (!s_audio.stream) return RunSilent("failed to open audio device");
     SDL_SetAudioStreamGain(s_audio.stream, static_cast<float>(s_audio.volume) / 100.0f);
     SDL_SetAudioStreamFrequencyRatio(s_audio.stream, static_cast<float>(s_audio.speed));
     if (!SDL_ResumeAudioStreamDevice(s_audio.stream))
@@ -121,6 +142,7 @@ void Lumo_AudioDestroy(void)
     s_audio.capture_user = nullptr;
     s_audio.initialised = 0;
     s_audio.audio_clock = 0;
+    s_audio.silent = 0;
     Lumo_AudioUnlock();
     s_haveMutex = false;
 }
@@ -174,6 +196,7 @@ void Lumo_AudioUnpause(void)
 int Lumo_AudioIsPaused(void)
 {
     if (s_audio.audio_clock) return ClockRunning() ? 0 : 1;
+    if (s_audio.silent) return s_audio.paused;
     if (!s_audio.stream) return 1;
     return SDL_AudioStreamDevicePaused(s_audio.stream) ? 1 : 0;
 }
@@ -191,14 +214,16 @@ int Lumo_AudioWaitForTimer(void)
 
 void Sdl3Audio_VBlank(int pal)
 {
+    if (s_audio.silent && s_audio.initialised && !s_audio.paused) {
+        const int frames = FrameSamples(pal);
+        Lumo_AudioLock();
+        Lumo_SpuPullSamples(s_frameBlock, frames);
+        if (s_audio.capture) s_audio.capture(s_frameBlock, frames, s_audio.capture_user);
+        Lumo_AudioUnlock();
+        return;
+    }
     if (!ClockRunning()) return;
-    const uint8_t is_pal = pal ? 1 : 0;
-    if (is_pal != s_audio.last_pal) s_audio.remainder = 0;
-    s_audio.last_pal = is_pal;
-    const uint32_t total = s_audio.remainder + (is_pal ? kRate : kRate * 1001u);
-    const uint32_t divisor = is_pal ? 50u : 60000u;
-    const int frames = static_cast<int>(total / divisor);
-    s_audio.remainder = total % divisor;
+    const int frames = FrameSamples(pal);
     Lumo_AudioLock();
     MakeClockedFrames(s_frameBlock, frames);
     if (s_audio.capture) s_audio.capture(s_frameBlock, frames, s_audio.capture_user);

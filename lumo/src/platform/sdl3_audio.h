@@ -11,7 +11,8 @@
 typedef void (*LumoAudioCaptureFn)(const int16_t *samples, int frames, void *user);
 
 /// Starts the SPU emulator and the audio output once (later calls return 0).
-/// Returns 0, or -1 when the device cannot be opened (logged). Game thread.
+/// Returns 0, or -1 when there is no audio device: one line is logged and the
+/// output runs silent, each video frame consuming its samples. Game thread.
 int Lumo_AudioInit(void);
 /// Closes the stream, drops the capture callback and forgets the mode. Game thread.
 void Lumo_AudioDestroy(void);
@@ -31,5 +32,6 @@ int Lumo_AudioIsPaused(void);
 /// Audio-clock mode: mixes up to the next timer deadline (at most 883 frames)
 /// and returns 1; otherwise returns 0 at once. Game thread.
 int Lumo_AudioWaitForTimer(void);
-/// Once per video frame with the display's PAL flag; audio-clock mode only.
+/// Once per video frame with the display's PAL flag; audio-clock mode and
+/// the silent output only.
 void Sdl3Audio_VBlank(int pal);

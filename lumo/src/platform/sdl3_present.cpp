@@ -551,10 +551,13 @@ int Lumo_VideoVSync(int mode)
 void Lumo_PauseHostClock_SDL3(int pause)
 {
     if (pause) {
-        if (s_pacing.pause_depth++ == 0) {
+        // The count is read before the depth rises: once paused, the
+        // counter reads back the frozen value itself.
+        if (s_pacing.pause_depth == 0) {
             s_pacing.frozen_count = static_cast<uint32_t>(Lumo_VideoVSync(-1));
             Lumo_KernelPauseHostClock(1);
         }
+        ++s_pacing.pause_depth;
         return;
     }
     if (s_pacing.pause_depth == 0) return;

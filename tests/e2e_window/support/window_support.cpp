@@ -39,16 +39,16 @@ std::string XvfbCommand(const std::string &fbdir)
     return "xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fbdir + "' ";
 }
 
-void RunInsideXvfb(void)
+void RunInsideXvfb(int seconds)
 {
     const ::testing::TestInfo *test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string fbdir = vqtest::NewTempDir("xvfb");
     std::string out, err;
-    const int rc =
-        vqtest::Run(XvfbCommand(fbdir) + "env -u LUMO_HEADLESS VQ_XVFB_FBDIR='" + fbdir +
-                        "' SDL_VIDEODRIVER=x11 timeout 300 /proc/" + std::to_string(getpid()) +
-                        "/exe --gtest_filter=" + test->test_suite_name() + "." + test->name(),
-                    &out, &err);
+    const int rc = vqtest::Run(XvfbCommand(fbdir) + "env -u LUMO_HEADLESS VQ_XVFB_FBDIR='" + fbdir +
+                                   "' SDL_VIDEODRIVER=x11 timeout " + std::to_string(seconds) +
+                                   " /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=" +
+                                   test->test_suite_name() + "." + test->name(),
+                               &out, &err);
     EXPECT_EQ(rc, 0) << out << err;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out << err;
 }

@@ -22,9 +22,9 @@ std::string Screens(void);
 /// `xvfb-run` with a 1280 x 960 screen kept as a file in `fbdir`.
 std::string XvfbCommand(const std::string &fbdir);
 
-/// Runs the current test again inside Xvfb; the inner run finds
-/// VQ_XVFB_FBDIR set.
-void RunInsideXvfb(void);
+/// Runs the current test again inside Xvfb, for at most `seconds`; the
+/// inner run finds VQ_XVFB_FBDIR set.
+void RunInsideXvfb(int seconds = 300);
 
 /// The screen as RGB888 rows, kept as a PNG named `name`.
 std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name);
