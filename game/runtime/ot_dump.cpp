@@ -23,7 +23,8 @@ void DumpPacket(void *context, int entry, const PrimTag *tag)
 {
     const auto *c = static_cast<const DumpContext *>(context);
     const auto *bytes = reinterpret_cast<const uint8_t *>(tag);
-    const bool effect = c->effects && bytes >= c->effects && bytes < c->effects + WORK_EFFECT_PACKETS;
+    const bool effect =
+        c->effects && bytes >= c->effects && bytes < c->effects + WORK_EFFECT_PACKETS;
     const auto *w = reinterpret_cast<const uint32_t *>(tag + 1);
     std::fprintf(c->file, "ot %d %02x %d", entry, unsigned(w[0] >> 24), effect ? 1 : 0);
     for (uint64_t i = 0; i < tag->length; ++i)

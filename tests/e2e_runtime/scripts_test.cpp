@@ -88,7 +88,8 @@ TEST(Scripts, SpawnListActorsRunTheirScripts)
 
 TEST(Scripts, RefusedRoomsAndScriptsEndTheRun)
 {
-    for (const char *fixture : {"bad-task", "bad-geometry", "bad-module", "bad-opcode"}) {
+    for (const char *fixture :
+         {"bad-task", "bad-geometry", "bad-module", "tour-bad", "bad-opcode"}) {
         const std::string d = vqtest::NewTempDir("badroom");
         const std::string disc =
             vqtest::BuildDisc(d + "/room", std::string("--boot --format iso --fixture ") + fixture);
