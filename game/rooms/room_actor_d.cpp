@@ -13,16 +13,16 @@ namespace
 {
 
 struct RoomActorD {
-    PmInstance header;     // 0
-    RoomController c;      // 16
-    Matrix look;           // 56
-    int32_t loop[3];       // 88  lateral, 0, forward (16.16)
-    Vector target;         // 100
-    int32_t reach;         // 116
-    Vector start;          // 120
-    Vector second;         // 136
-    int16_t offsets[3];    // 152
-    SVector look_angles;   // 158
+    PmInstance header;   // 0
+    RoomController c;    // 16
+    Matrix look;         // 56
+    int32_t loop[3];     // 88  lateral, 0, forward (16.16)
+    Vector target;       // 100
+    int32_t reach;       // 116
+    Vector start;        // 120
+    Vector second;       // 136
+    int16_t offsets[3];  // 152
+    SVector look_angles; // 158
     RoomActorRef target_actor;
     RoomActorRef second_actor;
     int32_t speed;
@@ -108,12 +108,7 @@ void FirstStep(PmInstance *instance, RoomActorD *d, FieldActor *owner)
     if (d->c.loops) RoomLib_MarkDriven(owner);
     d->start = owner->position;
     ResolveTarget(d);
-    int32_t dist = WrapAdd(FieldFx_GetFixedDistance3D(&d->start, &d->target),
-                           WrapMul(d->acceleration, 112) >> 21);
-    if (dist < 328) dist = 328;
-    const uint32_t q = 0x5160000u / uint32_t(dist);
-    d->angular_rate = int32_t(q << 8);
-    d->phase = int32_t(q << 5);
+    RoomLib_StartLoop(&d->start, &d->target, d->acceleration, &d->angular_rate, &d->phase);
     int16_t angles[3];
     FieldFx_FixedVecToLookAngles(&d->start, &d->target, angles);
     d->look_angles = SVector{angles[0], angles[1], angles[2], 0};
@@ -126,27 +121,16 @@ void MainStep(PmInstance *instance)
     FieldActor *owner = instance->owner;
     if (!d->c.started) FirstStep(instance, d, owner);
     const int32_t before = d->phase;
-    const int a = (WrapAdd(d->phase, 0x8000) >> 16) - 0x400;
-    const int v = int16_t(d->speed >> 12);
-    const int32_t rx = (rsin(a) * v) >> 12, rz = (rcos(a) * v) >> 12;
-    d->loop[0] = WrapAdd(d->loop[0], RoomLib_Shl(rx, 12));
-    d->loop[2] = WrapAdd(d->loop[2], RoomLib_Shl(rz, 12));
+    const int32_t rz = RoomLib_AdvanceLoop(&d->loop[0], &d->loop[2], &d->speed, d->acceleration,
+                                           d->angular_rate, &d->phase, -0x400);
     if (before >= 0x8000001) instance->arg_b = 2;
-    int32_t m;
-    if (rz >= 0) {
-        d->speed = WrapAdd(d->speed, d->acceleration);
-        m = WrapMul(WrapAdd(d->speed, 0x8000) >> 16, d->angular_rate >> 12);
-    } else {
-        m = WrapMul(WrapAdd(d->speed, 0x8000) >> 16, d->angular_rate >> 12);
-        d->speed = WrapSub(d->speed, d->acceleration);
-    }
-    d->phase = WrapAdd(d->phase, RoomLib_Shl(int32_t(uint32_t(m) >> 8), 12));
     Vector disp = {};
     if ((d->phase >> 16) > 0xC00 && d->loop[0] <= 0) {
         Finish(instance);
     } else {
-        const SVector l = {int16_t(WrapMul(WrapAdd(d->loop[0], 0x8000) >> 16, d->lateral_scale) >> 12),
-                           0, int16_t(WrapAdd(d->loop[2], 0x8000) >> 16), 0};
+        const SVector l = {
+            int16_t(WrapMul(WrapAdd(d->loop[0], 0x8000) >> 16, d->lateral_scale) >> 12), 0,
+            int16_t(WrapAdd(d->loop[2], 0x8000) >> 16), 0};
         ApplyMatrix(&d->look, &l, &disp);
     }
     if (d->phase_limit != 0 && d->phase_limit < int16_t(d->phase >> 16)) Finish(instance);
@@ -268,8 +252,8 @@ int RoomLib_ConfigureHandlerD(PmInstance *instance, int get, int number, intptr_
         d->c.gate = RoomLib_GateFlags(x, y, z);
         break;
     case 26:
-        d->target = Vector{int32_t(x), instance->owner ? instance->owner->position.vy : 0,
-                           int32_t(y), 0};
+        d->target =
+            Vector{int32_t(x), instance->owner ? instance->owner->position.vy : 0, int32_t(y), 0};
         d->reach = int32_t(z);
         d->target_actor = RoomActorRef{};
         break;

@@ -61,8 +61,8 @@ void FirstStep(RoomActorE *e, FieldActor *owner)
     e->start = owner->position;
     if (FieldActor *t = RoomLib_BoundActor(&e->target_actor)) e->target = t->position;
     int32_t rx, rz;
-    RoomLib_RotateYaw(FieldFx_VecToAngle(&e->start, &e->target), e->offset[0] >> 12, e->offset[2] >> 12,
-                      &rx, &rz);
+    RoomLib_RotateYaw(FieldFx_VecToAngle(&e->start, &e->target), e->offset[0] >> 12,
+                      e->offset[2] >> 12, &rx, &rz);
     e->target.vx = WrapAdd(e->target.vx, RoomLib_Shl(rx, 12));
     e->target.vz = WrapAdd(e->target.vz, RoomLib_Shl(rz, 12));
     if (e->frames == 0)

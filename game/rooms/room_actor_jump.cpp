@@ -23,10 +23,10 @@ struct RoomJump {
     Vector second;     // 100
     RoomActorRef target_actor;
     RoomActorRef second_actor;
-    int32_t speed;         // B
-    int32_t max_speed;     // B
-    int32_t acceleration;  // B
-    int32_t vertical;      // first phase: up is positive; second phase: added to y
+    int32_t speed;        // B
+    int32_t max_speed;    // B
+    int32_t acceleration; // B
+    int32_t vertical;     // first phase: up is positive; second phase: added to y
     int32_t step_x, step_z;
     int32_t gravity;
     int16_t floor;      // B: landing height
@@ -124,9 +124,7 @@ bool Fall(FieldActor *owner, RoomJump *j, const Vector *landing)
     return (owner->position.vy >> 16) >= (landing->vy >> 16);
 }
 
-void ApexWait(PmInstance *)
-{
-}
+void ApexWait(PmInstance *) {}
 
 void FallB(PmInstance *instance)
 {
@@ -135,8 +133,8 @@ void FallB(PmInstance *instance)
     if (!j->c.started) StartFall(j, owner, &j->target);
     if (!Gate(instance, j, false)) return;
     const bool landed = Fall(owner, j, &j->target);
-    if (landed) owner->position = Vector{j->target.vx, j->target.vy, j->target.vz,
-                                         owner->position.pad};
+    if (landed)
+        owner->position = Vector{j->target.vx, j->target.vy, j->target.vz, owner->position.pad};
     RoomLib_LoopAnimation(&j->c, owner);
     if (landed) Finish(instance);
 }
@@ -247,7 +245,8 @@ void Create(PmInstance *instance, RoomStep step)
     j->gravity = 0x10000;
     j->frames = 16;
     j->c.step = step;
-    if (FieldActor *owner = instance->owner) owner->velocity = owner->acceleration = owner->gravity = Vector{};
+    if (FieldActor *owner = instance->owner)
+        owner->velocity = owner->acceleration = owner->gravity = Vector{};
 }
 
 // The commands B and C share; false for a number neither knows.

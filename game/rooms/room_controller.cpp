@@ -5,7 +5,10 @@
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/enemy_record.h"
+#include "game/effects/fx_math.h"
+#include "game/gameplay/combat_record.h"
 #include "game/runtime/actors.h"
+#include "vq/bytes_le.h"
 #include "lumo/libgte.h"
 
 namespace
@@ -85,8 +88,71 @@ void RoomLib_LoopAnimation(RoomController *c, FieldActor *a)
 
 void RoomLib_MarkDriven(FieldActor *a)
 {
+    RoomLib_MarkRecord(a, ENEMY_HOLD);
+}
+
+void RoomLib_MarkRecord(FieldActor *a, uint32_t bits)
+{
     FieldFxRecord r;
-    if (FieldFx_ReadRecord(a, &r)) *r.flags |= ENEMY_HOLD;
+    if (FieldFx_ReadRecord(a, &r)) *r.flags |= bits;
+}
+
+void RoomLib_HitPlayer(void)
+{
+    if (g_PlayerEntity && g_PlayerEntity->combat_record)
+        static_cast<CombatRecord *>(g_PlayerEntity->combat_record)->status |= 0x4000;
+}
+
+void RoomLib_Unhold(FieldActor *a)
+{
+    a->flags &= ~uint32_t(ACTOR_NO_MODEL_MATRIX);
+    a->render.flags &= uint16_t(~0x400u);
+}
+
+void RoomLib_Hold(FieldActor *a)
+{
+    a->flags |= ACTOR_NO_MODEL_MATRIX;
+    a->render.flags |= 0x400;
+}
+
+void RoomLib_StartLoop(const Vector *start, const Vector *target, int32_t acceleration,
+                       int32_t *angular_rate, int32_t *phase)
+{
+    int32_t d =
+        WrapAdd(FieldFx_GetFixedDistance3D(start, target), WrapMul(acceleration, 112) >> 21);
+    if (d < 328) d = 328;
+    const uint32_t q = 0x5160000u / uint32_t(d);
+    *angular_rate = int32_t(q << 8);
+    *phase = int32_t(q << 5);
+}
+
+int32_t RoomLib_AdvanceLoop(int32_t *lateral, int32_t *forward, int32_t *speed,
+                            int32_t acceleration, int32_t angular_rate, int32_t *phase, int turn)
+{
+    const int a = (WrapAdd(*phase, 0x8000) >> 16) + turn;
+    const int v = int16_t(*speed >> 12);
+    const int32_t rx = (rsin(a) * v) >> 12, rz = (rcos(a) * v) >> 12;
+    *lateral = WrapAdd(*lateral, RoomLib_Shl(rx, 12));
+    *forward = WrapAdd(*forward, RoomLib_Shl(rz, 12));
+    if (rz >= 0) *speed = WrapAdd(*speed, acceleration);
+    const int32_t m = WrapMul(WrapAdd(*speed, 0x8000) >> 16, angular_rate >> 12);
+    if (rz < 0) *speed = WrapSub(*speed, acceleration);
+    *phase = WrapAdd(*phase, RoomLib_Shl(int32_t(uint32_t(m) >> 8), 12));
+    return rz;
+}
+
+void RoomLib_JointPoint(const FieldActor *a, int joint, int32_t out[3])
+{
+    if (!a->render.bones) {
+        out[0] = a->position.vx >> 16;
+        out[1] = a->position.vy >> 16;
+        out[2] = a->position.vz >> 16;
+        return;
+    }
+    const int joints = a->model ? a->model[MODEL_GROUP_COUNT] : 1;
+    const Matrix &m = a->render.bones[joint < joints ? joint : 0];
+    for (int i = 0; i < 3; ++i)
+        out[i] = m.t[i];
 }
 
 uint8_t *RoomLib_Trigger(FieldActor *a)
@@ -134,7 +200,6 @@ void RoomLib_FaceSecond(FieldActor *a, RoomActorRef *second_actor, Vector *secon
         second->vx = s->position.vx;
         second->vz = s->position.vz;
     }
-    a->rotation.vy =
-        int16_t(FieldFx_TurnToward(a->rotation.vy, FieldFx_VecToAngle(second, &a->position), rate) &
-                0xFFF);
+    a->rotation.vy = int16_t(
+        FieldFx_TurnToward(a->rotation.vy, FieldFx_VecToAngle(second, &a->position), rate) & 0xFFF);
 }

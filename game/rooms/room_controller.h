@@ -81,7 +81,8 @@ inline RoomController *RoomLib_ControllerOf(PmInstance *instance)
 int RoomLib_ArmReached(const RoomController *c, const FieldActor *a, int strict);
 /// Loops the actor's animation as the controller's loop count says.
 void RoomLib_LoopAnimation(RoomController *c, FieldActor *a);
-/// Sets bit 30 of the actor's battle-record flag word (no record: nothing).
+/// Sets bit 30 (driven by a controller) of the actor's battle-record flag word (no record:
+/// nothing).
 void RoomLib_MarkDriven(FieldActor *a);
 /// The actor's current trigger-status byte, or null.
 uint8_t *RoomLib_Trigger(FieldActor *a);
@@ -115,6 +116,30 @@ int RoomLib_RunGated(PmInstance *instance, void (*finish)(PmInstance *instance))
 /// second actor's position, copied there) to the actor by at most `rate`;
 /// nothing for a rate below 1. The new yaw is masked to 12 bits.
 void RoomLib_FaceSecond(FieldActor *a, RoomActorRef *second_actor, Vector *second, int rate);
+
+/// The loop's set-up at its first step: d := the distance from start to
+/// target plus (acceleration x 112) >> 21, at least 328 (32-bit arithmetic);
+/// q := 0x5160000 / d; rate := q << 8; phase := q << 5.
+void RoomLib_StartLoop(const Vector *start, const Vector *target, int32_t acceleration,
+                       int32_t *angular_rate, int32_t *phase);
+/// One loop advance: moves (lateral, forward) by the speed along the loop
+/// angle (phase's integer part + `turn`), then updates speed and phase by
+/// the sign of the forward move (32-bit arithmetic). Returns that forward
+/// move (rz).
+int32_t RoomLib_AdvanceLoop(int32_t *lateral, int32_t *forward, int32_t *speed,
+                            int32_t acceleration, int32_t angular_rate, int32_t *phase, int turn);
+/// The translation of joint `joint` of the actor in whole units: joint 0
+/// when its model has fewer joints; its position without joint matrices.
+void RoomLib_JointPoint(const FieldActor *a, int joint, int32_t out[3]);
+/// Marks an actor's battle record: `bits` into its flag word (no record:
+/// nothing).
+void RoomLib_MarkRecord(FieldActor *a, uint32_t bits);
+/// Marks the player hit (state flag 0x4000), when the player has a record.
+void RoomLib_HitPlayer(void);
+/// Clears a held actor's hold marks (flag 0x10000, render flag 0x400).
+void RoomLib_Unhold(FieldActor *a);
+/// Sets them.
+void RoomLib_Hold(FieldActor *a);
 
 /// (x, z) rotated by yaw `a`: x' = (cos x + sin z) >> 12, z' = (-sin x + cos z) >> 12.
 void RoomLib_RotateYaw(int a, int32_t x, int32_t z, int32_t *rx, int32_t *rz);
