@@ -50,8 +50,9 @@ bool Blocked(int32_t x, int32_t z, int *p_out, int *i_out)
         const int p = i == 0 ? n - 1 : i - 1;
         const int32_t vix = v[2 * i] >> 16, viz = v[2 * i + 1] >> 16;
         const int32_t vpx = v[2 * p] >> 16, vpz = v[2 * p + 1] >> 16;
-        const int32_t cross = WrapSub(WrapAdd(WrapAdd(WrapMul(x, viz), WrapMul(vix, vpz)), WrapMul(vpx, z)),
-                                      WrapAdd(WrapAdd(WrapMul(x, vpz), WrapMul(vix, z)), WrapMul(vpx, viz)));
+        const int32_t cross =
+            WrapSub(WrapAdd(WrapAdd(WrapMul(x, viz), WrapMul(vix, vpz)), WrapMul(vpx, z)),
+                    WrapAdd(WrapAdd(WrapMul(x, vpz), WrapMul(vix, z)), WrapMul(vpx, viz)));
         if (cross < 0) {
             *p_out = p;
             *i_out = i;
@@ -65,7 +66,8 @@ bool Blocked(int32_t x, int32_t z, int *p_out, int *i_out)
 uint16_t Reflect(uint16_t heading, int p, int i)
 {
     const int32_t *v = g_FloorPolygonVertices;
-    const int edge = ratan2((v[2 * i] >> 16) - (v[2 * p] >> 16), (v[2 * i + 1] >> 16) - (v[2 * p + 1] >> 16));
+    const int edge =
+        ratan2((v[2 * i] >> 16) - (v[2 * p] >> 16), (v[2 * i + 1] >> 16) - (v[2 * p + 1] >> 16));
     return uint16_t((2 * edge - heading) & 0xFFF);
 }
 
@@ -109,8 +111,8 @@ void Hop(PmInstance *instance)
             g->bounce_armed = 1;
         }
     } else if (g_PlayerEntity) {
-        g->heading =
-            uint16_t((FieldFx_VecToAngle(&owner->position, &g_PlayerEntity->position) & 0xFFF) ^ 0x800);
+        g->heading = uint16_t(
+            (FieldFx_VecToAngle(&owner->position, &g_PlayerEntity->position) & 0xFFF) ^ 0x800);
     }
     owner->position.vx = x;
     owner->position.vz = z;
@@ -152,8 +154,9 @@ void Carried(PmInstance *instance)
 } // namespace
 
 const PmClass g_RoomFloorWalkerHandlers = {
-    RoomLib_HandlerGNop0, RoomLib_InitHandlerG,   RoomLib_ConfigureHandlerG, RoomLib_HandlerGNop3,
-    RoomLib_UpdateHandlerG, RoomLib_ReleaseHandlerG, RoomLib_HandlerGNop6,
+    RoomLib_HandlerGNop0, RoomLib_InitHandlerG,   RoomLib_ConfigureHandlerG,
+    RoomLib_HandlerGNop3, RoomLib_UpdateHandlerG, RoomLib_ReleaseHandlerG,
+    RoomLib_HandlerGNop6,
 };
 
 int RoomLib_HandlerGNop0(void)
@@ -213,7 +216,8 @@ int RoomLib_UpdateHandlerG(PmInstance *instance)
     const Vector scale = {owner->scale, owner->scale, owner->scale, 0};
     ScaleMatrix(&m, &scale);
     if (g->squash_count) {
-        const int o = rsin(div0((g->squash_frames - g->squash_count) << 11, g->squash_frames) & 0xFFF);
+        const int o =
+            rsin(div0((g->squash_frames - g->squash_count) << 11, g->squash_frames) & 0xFFF);
         const Vector squash = {4096 + (o >> 1), 4096 - (o >> 1), 4096 + (o >> 1), 0};
         ScaleMatrix(&m, &squash);
         --g->squash_count;

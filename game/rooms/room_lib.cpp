@@ -13,9 +13,9 @@ namespace
 constexpr uint32_t kRoomScriptWords[] = {0x00010000, FXSCRIPT_END};
 
 enum GateKind : uint8_t {
-    kAlways,  // draws and updates whatever the owner
-    kAlive,   // status 3 only
-    kRecord,  // status 2 or more
+    kAlways, // draws and updates whatever the owner
+    kAlive,  // status 3 only
+    kRecord, // status 2 or more
 };
 
 struct GateRow {

@@ -137,8 +137,8 @@ void Arm(PmInstance *instance)
 } // namespace
 
 const PmClass g_RoomWindowClassHandlers = {
-    RoomLib_WindowClassNop0, RoomLib_InitWindowClass,    RoomLib_ConfigureWindowClass,
-    RoomLib_WindowClassNop3, RoomLib_UpdateWindowClass,  RoomLib_ReleaseWindowClass,
+    RoomLib_WindowClassNop0, RoomLib_InitWindowClass,   RoomLib_ConfigureWindowClass,
+    RoomLib_WindowClassNop3, RoomLib_UpdateWindowClass, RoomLib_ReleaseWindowClass,
     RoomLib_WindowClassNop6,
 };
 
@@ -157,8 +157,8 @@ int RoomLib_InitWindowClass(PmInstance *instance)
     return 0;
 }
 
-int RoomLib_ConfigureWindowClass(PmInstance *instance, int get, int number, intptr_t x,
-                                 intptr_t y, intptr_t z)
+int RoomLib_ConfigureWindowClass(PmInstance *instance, int get, int number, intptr_t x, intptr_t y,
+                                 intptr_t z)
 {
     RoomWindow *w = W(instance);
     if (!RoomLib_Values(get)) {

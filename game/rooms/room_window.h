@@ -14,8 +14,8 @@ extern const PmClass g_RoomWindowClassHandlers;
 int RoomLib_WindowClassNop0(void);
 int RoomLib_InitWindowClass(PmInstance *instance);
 /// Commands as the actor controllers take them; returns 0.
-int RoomLib_ConfigureWindowClass(PmInstance *instance, int get, int number, intptr_t x,
-                                 intptr_t y, intptr_t z);
+int RoomLib_ConfigureWindowClass(PmInstance *instance, int get, int number, intptr_t x, intptr_t y,
+                                 intptr_t z);
 int RoomLib_WindowClassNop3(PmInstance *instance);
 int RoomLib_UpdateWindowClass(PmInstance *instance);
 int RoomLib_ReleaseWindowClass(PmInstance *instance);
