@@ -94,9 +94,9 @@ void RoomEffect_ModelUpdate(FieldActor *owner, const FieldActor *source, const i
         offset = sz < 2 ? 0 : 0x800;
     else
         offset = sx < 2 ? 0x400 : 0xC00;
-    owner->rotation = SVector{int16_t(-source->rotation.vx),
-                              int16_t(-(theta + source->rotation.vy + offset)),
-                              int16_t(-source->rotation.vz), owner->rotation.pad};
+    owner->rotation =
+        SVector{int16_t(-source->rotation.vx), int16_t(-(theta + source->rotation.vy + offset)),
+                int16_t(-source->rotation.vz), owner->rotation.pad};
     Matrix r;
     RotMatrix(&owner->rotation, &r);
     Matrix axes = {};

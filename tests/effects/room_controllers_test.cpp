@@ -60,10 +60,7 @@ class RoomControllers : public fxtest::EffectsTest
     {
         Pm_SendCmd(slot, 1, 25, reinterpret_cast<intptr_t>(word), 0, 0);
     }
-    static uint8_t State(int slot)
-    {
-        return Pm_Slot(slot)->state;
-    }
+    static uint8_t State(int slot) { return Pm_Slot(slot)->state; }
     FieldActor *head_ = nullptr;
 };
 
@@ -83,7 +80,9 @@ TEST_F(RoomControllers, StraightMoveTracesTheDistanceInDistanceOverSpeedPlusOneF
     const struct {
         int frame;
         int32_t x;
-    } trace[] = {{1, U(10) + (15 << 12)}, {50, U(10) + (792 << 12)}, {100, U(10) + (1584 << 12)},
+    } trace[] = {{1, U(10) + (15 << 12)},
+                 {50, U(10) + (792 << 12)},
+                 {100, U(10) + (1584 << 12)},
                  {101, U(110)}};
     int n = 0;
     for (const auto &t : trace) {
