@@ -15,13 +15,6 @@
 namespace
 {
 
-enum RoomTableId {
-#define ROOM_TABLE_PENDING(id) id,
-#define ROOM_TABLE(id, table, reset) id,
-#include "game/rooms/room_modules.def"
-    kRoomTableIds
-};
-
 struct RoomTable {
     const void *table; // null until the module is written
     void (*reset)(void);
@@ -32,7 +25,7 @@ constexpr RoomTable kTables[] = {
 #define ROOM_TABLE(id, table, reset) {&(table), reset},
 #include "game/rooms/room_modules.def"
 };
-static_assert(std::size(kTables) == kRoomTableIds);
+static_assert(std::size(kTables) == ROOM_TABLE_IDS);
 
 struct RoomRule {
     int room;
@@ -67,12 +60,17 @@ void RunResets(int room, int slot)
 
 } // namespace
 
-const void *SceneRoom_ResolveScriptDescriptor(int room, int slot, uint32_t console_address)
+int SceneRoom_FindRuleTable(int room, int slot, uint32_t console_address)
 {
     for (const RoomRule &r : kRules)
-        if (r.room == room && r.slot == slot && r.console_address == console_address)
-            return kTables[r.id].table;
-    return nullptr;
+        if (r.room == room && r.slot == slot && r.console_address == console_address) return r.id;
+    return -1;
+}
+
+const void *SceneRoom_ResolveScriptDescriptor(int room, int slot, uint32_t console_address)
+{
+    const int id = SceneRoom_FindRuleTable(room, slot, console_address);
+    return id < 0 ? nullptr : kTables[id].table;
 }
 
 void SceneRoom_InstallAndResetScriptDescriptor(int room, int slot, const void *table)

@@ -1,5 +1,5 @@
 // Effect geometry and owner helpers, against values worked by hand.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"

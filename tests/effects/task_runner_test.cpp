@@ -1,6 +1,6 @@
 // The task-program runner: commands, waits, spawns into the arena, the
 // owner hold and the task passes, run through the effect-module runner.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"

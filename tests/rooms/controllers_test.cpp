@@ -1,7 +1,7 @@
 // The room actor controllers driven through the effect runner: exact
 // position traces of the straight move, the loop, the jumps and the push,
 // and the faults they must not have.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/rooms/room_actors.h"
 #include "game/runtime/pm_runner.h"

@@ -1,6 +1,6 @@
 // The room class library: the owner gates of the nine class rows for every
 // owner status, closing and releasing the owner, and the argument store.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"

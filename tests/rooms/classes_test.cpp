@@ -1,6 +1,6 @@
 // The thrown-object, floor-walker, grab and mirror classes driven through
 // the effect runner.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/gameplay/battle.h"
 #include "game/render/actor_shadow.h"
