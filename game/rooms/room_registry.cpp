@@ -6,6 +6,11 @@
 #include "game/runtime/pm_runner.h"
 
 // The headers of the room modules whose tables are listed.
+#include "game/rooms/room_actors.h"
+#include "game/rooms/room_floor_walker.h"
+#include "game/rooms/room_grab.h"
+#include "game/rooms/room_mirror.h"
+#include "game/rooms/room_window.h"
 
 namespace
 {
