@@ -17,8 +17,8 @@ namespace
 using nlohmann::json;
 
 constexpr int kCreated = 300, kRefused = 301, kForeign = 302, kVisited = 303, kEnded = 304;
-constexpr int kStep = 30;       // vblanks per control point
-constexpr int kFrames = 20000;  // the run's limit: far past 136 rooms
+constexpr int kStep = 30;      // vblanks per control point
+constexpr int kFrames = 20000; // the run's limit: far past 136 rooms
 
 TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
 {

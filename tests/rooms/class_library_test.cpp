@@ -16,9 +16,7 @@ using fxtest::FakeActor;
 
 int g_Drawn, g_Updated;
 
-void Nothing(PmInstance *, FieldFxScriptSlot *, void *)
-{
-}
+void Nothing(PmInstance *, FieldFxScriptSlot *, void *) {}
 void Drawn(PmInstance *, FieldFxScriptSlot *, void *)
 {
     ++g_Drawn;
@@ -42,7 +40,7 @@ template <RoomLibGate G> int Update(PmInstance *instance)
     return RoomLib_GatedUpdate(instance, G, kUpdate, kInit, kSizes);
 }
 template <RoomLibGate G>
-constexpr PmClass kClass = {RoomLib_ClassNop0, RoomLib_PlantScript, RoomLib_Spawn6, Draw<G>,
+constexpr PmClass kClass = {RoomLib_ClassNop0, RoomLib_PlantScript, RoomLib_Spawn6,   Draw<G>,
                             Update<G>,         RoomLib_CloseTarget, RoomLib_ClassNop6};
 
 const PmClass *const kRows[ROOMGATE_ROWS] = {
@@ -52,8 +50,8 @@ const PmClass *const kRows[ROOMGATE_ROWS] = {
     &kClass<ROOMGATE_PAIRED_GLOW>,     &kClass<ROOMGATE_FALLING_BURST>,
     &kClass<ROOMGATE_SCENE_CLASS>,
 };
-const char *const kRowNames[ROOMGATE_ROWS] = {"effect sequence", "glow orb",   "three-particle",
-                                              "drop field",      "orbit set",  "motion",
+const char *const kRowNames[ROOMGATE_ROWS] = {"effect sequence", "glow orb",      "three-particle",
+                                              "drop field",      "orbit set",     "motion",
                                               "paired glow",     "falling burst", "scene class"};
 
 class RoomLib : public fxtest::EffectsTest

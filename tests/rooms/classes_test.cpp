@@ -65,10 +65,7 @@ class RoomClasses : public fxtest::EffectsTest
     {
         Pm_SendCmd(slot, 1, number, reinterpret_cast<intptr_t>(word), 0, 0);
     }
-    static uint8_t State(int slot)
-    {
-        return Pm_Slot(slot)->state;
-    }
+    static uint8_t State(int slot) { return Pm_Slot(slot)->state; }
     FieldActor *head_ = nullptr;
     int32_t floor_y_ = 0;
     const int32_t *poly_ = nullptr;
@@ -207,8 +204,8 @@ TEST_F(Walker, ReflectsOffAnEdgeAndMovesOnInTheSameFrame)
 // the player (straight -z of it).
 TEST_F(Walker, EdgeTestWrapsAs32Bits)
 {
-    const int32_t big[] = {U(-30000), U(30000), U(30000), U(30000), U(30000), U(-30000),
-                           U(-30000), U(-30000)};
+    const int32_t big[] = {U(-30000), U(30000),  U(30000),  U(30000),
+                           U(30000),  U(-30000), U(-30000), U(-30000)};
     g_FloorPolygonVertices = big;
     g_FloorPolygonVertexCount = 4;
     FakeActor player;
@@ -255,10 +252,7 @@ class Grab : public RoomClasses
         monster_.actor.frame = U(f);
         Frame(slot_);
     }
-    bool Pinned() const
-    {
-        return player_.actor.render.parent == &hand_.actor.render;
-    }
+    bool Pinned() const { return player_.actor.render.parent == &hand_.actor.render; }
     FakeActor player_, monster_, hand_;
     uint8_t hand_model_[28] = {};
     uint8_t hand_attachment_[12] = {};
@@ -275,8 +269,10 @@ TEST_F(Grab, ReachAndFrameWindow)
         bool pinned, stopped;
     };
     const Case cases[] = {
-        {"255 away", true, 255, 8, true, false},  {"256 away", true, 256, 8, false, false},
-        {"frame 7 waits", true, 0, 7, false, false}, {"frame 15 releases", true, 0, 15, false, true},
+        {"255 away", true, 255, 8, true, false},
+        {"256 away", true, 256, 8, false, false},
+        {"frame 7 waits", true, 0, 7, false, false},
+        {"frame 15 releases", true, 0, 15, false, true},
         {"no hand", false, 0, 10, false, false},
     };
     for (const Case &c : cases) {
