@@ -35,7 +35,7 @@ const char kUsageLines[] =
     "LUMO_AUDIO_CLOCK=video.\n"
     "Headless editor capture: lighting-export PATH writes the original posed Ezu mesh and "
     "PATH.vram (requires "
-    "--dump-vram).\n"
+    "--dump-vram); ot-dump PATH writes the effect slots and the ordering table last drawn.\n"
     "Headless control: --control-at N pauses for stdin commands: advance FRAMES BUTTON_MASK, "
     "graphics PGXP AA FILTER "
     "(0/1; advances 8 blanks), or quit (requires --frame-limit).\n"

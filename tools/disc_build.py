@@ -45,6 +45,7 @@ import room_name  # noqa: F401  registers the name-entry fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
+import room_tour  # registers the registry tours
 import credits_build  # noqa: F401  registers the credits fixture
 import room_show  # noqa: F401  registers the screen tour
 
@@ -172,6 +173,7 @@ def make_tree(root, args):
         room_build.ARCHIVE_ENTRIES.clear()
         movie_build.DISC_MOVIES.clear()
         room_build.BUILD_DISC = args.disc
+        room_tour.TOUR_SLOTS = room_tour.parse_slots(args.tour_slots)
         if args.fixture:
             named, facts = room_build.FIXTURES[args.fixture]()
             with open(args.out + '.fixture.json', 'w') as f:
@@ -424,6 +426,8 @@ def main():
     p.add_argument('--boot-short', type=int, default=None, help='with --boot: shorten this archive entry')
     p.add_argument('--fixture', choices=sorted(room_build.FIXTURES),
                    help='rooms of a named fixture (implies --boot); writes OUT.fixture.json')
+    p.add_argument('--tour-slots', default='',
+                   help='with --fixture tour: the slots whose rooms it visits (69,70,72-75)')
     p.add_argument('--truncate', type=int, default=0, help='cut the image file to this size')
     p.add_argument('--fill', type=int, default=0,
                    help='raw formats: fill the data track up to this many sectors with game-like files')

@@ -219,6 +219,9 @@ int FieldFx_InitTaskContext(PmInstance *instance)
     ctx->live = 0;
     ctx->held = 0;
     ctx->wait = 0;
+    // No configure has run yet: handlers read a null context as all-zero
+    // arguments rather than a previous instance's pointer.
+    ctx->shared = nullptr;
     std::memset(ctx->counters, 0, sizeof ctx->counters);
     for (FieldFxTaskSlot &s : ctx->slots)
         FreeSlot(&s);

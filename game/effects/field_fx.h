@@ -68,7 +68,7 @@ static_assert(sizeof(FieldFxTaskSlot) == 24);
 struct FieldFxTaskContext {
     const FieldFxTaskCommand *command;             // 0   next command
     uint8_t *arena_next;                           // 8   == arena + arena_used
-    void *shared;                                  // 16  configure hook's result
+    void *shared;                                  // 16  configure hook's result (null before)
     uint8_t live;                                  // 24  used task slots
     uint8_t held;                                  // 25  1 while the owner is held
     uint16_t wait;                                 // 26  frames left of a wait

@@ -4,6 +4,7 @@
 #include "game/effects/fx_math.h"
 #include "game/gameplay/combat_record.h"
 #include "game/render/geom_calls.h"
+#include "game/render/render_object.h"
 #include "game/render/view_state.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
@@ -62,12 +63,30 @@ int32_t EdgeSide(int32_t ex, int32_t ez, int32_t px, int32_t pz)
     return int32_t((int64_t(ez) * px - int64_t(ex) * pz) >> 12);
 }
 
+// Joint `joint` of the actor: joint 0 past the model's last joint; without
+// joint matrices an unturned matrix at the actor's position.
+Matrix JointMatrix(const FieldActor *actor, int joint)
+{
+    const Matrix *bones = actor->render.bones;
+    if (bones) {
+        const uint8_t *model = actor->render.model;
+        if (joint < 0 || (model && joint >= model[MODEL_GROUP_COUNT])) joint = 0;
+        return bones[joint];
+    }
+    Matrix m{};
+    m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
+    m.t[0] = actor->position.vx >> 16;
+    m.t[1] = actor->position.vy >> 16;
+    m.t[2] = actor->position.vz >> 16;
+    return m;
+}
+
 } // namespace
 
 void FieldFx_TransformMatrixPoint(const FieldActor *actor, int joint, const SVector *point,
                                   int16_t out[3])
 {
-    const Matrix &m = actor->render.bones[joint];
+    const Matrix m = JointMatrix(actor, joint);
     int16_t r[3];
     Rotate(&m, point, r);
     for (int i = 0; i < 3; ++i)
@@ -78,7 +97,7 @@ void FieldFx_TransformMatrixPoint(const FieldActor *actor, int joint, const SVec
 
 void FieldFx_GetTransformLookAngles(const FieldActor *actor, int joint, int16_t out[3])
 {
-    const Matrix &m = actor->render.bones[joint];
+    const Matrix m = JointMatrix(actor, joint);
     const SVector axis = {0, 0, -16384, 0};
     int16_t to[3];
     Rotate(&m, &axis, to);

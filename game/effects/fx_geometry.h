@@ -11,7 +11,9 @@
 struct FieldActor;
 
 /// out = joint translation + (joint rotation x point) >> 12; the GTE keeps
-/// the joint rotation with zero translation.
+/// the joint rotation with zero translation. A joint past the model's last
+/// reads joint 0; an actor without joint matrices reads its position
+/// (unturned).
 void FieldFx_TransformMatrixPoint(const FieldActor *actor, int joint, const SVector *point,
                                   int16_t out[3]);
 /// Look angles (pitch, yaw, 0) of the joint's -z axis; the GTE keeps the

@@ -304,7 +304,13 @@ void Render_ShiftEntityBlend(RenderObject *ro, int slot, int target)
     });
 }
 
-void Render_DrawTexturedQuads(RenderObject *ro, Matrix *)
+namespace
+{
+
+// The model-block primitive pass: primitives whose normal-clip value has
+// the sign `facing` (1 front faces, -1 the faces of a mirrored transform)
+// are linked, the others unlinked.
+void DrawPrims(RenderObject *ro, int facing)
 {
     if (!Drawable(ro)) return;
     PrimTag *table = g_GameState.work_areas.ordering_tables[g_ActiveDrawSlot & 1];
@@ -329,7 +335,7 @@ void Render_DrawTexturedQuads(RenderObject *ro, Matrix *)
         else
             nclip = Lumo_GtePgxpNclip3(&a[index[0]], int32_t(sxy[0]), &a[index[1]], int32_t(sxy[1]),
                                        &a[index[2]], int32_t(sxy[2]), nclip);
-        if (nclip < 1) {
+        if (facing > 0 ? nclip < 1 : nclip >= 0) {
             Tag(c)->next = 0;
             return;
         }
@@ -343,6 +349,18 @@ void Render_DrawTexturedQuads(RenderObject *ro, Matrix *)
         for (uint32_t k = 0; k < kind.vertices; ++k)
             SetScreen(&w[kind.xy_words[k]], &a[index[k]], sxy[k]);
     });
+}
+
+} // namespace
+
+void Render_DrawTexturedQuads(RenderObject *ro, Matrix *)
+{
+    DrawPrims(ro, 1);
+}
+
+void Render_DrawMirroredPrims(RenderObject *ro)
+{
+    DrawPrims(ro, -1);
 }
 
 void Render_UpdateClutTable(RenderObject *ro, int all, int slot)

@@ -107,6 +107,8 @@ enum : uint16_t {
     RENDER_FLAG_FADE_IN = 0x4,
     RENDER_FLAG_TINT_BELOW = 0x8,
     RENDER_FLAG_COLLAPSE_BELOW = 0x10,
+    RENDER_FLAG_HELD = 0x400,        // placed by a controller or grab
+    RENDER_FLAG_ROOM_DRAWN = 0x1000, // posed and drawn by a room class, not the actor pass
 };
 
 /// Fade length := n (0 taken as 1); the three fade steps := 128 / n.
@@ -143,6 +145,9 @@ int Render_EntityBlendMode(const RenderObject *ro, int slot);
 void Render_ShiftEntityBlend(RenderObject *ro, int slot, int target);
 /// Culls, depth-sorts and links the current slot's copies of all primitives.
 void Render_DrawTexturedQuads(RenderObject *ro, Matrix *camera);
+/// The same pass for a mirrored transform: only faces whose normal-clip
+/// value is negative are drawn.
+void Render_DrawMirroredPrims(RenderObject *ro);
 /// Brightness := (r, g, b), written into every colour word of the current slot.
 void Render_FadeEntityColor(RenderObject *ro, int r, int g, int b);
 /// Registers (1) or ensures (0) each primitive's two copies as an interpolation pair.

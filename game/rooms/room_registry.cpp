@@ -1,45 +1,90 @@
 // The room-module registry, expanded from the one list of room modules.
 #include "game/rooms/room_registry.h"
 
+#include <iterator>
+
 #include "game/runtime/pm_runner.h"
+
+// The headers of the room modules whose tables are listed.
+#include "game/rooms/room_actors.h"
+#include "game/rooms/room_floor_walker.h"
+#include "game/rooms/room_grab.h"
+#include "game/rooms/room_mirror.h"
+#include "game/rooms/room_window.h"
 
 namespace
 {
 
-struct RoomModule {
-    int room;
-    int slot;
-    uint32_t console_address;
-    const void *table; // null ends the list
+struct RoomTable {
+    const void *table; // null until the module is written
     void (*reset)(void);
 };
 
-constexpr RoomModule kModules[] = {
-#define ROOM_MODULE(room, slot, console, table, reset) {room, slot, console, &table, reset},
+constexpr RoomTable kTables[] = {
+#define ROOM_TABLE_PENDING(id) {nullptr, nullptr},
+#define ROOM_TABLE(id, table, reset) {&(table), reset},
 #include "game/rooms/room_modules.def"
-#undef ROOM_MODULE
-    {0, 0, 0, nullptr, nullptr},
 };
+static_assert(std::size(kTables) == ROOM_TABLE_IDS);
+
+struct RoomRule {
+    int room;
+    int slot;
+    uint32_t console_address;
+    RoomTableId id;
+};
+
+constexpr RoomRule kRules[] = {
+#define ROOM_MODULE(room, slot, console, id) {room, slot, console, id},
+#include "game/rooms/room_modules.def"
+};
+
+struct RoomReset {
+    int room;
+    int slot; // -1: the room's own reset
+    void (*reset)(void);
+};
+
+constexpr RoomReset kResets[] = {
+#define ROOM_RESET(room, reset) {room, -1, reset},
+#define ROOM_SLOT_RESET(room, slot, reset) {room, slot, reset},
+#include "game/rooms/room_modules.def"
+    {0, 0, nullptr}, // keeps the list non-empty while no module owns a reset
+};
+
+void RunResets(int room, int slot)
+{
+    for (const RoomReset &r : kResets)
+        if (r.reset && r.room == room && r.slot == slot) r.reset();
+}
 
 } // namespace
 
+int SceneRoom_FindRuleTable(int room, int slot, uint32_t console_address)
+{
+    for (const RoomRule &r : kRules)
+        if (r.room == room && r.slot == slot && r.console_address == console_address) return r.id;
+    return -1;
+}
+
 const void *SceneRoom_ResolveScriptDescriptor(int room, int slot, uint32_t console_address)
 {
-    for (const RoomModule *m = kModules; m->table; ++m)
-        if (m->room == room && m->slot == slot && m->console_address == console_address)
-            return m->table;
-    return nullptr;
+    const int id = SceneRoom_FindRuleTable(room, slot, console_address);
+    return id < 0 ? nullptr : kTables[id].table;
 }
 
 void SceneRoom_InstallAndResetScriptDescriptor(int room, int slot, const void *table)
 {
-    for (const RoomModule *m = kModules; m->table; ++m)
-        if (m->room == room && m->slot == slot && m->table == table && m->reset) m->reset();
     Pm_InstallModule(slot, table);
+    if (slot < PM_TASK_CLASS) RunResets(room, slot);
+    for (const RoomTable &t : kTables)
+        if (table && t.table == table) {
+            if (t.reset) t.reset();
+            break;
+        }
 }
 
 void SceneRoom_ResetRoomOverlayState(int room)
 {
-    for (const RoomModule *m = kModules; m->table; ++m)
-        if (m->room == room && m->reset) m->reset();
+    RunResets(room, -1);
 }

@@ -6,6 +6,7 @@
 #include "game/runtime/actors.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/lighting_export.h"
+#include "game/runtime/ot_dump.h"
 #include "platform/lumo_platform.h"
 
 #include <unistd.h>
@@ -183,6 +184,13 @@ void ExportLighting(const char *path)
     g_BootHostControlAt = g_BootHostVBlankCount + 1;
 }
 
+// The frame last drawn; the run goes on and stops again at the next vblank.
+void DumpOrderingTable(const char *path)
+{
+    if (Boot_DumpOrderingTable(path) < 0) Boot_HostFail("Ordering table dump failed\n");
+    g_BootHostControlAt = g_BootHostVBlankCount + 1;
+}
+
 void ReadAndRunCommand(void)
 {
     char line[CONTROL_LINE_BYTES];
@@ -211,6 +219,9 @@ void ReadAndRunCommand(void)
         break;
     case CONTROL_LIGHTING_EXPORT:
         ExportLighting(c.text);
+        break;
+    case CONTROL_OT_DUMP:
+        DumpOrderingTable(c.text);
         break;
     case CONTROL_QUIT:
         std::fflush(stdout);
@@ -308,6 +319,11 @@ int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *ou
     if (StartsWith(line, "lighting-export ")) {
         out->kind = CONTROL_LIGHTING_EXPORT;
         out->text = line + 16;
+        return 0;
+    }
+    if (StartsWith(line, "ot-dump ")) {
+        out->kind = CONTROL_OT_DUMP;
+        out->text = line + 8;
         return 0;
     }
     if (std::strcmp(line, "quit") == 0) {

@@ -59,6 +59,7 @@ enum ControlKind {
     CONTROL_GRAPHICS,
     CONTROL_BACKGROUNDS,
     CONTROL_LIGHTING_EXPORT,
+    CONTROL_OT_DUMP,
     CONTROL_QUIT
 };
 struct ControlCommand {
@@ -66,7 +67,7 @@ struct ControlCommand {
     uint32_t frames;  // advance
     uint32_t buttons; // advance
     int values[3];    // graphics: G A F; backgrounds: D
-    const char *text; // backgrounds: folder; lighting-export: path (inside the line)
+    const char *text; // backgrounds: folder; lighting-export, ot-dump: path (in the line)
 };
 
 enum { CONTROL_READ_QUIT = -2 };

@@ -4,6 +4,7 @@
 #include "game/runtime/automation.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/ot_dump.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/collision.h"
 #include "game/runtime/game_areas.h"
@@ -315,6 +316,7 @@ void Draw_RenderFrame(void)
                                                    : *g_GameAreas.g_MenuWidgetCurrentNode ? 1
                                                                                           : 0);
         DrawOTagEnv(&table[WORK_OT_ENTRIES - 1], &g_RenderDrawEnvArray[slot]);
+        Boot_NoteFrameDrawn(slot, g_DrawPacketOffset);
     } else {
         PutDrawEnv(&g_RenderDrawEnvArray[slot]);
         g_GameAreas.Render_CommitWidescreenPicture(slot, -1);

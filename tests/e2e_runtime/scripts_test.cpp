@@ -89,7 +89,7 @@ TEST(Scripts, SpawnListActorsRunTheirScripts)
 TEST(Scripts, RefusedRoomsAndScriptsEndTheRun)
 {
     for (const char *fixture :
-         {"bad-task", "bad-task-entry", "bad-geometry", "bad-module", "bad-opcode"}) {
+         {"bad-task", "bad-task-entry", "bad-geometry", "bad-module", "tour-bad", "bad-opcode"}) {
         const std::string d = vqtest::NewTempDir("badroom");
         const std::string disc =
             vqtest::BuildDisc(d + "/room", std::string("--boot --format iso --fixture ") + fixture);

@@ -1,7 +1,7 @@
 // The battle action effect programs 108 to 114 run through the effect-module
 // runner: binding, command lists, the cross flash and its watcher, spawns
 // into full pools, floor bounces and drawing.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/action_fx.h"
 #include "game/effects/action_fx_draw.h"

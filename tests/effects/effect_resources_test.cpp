@@ -1,6 +1,6 @@
 // Scene set-up of the task-program class: texture pages, the six shared
 // models of the start-up block and effect image 0 in VRAM.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/field_fx.h"
 #include "game/runtime/game_state.h"

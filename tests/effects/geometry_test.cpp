@@ -1,5 +1,7 @@
 // Effect geometry and owner helpers, against values worked by hand.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
+
+#include "game/render/render_object.h"
 
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
@@ -218,6 +220,47 @@ TEST_F(FxOwner, JointPointsAndPositions)
         FieldFx_GetActorPosition(&a.actor, c.mode, pos);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(pos[i], c.expected[i]) << "mode " << c.mode;
+    }
+}
+
+// Joint reads: past the model's last joint the first is read; an actor
+// without joint matrices reads its own position, unturned.
+TEST_F(FxOwner, JointsPastTheModelAndActorsWithoutJoints)
+{
+    FakeActor a;
+    MakeEnemy(&a, 5);
+    a.joints[0] = Matrix{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}, {100, 200, 300}};
+    a.joints[3] = Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {7, 7, 7}};
+    uint8_t model[MODEL_HEADER_BYTES] = {};
+    model[MODEL_GROUP_COUNT] = 3; // joints 0..2
+    a.actor.render.model = model;
+    a.actor.position = {40 << 16, -(50 << 16), 60 << 16, 0};
+    const SVector p = {10, 20, 30, 0};
+    struct Case {
+        const char *name;
+        bool bones;
+        int joint;
+        int16_t point[3], look[3];
+    } cases[] = {
+        {"joint 3 of a 3-joint model", true, 3, {130, 220, 290}, {0, 0, 0}},
+        {"joint 2 of a 3-joint model", true, 2, {10, 20, 30}, {0, 2048, 0}},
+        {"no joint matrices", false, 5, {50, -30, 90}, {0, 2048, 0}},
+    };
+    // The -z axis turned a quarter about y points along -x.
+    int16_t quarter[3];
+    const int16_t origin[3] = {0, 0, 0}, minus_x[3] = {-16384, 0, 0};
+    FieldFx_CalculateLookAngles(origin, minus_x, quarter);
+    cases[0].look[0] = quarter[0], cases[0].look[1] = quarter[1];
+    a.joints[2] = Matrix{{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4096}}, {0, 0, 0}};
+    for (const Case &c : cases) {
+        a.actor.render.bones = c.bones ? a.joints : nullptr;
+        int16_t out[3], look[3];
+        FieldFx_TransformMatrixPoint(&a.actor, c.joint, &p, out);
+        FieldFx_GetTransformLookAngles(&a.actor, c.joint, look);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(out[i], c.point[i]) << c.name << " axis " << i;
+            EXPECT_EQ(look[i], c.look[i]) << c.name << " angle " << i;
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // Effect models against packets projected by hand: the bench's view puts
 // a point (x, y, 0) on screen at (x, y) with depth 1000; three such depths
 // average (AVSZ3, 341 / 4096) to ordering-table slot 249.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_model.h"
 #include "game/effects/fx_prim.h"

@@ -1,8 +1,13 @@
 // The bench's ordering-table dump against packets laid by hand.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/runtime/game_state.h"
+#include "game/runtime/ot_dump.h"
 #include "lumo/libgpu.h"
+#include "temp_dir.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace fxtest
 {
@@ -45,6 +50,45 @@ TEST_F(OtDump, PacketsInDrawOrderWithTheirFields)
     f3.x0 = 2;
     EXPECT_NE(OrderingTableHash(0), before) << "a changed point changes the hash";
     EXPECT_EQ(DumpOrderingTable(1), "") << "the other slot is empty";
+}
+
+// The harness's file: every effect slot, the packets of the frame last
+// drawn with their words (E marks those in the effect buffer), the bytes
+// of the effect buffer used.
+TEST_F(OtDump, HarnessFileOfTheFrameLastDrawn)
+{
+    vqtest::TempDir dir("vq-otdump");
+    const std::string path = dir.file("ot.txt");
+    EXPECT_EQ(Boot_DumpOrderingTable(path.c_str()), -1) << "nothing drawn yet";
+
+    // Drawn: slot 1 with a flat triangle in its effect buffer and a page
+    // packet outside it; slot 0 is being built.
+    auto *in_buffer = reinterpret_cast<PolyF3 *>(g_Frame.packets[1] + 32);
+    SetPolyF3(in_buffer);
+    in_buffer->r0 = 1, in_buffer->g0 = 2, in_buffer->b0 = 3;
+    in_buffer->x0 = 4, in_buffer->y0 = 5;
+    DrawTPage page{};
+    SetDrawTPage(&page, 0, 0, 0x1E);
+    AddPrim(&g_Frame.ot[1][7], in_buffer);
+    AddPrim(&g_Frame.ot[1][4000], &page);
+    DrawTPage building{};
+    SetDrawTPage(&building, 0, 0, 0x1E);
+    AddPrim(&g_Frame.ot[0][9], &building);
+    Boot_NoteFrameDrawn(1, 64);
+    const int rc = Boot_DumpOrderingTable(path.c_str());
+    Boot_NoteFrameDrawn(-1, 0);
+    ASSERT_EQ(rc, 0);
+
+    std::string expected;
+    for (int slot = 0; slot < 22; ++slot)
+        expected += "pm " + std::to_string(slot) + " 0 255 255 255 0\n";
+    expected += "ot 4000 e1 0 e100001e\n"
+                "ot 7 20 1 20030201 00050004 00000000 00000000\n"
+                "offset 64\n";
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), expected);
 }
 
 } // namespace

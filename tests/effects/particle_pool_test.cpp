@@ -1,6 +1,6 @@
 // Particle pools: carving, strides, the arena check, acquisition and the
 // update and draw passes, alone and under the task runner.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"

@@ -2,7 +2,7 @@
 // the identity camera 1000 units back with projection 1000 and no screen
 // offset, so a point (x, y, 0) lands on screen at (x, y) with depth 1000:
 // ordering-table slot 250.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_prim.h"
 #include "game/render/field_background.h"

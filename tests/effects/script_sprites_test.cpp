@@ -1,7 +1,7 @@
 // Script sprites: the pool, the flipbook and flash lifecycles, and the
 // emitted quad worked by hand (identity camera 1000 units back, projection
 // 1000, no screen offset).
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_prim.h"
 #include "game/effects/script_sprites.h"

@@ -1,6 +1,6 @@
 // The slot-script machine: the word decoder, slot starts into the data
 // area, the passes, the stock class operations and the owner handshake.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_script.h"
 #include "game/runtime/pm_runner.h"

@@ -3,7 +3,7 @@
 // 1000 and no screen offset: a point (x, y, 0) lands on screen at (x, y)
 // with depth 1000, ordering-table slot 250 (AVSZ3 of three such depths:
 // 341 x 3000 >> 12 = 249).
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_sprite.h"

@@ -1,6 +1,6 @@
 // The task-program runner: commands, waits, spawns into the arena, the
 // owner hold and the task passes, run through the effect-module runner.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
@@ -339,6 +339,17 @@ TEST_F(TaskRunner, BindAndCreateResetTheContext)
     EXPECT_EQ(FieldFx_BindTaskProgram(p, 3), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "TS No Thread No.3\n");
     EXPECT_EQ(ctx->program, &program) << "a failed bind keeps the program";
+}
+
+// A slot's previous instance may have left its shared context behind: a new
+// instance starts without one, which handlers read as all-zero arguments.
+TEST_F(TaskRunner, NewContextHasNoSharedContext)
+{
+    alignas(16) static uint8_t slot[PM_LARGE_SLOT_BYTES];
+    auto *p = reinterpret_cast<PmInstance *>(slot);
+    FieldFx_TaskContextOf(p)->shared = slot;
+    EXPECT_EQ(FieldFx_InitTaskContext(p), 0);
+    EXPECT_EQ(FieldFx_TaskContextOf(p)->shared, nullptr);
 }
 
 TEST_F(TaskRunner, OutsideStopReleasesNothing)

@@ -96,6 +96,7 @@ TEST(ControlCommand, Parser)
         {"quit with more", "quit now", 200, "Invalid control command\n", CONTROL_QUIT, 0, 0},
         {"case matters", "Advance 1 1", 200, "Invalid control command\n", CONTROL_QUIT, 0, 0},
         {"lighting export", "lighting-export /tmp/x", 200, nullptr, CONTROL_LIGHTING_EXPORT, 0, 0},
+        {"ordering table dump", "ot-dump /tmp/x", 200, nullptr, CONTROL_OT_DUMP, 0, 0},
     };
     for (const Case &c : cases) {
         ControlCommand out{};

@@ -1,9 +1,10 @@
 // The effects test bench.
-#include "support/fx_bench.h"
+#include "fx_bench.h"
 
 #include "game/effects/fx_prim.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
+#include "game/runtime/ot_dump.h"
 #include "game/runtime/pm_runner.h"
 #include "host/game_areas.h"
 #include "lumo/libgpu.h"
@@ -161,28 +162,22 @@ void FrameContext::Clear()
 
 std::string DumpOrderingTable(int slot)
 {
-    const PrimTag *ot = g_Frame.ot[slot & 1];
-    std::string out;
-    char line[200];
-    int order = 0, entry = kOtEntries - 1;
-    uint64_t at = reinterpret_cast<uint64_t>(&ot[kOtEntries - 1]);
-    for (int guard = 0; guard < 1 << 20 && at != LUMO_GPU_CHAIN_END && at != 0; ++guard) {
-        const auto *tag = reinterpret_cast<const PrimTag *>(at);
-        if (tag >= ot && tag < ot + kOtEntries) {
-            entry = int(tag - ot);
-        } else if (tag->length == 0) {
-            break; // the terminator
-        } else {
-            const auto *w = reinterpret_cast<const uint32_t *>(tag + 1);
-            std::snprintf(line, sizeof line, "%4d #%d", entry, order);
-            out += line;
-            out += DecodePacket(w, int(tag->length));
-            out += '\n';
-            ++order;
-        }
-        at = tag->next;
-    }
-    return out;
+    struct Dump {
+        std::string out;
+        int order = 0;
+    } dump;
+    OrderingTable_ForEachPacket(
+        g_Frame.ot[slot & 1], kOtEntries,
+        [](void *context, int entry, const PrimTag *tag) {
+            auto *d = static_cast<Dump *>(context);
+            char line[32];
+            std::snprintf(line, sizeof line, "%4d #%d", entry, d->order++);
+            d->out += line;
+            d->out += DecodePacket(reinterpret_cast<const uint32_t *>(tag + 1), int(tag->length));
+            d->out += '\n';
+        },
+        &dump);
+    return dump.out;
 }
 
 uint64_t OrderingTableHash(int slot)

@@ -1,0 +1,22 @@
+// The floor-walker class: an actor controller for a small creature that a
+// carrier holds at its joint 4 and then throws; released, it hops around the
+// walkable floor polygon in straight lines, bouncing on the room floor with
+// a squash, reflecting off the polygon's edges and turning to the player
+// when stuck. It dies with its carrier. Game thread only.
+#pragma once
+
+#include "game/runtime/pm_runner.h"
+
+#include <cstdint>
+
+extern const PmClass g_RoomFloorWalkerHandlers;
+
+int RoomLib_HandlerGNop0(void);
+int RoomLib_InitHandlerG(PmInstance *instance);
+/// Commands as the actor controllers take them; returns 0.
+int RoomLib_ConfigureHandlerG(PmInstance *instance, int get, int number, intptr_t x, intptr_t y,
+                              intptr_t z);
+int RoomLib_HandlerGNop3(PmInstance *instance);
+int RoomLib_UpdateHandlerG(PmInstance *instance);
+int RoomLib_ReleaseHandlerG(PmInstance *instance);
+int RoomLib_HandlerGNop6(void);
