@@ -81,7 +81,8 @@ const Screen kScreens[] = {
     {"battle_command", "fight",
      [](FixtureRun &r) {
          return r.Until(GaugeFull) &&
-                r.PressUntil(kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 5);
+                r.PressUntil(
+                    kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 5);
      }},
     {"level_up", "battle",
      [](FixtureRun &r) {
@@ -146,11 +147,12 @@ TEST(TitleGolden, MatchesItsGoldenFrame)
     const std::string disc = vqtest::BuildDisc(d + "/t", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
     std::string out, err;
-    const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                    "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                    "/VantorQel' --headless --disc '" +
-                    disc + "' --frame-limit 600 --dump-frame '" + d + "/f.ppm' < /dev/null",
-                &out, &err);
+    const int rc =
+        vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+                        "/VantorQel' --headless --disc '" +
+                        disc + "' --frame-limit 600 --dump-frame '" + d + "/f.ppm' < /dev/null",
+                    &out, &err);
     ASSERT_EQ(rc, 0) << err;
     const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
     ASSERT_GT(f.width, 0);

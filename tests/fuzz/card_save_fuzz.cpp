@@ -106,14 +106,16 @@ uint32_t Repair(uint8_t selector, uint8_t *card, uint8_t *companion, size_t comp
                            used <= ms::kContainerSize;
     uint32_t link_length = 0, generation = 0;
     uint8_t *link = container ? FindRecord(copy, ms::kLinkRecordName, &link_length) : nullptr;
-    uint8_t *link_data = link && link_length == ms::kLinkSize ? link + ms::kRecordHeaderSize : nullptr;
+    uint8_t *link_data =
+        link && link_length == ms::kLinkSize ? link + ms::kRecordHeaderSize : nullptr;
     if (link_data) generation = ms::ReadU32(link_data + ms::kLinkGenerationAt);
 
     if ((selector & 0x01) && companion_size >= ms::kExHeaderSize) {
         memset(companion + ms::kExBaseNameAt, 0, ms::kExBaseNameSize);
         const char *base = vq_card_base_name(card_path);
-        if (base) strncpy(reinterpret_cast<char *>(companion + ms::kExBaseNameAt), base,
-                          ms::kExBaseNameSize - 1);
+        if (base)
+            strncpy(reinterpret_cast<char *>(companion + ms::kExBaseNameAt), base,
+                    ms::kExBaseNameSize - 1);
         ms::WriteU32(companion + ms::kExGenerationAt, generation);
         ms::WriteU32(companion + ms::kExCrcAt,
                      ms::Crc32Skipping(companion, companion_size, ms::kExCrcAt));
@@ -136,7 +138,8 @@ uint32_t Repair(uint8_t selector, uint8_t *card, uint8_t *companion, size_t comp
                      ms::Crc32Skipping(copy, used, ms::kTailHeaderCrcAt));
     }
     if ((selector & 0x08) && container)
-        ms::WriteU32(copy + ms::kTailWindowCrcAt, ms::Crc32(tail + ms::kWindowOffset, ms::kWindowSize));
+        ms::WriteU32(copy + ms::kTailWindowCrcAt,
+                     ms::Crc32(tail + ms::kWindowOffset, ms::kWindowSize));
     if (container && (selector & 0x0E)) {
         uint8_t window[ms::kWindowSize];
         memcpy(window, tail + ms::kWindowOffset, sizeof window);

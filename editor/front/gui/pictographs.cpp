@@ -15,7 +15,8 @@ namespace
 
 // Every pictograph of a caption that the text fonts lack. The emoji font has
 // all but the newest, which the pixel font's upper planes carry.
-constexpr char32_t kPictographs[] = U"⏱✨❓🃏🎒🎯🏆🏛👩💊💥💾💿📁📂📋📍📤📥📦🔍🔑🔒🔧🔫🗑🗺"
+constexpr char32_t kPictographs[] = U"⏱✨❓🃏🎒🎯🏆🏛👩💊💥💾💿📁📂📋📍📤📥📦🔍🔑🔒🔧🔫🗑"
+                                    U"🗺"
                                     U"🚀"
                                     U"🛡"
                                     U"🧬";

@@ -42,10 +42,9 @@ FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
     facts_ = nlohmann::json::parse(ReadFile(dir_ + "/f.fixture.json"));
     run_ = std::make_unique<ControlledRun>(
         "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
-            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-            "/VantorQel' " + program_args + " --disc '" +
-            disc_ + "' " + PassTitleArgs() + "--control-at " + After(40) + " --frame-limit " +
-            After(40000) + " --dump-frame '" + dir_ + "/f.ppm'",
+            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR "/VantorQel' " +
+            program_args + " --disc '" + disc_ + "' " + PassTitleArgs() + "--control-at " +
+            After(40) + " --frame-limit " + After(40000) + " --dump-frame '" + dir_ + "/f.ppm'",
         dir_ + "/err.txt");
     live_ = run_->Started() && Read();
 }
