@@ -15,11 +15,9 @@ namespace
 
 // Every pictograph of a caption that the text fonts lack. The emoji font has
 // all but the newest, which the pixel font's upper planes carry.
-constexpr char32_t kPictographs[] = U"⏱✨❓🃏🎒🎯🏆🏛👩💊💥💾💿📁📂📋📍📤📥📦🔍🔑🔒🔧🔫🗑"
-                                    U"🗺"
-                                    U"🚀"
-                                    U"🛡"
-                                    U"🧬";
+// clang-format off
+constexpr char32_t kPictographs[] = U"⏱✨❓🃏🎒🎯🏆🏛👩💊💥💾💿📁📂📋📍📤📥📦🔍🔑🔒🔧🔫🗑🗺🚀🛡🧬";
+// clang-format on
 constexpr size_t kCount = std::size(kPictographs) - 1;
 constexpr uint32_t kPrivateUse = 0xE000;
 
