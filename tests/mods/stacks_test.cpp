@@ -329,7 +329,7 @@ TEST(StackRecord, SectionCheckReadsOnlyTheRuns)
     };
     for (const Case &c : cases) {
         uint8_t rec[204] = {};
-        memcpy(rec, c.head.data(), c.head.size());
+        if (!c.head.empty()) memcpy(rec, c.head.data(), c.head.size());
         EXPECT_EQ(vq_counts_bad(rec), c.bad) << c.name;
     }
 }
