@@ -203,12 +203,6 @@ def game_text(table, entry):
     return bytes([0x10 + table] + [0x20 + d for d in digits]) + b'\xff'
 
 
-def glyph_descriptor(n):
-    """Descriptor n (u, v, CLUT word, width, height, colour mode, reserved):
-    a numbered badge on the sprite page (tools/interface_art.py)."""
-    return interface_art.glyph_descriptor(n)
-
-
 # Menu text 30 is the player's default name.
 DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 
@@ -338,7 +332,7 @@ def resident_pack():
 
     sections = [
         text_tables(),
-        b''.join(glyph_descriptor(n) for n in range(GLYPH_DESCRIPTORS)),
+        b''.join(interface_art.glyph_descriptor(n) for n in range(GLYPH_DESCRIPTORS)),
         b''.join(item_record(n) for n in range(1, ITEM_RECORDS + 1)),
         b''.join(growth_table(k) for k in range(7)),
         b''.join(level_row(n) for n in range(99)),

@@ -30,7 +30,7 @@ import disc_fonts
 PAGE_X, PAGE_Y, UNITS, ROWS = 448, 0, 64, 256
 BADGE, BADGE_W, BADGES_PER_ROW, BADGE_V = 12, 8, 32, 36
 DESCRIPTORS = 160
-DIGIT_V, DIGIT_BLANK_U, DIGIT_FONT_U = 164, 88, (132, 204)
+DIGIT_V, DIGIT_FONT_U = 164, (132, 204)  # the blank cell at u 88 stays clear
 MENU_CLUT_ROW, FILL_CLUT_ROW, BADGE_CLUT_ROW = 34, 228, 240
 DIGIT_CLUTS = ((16, 229), (0, 232))  # (unit offset in the page, row)
 
@@ -39,7 +39,7 @@ def rgb15(r, g, b):
     return (r >> 3) | (g >> 3) << 5 | (b >> 3) << 10
 
 
-WHITE, BLACK = rgb15(255, 255, 255), rgb15(8, 8, 8) | 0
+WHITE = rgb15(255, 255, 255)
 BADGE_FILLS = [rgb15(*c) for c in ((200, 60, 60), (60, 160, 70), (60, 100, 210), (210, 170, 40),
                                    (160, 70, 190), (40, 170, 180), (220, 120, 40), (120, 120, 130))]
 BADGE_CLUT = [0, WHITE, rgb15(16, 16, 24)] + BADGE_FILLS + [0] * 5
@@ -129,8 +129,8 @@ def sprite_page():
         for x in range(BADGE):
             if x in (0, BADGE - 1) or y in (0, BADGE - 1):
                 p.texel(u0 + x, v0 + y, 1)
-    for font_u in (DIGIT_BLANK_U,) + DIGIT_FONT_U:
-        for k in range(10 if font_u != DIGIT_BLANK_U else 0):
+    for font_u in DIGIT_FONT_U:
+        for k in range(10):
             p.digit(font_u + 5 * k + 1, DIGIT_V, k)
     p.clut(0, MENU_CLUT_ROW, disc_fonts.MENU_CLUT)
     p.clut(0, FILL_CLUT_ROW, FILL_CLUT)
@@ -146,17 +146,17 @@ def clut_word(x, y):
 
 def glyph_descriptor(n):
     """Descriptor n: the badge's u, v, the badges' palette, 8 x 12, 4-bit
-    (a sign: its own place and size)."""
+    (a sign or a part of the stat bar: its own place and size)."""
     if n in SIGNS:
-        u, v = sign_place(n)
         w, rows = SIGNS[n]
-        return bytes([u, v]) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes([w, len(rows), 0, 0])
-    if n == BAR_COLUMNS_SPRITE:
-        return bytes(BAR_COLUMNS) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes([6, BADGE, 0, 0])
-    if n == BAR_FRAME_SPRITE:
-        return bytes(BAR_FRAME) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes([BADGE, BADGE, 0, 0])
-    u, v = badge_place(n)
-    return bytes([u, v]) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes([BADGE_W, BADGE, 0, 0])
+        (u, v), size = sign_place(n), (w, len(rows))
+    elif n == BAR_COLUMNS_SPRITE:
+        (u, v), size = BAR_COLUMNS, (6, BADGE)
+    elif n == BAR_FRAME_SPRITE:
+        (u, v), size = BAR_FRAME, (BADGE, BADGE)
+    else:
+        (u, v), size = badge_place(n), (BADGE_W, BADGE)
+    return bytes([u, v]) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes(size + (0, 0))
 
 
 HUD_X, HUD_Y, HUD_UNITS, HUD_ROWS = 256, 480, 128, 32
