@@ -39,7 +39,7 @@ struct AudioOutput {
 AudioOutput s_audio = {0, 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, 100, 1};
 std::recursive_mutex s_audioMutex;
 std::atomic<bool> s_haveMutex{false};
-int16_t s_frameBlock[kMaxFrameBlock * 2]; // game thread only, audio-clock mode
+int16_t s_frameBlock[kMaxFrameBlock * 2]; // game thread only, the video-driven outputs
 
 void DeviceCallback(void *, SDL_AudioStream *stream, int additional, int)
 {
@@ -75,6 +75,16 @@ bool ClockRunning(void)
     return s_audio.initialised && s_audio.audio_clock && !s_audio.paused;
 }
 
+// The output the video frames drive (the audio clock, or the silent output)
+// starts unpaused, counting its frames afresh.
+void StartOnVideoFrames(void)
+{
+    s_audio.paused = 0;
+    s_audio.last_pal = 0;
+    s_audio.remainder = 0;
+    s_audio.initialised = 1;
+}
+
 // Without a device the game still runs, silent: each video frame consumes a
 // frame's worth of mixed samples, as a device would, so streams that wait for
 // their samples to be played move on. The kernel keeps the host clock.
@@ -82,10 +92,7 @@ int RunSilent(const char *what)
 {
     LUMO_LOGW("no audio device (%s: %s); running silent on the video clock", what, SDL_GetError());
     s_audio.silent = 1;
-    s_audio.paused = 0;
-    s_audio.last_pal = 0;
-    s_audio.remainder = 0;
-    s_audio.initialised = 1;
+    StartOnVideoFrames();
     return -1;
 }
 
@@ -112,10 +119,7 @@ int Lumo_AudioInit(void)
     s_haveMutex = true;
     if (clock && std::strcmp(clock, "video") == 0) {
         s_audio.audio_clock = 1;
-        s_audio.paused = 0;
-        s_audio.last_pal = 0;
-        s_audio.remainder = 0;
-        s_audio.initialised = 1;
+        StartOnVideoFrames();
         return 0;
     }
     if (!SDL_WasInit(SDL_INIT_AUDIO) && !SDL_InitSubSystem(SDL_INIT_AUDIO))
@@ -214,18 +218,16 @@ int Lumo_AudioWaitForTimer(void)
 
 void Sdl3Audio_VBlank(int pal)
 {
-    if (s_audio.silent && s_audio.initialised && !s_audio.paused) {
-        const int frames = FrameSamples(pal);
-        Lumo_AudioLock();
-        Lumo_SpuPullSamples(s_frameBlock, frames);
-        if (s_audio.capture) s_audio.capture(s_frameBlock, frames, s_audio.capture_user);
-        Lumo_AudioUnlock();
-        return;
-    }
-    if (!ClockRunning()) return;
+    // The silent output only consumes the samples; the audio clock also
+    // advances the kernel's timers behind them.
+    const bool silent = s_audio.silent && s_audio.initialised && !s_audio.paused;
+    if (!silent && !ClockRunning()) return;
     const int frames = FrameSamples(pal);
     Lumo_AudioLock();
-    MakeClockedFrames(s_frameBlock, frames);
+    if (silent)
+        Lumo_SpuPullSamples(s_frameBlock, frames);
+    else
+        MakeClockedFrames(s_frameBlock, frames);
     if (s_audio.capture) s_audio.capture(s_frameBlock, frames, s_audio.capture_user);
     Lumo_AudioUnlock();
 }
