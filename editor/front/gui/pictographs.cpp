@@ -21,6 +21,7 @@ constexpr char32_t kPictographs[] = U"⏱✨❓🃏🎒🎯🏆🏛👩💊💥�
 constexpr size_t kCount = std::size(kPictographs) - 1;
 constexpr uint32_t kPrivateUse = 0xE000;
 
+// Font files with the pictographs as outlines, tried in this order for each.
 constexpr const char *kFontFiles[] = {
     "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
     "/usr/share/fonts/opentype/unifont/unifont_upper.otf",
@@ -43,11 +44,6 @@ uint32_t AtlasCodePoint(uint32_t cp)
     for (size_t i = 0; i < kCount; ++i)
         if (kPictographs[i] == cp) return kPrivateUse + static_cast<uint32_t>(i);
     return cp;
-}
-
-std::span<const char *const> FontFiles()
-{
-    return kFontFiles;
 }
 
 AtlasGlyphs::AtlasGlyphs() = default;

@@ -22,9 +22,6 @@ std::span<const char32_t> All();
 /// pictograph of the table, `cp` itself for anything else.
 uint32_t AtlasCodePoint(uint32_t cp);
 
-/// Font files with the pictographs as outlines, tried in this order for each.
-std::span<const char *const> FontFiles();
-
 /// Rasterises the pictographs into an atlas. Reserve before the atlas is
 /// built, Paint after it is built and before its pixels are read as RGBA.
 class AtlasGlyphs
