@@ -231,8 +231,8 @@ const HelpEntry kHelpTable[] = {
     {48, FromCell<56>},
     {49, FromCell<66>},
     {50, StorageCommandLine},
-    {51, BagLine<51>},
-    {52, BagLine<52>},
+    {MENU_STORAGE_BAG_ID, BagLine<MENU_STORAGE_BAG_ID>},
+    {MENU_STORAGE_LIST_ID, BagLine<MENU_STORAGE_LIST_ID>},
     {56,
      [](int) {
          MenuHelpLines h = Help(68);
@@ -244,7 +244,6 @@ const HelpEntry kHelpTable[] = {
     {60, FromCellBySide<72>},
 };
 static_assert(sizeof kHelpTable / sizeof kHelpTable[0] == 32, "one rule per screen");
-static_assert(MENU_STORAGE_BAG_ID == 51 && MENU_STORAGE_LIST_ID == 52);
 
 const HelpEntry *FindRule(int id)
 {
