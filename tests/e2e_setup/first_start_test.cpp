@@ -5,6 +5,7 @@
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
 #include "host/setup.h"
+#include "support/copied_program.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,7 @@
 namespace
 {
 
-const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
+using setuptest::kTool;
 
 std::string Screens(void)
 {
@@ -103,16 +103,10 @@ long HelpDistance(const std::vector<uint8_t> &screen, int startup)
 
 TEST(FirstStart, SetupWindowThenTheStartUpSettings)
 {
-    const std::string d = vqtest::NewTempDir("first_start");
-    const std::string game = d + "/game", fb = d + "/fb";
-    for (const char *sub : {"/game", "/home", "/xdg", "/fb"})
-        std::filesystem::create_directories(d + sub);
-    std::filesystem::copy_file(kProgram, game + "/VantorQel");
-    std::filesystem::permissions(game + "/VantorQel", std::filesystem::perms::owner_all);
-    const std::string disc = vqtest::BuildDisc(game + "/boot", "--boot --format iso");
-    ASSERT_FALSE(disc.empty());
     // The boot disc is the dialog's only answer.
-    vqtest::WriteFile(d + "/dialogs.txt", disc + "\n");
+    const setuptest::CopiedProgram copy = setuptest::CopyProgram("first_start");
+    const std::string &d = copy.dir, &game = copy.game, &fb = copy.fb;
+    ASSERT_FALSE(copy.disc.empty());
 
     const std::string py = "python3 '" + kTool + "' ";
     OverlayLayout panel;
@@ -129,15 +123,8 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
                "/setup_key" + std::to_string(n) + ".png'\n";
     };
     const std::string script =
-        "#!/bin/sh\n"
-        "env -u LUMO_HEADLESS -u VQ_CONFIG_HOME HOME='" +
-        d + "/home' XDG_DATA_HOME='" + d + "/xdg' SDL3L_FILE_DIALOG_SCRIPT='" + d +
-        "/dialogs.txt' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video timeout "
-        "300 '" +
-        game + "/VantorQel' --frame-limit 600 </dev/null >'" + d + "/out.txt' 2>'" + d +
-        "/err.txt' &\n"
-        "game=$!\n" +
-        py + "wait-picture '" + fb + "' 60 || exit 3\n" +
+        setuptest::StartCopy(copy, "--frame-limit 600", 300) + py + "wait-picture '" + fb +
+        "' 60 || exit 3\n" +
         // The pointer waits in the screen's corner, outside both windows'
         // panels, so that no row is chosen by where it happens to rest. (Not
         // before the program is up: the server resets it when its last client
@@ -158,11 +145,8 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + "sleep 1\n" + py + "capture '" + fb +
         "' '" + Screens() + "/startup_settings.png' '" + d + "/settings.rgb'\n" +
         key("Escape", "Vantor Qel") + "wait $game\n";
-    vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
-    const int rc = vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fb + "' sh '" + d +
-                                   "/run.sh'",
-                               &out, &err);
+    const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     const std::string game_err = vqtest::ReadFile(d + "/err.txt");
     ASSERT_EQ(rc, 0) << err << game_err;
     // The expected pictures are painted here, with the program's own font.
