@@ -13,8 +13,6 @@ namespace
 
 enum : uint32_t {
     kPlayerHit = 0x4000,
-    kActorInterruptA = 0x40000,
-    kActorInterruptB = 0x80000,
 };
 enum { kActing = 2 };
 
@@ -80,12 +78,12 @@ int FieldFx_IsOwnerBusy(const PmInstance *instance, uint8_t gate)
     FieldActor *owner = instance->owner;
     if (!owner) return 0;
     if ((gate & FXGATE_ACTING) && owner->action < kActing) return 1;
-    if ((gate & FXGATE_INTERRUPT_B) && (owner->flags & kActorInterruptB)) {
-        owner->flags &= ~kActorInterruptB;
+    if ((gate & FXGATE_INTERRUPT_B) && (owner->flags & ACTOR_INTERRUPT_B)) {
+        owner->flags &= ~ACTOR_INTERRUPT_B;
         return 1;
     }
-    if ((gate & FXGATE_INTERRUPT_A) && (owner->flags & kActorInterruptA)) {
-        owner->flags &= ~kActorInterruptA;
+    if ((gate & FXGATE_INTERRUPT_A) && (owner->flags & ACTOR_INTERRUPT_A)) {
+        owner->flags &= ~ACTOR_INTERRUPT_A;
         return 1;
     }
     FieldFxRecord r;

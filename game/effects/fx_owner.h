@@ -33,8 +33,8 @@ int FieldFx_FindAssetAtShortPosition(const PmInstance *instance, int id, const i
 int FieldFx_TriggerActorHit(const PmInstance *instance);
 /// Controller gate bits.
 enum : uint8_t {
-    FXGATE_INTERRUPT_A = 1, // actor flag 0x40000 makes one busy call
-    FXGATE_INTERRUPT_B = 2, // actor flag 0x80000 makes one busy call
+    FXGATE_INTERRUPT_A = 1, // actor flag ACTOR_INTERRUPT_A makes one busy call
+    FXGATE_INTERRUPT_B = 2, // actor flag ACTOR_INTERRUPT_B makes one busy call
     FXGATE_ACTING = 4,      // busy while the owner is not acting
 };
 /// 1 when the owner of a controller instance with gate bits `gate` cannot

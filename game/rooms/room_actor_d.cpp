@@ -66,17 +66,14 @@ void Finish(PmInstance *instance)
 void ResolveTarget(RoomActorD *d)
 {
     if (FieldActor *t = RoomLib_BoundActor(&d->target_actor)) d->target = t->position;
-    int32_t rx, rz;
     if (d->reach) {
+        int32_t rx, rz;
         RoomLib_RotateYaw(FieldFx_VecToAngle(&d->start, &d->target), 0, d->reach >> 16, &rx, &rz);
         d->target.vx = WrapAdd(d->start.vx, RoomLib_Shl(rx, 16));
         d->target.vz = WrapAdd(d->start.vz, RoomLib_Shl(rz, 16));
     }
-    RoomLib_RotateYaw(FieldFx_VecToAngle(&d->start, &d->target), d->offsets[0], d->offsets[2], &rx,
-                      &rz);
-    d->target.vx = WrapAdd(d->target.vx, RoomLib_Shl(rx, 16));
+    RoomLib_AddTurnedOffset(&d->start, &d->target, d->offsets[0], d->offsets[2], 16);
     d->target.vy = WrapAdd(d->target.vy, RoomLib_Shl(d->offsets[1], 16));
-    d->target.vz = WrapAdd(d->target.vz, RoomLib_Shl(rz, 16));
 }
 
 // Turns the owner to the second point, or along its path.
@@ -104,7 +101,7 @@ void FirstStep(PmInstance *instance, RoomActorD *d, FieldActor *owner)
 {
     d->c.started = 1;
     instance->age = 0;
-    owner->flags &= ~(0x40000u | 0x80000u);
+    owner->flags &= ~(ACTOR_INTERRUPT_A | ACTOR_INTERRUPT_B);
     if (d->c.loops) RoomLib_MarkDriven(owner);
     d->start = owner->position;
     ResolveTarget(d);

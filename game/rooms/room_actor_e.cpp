@@ -56,15 +56,11 @@ void FirstStep(RoomActorE *e, FieldActor *owner)
 {
     e->frame = 1;
     e->c.started = 1;
-    owner->flags &= ~(0x40000u | 0x80000u);
+    owner->flags &= ~(ACTOR_INTERRUPT_A | ACTOR_INTERRUPT_B);
     if (e->c.loops) RoomLib_MarkDriven(owner);
     e->start = owner->position;
     if (FieldActor *t = RoomLib_BoundActor(&e->target_actor)) e->target = t->position;
-    int32_t rx, rz;
-    RoomLib_RotateYaw(FieldFx_VecToAngle(&e->start, &e->target), e->offset[0] >> 12,
-                      e->offset[2] >> 12, &rx, &rz);
-    e->target.vx = WrapAdd(e->target.vx, RoomLib_Shl(rx, 12));
-    e->target.vz = WrapAdd(e->target.vz, RoomLib_Shl(rz, 12));
+    RoomLib_AddTurnedOffset(&e->start, &e->target, e->offset[0] >> 12, e->offset[2] >> 12, 12);
     if (e->frames == 0)
         e->frames = int16_t(
             div0(RoomLib_Shl(FieldFx_GetFixedDistance3D(&e->start, &e->target), 16), e->speed) + 1);

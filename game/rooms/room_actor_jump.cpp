@@ -69,7 +69,7 @@ void StartJump(RoomJump *j, FieldActor *owner)
 {
     j->c.started = 1;
     j->interrupted = 0;
-    owner->flags = (owner->flags & ~(0x40000u | 0x80000u)) | ACTOR_AIRBORNE;
+    owner->flags = (owner->flags & ~(ACTOR_INTERRUPT_A | ACTOR_INTERRUPT_B)) | ACTOR_AIRBORNE;
     if (j->c.loops) RoomLib_MarkDriven(owner);
 }
 
@@ -82,11 +82,7 @@ Vector Landing(RoomJump *j, const FieldActor *owner, bool player_y)
         t = a->position;
     else if (player_y && t.vy == -1)
         t.vy = RoomLib_TargetY(-1);
-    int32_t rx, rz;
-    RoomLib_RotateYaw(FieldFx_VecToAngle(&owner->position, &t), j->offset[0] >> 12,
-                      j->offset[2] >> 12, &rx, &rz);
-    t.vx = WrapAdd(t.vx, RoomLib_Shl(rx, 12));
-    t.vz = WrapAdd(t.vz, RoomLib_Shl(rz, 12));
+    RoomLib_AddTurnedOffset(&owner->position, &t, j->offset[0] >> 12, j->offset[2] >> 12, 12);
     return t;
 }
 

@@ -22,17 +22,11 @@ struct RoomPush {
 };
 static_assert(sizeof(RoomPush) <= PM_SMALL_SLOT_BYTES, "class A fits a small slot");
 
-constexpr uint32_t kInterrupts = 0x40000 | 0x80000;
+constexpr uint32_t kInterrupts = ACTOR_INTERRUPT_A | ACTOR_INTERRUPT_B;
 
 RoomPush *P(PmInstance *instance)
 {
     return reinterpret_cast<RoomPush *>(instance);
-}
-
-void End(PmInstance *instance)
-{
-    instance->state = PM_STOP_REQUESTED;
-    RoomLib_WriteWord(&P(instance)->c.report, 0);
 }
 
 void Push(PmInstance *instance)
@@ -42,7 +36,7 @@ void Push(PmInstance *instance)
     if (!player) return;
     if (player->action >= 4 || (player->flags & kInterrupts)) {
         player->flags &= ~kInterrupts;
-        End(instance);
+        RoomLib_Stop(instance);
         return;
     }
     int32_t rx, rz;
@@ -50,7 +44,7 @@ void Push(PmInstance *instance)
     player->position.vx = WrapAdd(player->position.vx, RoomLib_Shl(rx, 12));
     player->position.vz = WrapAdd(player->position.vz, RoomLib_Shl(rz, 12));
     p->speed = WrapSub(p->speed, p->deceleration);
-    if (p->speed < 0) End(instance);
+    if (p->speed < 0) RoomLib_Stop(instance);
     if (p->turn_rate)
         player->rotation.vy =
             int16_t(FieldFx_TurnToward(player->rotation.vy, p->facing_yaw, p->turn_rate));
@@ -126,7 +120,7 @@ int RoomLib_UpdateHandlerA(PmInstance *instance)
 
 int RoomLib_ReleaseHandlerA(PmInstance *instance)
 {
-    End(instance);
+    RoomLib_Stop(instance);
     return 0;
 }
 

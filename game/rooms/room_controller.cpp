@@ -6,13 +6,15 @@
 #include "game/effects/fx_record.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/effects/fx_math.h"
-#include "game/gameplay/combat_record.h"
+#include "game/render/render_object.h"
 #include "game/runtime/actors.h"
 #include "vq/bytes_le.h"
 #include "lumo/libgte.h"
 
 namespace
 {
+
+constexpr uint32_t kPlayerHit = 0x4000; // the player's status word
 
 bool Live(const FieldActor *actor, uint16_t serial)
 {
@@ -99,20 +101,19 @@ void RoomLib_MarkRecord(FieldActor *a, uint32_t bits)
 
 void RoomLib_HitPlayer(void)
 {
-    if (g_PlayerEntity && g_PlayerEntity->combat_record)
-        static_cast<CombatRecord *>(g_PlayerEntity->combat_record)->status |= 0x4000;
+    RoomLib_MarkRecord(g_PlayerEntity, kPlayerHit);
 }
 
 void RoomLib_Unhold(FieldActor *a)
 {
     a->flags &= ~uint32_t(ACTOR_NO_MODEL_MATRIX);
-    a->render.flags &= uint16_t(~0x400u);
+    a->render.flags &= uint16_t(~RENDER_FLAG_HELD);
 }
 
 void RoomLib_Hold(FieldActor *a)
 {
     a->flags |= ACTOR_NO_MODEL_MATRIX;
-    a->render.flags |= 0x400;
+    a->render.flags |= RENDER_FLAG_HELD;
 }
 
 void RoomLib_StartLoop(const Vector *start, const Vector *target, int32_t acceleration,
@@ -163,12 +164,16 @@ uint8_t *RoomLib_Trigger(FieldActor *a)
 
 void RoomLib_Finish(PmInstance *instance, int finish_trigger)
 {
-    RoomController *c = RoomLib_ControllerOf(instance);
-    instance->state = PM_STOP_REQUESTED;
     instance->arg_b = 0;
     if (finish_trigger)
         if (uint8_t *t = RoomLib_Trigger(instance->owner)) *t = 4;
-    RoomLib_WriteWord(&c->report, 0);
+    RoomLib_Stop(instance);
+}
+
+void RoomLib_Stop(PmInstance *instance)
+{
+    instance->state = PM_STOP_REQUESTED;
+    RoomLib_WriteWord(&RoomLib_ControllerOf(instance)->report, 0);
 }
 
 void RoomLib_RotateYaw(int a, int32_t x, int32_t z, int32_t *rx, int32_t *rz)
@@ -176,6 +181,14 @@ void RoomLib_RotateYaw(int a, int32_t x, int32_t z, int32_t *rx, int32_t *rz)
     const int64_t c = rcos(a & 0xFFF), s = rsin(a & 0xFFF);
     *rx = int32_t((c * x + s * z) >> 12);
     *rz = int32_t((-s * x + c * z) >> 12);
+}
+
+void RoomLib_AddTurnedOffset(const Vector *from, Vector *target, int32_t x, int32_t z, int shift)
+{
+    int32_t rx, rz;
+    RoomLib_RotateYaw(FieldFx_VecToAngle(from, target), x, z, &rx, &rz);
+    target->vx = WrapAdd(target->vx, RoomLib_Shl(rx, shift));
+    target->vz = WrapAdd(target->vz, RoomLib_Shl(rz, shift));
 }
 
 int32_t RoomLib_TargetY(int64_t y)

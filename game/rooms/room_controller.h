@@ -89,6 +89,8 @@ uint8_t *RoomLib_Trigger(FieldActor *a);
 /// Finishing shared by the controllers: state 4, phase byte 0, report 0;
 /// the trigger entry is marked finished when `finish_trigger` is set.
 void RoomLib_Finish(PmInstance *instance, int finish_trigger);
+/// The plain stop: state 4, report 0.
+void RoomLib_Stop(PmInstance *instance);
 
 /// v << n wrapped to 32 bits.
 inline int32_t RoomLib_Shl(int32_t v, int n)
@@ -143,3 +145,7 @@ void RoomLib_Hold(FieldActor *a);
 
 /// (x, z) rotated by yaw `a`: x' = (cos x + sin z) >> 12, z' = (-sin x + cos z) >> 12.
 void RoomLib_RotateYaw(int a, int32_t x, int32_t z, int32_t *rx, int32_t *rz);
+/// Moves `target` in x and z by the offset (x, z) turned by the yaw from
+/// `from` to `target`, the turned offset taken in units of 1 << `shift`
+/// (32-bit arithmetic).
+void RoomLib_AddTurnedOffset(const Vector *from, Vector *target, int32_t x, int32_t z, int shift);

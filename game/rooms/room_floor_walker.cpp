@@ -34,12 +34,6 @@ RoomFloorWalker *G(PmInstance *instance)
     return reinterpret_cast<RoomFloorWalker *>(instance);
 }
 
-void End(PmInstance *instance)
-{
-    instance->state = PM_STOP_REQUESTED;
-    RoomLib_WriteWord(&G(instance)->c.report, 0);
-}
-
 // The first polygon edge (previous vertex p, vertex i) the point lies
 // outside of; false when it is inside (or there is no polygon).
 bool Blocked(int32_t x, int32_t z, int *p_out, int *i_out)
@@ -86,14 +80,14 @@ void Hop(PmInstance *instance)
     if (!g->c.started) {
         g->c.started = 1;
         owner->velocity.vy = owner->gravity.vy = 0;
-        owner->flags &= ~0x40000u;
+        owner->flags &= ~ACTOR_INTERRUPT_A;
         g->heading = uint16_t(owner->rotation.vy);
         g->vertical = g->hop_velocity;
     }
     if (owner->action < 2) return;
-    if (owner->flags & 0x40000u) {
+    if (owner->flags & ACTOR_INTERRUPT_A) {
         g->heading = uint16_t((g->heading & 0xFFF) ^ 0x800);
-        owner->flags &= ~0x40000u;
+        owner->flags &= ~ACTOR_INTERRUPT_A;
     }
     if (g->squash_count) return;
     int32_t x, z;
@@ -131,7 +125,7 @@ void Carried(PmInstance *instance)
     RoomFloorWalker *g = G(instance);
     FieldActor *owner = instance->owner, *carrier = RoomLib_BoundActor(&g->carrier);
     if (!carrier) {
-        End(instance); // the carrier is gone
+        RoomLib_Stop(instance); // the carrier is gone
         return;
     }
     int32_t at[3];
@@ -148,7 +142,7 @@ void Carried(PmInstance *instance)
         Entity_WriteFieldByCmd(owner, 44, 0);
         Entity_WriteFieldByCmd(owner, 95, 0);
     }
-    End(instance);
+    RoomLib_Stop(instance);
 }
 
 } // namespace
@@ -186,7 +180,7 @@ int RoomLib_ConfigureHandlerG(PmInstance *instance, int get, int number, intptr_
         return 0;
     }
     if (number == 0) {
-        if (!RoomLib_BindActor(&g->carrier, int32_t(x), int32_t(y))) End(instance);
+        if (!RoomLib_BindActor(&g->carrier, int32_t(x), int32_t(y))) RoomLib_Stop(instance);
     } else if (number == 4) {
         g->speed = int32_t(x);
     } else if (number == 12) {
@@ -227,7 +221,7 @@ int RoomLib_UpdateHandlerG(PmInstance *instance)
 
 int RoomLib_ReleaseHandlerG(PmInstance *instance)
 {
-    End(instance);
+    RoomLib_Stop(instance);
     return 0;
 }
 

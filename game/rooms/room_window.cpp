@@ -65,11 +65,8 @@ void FirstStep(PmInstance *instance, RoomWindow *w, FieldActor *owner, FieldActo
     w->start = Vector{WrapAdd(parent->position.vx, RoomLib_Shl(rx, 16)), parent->position.vy,
                       WrapAdd(parent->position.vz, RoomLib_Shl(rz, 16)), 0};
     if (FieldActor *t = RoomLib_BoundActor(&w->target_actor)) w->target = t->position;
-    RoomLib_RotateYaw(FieldFx_VecToAngle(&w->start, &w->target), w->offsets[0], w->offsets[2], &rx,
-                      &rz);
-    w->target.vx = WrapAdd(w->target.vx, RoomLib_Shl(rx, 16));
+    RoomLib_AddTurnedOffset(&w->start, &w->target, w->offsets[0], w->offsets[2], 16);
     w->target.vy = WrapAdd(w->target.vy, RoomLib_Shl(w->offsets[1], 16));
-    w->target.vz = WrapAdd(w->target.vz, RoomLib_Shl(rz, 16));
     RoomLib_StartLoop(&w->start, &w->target, w->acceleration, &w->angular_rate, &w->phase);
     int16_t angles[3];
     FieldFx_FixedVecToLookAngles(&w->start, &w->target, angles);

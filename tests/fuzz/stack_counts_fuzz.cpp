@@ -18,11 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int lax = ms::StackCountsReadable(rec, 0);
     if (strict && !lax) std::abort();
     if (!lax) return 0;
-    uint8_t table[3][256] = {};
-    const uint8_t *e = rec + ms::kStackPairsAt;
-    for (int list = 0; list < 3; list++)
-        for (int i = 0; i < rec[list]; i++, e += 2)
-            table[list][e[0]] = e[1];
+    uint8_t table[3][256];
+    memset(table, 0xEE, sizeof table); // whatever the table held before
+    ms::StackCountsToTable(rec, table);
     int stacks = 0;
     for (int list = 0; list < 3; list++) {
         if (table[list][0] != 0) std::abort();

@@ -25,18 +25,20 @@ class Loot : public ModsTest
     void SetUp() override
     {
         ModsTest::SetUp();
-        *vq_loot_record() = VqLootRecord{};
-        vq_loot_record()->preset = 1;
-        g_vq_wallet = VqWalletState{};
-        g_vq_loot_enabled = 1;
+        reset_wallet();
     }
     void TearDown() override
+    {
+        reset_wallet();
+        ModsTest::TearDown();
+    }
+    // The wallet as the program starts: balance 0, "Normal", economy on.
+    static void reset_wallet()
     {
         *vq_loot_record() = VqLootRecord{};
         vq_loot_record()->preset = 1;
         g_vq_wallet = VqWalletState{};
         g_vq_loot_enabled = 1;
-        ModsTest::TearDown();
     }
     static const VqJunkApi *junk()
     {

@@ -15,20 +15,6 @@ namespace
 
 namespace ms = vq::modsave;
 
-std::string card_file(const char *name)
-{
-    return ModsTest::dir_path("cards/") + name;
-}
-
-std::string companion_file(const std::string &card)
-{
-    const long gen = disk_state(card);
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, ".%08lx.vqx", gen);
-    const size_t slash = card.rfind('/');
-    return card.substr(0, slash + 1) + ".vq-ext/" + card.substr(slash + 1) + suffix;
-}
-
 // Offset of a section's data in a companion file, or 0.
 size_t section_at(const Bytes &comp, const char *name)
 {
@@ -47,7 +33,7 @@ size_t section_at(const Bytes &comp, const char *name)
 // refuse it.
 void rewrite_section_byte(const std::string &card_path, const char *name, size_t at, uint8_t value)
 {
-    const std::string comp_path = companion_file(card_path);
+    const std::string comp_path = ModsTest::companion_path(card_path);
     Bytes comp = read_file(comp_path);
     const size_t off = section_at(comp, name);
     ASSERT_NE(off, 0u);
@@ -114,9 +100,9 @@ TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
     ASSERT_EQ(vq_econ_store_apply(&steady), 0);
     ASSERT_EQ(save_game("bu00:BASLUS-DAMAGED"), 0);
     // The in-use marker 2: a section no writer makes.
-    rewrite_section_byte(card_file("BASLUS-DAMAGED"), ms::kPolicySectionName, ms::kPolicyInUseAt,
+    rewrite_section_byte(card_path("BASLUS-DAMAGED"), ms::kPolicySectionName, ms::kPolicyInUseAt,
                          2);
-    const Bytes kept = read_file(companion_file(card_file("BASLUS-DAMAGED")));
+    const Bytes kept = read_file(companion_path(card_path("BASLUS-DAMAGED")));
     const size_t at = section_at(kept, ms::kPolicySectionName);
     const Bytes section(kept.begin() + long(at), kept.begin() + long(at + ms::kPolicySectionSize));
 
@@ -134,7 +120,7 @@ TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
 
     // Saved again, the section holds the same bytes.
     ASSERT_EQ(save_game("bu00:BASLUS-RESAVED"), 0);
-    const Bytes again = read_file(companion_file(card_file("BASLUS-RESAVED")));
+    const Bytes again = read_file(companion_path(card_path("BASLUS-RESAVED")));
     const size_t at2 = section_at(again, ms::kPolicySectionName);
     ASSERT_NE(at2, 0u);
     EXPECT_EQ(Bytes(again.begin() + long(at2), again.begin() + long(at2 + ms::kPolicySectionSize)),

@@ -339,22 +339,6 @@ TEST(StackRecord, SectionCheckReadsOnlyTheRuns)
 namespace
 {
 
-std::string card_path(const char *name)
-{
-    return ModsTest::dir_path("cards/") + name;
-}
-
-// The companion file a card on disk links to; empty when it links none.
-Bytes companion_of(const std::string &card)
-{
-    const long gen = disk_state(card);
-    if (gen <= 0) return {};
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, ".%08lx.vqx", gen);
-    const size_t slash = card.rfind('/');
-    return read_file(card.substr(0, slash + 1) + ".vq-ext/" + card.substr(slash + 1) + suffix);
-}
-
 bool holds(const Bytes &bytes, const char *text)
 {
     return std::search(bytes.begin(), bytes.end(), text, text + strlen(text)) != bytes.end();
@@ -374,11 +358,11 @@ TEST_F(Stacks, NoSectionBeforeTheFirstStack)
 {
     set_bag(0, 6);
     ASSERT_EQ(save_game("bu00:BASLUS-NOSTACK"), 0);
-    EXPECT_FALSE(holds(companion_of(card_path("BASLUS-NOSTACK")), "vq_stacks/counts"));
+    EXPECT_FALSE(holds(read_file(companion_path(card_path("BASLUS-NOSTACK"))), "vq_stacks/counts"));
     set_bag(1, 6);
     vq_hook_dispatch(VQ_HOOK_INVENTORY_REBUILD, nullptr);
     ASSERT_EQ(save_game("bu00:BASLUS-ONESTACK"), 0);
-    EXPECT_TRUE(holds(companion_of(card_path("BASLUS-ONESTACK")), "vq_stacks/counts"));
+    EXPECT_TRUE(holds(read_file(companion_path(card_path("BASLUS-ONESTACK"))), "vq_stacks/counts"));
 }
 
 TEST_F(Stacks, LegacyCountsMoveToTheCompanion)
@@ -399,7 +383,7 @@ TEST_F(Stacks, LegacyCountsMoveToTheCompanion)
     ASSERT_EQ(save_game("bu00:BASLUS-MOVED"), 0);
     const Bytes card = read_file(card_path("BASLUS-MOVED"));
     EXPECT_TRUE(tail_record(card.data() + 7312, ref_fnv("vq_stacks.counts")).empty());
-    EXPECT_TRUE(holds(companion_of(card_path("BASLUS-MOVED")), "vq_stacks/counts"));
+    EXPECT_TRUE(holds(read_file(companion_path(card_path("BASLUS-MOVED"))), "vq_stacks/counts"));
 }
 
 TEST_F(Stacks, CompanionEntriesWinOverALegacyRecord)

@@ -225,6 +225,17 @@ inline int StackCountsReadable(const uint8_t *rec, int strict, int min_extra = 1
     return 1;
 }
 
+/// The extra copies of a readable record per run and item (item 0 unused),
+/// the rest 0; a later pair of one item wins.
+inline void StackCountsToTable(const uint8_t *rec, uint8_t table[3][256])
+{
+    memset(table, 0, 3 * 256);
+    const uint8_t *e = rec + kStackPairsAt;
+    for (int list = 0; list < 3; list++)
+        for (int i = 0; i < rec[list]; i++, e += 2)
+            table[list][e[0]] = e[1];
+}
+
 // Economy playstyle of a save: the companion section the economy mod keeps
 // (engine, route, thirteen u16 settings, key length, algorithm, key, the
 // 72-byte progress block, an in-use marker).

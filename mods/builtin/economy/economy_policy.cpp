@@ -70,7 +70,7 @@ static int price_valid(int price)
     return price == 75 || price == 100 || price == 125;
 }
 
-int settings_valid(const VqEconomyPolicy *p)
+int vq_econ_settings_valid(const VqEconomyPolicy *p)
 {
     if (p->algorithm != 1 || p->reserved != 0) return VQ_ECON_ALGORITHM;
     if (p->route > 1) return VQ_ECON_ROUTE;
@@ -104,7 +104,7 @@ int vq_econ_validate(const VqEconomyPolicy *p)
     if (p == nullptr || p->engine >= 2) return VQ_ECON_ENGINE;
     if (!key_valid(p->key)) return VQ_ECON_KEY;
     if (p->engine == 0) return VQ_ECON_OK;
-    return settings_valid(p);
+    return vq_econ_settings_valid(p);
 }
 
 int vq_econ_builtin_count(void)

@@ -122,7 +122,8 @@ typedef struct VqEconomyContext {
 
 const char *vq_econ_reason(int code);
 int vq_econ_validate(const VqEconomyPolicy *policy);
-int settings_valid(const VqEconomyPolicy *policy);
+/// The settings part of vq_econ_validate (engine and key aside): a result code.
+int vq_econ_settings_valid(const VqEconomyPolicy *policy);
 int vq_econ_builtin_count(void);
 const char *vq_econ_builtin_name(int index);
 int vq_econ_builtin(int index, int price, VqEconomyPolicy *out);

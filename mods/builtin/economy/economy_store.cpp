@@ -47,7 +47,7 @@ int vq_econ_state_validate(const VqEconomyState *s)
                    ? VQ_ECON_OK
                    : VQ_ECON_DAMAGED;
     int code = vq_econ_validate(&s->policy);
-    if (code == VQ_ECON_OK) code = settings_valid(&s->policy); // also for Enhanced
+    if (code == VQ_ECON_OK) code = vq_econ_settings_valid(&s->policy); // also for Enhanced
     if (code != VQ_ECON_OK) return code;
     const VqEconomyProgress *p = &s->progress;
     if (p->carry > kCarryMax || p->next_event == 0 || p->payment_word == 0 || p->rare_word == 0 ||

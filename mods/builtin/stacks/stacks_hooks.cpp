@@ -3,6 +3,8 @@
 // rebuild merges, moves between the bag and storage respect stacks and a
 // stacked slot shows its copy count. Every handler answers 0 (the game goes
 // its own way) while the toggle is off or no game is loaded.
+#include <vq/mod_save_format.h>
+
 #include "game/gameplay/inventory.h"
 #include "game/gameplay/inventory_move.h"
 #include "game/gameplay/inventory_select.h"
@@ -10,6 +12,8 @@
 #include "game/gameplay/menu_screens.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/stacks/stacks_model.h"
+
+namespace ms = vq::modsave;
 
 // Payloads as the game's dispatch sites lay them out.
 struct RemovePayload {
@@ -49,10 +53,8 @@ int vq_on_remove(void *payload, void *)
     RemovePayload *p = static_cast<RemovePayload *>(payload);
     const int list = vq_list_of(g_InvItemPtr);
     if (list < 0 || p->slot < 0 || p->slot >= vq_list_length(list)) return 0;
+    if (!vq_takes_extra(list, p->slot)) return 0;
     const int code = vq_list_get(list, p->slot);
-    if (!vq_stackable(uint32_t(code)) || g_vq_stack_counts[list][code] == 0 ||
-        vq_find(list, code) != p->slot)
-        return 0;
     g_vq_stack_counts[list][code]--;
     p->removed = code;
     return 1;
@@ -161,8 +163,8 @@ int vq_on_transfer(void *payload, void *)
     if (from_storage) {
         const int g = stored;
         if (vq_stackable(uint32_t(g)) && vq_find(VQ_LIST_BAG, g) >= 0 && vq_find(list, g) == s &&
-            g_vq_stack_counts[VQ_LIST_BAG][g] <= 97 && vq_reserve_room(VQ_LIST_BAG, g) &&
-            vq_save_gate()) {
+            g_vq_stack_counts[VQ_LIST_BAG][g] < ms::kStackExtraMax &&
+            vq_reserve_room(VQ_LIST_BAG, g) && vq_save_gate()) {
             if (g_vq_stack_counts[list][g] != 0)
                 g_vq_stack_counts[list][g]--;
             else
@@ -198,9 +200,7 @@ int vq_on_slot_drawn(void *payload, void *)
     const SlotDrawnPayload *p = static_cast<const SlotDrawnPayload *>(payload);
     const int list = vq_list_of(p->list);
     if (list < 0 || p->slot < 0 || p->slot >= vq_list_length(list)) return 0;
-    const int code = vq_list_get(list, p->slot);
-    if (code < 1 || code > 255 || vq_find(list, code) != p->slot) return 0;
-    const int n = g_vq_stack_counts[list][code];
+    const int n = vq_count(list, p->slot) - 1;
     if (n == 0) return 0;
     Draw_StatePush();
     Draw_OffsetCursor(86, 5);

@@ -101,11 +101,7 @@ static int vq_on_load(void *, void *)
     VqRecordQuery state;
     if (vq_save_query_record(ms::kStackRecordName, &state) == 0 && (state.flags & 4) != 0)
         adopt_legacy();
-    memset(g_vq_stack_counts, 0, sizeof g_vq_stack_counts);
-    const uint8_t *e = s_record + ms::kStackPairsAt;
-    for (int list = 0; list < VQ_LISTS; list++)
-        for (int i = 0; i < s_record[list]; i++, e += 2)
-            g_vq_stack_counts[list][e[0]] = e[1]; // a later pair of one code wins
+    ms::StackCountsToTable(s_record, g_vq_stack_counts);
     vq_merge_all();
     return 0;
 }

@@ -38,7 +38,11 @@ int vq_stackable(uint32_t code);
 /// item 20 too (the Junk rule is vq_stackable's).
 int vq_plain_class(uint32_t code);
 int vq_find(int list, int code);
+/// Copies a slot holds: 1 + the stack's extra copies when it carries one, else 1.
 int vq_count(int list, int slot);
+/// 1 when the slot (in range) carries a stack of a stackable code with extra
+/// copies: one can come off and the slot keeps its own.
+int vq_takes_extra(int list, int slot);
 /// 1 while a new stack may be made (at most 99 exist).
 int vq_budget_ok(void);
 /// 1 when a raised count can be saved (tail mode, or the section enables).

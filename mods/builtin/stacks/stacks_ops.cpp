@@ -3,6 +3,8 @@
 // panel rows that read or fill the table.
 #include <stdio.h>
 
+#include <vq/mod_save_format.h>
+
 #include "game/gameplay/inventory.h"
 #include "game/runtime/resident.h"
 #include "mods/builtin/stacks/stacks_model.h"
@@ -15,8 +17,8 @@ uint8_t g_vq_stack_counts[VQ_LISTS][256];
 int g_vq_stacks_enabled = 1;
 uint8_t g_vq_stacks_in_tail;
 
-static const int kFullCount = 98; // a full stack: 98 extra copies and the slot's own
-static const int kStackMax = 100;
+static const int kFullCount = vq::modsave::kStackExtraMax;
+static const int kStackMax = vq::modsave::kStackPairMax; // the record holds this many stacks
 
 static uint8_t *list_items(int list)
 {
@@ -104,6 +106,11 @@ int vq_count(int list, int slot)
     const int code = vq_list_get(list, slot);
     if (code < 1 || code > 255 || vq_find(list, code) != slot) return 1;
     return g_vq_stack_counts[list][code] + 1;
+}
+
+int vq_takes_extra(int list, int slot)
+{
+    return vq_stackable(uint32_t(vq_list_get(list, slot))) && vq_count(list, slot) > 1;
 }
 
 static int stack_count(void)
@@ -213,10 +220,8 @@ int vq_store_copies(int list, int code, int k, int slot)
 
 int vq_take_one(int list, int s, int n)
 {
+    if (!vq_takes_extra(list, s)) return 0;
     const int b = vq_list_get(list, s);
-    if (b < 1 || b > 255 || !vq_stackable(uint32_t(b)) || g_vq_stack_counts[list][b] == 0 ||
-        vq_find(list, b) != s)
-        return 0;
     const int d = vq_list_get(VQ_LIST_BAG, n);
     if (d == b) return -1;
     if (d >= 1 && d <= 255 && vq_stackable(uint32_t(d))) {

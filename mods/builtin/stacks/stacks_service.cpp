@@ -1,16 +1,15 @@
 // The service "stacks": other mods count, add and take copies with stacks
 // taken into account.
+#include <vq/mod_save_format.h>
+
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/builtin/vq_services.h"
+
+namespace ms = vq::modsave;
 
 static int in_list(uint32_t list, int32_t slot)
 {
     return list < VQ_LISTS && slot >= 0 && slot < vq_list_length(int(list));
-}
-
-static int carries_stack(int list, int slot, int code)
-{
-    return code >= 1 && code <= 255 && vq_find(list, code) == slot;
 }
 
 static uint32_t vq_api_count(uint32_t list, int32_t slot)
@@ -18,9 +17,7 @@ static uint32_t vq_api_count(uint32_t list, int32_t slot)
     if (!in_list(list, slot)) return 0;
     const int code = int16_t(vq_list_get(int(list), slot)); // ItemIds are signed
     if (code <= 0) return 0;
-    if (vq_stacks_active() && carries_stack(int(list), slot, code))
-        return g_vq_stack_counts[list][code] + 1u;
-    return 1;
+    return vq_stacks_active() ? uint32_t(vq_count(int(list), slot)) : 1;
 }
 
 static uint32_t vq_api_total(uint32_t list, uint32_t code)
@@ -39,7 +36,7 @@ static uint32_t vq_api_can_add(uint32_t list, uint32_t code)
 {
     if (list >= VQ_LISTS || code == 0) return 0;
     if (vq_stacks_active() && code <= 255 && vq_stackable(code) &&
-        vq_find(int(list), int(code)) >= 0 && g_vq_stack_counts[list][code] < 98)
+        vq_find(int(list), int(code)) >= 0 && g_vq_stack_counts[list][code] < ms::kStackExtraMax)
         return 1;
     return vq_find(int(list), 0) >= 0;
 }
@@ -60,8 +57,7 @@ static uint32_t vq_api_take(uint32_t list, int32_t slot)
     if (!in_list(list, slot)) return 0;
     const int code = int16_t(vq_list_get(int(list), slot)); // ItemIds are signed
     if (code <= 0) return 0;
-    if (vq_stacks_active() && vq_stackable(uint32_t(code)) && g_vq_stack_counts[list][code] != 0 &&
-        vq_find(int(list), code) == slot) {
+    if (vq_stacks_active() && vq_takes_extra(int(list), slot)) {
         g_vq_stack_counts[list][code]--;
         return 1;
     }

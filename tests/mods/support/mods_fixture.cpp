@@ -1,5 +1,6 @@
 #include "support/mods_fixture.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <fstream>
@@ -29,6 +30,21 @@ const SaveDir &ModsTest::dir()
         map_cards(d);
     }
     return d;
+}
+
+std::string ModsTest::card_path(const char *name)
+{
+    return dir_path("cards/") + name;
+}
+
+std::string ModsTest::companion_path(const std::string &card)
+{
+    const long gen = disk_state(card);
+    if (gen <= 0) return {};
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".%08lx.vqx", gen);
+    const size_t slash = card.rfind('/');
+    return card.substr(0, slash + 1) + ".vq-ext/" + card.substr(slash + 1) + suffix;
 }
 
 void ModsTest::new_game()

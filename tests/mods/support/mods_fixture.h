@@ -17,6 +17,10 @@ class ModsTest : public ::testing::Test
   public:
     static const SaveDir &dir();
     static std::string dir_path(const char *name) { return dir().path(name); }
+    /// The file of the card "bu00:NAME".
+    static std::string card_path(const char *name);
+    /// The companion file a card on disk links to; empty when it links none.
+    static std::string companion_path(const std::string &card);
 
   protected:
     void SetUp() override;
