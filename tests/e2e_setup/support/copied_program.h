@@ -45,9 +45,11 @@ inline std::string StartCopy(const CopiedProgram &c, const std::string &args, in
     return "#!/bin/sh\n"
            "env -u LUMO_HEADLESS -u VQ_CONFIG_HOME HOME='" +
            c.dir + "/home' XDG_DATA_HOME='" + c.dir + "/xdg' SDL3L_FILE_DIALOG_SCRIPT='" + c.dir +
-           "/dialogs.txt' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video timeout " +
+           "/dialogs.txt' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video "
+           "timeout " +
            std::to_string(seconds) + " '" + c.game + "/VantorQel' " + args + " </dev/null >'" +
-           c.dir + "/out.txt' 2>'" + c.dir + "/err.txt' &\n"
+           c.dir + "/out.txt' 2>'" + c.dir +
+           "/err.txt' &\n"
            "game=$!\n";
 }
 
