@@ -71,6 +71,7 @@ class Script:
         labels, at = {}, 0
         for item in self.items:
             if isinstance(item, Label):
+                assert item.name not in labels, 'label %s placed twice' % item.name
                 labels[item.name] = at
             else:
                 at += 8 + 4 * len(item[1])

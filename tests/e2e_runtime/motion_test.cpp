@@ -20,16 +20,10 @@ namespace
 {
 
 using nlohmann::json;
+using vqtest::ActorOfType;
 using vqtest::JsonLines;
 
 constexpr long kUnit = 65536;
-
-const json *ActorOfType(const json &line, int type)
-{
-    for (const json &actor : line["actors"])
-        if (actor["type"] == type) return &actor;
-    return nullptr;
-}
 
 TEST(Motion, ActorsWalkTurnAndStopAtTheWall)
 {

@@ -83,8 +83,15 @@ bool ControlledRun::Next(nlohmann::json *line)
 
 void ControlledRun::Advance(int vblanks, uint32_t buttons)
 {
+    char line[64];
+    std::snprintf(line, sizeof line, "advance %d 0x%x", vblanks, unsigned(buttons));
+    Command(line);
+}
+
+void ControlledRun::Command(const std::string &line)
+{
     if (!in_) return;
-    std::fprintf(in_, "advance %d 0x%x\n", vblanks, unsigned(buttons));
+    std::fprintf(in_, "%s\n", line.c_str());
     std::fflush(in_);
 }
 

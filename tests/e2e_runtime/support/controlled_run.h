@@ -35,6 +35,8 @@ class ControlledRun
     bool Next(nlohmann::json *line);
     /// Answers a pause: run `vblanks` more vblanks holding `buttons`.
     void Advance(int vblanks, uint32_t buttons = 0);
+    /// Answers a pause with another control command (`ot-dump PATH`, ...).
+    void Command(const std::string &line);
     /// SIGKILL, as a crash or a power cut would end the program.
     void Kill();
     /// Closes the input and waits; the exit status (-1 when killed or lost).

@@ -74,4 +74,11 @@ Tone MeasureTone(const std::string &raw, int from, int to, int threshold)
     return t;
 }
 
+const nlohmann::json *ActorOfType(const nlohmann::json &line, int type)
+{
+    for (const nlohmann::json &actor : line["actors"])
+        if (actor["type"] == type) return &actor;
+    return nullptr;
+}
+
 } // namespace vqtest

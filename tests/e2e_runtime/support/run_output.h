@@ -28,6 +28,8 @@ Frame ReadPpm(const std::string &bytes);
 std::vector<nlohmann::json> JsonLines(const std::string &out);
 /// The title's "title_input" lines of `out`, parsed.
 std::vector<nlohmann::json> TitleInputLines(const std::string &out);
+/// The first actor of actor type `type` in a control or end line, or null.
+const nlohmann::json *ActorOfType(const nlohmann::json &line, int type);
 
 /// A tone in a stereo 44100 Hz audio dump: the sound of its left channel
 /// from vblank `from` to vblank `to` (to < 0: the end), from the first to
