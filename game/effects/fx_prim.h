@@ -143,6 +143,9 @@ void Geo_ClipAlternatingArcPoint(int amplitude, int period, int step);
 
 /// Samples the track at `time` (prepares it on first use) into rgb[3].
 void FieldFx_SampleColorTrack(FieldFxColorTrack *track, uint8_t rgb[3], int time);
+/// Puts the track back as it was before its first use: the totals and the
+/// key frames and start frames that the first sample derives are cleared.
+void FieldFx_RewindColorTrack(FieldFxColorTrack *track);
 /// refill 0: shifts entries 0..n-1 up one and stores `point` as entry 0;
 /// otherwise (n <= 32766) writes the point into all n + 1 entries.
 void FieldFx_UpdatePointHistory(SVector *history, int count, const SVector *point, int refill);

@@ -48,6 +48,17 @@ void FieldFx_SampleColorTrack(FieldFxColorTrack *track, uint8_t rgb[3], int time
     LoadAverageCol(&k[i].r, &k[i + 1].r, 4096 - w, w, rgb);
 }
 
+void FieldFx_RewindColorTrack(FieldFxColorTrack *track)
+{
+    for (FieldFxColorKey *k = Keys(track);; ++k) {
+        k->frames = 0;
+        k->start = 0;
+        if (k->frame_byte == 0) break;
+    }
+    track->total = 0;
+    track->key_count = 0;
+}
+
 void FieldFx_UpdatePointHistory(SVector *history, int count, const SVector *point, int refill)
 {
     if (!history || !point || count < 0) return;

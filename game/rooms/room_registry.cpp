@@ -9,6 +9,7 @@
 #include "game/rooms/room_actors.h"
 #include "game/rooms/room_floor_walker.h"
 #include "game/rooms/room_grab.h"
+#include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_mirror.h"
 #include "game/rooms/room_window.h"
 

@@ -1,5 +1,6 @@
 // The room-module registry: its rules as data, resolution by triple, and
 // what installing and leaving a room does to the runner's tables.
+#include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
@@ -150,6 +151,66 @@ TEST_F(RoomInstall, EveryRuleWritesOnlyItsSlotAndLeavingClearsIt)
             ASSERT_EQ(g_FieldFxTaskPrograms[p], p + PM_TASK_CLASS >= 115 ? nullptr : &stock)
                 << p + PM_TASK_CLASS;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Leaves the grab programs' state as a visit to a grab room would.
+void DirtyGrabPrograms()
+{
+    g_RoomGrabSlot = 7;
+    g_RoomGrabPair[0] = 3, g_RoomGrabPair[1] = -4;
+    g_RoomGrabSweepSide = 2;
+    g_RoomGrabOrbitCentre[0] = 10, g_RoomGrabOrbitCentre[1] = -20, g_RoomGrabOrbitCentre[2] = 30;
+    uint8_t rgb[3];
+    FieldFx_SampleColorTrack(&g_RoomGrabTrailTrack.head, rgb, 12);
+}
+
+bool GrabProgramsClear()
+{
+    const RoomGrabColorTrack &t = g_RoomGrabTrailTrack;
+    bool keys_clear = true;
+    for (const FieldFxColorKey &k : t.keys)
+        keys_clear = keys_clear && k.frames == 0 && k.start == 0;
+    return g_RoomGrabSlot == 0 && g_RoomGrabPair[0] == 0 && g_RoomGrabPair[1] == 0 &&
+           g_RoomGrabSweepSide == 0 && g_RoomGrabOrbitCentre[0] == 0 &&
+           g_RoomGrabOrbitCentre[1] == 0 && g_RoomGrabOrbitCentre[2] == 0 && t.head.total == 0 &&
+           t.head.key_count == 0 && keys_clear;
+}
+
+TEST_F(RoomInstall, InstallingTheGrabClassClearsTheGrabProgramsState)
+{
+    struct Case {
+        const char *name;
+        int room, slot;
+        uint32_t address;
+        bool clears;
+    } cases[] = {
+        {"grab class of room 269", 269, 77, 0x801921C8, true},
+        {"grab class of room 411", 411, 77, 0x801921C8, true},
+        {"class E of room 14", 14, 75, 0x801931A4, false},
+        {"floor walker of room 145", 145, 79, 0x80193264, false},
+    };
+    for (const Case &c : cases) {
+        DirtyGrabPrograms();
+        ASSERT_FALSE(GrabProgramsClear()) << c.name;
+        const void *table = SceneRoom_ResolveScriptDescriptor(c.room, c.slot, c.address);
+        ASSERT_NE(table, nullptr) << c.name;
+        SceneRoom_InstallAndResetScriptDescriptor(c.room, c.slot, table);
+        EXPECT_EQ(GrabProgramsClear(), c.clears) << c.name;
+    }
+    RoomEffect_GrabResetPrograms();
+    // A rewound track derives its frames again: frame 8 starts the second key.
+    uint8_t rgb[3];
+    FieldFx_SampleColorTrack(&g_RoomGrabTrailTrack.head, rgb, 8);
+    EXPECT_EQ(g_RoomGrabTrailTrack.head.total, 24);
+    EXPECT_EQ(rgb[0], 200);
+    EXPECT_EQ(rgb[1], 200);
+    EXPECT_EQ(rgb[2], 0);
+    RoomEffect_GrabResetPrograms();
 }
 
 } // namespace

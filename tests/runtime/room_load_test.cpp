@@ -27,7 +27,7 @@ namespace
 
 struct RegistryCalls {
     int resets = 0, installs = 0;
-    int last_room = 0, last_slot = -1;
+    int reset_room = 0, last_room = 0, last_slot = -1;
     const void *last_table = nullptr;
 };
 RegistryCalls s_calls;
@@ -45,9 +45,10 @@ void Install(int room, int slot, const void *table)
     s_calls.last_slot = slot;
     s_calls.last_table = table;
 }
-void Reset(int)
+void Reset(int room)
 {
     ++s_calls.resets;
+    s_calls.reset_room = room;
 }
 
 uint32_t Token(const char *text)
@@ -137,6 +138,14 @@ TEST_F(RoomLoad, ARoomPublishesItsTablesModulesAndSounds)
     // Step sound of slot 1, value 0x123 (odd): u16 index 4 + 1 of both tables.
     EXPECT_EQ(g.step_sound_records[1][2] | g.step_sound_records[1][3] << 8, 0x123);
     EXPECT_EQ(g.step_sound_records[3][2] | g.step_sound_records[3][3] << 8, 0x123);
+}
+
+TEST_F(RoomLoad, ARoomWithAnEmptyListStillRunsItsRoomReset)
+{
+    ASSERT_EQ(Load(11), 0);
+    EXPECT_EQ(s_calls.resets, 1);
+    EXPECT_EQ(s_calls.reset_room, 11);
+    EXPECT_EQ(s_calls.installs, 0);
 }
 
 TEST_F(RoomLoad, TheSameRoomTwiceKeepsItsSoundBanks)
