@@ -223,6 +223,45 @@ TEST_F(Walker, EdgeTestWrapsAs32Bits)
     EXPECT_EQ(walker_.actor.position.vz, U(28990)) << "heading for the player";
 }
 
+// Dropped from joint 4 (20 units up) with a hop velocity of 4 units a frame
+// down and gravity 1: three falling frames, the landing, eight frames squashed
+// along a half sine (1.5 times wider and half as tall at the middle one),
+// then a hop up at the hop velocity reversed.
+TEST_F(Walker, LandsSquashesForItsFramesAndHopsBackUp)
+{
+    g_FloorPolygonVertices = nullptr;
+    g_FloorPolygonVertexCount = 0;
+    walker_.actor.scale = 4096;
+    Send(slot_, 12, 0x40000, 0x10000, 8);
+    Release(); // heading 0: the walker moves along -z
+    struct Step {
+        int y, z, k; // k: squash frame shown, -1 none
+    } trace[] = {
+        {-16, 20, -1}, {-11, 10, -1}, {-5, 0, -1}, {0, -10, 0}, // falls, lands
+        {0, -10, 1},   {0, -10, 2},   {0, -10, 3}, {0, -10, 4}, // sits squashed
+        {0, -10, 5},   {0, -10, 6},   {0, -10, 7},              //
+        {-4, -20, -1}, {-7, -30, -1},                           // hops up
+    };
+    int n = 0;
+    for (const Step &t : trace) {
+        Frame(slot_);
+        const FieldActor &a = walker_.actor;
+        EXPECT_EQ(a.position.vy, U(t.y)) << "frame " << n;
+        EXPECT_EQ(a.position.vz, U(t.z)) << "frame " << n;
+        EXPECT_EQ(a.render.matrix.t[1], t.y) << "frame " << n;
+        const int o = t.k < 0 ? 0 : rsin(256 * t.k);
+        EXPECT_EQ(a.render.matrix.m[0][0], 4096 + (o >> 1)) << "frame " << n;
+        EXPECT_EQ(a.render.matrix.m[1][1], 4096 - (o >> 1)) << "frame " << n;
+        EXPECT_EQ(a.render.matrix.m[2][2], 4096 + (o >> 1)) << "frame " << n;
+        if (t.k == 4) {
+            EXPECT_EQ(a.render.matrix.m[0][0], 6144) << "1.5 times wider at the middle frame";
+            EXPECT_EQ(a.render.matrix.m[1][1], 2048) << "half as tall";
+        }
+        ++n;
+    }
+    EXPECT_EQ(State(slot_), PM_RUNNING) << "hopping never ends by itself";
+}
+
 class Grab : public RoomClasses
 {
   protected:
