@@ -392,6 +392,10 @@ TEST_F(Mirror, CommandsAndFirstCall)
     Pm_SendCmd(slot_, 0, 3, 1, 0, 0);
     Pm_Start(slot_);
     EXPECT_EQ(owner_.actor.render.matrix.t[0], 77) << "no source: nothing transformed";
+    // Command 0 with the get flag binds nothing, even naming the source.
+    RoomEffect_MirrorSelect(Pm_Slot(slot_), 1, 0, 4, 0, 0);
+    Pm_Start(slot_);
+    EXPECT_EQ(owner_.actor.render.matrix.t[0], 77) << "binding asked with the get flag: ignored";
 }
 
 // The owner is the source moved by twice its distance from the line along

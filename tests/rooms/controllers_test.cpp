@@ -456,4 +456,75 @@ TEST_F(RoomControllers, PushSlowsDownAndEnds)
     EXPECT_EQ(report, 0);
 }
 
+// Arming on the owner's animation frame: class B needs the arm frame past
+// the previous frame, class C takes it at the previous frame too. An armed
+// controller moves from the frame after it arms.
+TEST_F(RoomControllers, ArmFrameIsStrictForTheThrowAndInclusiveForTheJump)
+{
+    struct Case {
+        const char *name;
+        int row, previous, current;
+        bool armed;
+    } cases[] = {
+        {"throw, arm frame = previous", ROOM_ACTOR_B, 5, 6, false},
+        {"throw, arm frame = current", ROOM_ACTOR_B, 4, 5, true},
+        {"jump, arm frame = previous", ROOM_ACTOR_C, 5, 6, true},
+        {"jump, arm frame = current", ROOM_ACTOR_C, 4, 5, true},
+        {"jump, arm frame passed", ROOM_ACTOR_C, 6, 7, false},
+    };
+    for (const Case &c : cases) {
+        FakeActor f, player;
+        fxtest::MakePlayer(&player, 50);
+        fxtest::MakeBare(&f);
+        f.actor.previous_frame = U(c.previous);
+        f.actor.frame = U(c.current);
+        const int s = Spawn(72, c.row, &f.actor);
+        Send(s, 10, 2, 0);
+        Send(s, 11, 5, -1);
+        Send(s, 12, 0x40000);      // the throw rises
+        Send(s, 17, U(160), 0, 0); // the jump goes on along x
+        Frame(s);
+        Frame(s);
+        const bool moved = f.actor.position.vx != 0 || f.actor.position.vy != 0;
+        EXPECT_EQ(moved, c.armed) << c.name;
+        Pm_Stop(s, nullptr, 1);
+    }
+}
+
+// Class B lands on the player's height as it was at the first step.
+TEST_F(RoomControllers, ThrowLandsOnThePlayersFirstHeight)
+{
+    FakeActor f, player;
+    fxtest::MakePlayer(&player, 50);
+    player.actor.position.vy = U(10);
+    fxtest::MakeBare(&f);
+    const int s = Spawn(72, ROOM_ACTOR_B, &f.actor);
+    Send(s, 12, 0x40000);
+    Frame(s);
+    player.actor.position.vy = U(100);
+    for (int n = 0; n < 40 && State(s) == PM_RUNNING; ++n)
+        Frame(s);
+    EXPECT_EQ(State(s), PM_STOP_REQUESTED);
+    EXPECT_EQ(f.actor.position.vy, U(10));
+}
+
+// Class A with direction 0xFFFF and facing yaw -1: pushed straight away
+// from the owner (here along the diagonal, yaw 512) and turned to face it.
+TEST_F(RoomControllers, PushAwayFromTheOwnerFacingIt)
+{
+    FakeActor f, player;
+    fxtest::MakePlayer(&player, 50);
+    player.actor.position = Vector{U(100), 0, U(100), 0};
+    fxtest::MakeBare(&f);
+    const int s = Spawn(71, ROOM_ACTOR_A, &f.actor);
+    Send(s, 4, 0x20000, 0, 0xFFFF);
+    Send(s, 28, -1, 4096);
+    Frame(s); // the push starts
+    Frame(s);
+    const int32_t dx = player.actor.position.vx - U(100), dz = player.actor.position.vz - U(100);
+    EXPECT_GT(dx, 0);
+    EXPECT_EQ(dx, dz);
+    EXPECT_EQ(player.actor.rotation.vy & 0xFFF, 512 + 2048);
+}
+
 } // namespace
