@@ -122,8 +122,8 @@ json NewGame(GameRun &run)
 {
     run.Next();
     const std::vector<std::pair<int, uint32_t>> presses = {
-        {510, 0}, {10, kStart}, {10, 0}, {10, kStart}, {10, 0}, {10, kStart},
-        {80, 0},  {10, kConfirm}};
+        {510, 0}, {10, kStart}, {10, 0}, {10, kStart},
+        {10, 0},  {10, kStart}, {80, 0}, {10, kConfirm}};
     json line;
     for (const auto &[vblanks, buttons] : presses)
         line = run.Advance(vblanks, buttons);

@@ -86,7 +86,8 @@ TEST(HarnessRows, PressesAndValuesGoThroughThePanelsRowFunctions)
         {"a value the setter refuses", "H/Live=60", "H/Live", false, "\"20\"", 35, 20, 0},
         {"an action runs", "H/Go", "H/Go", true, "\"Run\"", 35, 20, 1},
         {"an action takes no value", "H/Go=1", "H/Go", false, "\"Run\"", 35, 20, 1},
-        {"an info row's press does nothing", "H/Note", "H/Note", true, "\"say \\\"1\\\"\"", 35, 20, 1},
+        {"an info row's press does nothing", "H/Note", "H/Note", true, "\"say \\\"1\\\"\"", 35, 20,
+         1},
         {"a label holding '=' is pressed", "H/A=B", "H/A=B", true, "\"On\"", 35, 20, 1},
         {"and set by the last '='", "H/A=B=0", "H/A=B", true, "\"Off\"", 35, 20, 1},
         {"no such row", "H/Nope", "H/Nope", false, "null", 35, 20, 1},
@@ -114,8 +115,7 @@ TEST(HarnessRows, RowsListsAPageInPanelOrder)
     start_host(d);
     RegisterRows();
     ASSERT_EQ(vq_menu_register_toggle("H/Deeper", "Below", "", &s_flag, nullptr), 0);
-    const std::string rows =
-        printed([](FILE *out) { vq_harness_rows("VI Zevovudadiri/H", out); });
+    const std::string rows = printed([](FILE *out) { vq_harness_rows("VI Zevovudadiri/H", out); });
     EXPECT_EQ(rows, "{\"event\":\"rows\",\"page\":\"VI Zevovudadiri/H\",\"rows\":["
                     "{\"label\":\"Flag\",\"text\":\"Off\"},{\"label\":\"Mode\",\"text\":\"low\"},"
                     "{\"label\":\"Count\",\"text\":\"5\"},{\"label\":\"Live\",\"text\":\"0\"},"
