@@ -28,6 +28,7 @@
 #include "lumo/libgpu.h"
 #include "lumo/lumo_gpu.h"
 #include "mods/builtin/vq_builtin.h"
+#include "mods/host/vq_harness.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
@@ -331,6 +332,9 @@ int main(int argc, char **argv)
     CdRom_BindImage(g_CdImageVolumes[0] ? g_CdImageVolumes[0] : g_CdImageVolumes[1], nullptr);
     g_BootHostGraphicsOptions = Host_ControlGraphics;
     g_BootHostHdOptions = Host_ControlHd;
+    g_BootHostRow = vq_harness_row;
+    g_BootHostRows = vq_harness_rows;
+    g_BootHostModScreen = vq_harness_mod_screen;
     const int resolution =
         cmd.internal_resolution ? cmd.internal_resolution : host_options.internal_resolution;
     host_options.internal_resolution = resolution;

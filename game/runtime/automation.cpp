@@ -31,6 +31,9 @@ const char *g_BootHostFramePath;
 const char *g_BootHostAudioPath;
 void (*g_BootHostGraphicsOptions)(int, int, int);
 void (*g_BootHostHdOptions)(int, const char *);
+void (*g_BootHostRow)(const char *, FILE *);
+void (*g_BootHostRows)(const char *, FILE *);
+void (*g_BootHostModScreen)(FILE *);
 void (*g_BootSceneStarted)(void);
 int (*g_BootTestSave)(void);
 int (*g_BootMovieSkipConfirm)(void);
@@ -191,41 +194,53 @@ void DumpOrderingTable(const char *path)
     g_BootHostControlAt = g_BootHostVBlankCount + 1;
 }
 
+// Panel rows print their line and the next command follows at once: two
+// presses with no frame between them.
 void ReadAndRunCommand(void)
 {
-    char line[CONTROL_LINE_BYTES];
-    const char *error = nullptr;
-    const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
-    if (got == CONTROL_READ_QUIT) std::exit(0);
-    if (got < 0) Boot_HostFail(error);
-    if (got == 0) EndRun(0);
-    const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
-                              ? g_BootHostVBlankLimit - g_BootHostVBlankCount
-                              : 0;
-    ControlCommand c{};
-    if (Boot_ParseControlCommand(line, left, &c, &error) < 0) Boot_HostFail(error);
-    switch (c.kind) {
-    case CONTROL_ADVANCE:
-        g_BootHostScheduledButtons = uint16_t(c.buttons);
-        g_BootHostControlAt = g_BootHostVBlankCount + c.frames;
-        break;
-    case CONTROL_GRAPHICS:
-        g_BootHostGraphicsOptions(c.values[0], c.values[1], c.values[2]);
-        g_BootHostControlAt = g_BootHostVBlankCount + 8;
-        break;
-    case CONTROL_BACKGROUNDS:
-        g_BootHostHdOptions(c.values[0], c.text);
-        g_BootHostControlAt = g_BootHostVBlankCount + 8;
-        break;
-    case CONTROL_LIGHTING_EXPORT:
-        ExportLighting(c.text);
-        break;
-    case CONTROL_OT_DUMP:
-        DumpOrderingTable(c.text);
-        break;
-    case CONTROL_QUIT:
-        std::fflush(stdout);
-        EndRun(0);
+    for (;;) {
+        char line[CONTROL_LINE_BYTES];
+        const char *error = nullptr;
+        const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
+        if (got == CONTROL_READ_QUIT) std::exit(0);
+        if (got < 0) Boot_HostFail(error);
+        if (got == 0) EndRun(0);
+        const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
+                                  ? g_BootHostVBlankLimit - g_BootHostVBlankCount
+                                  : 0;
+        ControlCommand c{};
+        if (Boot_ParseControlCommand(line, left, &c, &error) < 0) Boot_HostFail(error);
+        switch (c.kind) {
+        case CONTROL_ADVANCE:
+            g_BootHostScheduledButtons = uint16_t(c.buttons);
+            g_BootHostControlAt = g_BootHostVBlankCount + c.frames;
+            return;
+        case CONTROL_GRAPHICS:
+            g_BootHostGraphicsOptions(c.values[0], c.values[1], c.values[2]);
+            g_BootHostControlAt = g_BootHostVBlankCount + 8;
+            return;
+        case CONTROL_BACKGROUNDS:
+            g_BootHostHdOptions(c.values[0], c.text);
+            g_BootHostControlAt = g_BootHostVBlankCount + 8;
+            return;
+        case CONTROL_LIGHTING_EXPORT:
+            ExportLighting(c.text);
+            return;
+        case CONTROL_OT_DUMP:
+            DumpOrderingTable(c.text);
+            return;
+        case CONTROL_ROW:
+            g_BootHostRow(c.text, stdout);
+            std::fflush(stdout);
+            break;
+        case CONTROL_ROWS:
+            g_BootHostRows(c.text, stdout);
+            std::fflush(stdout);
+            break;
+        case CONTROL_QUIT:
+            std::fflush(stdout);
+            EndRun(0);
+        }
     }
 }
 
@@ -324,6 +339,17 @@ int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *ou
     if (StartsWith(line, "ot-dump ")) {
         out->kind = CONTROL_OT_DUMP;
         out->text = line + 8;
+        return 0;
+    }
+    // The panel's rows need only the mod host, not the GPU run.
+    if (StartsWith(line, "row ") && line[4] && g_BootHostRow) {
+        out->kind = CONTROL_ROW;
+        out->text = line + 4;
+        return 0;
+    }
+    if (StartsWith(line, "rows ") && line[5] && g_BootHostRows) {
+        out->kind = CONTROL_ROWS;
+        out->text = line + 5;
         return 0;
     }
     if (std::strcmp(line, "quit") == 0) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 /// A scheduled pad event: the active-high console pad word from a vblank on.
 struct HostPadEvent {
@@ -37,6 +38,12 @@ extern const char *g_BootHostFramePath;
 extern const char *g_BootHostAudioPath;
 extern void (*g_BootHostGraphicsOptions)(int geometry, int antialiasing, int filtering);
 extern void (*g_BootHostHdOptions)(int enabled, const char *folder);
+/// The mods panel's rows for the `row` and `rows` commands and the open mod
+/// screen for the "mod_screen" member, each printing its JSON to `out`; set
+/// by the host under any headless run (null: not offered).
+extern void (*g_BootHostRow)(const char *argument, FILE *out);
+extern void (*g_BootHostRows)(const char *page, FILE *out);
+extern void (*g_BootHostModScreen)(FILE *out);
 // Host callbacks of the frame loop.
 extern void (*g_BootSceneStarted)(void);
 extern int (*g_BootTestSave)(void);
@@ -60,6 +67,8 @@ enum ControlKind {
     CONTROL_BACKGROUNDS,
     CONTROL_LIGHTING_EXPORT,
     CONTROL_OT_DUMP,
+    CONTROL_ROW,
+    CONTROL_ROWS,
     CONTROL_QUIT
 };
 struct ControlCommand {
@@ -67,7 +76,8 @@ struct ControlCommand {
     uint32_t frames;  // advance
     uint32_t buttons; // advance
     int values[3];    // graphics: G A F; backgrounds: D
-    const char *text; // backgrounds: folder; lighting-export, ot-dump: path (in the line)
+    const char *text; // backgrounds: folder; lighting-export, ot-dump: path; row: path[=value];
+                      // rows: page (all in the line)
 };
 
 enum { CONTROL_READ_QUIT = -2 };

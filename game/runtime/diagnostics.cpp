@@ -362,6 +362,11 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
     std::fputc(']', o);
     PrintGlyphSelection(o);
     PrintBattleDetail(o);
+    std::fputs(",\"mod_screen\":", o);
+    if (g_BootHostModScreen)
+        g_BootHostModScreen(o);
+    else
+        std::fputs("null", o);
     if (g_BootHostControlAt != 0) PrintControl(o);
     if (g_BootHostHealthEventCount > 0)
         std::fprintf(o,

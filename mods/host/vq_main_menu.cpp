@@ -44,14 +44,20 @@ int vq_main_menu_visible_count(void)
     return count;
 }
 
-const VqMainMenuEntry *vq_main_menu_visible(int index)
+static const VqMainMenuRow *visible_row(int index)
 {
     if (index < 0) return nullptr;
     for (int i = 0; i < s_row_count; i++) {
         if (!row_visible(&s_rows[i])) continue;
-        if (index-- == 0) return s_rows[i].entry;
+        if (index-- == 0) return &s_rows[i];
     }
     return nullptr;
+}
+
+const VqMainMenuEntry *vq_main_menu_visible(int index)
+{
+    const VqMainMenuRow *row = visible_row(index);
+    return row ? row->entry : nullptr;
 }
 
 /* ---- the item menu's handlers ---- */
@@ -85,10 +91,16 @@ static int is_item_list(const MenuWidgetNode *node)
 
 // The visible mod row at a grid cell of the item list (the game's own rows
 // come first), or NULL.
-static const VqMainMenuEntry *row_at_cell(int cell)
+static const VqMainMenuRow *mod_row_at_cell(int cell)
 {
     const int game_rows = __builtin_popcount(s_menu.item_context_flag() & GAME_ROW_BITS);
-    return cell < 0 ? nullptr : vq_main_menu_visible(cell - game_rows);
+    return cell < 0 ? nullptr : visible_row(cell - game_rows);
+}
+
+static const VqMainMenuEntry *row_at_cell(int cell)
+{
+    const VqMainMenuRow *row = mod_row_at_cell(cell);
+    return row ? row->entry : nullptr;
 }
 
 static int on_list_rows(void *payload, void *)
@@ -142,10 +154,15 @@ static int on_action(void *payload, void *)
 {
     VqMainMenuActionPayload *p = static_cast<VqMainMenuActionPayload *>(payload);
     if (!menu_usable() || p == nullptr || p->kind != ITEM_MENU_KIND || p->list == nullptr) return 0;
-    const VqMainMenuEntry *e = row_at_cell(s_menu.grid_cell_index(p->list));
-    if (e == nullptr) return 0;
+    const VqMainMenuRow *row = mod_row_at_cell(s_menu.grid_cell_index(p->list));
+    if (row == nullptr) return 0;
+    const VqMainMenuEntry *e = row->entry;
     vq_mod_log("host", "main menu: %s", e->label ? e->label : "");
-    if (e->open) e->open(p->list);
+    if (e->open) {
+        vq_mod_call_begin(row->owner, "main menu", e->label);
+        e->open(p->list);
+        vq_mod_call_end(0);
+    }
     return 1; // the game leaves the row alone
 }
 

@@ -12,3 +12,6 @@ void vq_menu_row_key(const VqSettingsRow *row, char *buf, size_t size);
 /// Forgets every saved entry (the host reads the file once a run; tests and
 /// the fuzz target read it again).
 void vq_menu_forget_saved(void);
+/// The options a toggle or choice row steps through (a dynamic choice
+/// refreshed first); 0 for the other kinds.
+int vq_menu_row_option_count(VqSettingsRow *row);

@@ -5,6 +5,7 @@
 
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu.h"
+#include "mods/host/vq_menu_internal.h"
 
 int vq_menu_row_active(const VqSettingsRow *row)
 {
@@ -40,6 +41,22 @@ static int refresh_dynamic(VqSettingsRow *row)
     }
     if (*row->value < 0 || *row->value >= n) *row->value = 0;
     return n;
+}
+
+int vq_menu_row_option_count(VqSettingsRow *row)
+{
+    switch (row->kind) {
+    case VQ_ROW_TOGGLE:
+        return 2;
+    case VQ_ROW_CHOICE:
+        return row->option_count;
+    case VQ_ROW_LIVE_CHOICE:
+        return choice_count(row);
+    case VQ_ROW_DYNAMIC_CHOICE:
+        return refresh_dynamic(row);
+    default:
+        return 0;
+    }
 }
 
 static int wrap(int index, int delta, int n)

@@ -6,6 +6,8 @@
 #include "game/gameplay/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
+#include "mods/host/vq_harness.h"
+#include "mods/host/vq_host_internal.h"
 
 enum {
     SCREEN_DESCRIPTOR = 32,
@@ -27,6 +29,12 @@ static struct {
     int count;
     int overlay; /* the saved status overlay flag */
 } s_hidden;
+
+// The screen open now and the mod whose code opened it, for the harness.
+static struct {
+    const VqScreen *screen;
+    const char *mod;
+} s_open;
 
 static struct {
     MenuWidgetNode *focus; /* the widget that had the focus */
@@ -87,6 +95,18 @@ static void show_status_windows(void)
     memset(&s_hidden, 0, sizeof s_hidden);
 }
 
+// The innermost mod code on the call trace (a mod's init, hook, row or
+// menu entry), or NULL.
+static const char *running_mod(void)
+{
+    if (vq_mod_current() != nullptr) return vq_mod_current();
+    for (int i = vq_trace_depth() - 1; i >= 0; i--) {
+        const VqCallTraceEntry *e = vq_trace_entry(i);
+        if (e != nullptr && e->mod != nullptr) return e->mod;
+    }
+    return nullptr;
+}
+
 int vq_screen_open(VqScreen *screen, MenuWidgetNode *parent, int x, int y, int width, int rows,
                    VqWidgetDrawFn draw, VqWidgetStepFn input)
 {
@@ -109,6 +129,8 @@ int vq_screen_open(VqScreen *screen, MenuWidgetNode *parent, int x, int y, int w
     shape_list(screen->list, width, rows, draw);
     screen->list->step = vq_scroll_input;
     s_w.set_focus(screen->list);
+    s_open.screen = screen;
+    s_open.mod = running_mod();
     return 0;
 }
 
@@ -136,6 +158,7 @@ MenuWidgetNode *vq_screen_close(VqScreen *screen)
         if (screen->panels[i]) s_w.destroy(screen->panels[i]);
     if (screen->frame) s_w.destroy(screen->frame);
     MenuWidgetNode *parent = screen->parent;
+    if (s_open.screen == screen) s_open = {};
     memset(screen, 0, sizeof *screen);
     show_status_windows();
     if (parent == nullptr) return nullptr;
@@ -161,6 +184,16 @@ MenuWidgetNode *vq_screen_panel(VqScreen *screen, int x, int y, int width, int r
     list->step = nullptr;
     s_w.set_item_count(list, rows);
     return list;
+}
+
+int vq_screen_describe(const char **mod, int *rows, int *cursor)
+{
+    const VqScreen *screen = s_open.screen;
+    if (screen == nullptr || screen->list == nullptr) return 0;
+    *mod = s_open.mod;
+    *rows = screen->list->list.total_rows;
+    *cursor = screen->list->list.cursor_row;
+    return 1;
 }
 
 void vq_screen_inside(const MenuWidgetNode *widget, int *x, int *y, int *w, int *h)

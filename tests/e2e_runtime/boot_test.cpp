@@ -98,7 +98,7 @@ TEST(Boot, TitleToFirstSceneWithCaptures)
         "display",         "dialogue",       "actors",      "menu",
         "combat",          "battle_rewards", "graphics",    "inventory",
         "character",       "story_stage",    "timers",      "script_variables",
-        "glyph_selection", "battle_detail",  "control"};
+        "glyph_selection", "battle_detail",  "mod_screen",  "control"};
     EXPECT_EQ(TopKeys(lines[0]), keys);
     EXPECT_EQ(TopKeys(lines[1]), keys);
     // At the control point and at the limit the first scene of a new game.

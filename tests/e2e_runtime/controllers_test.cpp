@@ -44,7 +44,7 @@ Played Play(const std::string &dir, const std::string &disc, const json &facts)
             break;
         }
         if (!dumped && line["scene"] == facts["scene"] && v[e_report] == 1 && v[d_report] == 1) {
-            run.Command("ot-dump " + dir + "/ot.txt");
+            run.Send("ot-dump " + dir + "/ot.txt");
             dumped = true;
             continue;
         }

@@ -114,33 +114,10 @@ TEST(TestSave, AnEditedSaveLoadsFromTheTitle)
                                   "' --pad-at 1:0 --control-at 500 --frame-limit 2000",
                               d + "/err.txt");
     ASSERT_TRUE(run.Started());
-    const std::vector<std::pair<int, uint32_t>> title = {
-        {520, kStart}, {540, kStart}, {560, kStart}, {600, kDown}, {640, kConfirm}};
-    const std::vector<int> dialog = {36, 37, 40};
+    json line;
     std::vector<int> shown;
-    size_t next = 0;
-    int held = 0;
-    json line, loaded;
-    while (run.Next(&line) && line["event"] == "control") {
-        const json &menu = line["menu"];
-        const int selection = menu.is_null() ? -1 : menu["selection"].get<int>();
-        if (selection >= 0 && (shown.empty() || shown.back() != selection)) {
-            shown.push_back(selection);
-            held = 0;
-        }
-        uint32_t buttons = 0;
-        for (const auto &[at, button] : title)
-            if (line["vblanks"] == at) buttons = button;
-        if (next < dialog.size() && selection == dialog[next] && (held += 2) > 20) {
-            buttons = kConfirm;
-            ++next;
-        }
-        if (next == dialog.size() && selection < 0) {
-            loaded = line;
-            break;
-        }
-        run.Advance(2, buttons);
-    }
+    ASSERT_TRUE(run.Next(&line));
+    const json loaded = vqtest::LoadSlotAFromTitle(run, line, &shown);
     run.Kill();
     run.Wait();
     EXPECT_EQ(shown, (std::vector<int>{36, 37, 39, 40}));

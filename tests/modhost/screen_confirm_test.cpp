@@ -3,6 +3,7 @@
 // box's size follows its prompt and its answer reaches the caller.
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,9 @@
 #include "game/gameplay/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
+#include "mods/host/vq_harness.h"
+#include "mods/host/vq_mod.h"
+#include "support/modhost_fixture.h"
 
 namespace
 {
@@ -64,6 +68,7 @@ void Focus(MenuWidgetNode *n)
 void ItemCount(MenuWidgetNode *list, int count)
 {
     s_w.item_count = count;
+    list->list.total_rows = count; // one column, as the game's lists here
     list->list.visible_rows =
         count < list->list.descriptor_visible_rows ? count : list->list.descriptor_visible_rows;
 }
@@ -189,6 +194,32 @@ TEST(Screens, RowsAndScrollingKeepTheCursorInView)
         EXPECT_EQ(vq_screen_preview_input(screen.list, sideways), 0);
         EXPECT_EQ(l.cursor_row, 1) << "left to the screen";
     }
+}
+
+std::string ModScreen()
+{
+    return printed(vq_harness_mod_screen);
+}
+
+// The harness names the mod whose code opened the screen, and its list.
+TEST(Screens, TheHarnessSeesTheOpenScreen)
+{
+    Bind();
+    EXPECT_EQ(ModScreen(), "null");
+    VqScreen screen;
+    vq_mod_call_begin("vq_shop", "main menu", "Shop");
+    ASSERT_EQ(vq_screen_open(&screen, nullptr, 20, 30, 200, 4, ScreenDraw, ScreenInput), 0);
+    vq_mod_call_end(0);
+    vq_screen_rows(&screen, 9, 6);
+    EXPECT_EQ(ModScreen(), "{\"mod\":\"vq_shop\",\"rows\":9,\"cursor\":6}");
+    vq_screen_close(&screen);
+    EXPECT_EQ(ModScreen(), "null");
+    // Opened outside any mod's code.
+    ASSERT_EQ(vq_screen_open(&screen, nullptr, 20, 30, 200, 4, ScreenDraw, ScreenInput), 0);
+    vq_screen_rows(&screen, 2, 0);
+    EXPECT_EQ(ModScreen(), "{\"mod\":null,\"rows\":2,\"cursor\":0}");
+    vq_screen_close(&screen);
+    EXPECT_EQ(ModScreen(), "null");
 }
 
 int s_answer = -1;

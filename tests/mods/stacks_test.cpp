@@ -1,6 +1,7 @@
 // Stacked items on the real host and inventory: the operations, the
 // inventory hooks, the service, and the counts' way through a save.
 #include <string.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -19,10 +20,15 @@
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_save.h"
 #include "mods/host/vq_service.h"
+#include "mods/host/vq_save_internal.h"
 #include "support/mods_fixture.h"
+
+#include <vq/mod_save_format.h>
 
 namespace
 {
+
+namespace ms = vq::modsave;
 
 class Stacks : public ModsTest
 {
@@ -424,6 +430,78 @@ TEST_F(Stacks, WithoutACompanionTheCountsStayInTheTail)
     EXPECT_EQ(memcmp(legacy, want, sizeof want), 0);
     new_game();
     EXPECT_EQ(g_vq_stacks_in_tail, 0);
+}
+
+// Registers records of other mods, as their inits would, until the records
+// the running mods keep fill `others` bytes of the container (its header
+// included) in `records` records; false when they cannot. For a child
+// process only: records cannot be taken back.
+bool add_other_records(size_t others, int records)
+{
+    static std::vector<uint8_t> s_data(ms::kContainerSize, 0x5A);
+    static std::vector<std::string> s_names;
+    static std::vector<VqSaveRecord> s_records;
+    VqRecordPlan plan;
+    vq_record_plan(-1, &plan);
+    size_t bytes = plan.used;
+    const int add = records - plan.count;
+    s_names.resize(size_t(std::max(add, 0)));
+    s_records.resize(s_names.size());
+    for (int k = 0; k < add; k++) {
+        const size_t size = (others - bytes) / size_t(add - k) - ms::kRecordHeaderSize;
+        s_names[k] = "other_mod" + std::to_string(k) + ".data";
+        s_records[k] = VqSaveRecord{s_names[k].c_str(),
+                                    1,
+                                    s_data.data(),
+                                    uint32_t(size),
+                                    nullptr,
+                                    nullptr,
+                                    nullptr,
+                                    nullptr};
+        if (vq_save_register(&s_records[k]) != 0) return false;
+        bytes += ms::kRecordHeaderSize + size;
+    }
+    return add > 0 && bytes == others;
+}
+
+// Read without its companion, a save keeps its counts in the tail only
+// while the stack record's 216 bytes still fit beside the records of the
+// running mods: with the six records every mod keeps (584 of the 744 bytes)
+// they never do. Each read runs in a child process, which registers the
+// other records for good.
+TEST_F(Stacks, CountsTheTailHasNoRoomForAreLostWithAToast)
+{
+    const struct {
+        const char *name;
+        size_t others; // container bytes beside the stack record, header included
+        int records;
+        bool in_tail;
+    } cases[] = {
+        {"the record just fits", ms::kContainerSize - 216, 4, true},
+        {"one byte too many", ms::kContainerSize - 215, 4, false},
+        {"the six records of every mod", 584, 6, false},
+    };
+    stage_legacy({1, 0, 0, 0, 6, 5});
+    ASSERT_EQ(save_game("bu00:BASLUS-ROOM"), 0);
+    const Bytes card = read_file(card_path("BASLUS-ROOM"));
+    ASSERT_EQ(card.size(), 8192u);
+    new_game();
+    for (const auto &c : cases) {
+        const auto read_card = [&] {
+            if (!add_other_records(c.others, c.records)) _exit(3);
+            new_game();
+            memcpy(g_MemCardFileBuffer, card.data(), card.size());
+            vq_hook_dispatch(VQ_HOOK_SAVE_READ, g_MemCardFileBuffer);
+            // The copies stay in this run either way.
+            _exit(g_vq_stacks_in_tail == c.in_tail && count(0, 6) == 4 ? 0 : 1);
+        };
+        EXPECT_EXIT(read_card(), testing::ExitedWithCode(0),
+                    c.in_tail ? "vq_stacks: save: companion refused, stack counts stay in the "
+                                "save tail"
+                              : "host: toast: Stacked items can't be saved with this save: its "
+                                "extra copies may be lost")
+            << c.name;
+    }
 }
 
 } // namespace

@@ -116,6 +116,47 @@ TEST(ControlCommand, Parser)
     }
 }
 
+// The panel's rows need the mod host's callbacks, not the GPU run: they
+// parse with no vblanks left and whatever LUMO_HEADLESS says.
+TEST(ControlCommand, PanelRowsNeedOnlyTheModHost)
+{
+    struct Case {
+        const char *name;
+        const char *line;
+        bool offered;     // the host set its callbacks
+        const char *text; // null: refused
+        ControlKind kind;
+    } cases[] = {
+        {"press", "row VI Zevovudadiri/Debug/Fill bag stacks", true,
+         "VI Zevovudadiri/Debug/Fill bag stacks", CONTROL_ROW},
+        {"set", "row A/B=1230", true, "A/B=1230", CONTROL_ROW},
+        {"page", "rows VI Zevovudadiri/Economy", true, "VI Zevovudadiri/Economy", CONTROL_ROWS},
+        {"no path", "row ", true, nullptr, CONTROL_ROW},
+        {"no page", "rows ", true, nullptr, CONTROL_ROWS},
+        {"no space", "rowA", true, nullptr, CONTROL_ROW},
+        {"without the mod host", "row A/B", false, nullptr, CONTROL_ROW},
+        {"rows without the mod host", "rows A", false, nullptr, CONTROL_ROWS},
+    };
+    void (*const print)(const char *, FILE *) = [](const char *, FILE *) {};
+    for (const Case &c : cases) {
+        g_BootHostRow = c.offered ? print : nullptr;
+        g_BootHostRows = c.offered ? print : nullptr;
+        ControlCommand out{};
+        const char *error = nullptr;
+        const int rc = Boot_ParseControlCommand(c.line, 0, &out, &error);
+        if (!c.text) {
+            EXPECT_EQ(rc, -1) << c.name;
+            EXPECT_STREQ(error, "Invalid control command\n") << c.name;
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << c.name;
+        EXPECT_EQ(out.kind, c.kind) << c.name;
+        EXPECT_STREQ(out.text, c.text) << c.name;
+    }
+    g_BootHostRow = nullptr;
+    g_BootHostRows = nullptr;
+}
+
 // Feeds `input` through a pipe and reads one control line.
 int ReadFrom(const std::string &input, std::string *line, std::string *error)
 {

@@ -85,13 +85,13 @@ void ControlledRun::Advance(int vblanks, uint32_t buttons)
 {
     char line[64];
     std::snprintf(line, sizeof line, "advance %d 0x%x", vblanks, unsigned(buttons));
-    Command(line);
+    Send(line);
 }
 
-void ControlledRun::Command(const std::string &line)
+void ControlledRun::Send(const std::string &command)
 {
     if (!in_) return;
-    std::fprintf(in_, "%s\n", line.c_str());
+    std::fprintf(in_, "%s\n", command.c_str());
     std::fflush(in_);
 }
 
@@ -114,6 +114,36 @@ int ControlledRun::Wait()
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+nlohmann::json LoadSlotAFromTitle(ControlledRun &run, nlohmann::json line, std::vector<int> *shown)
+{
+    constexpr uint32_t kStart = 0x8, kDown = 0x40, kConfirm = 0x4000;
+    const std::vector<std::pair<int, uint32_t>> title = {
+        {520, kStart}, {540, kStart}, {560, kStart}, {600, kDown}, {640, kConfirm}};
+    const std::vector<int> dialog = {36, 37, 40};
+    size_t next = 0;
+    int held = 0, focused = -1;
+    do {
+        if (line.value("event", "") != "control") return nullptr;
+        const nlohmann::json &menu = line["menu"];
+        const int selection = menu.is_null() ? -1 : menu["selection"].get<int>();
+        if (selection >= 0 && selection != focused) {
+            focused = selection;
+            held = 0;
+            if (shown) shown->push_back(selection);
+        }
+        uint32_t buttons = 0;
+        for (const auto &[at, button] : title)
+            if (line["vblanks"] == at) buttons = button;
+        if (next < dialog.size() && selection == dialog[next] && (held += 2) > 20) {
+            buttons = kConfirm;
+            ++next;
+        }
+        if (next == dialog.size() && selection < 0) return line;
+        run.Advance(2, buttons);
+    } while (run.Next(&line));
+    return nullptr;
 }
 
 } // namespace vqtest

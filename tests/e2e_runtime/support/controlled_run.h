@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -35,8 +36,8 @@ class ControlledRun
     bool Next(nlohmann::json *line);
     /// Answers a pause: run `vblanks` more vblanks holding `buttons`.
     void Advance(int vblanks, uint32_t buttons = 0);
-    /// Answers a pause with another control command (`ot-dump PATH`, ...).
-    void Command(const std::string &line);
+    /// Sends one command line (a line break is added): `ot-dump PATH`, `row ...`.
+    void Send(const std::string &command);
     /// SIGKILL, as a crash or a power cut would end the program.
     void Kill();
     /// Closes the input and waits; the exit status (-1 when killed or lost).
@@ -47,5 +48,16 @@ class ControlledRun
     FILE *in_ = nullptr;  // the program's standard input
     FILE *out_ = nullptr; // its standard output
 };
+
+/// Loads the save in slot A of card folder bu00 from the title, starting at
+/// the control line `line` (vblank 500 of a run paused every 2 vblanks
+/// from there): Start while the prompt shows, Down to the load row and
+/// confirm; then the card list (36), the slot list (37) on slot A and the
+/// notification (40), each confirmed once it has had the focus for 20
+/// vblanks. Returns the first control line after them without a focused
+/// menu (null when the run ended first); `shown` gets the focused menus in
+/// the order they took the focus.
+nlohmann::json LoadSlotAFromTitle(ControlledRun &run, nlohmann::json line,
+                                  std::vector<int> *shown = nullptr);
 
 } // namespace vqtest

@@ -65,3 +65,15 @@ std::vector<std::string> split_lines(const std::string &text)
     }
     return lines;
 }
+
+std::string printed(const std::function<void(FILE *)> &print)
+{
+    char *text = nullptr;
+    size_t size = 0;
+    FILE *out = open_memstream(&text, &size);
+    print(out);
+    fclose(out);
+    std::string s(text, size);
+    free(text);
+    return s;
+}

@@ -2,6 +2,9 @@
 // Every test runs in its own process, so the host's state starts at zero.
 #pragma once
 
+#include <stdio.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,3 +28,6 @@ void use_mod_table(const std::vector<const VqModDescriptor *> &mods);
 
 /// Lines of a text, without their line ends.
 std::vector<std::string> split_lines(const std::string &text);
+
+/// What print writes to a stream, as text.
+std::string printed(const std::function<void(FILE *)> &print);
