@@ -5,6 +5,9 @@ game's reader so that tests compare two implementations.
 
 usage: vqlang_build.py SPEC.json OUT
 
+SPEC.json may also hold a list of descriptions: OUT is then a folder that
+receives 0.vqlang, 1.vqlang, ... in their order.
+
 SPEC keys (all optional but code and name):
   version       1 to 4 (default 1)
   code, name    language code and name (UTF-8)
@@ -29,6 +32,7 @@ SPEC keys (all optional but code and name):
 """
 import io
 import json
+import os
 import struct
 import sys
 import zipfile
@@ -167,9 +171,14 @@ def main():
         sys.exit(__doc__)
     with open(sys.argv[1], encoding='utf-8') as f:
         spec = json.load(f)
-    data = build(spec)
-    with open(sys.argv[2], 'wb') as f:
-        f.write(data)
+    if isinstance(spec, list):
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for i, one in enumerate(spec):
+            with open(os.path.join(sys.argv[2], '%d.vqlang' % i), 'wb') as f:
+                f.write(build(one))
+    else:
+        with open(sys.argv[2], 'wb') as f:
+            f.write(build(spec))
     print(sys.argv[2])
 
 

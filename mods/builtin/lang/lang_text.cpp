@@ -283,6 +283,9 @@ bool Validate(Layout &L)
     L.head = kHeaderSize[L.version];
     if (L.len < L.head) return false;
     L.text_end = L.len;
+    // The name letter lookups of the name texts read the tables in place.
+    L.p.data = const_cast<uint8_t *>(d);
+    L.p.length = L.len;
     if (L.version == 4 && !CheckTail(L)) return false;
     if (L.version >= 3 && !CheckLetters(L)) return false;
     if (L.version >= 2 && !CheckGlyphs(L)) return false;
