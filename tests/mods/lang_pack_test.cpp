@@ -25,8 +25,8 @@ std::vector<uint8_t> Build(const std::string &json)
     static const std::string dir = vqtest::NewTempDir("vqlang");
     const std::string spec = dir + "/spec.json", out = dir + "/out.vqlang";
     std::ofstream(spec) << json;
-    const std::string cmd = "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out +
-                            " > /dev/null";
+    const std::string cmd =
+        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out + " > /dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0) << json;
     std::ifstream in(out, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -42,8 +42,8 @@ std::vector<std::vector<uint8_t>> BuildAll(const std::vector<std::string> &jsons
     list += "]";
     const std::string spec = dir + "/specs.json", out = dir + "/out";
     std::ofstream(spec) << list;
-    const std::string cmd = "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out +
-                            " > /dev/null";
+    const std::string cmd =
+        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out + " > /dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0);
     std::vector<std::vector<uint8_t>> all;
     for (size_t i = 0; i < jsons.size(); ++i) {
@@ -63,7 +63,8 @@ int Parse(VqLangPack *pack, const std::vector<uint8_t> &bytes)
 
 std::string Head(int version)
 {
-    return "\"version\":" + std::to_string(version) + ",\"code\":\"fr\",\"name\":\"Fran\\u00e7ais\"";
+    return "\"version\":" + std::to_string(version) +
+           ",\"code\":\"fr\",\"name\":\"Fran\\u00e7ais\"";
 }
 
 } // namespace langtest
@@ -98,13 +99,13 @@ TEST(LangText, ValidationCases)
          "{" + Head(3) + R"(,"letters":[{"cp":233,"code":83,"advance":5}],"append":"00"})", -1},
         {"version 3 letters end at the end",
          "{" + Head(3) + R"(,"letters":[{"cp":233,"code":83,"advance":5}]})", 0},
-        {"version 4 padding 1", "{" + Head(4) + R"(,"texts":{"sys/000":"3031ff"},"letters":[)" +
-                                    letter0 + "]}",
-         0},
+        {"version 4 padding 1",
+         "{" + Head(4) + R"(,"texts":{"sys/000":"3031ff"},"letters":[)" + letter0 + "]}", 0},
         {"version 4 padding 3",
          "{" + Head(4) + R"(,"texts":{"sys/000":"ff"},"letters":[)" + letter0 + "]}", 0},
-        {"version 4 padding 4", "{" + Head(4) + R"(,"texts":{"sys/000":"303132ff"},"letters":[)" +
-                                    letter0 + R"(],"letter_pad":4})",
+        {"version 4 padding 4",
+         "{" + Head(4) + R"(,"texts":{"sys/000":"303132ff"},"letters":[)" + letter0 +
+             R"(],"letter_pad":4})",
          -1},
         {"name slot 503 set", "{" + Head(4) + ",\"name_letters\":" + Numbers(504, 0, 503, 65) + "}",
          -1},
@@ -115,15 +116,16 @@ TEST(LangText, ValidationCases)
         {"stretch of 96", "{" + Head(4) + ",\"stretches\":[" + Numbers(96, 65) + "]}", 0},
         {"stretch of 97", "{" + Head(4) + ",\"stretches\":[" + Numbers(97, 65) + "]}", -1},
         {"two entries", "{" + Head(1) + "," + two + "}", 0},
-        {"duplicate key", "{" + Head(1) + "," + two + R"(,"patch":[{"at":72,"u32":)" +
-                              std::to_string(first_key) + "}]}",
+        {"duplicate key",
+         "{" + Head(1) + "," + two + R"(,"patch":[{"at":72,"u32":)" + std::to_string(first_key) +
+             "}]}",
          -1},
         {"first offset 1", "{" + Head(1) + "," + two + R"(,"patch":[{"at":68,"u32":1}]})", -1},
         {"bytes after 0xFF", "{" + Head(1) + R"(,"texts":{"sys/000":"30ff31ff"}})", -1},
         {"F9 FF at the end", "{" + Head(1) + R"(,"texts":{"sys/000":"30f9ff"}})", 0},
         {"no end", "{" + Head(1) + R"(,"texts":{"sys/000":"3031"}})", -1},
-        {"glyph 0 of 1", "{" + Head(2) + R"(,"glyphs":[{"cp":20013}],"texts":{"sys/000":"f1c50000ff"}})",
-         0},
+        {"glyph 0 of 1",
+         "{" + Head(2) + R"(,"glyphs":[{"cp":20013}],"texts":{"sys/000":"f1c50000ff"}})", 0},
         {"glyph operand 240",
          "{" + Head(2) + R"(,"glyphs":[{"cp":20013}],"texts":{"sys/000":"f1c500f0ff"}})", -1},
         {"glyph past the count",
@@ -168,8 +170,8 @@ TEST(LangText, LettersAndNameLetters)
     EXPECT_EQ(vq_lang_pack_extra_index(&pack, '0'), 0);
     vq_lang_pack_free(&pack);
 
-    ASSERT_EQ(Parse(&pack, Build("{" + Head(4) + R"(,"letters":[{"cp":48,"code":0,"advance":5}]})")),
-              0);
+    ASSERT_EQ(
+        Parse(&pack, Build("{" + Head(4) + R"(,"letters":[{"cp":48,"code":0,"advance":5}]})")), 0);
     EXPECT_EQ(pack.coded_count, 1u) << "U+0030 in first place redraws the digit zero";
     vq_lang_pack_free(&pack);
 
@@ -184,9 +186,10 @@ TEST(LangText, PagesByBankCrc)
 {
     VqLangPack pack;
     // The bank name text holds 20 letters; 15 of them name the bank.
-    ASSERT_EQ(Parse(&pack, Build("{" + Head(1) + R"(,"texts":{"bank/0000abcd":)"
-                                                 R"("3031323334353637383930313233343536373839ff",)"
-                                                 R"("dlg/012345678901234/005":"31ff"}})")),
+    ASSERT_EQ(Parse(&pack, Build("{" + Head(1) +
+                                 R"(,"texts":{"bank/0000abcd":)"
+                                 R"("3031323334353637383930313233343536373839ff",)"
+                                 R"("dlg/012345678901234/005":"31ff"}})")),
               0);
     const uint8_t *t = vq_lang_pack_page(&pack, 0xabcd, 5);
     ASSERT_NE(t, nullptr);
@@ -320,7 +323,8 @@ TEST(LangSelection, FileRoundTripAndRefusals)
     const std::string path = dir.file("vq_lang_selection.dat");
     VqLangSelection s = {}, back;
     strcpy(s.code, "fr");
-    strcpy(s.name, "Fran\xc3\xa7" "ais");
+    strcpy(s.name, "Fran\xc3\xa7"
+                   "ais");
     ASSERT_EQ(vq_lang_selection_save(path.c_str(), &s), 0);
     ASSERT_EQ(vq_lang_selection_load(path.c_str(), &back), 0);
     EXPECT_EQ(memcmp(&s, &back, sizeof s), 0);
@@ -374,9 +378,10 @@ TEST(LangTextHelpers, EncodeUtf8)
 TEST(LangTextHelpers, Utf8OfPackTexts)
 {
     VqLangPack pack;
-    ASSERT_EQ(Parse(&pack, Build("{" + Head(4) + R"(,"glyphs":[{"cp":20013}],"stretches":[[1593,1113728,1575]],)"
-                                                 R"("texts":{"mod/ui/1":"3031f1c50000ff","mod/ui/2":"f1c60000ff",)"
-                                                 R"("mod/ui/3":"30f7ff","mod/ui/4":"0cff"}})")),
+    ASSERT_EQ(Parse(&pack, Build("{" + Head(4) +
+                                 R"(,"glyphs":[{"cp":20013}],"stretches":[[1593,1113728,1575]],)"
+                                 R"("texts":{"mod/ui/1":"3031f1c50000ff","mod/ui/2":"f1c60000ff",)"
+                                 R"("mod/ui/3":"30f7ff","mod/ui/4":"0cff"}})")),
               0);
     EXPECT_STREQ(vq_lang_text_utf8(&pack, "mod/ui/1"), "ab\xe4\xb8\xad");
     EXPECT_EQ(vq_lang_text_utf8(&pack, "mod/ui/1"), vq_lang_text_utf8(&pack, "mod/ui/1"))
