@@ -19,8 +19,7 @@ namespace
 TEST(Language, PacksInTheUserFolderTranslateTheRun)
 {
     const std::string d = vqtest::NewTempDir("language");
-    const std::string disc =
-        vqtest::BuildDisc(d + "/d", "--boot --format iso --fixture dialogue");
+    const std::string disc = vqtest::BuildDisc(d + "/d", "--boot --format iso --fixture dialogue");
     ASSERT_FALSE(disc.empty());
     const std::string home = d + "/home", lang = home + "/lang";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
@@ -41,25 +40,30 @@ TEST(Language, PacksInTheUserFolderTranslateTheRun)
     ASSERT_EQ(mkfifo((lang + "/fifo.vqlang").c_str(), 0600), 0);
     std::string selection("VLS1", 4);
     selection += std::string("fr") + std::string(14, '\0');
-    selection += std::string("Fran\xc3\xa7" "ais") + std::string(23, '\0');
+    selection += std::string("Fran\xc3\xa7"
+                             "ais") +
+                 std::string(23, '\0');
     ASSERT_EQ(selection.size(), 52u);
     std::ofstream(home + "/vq_lang_selection.dat", std::ios::binary) << selection;
 
     std::string out, err;
-    const int status = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
-                                       "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 200 '" VQ_BINARY_DIR
-                                       "/VantorQel' --headless --disc '" +
-                                       disc + "' " + vqtest::PassTitleArgs() +
-                                       "--frame-limit 1100 --dump-vram " + d + "/v.bin </dev/null",
-                                   &out, &err);
+    const int status =
+        vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy timeout 200 '" VQ_BINARY_DIR
+                        "/VantorQel' --headless --disc '" +
+                        disc + "' " + vqtest::PassTitleArgs() + "--frame-limit 1100 --dump-vram " +
+                        d + "/v.bin </dev/null",
+                    &out, &err);
     ASSERT_EQ(status, 0) << err;
     const std::string log = vqtest::ReadFile(home + "/vq_mods.log");
     const char *const lines[] = {
-        "/fr.vqlang: Fran\xc3\xa7" "ais (fr), 1 entries, 2 picture pieces",
+        "/fr.vqlang: Fran\xc3\xa7"
+        "ais (fr), 1 entries, 2 picture pieces",
         "bad.vqlang: its text is damaged or in a newer format",
         "tiny.vqlang: its text is damaged or in a newer format",
         "fifo.vqlang: the file can't be read, is empty or is too big",
-        "language: Fran\xc3\xa7" "ais (fr)\n",
+        "language: Fran\xc3\xa7"
+        "ais (fr)\n",
         "added 111 Latin Extended, 0 Cyrillic and 0 of the pack's own letters to the dialogue font",
     };
     for (const char *line : lines)

@@ -95,6 +95,35 @@ TEST_F(LangMod, PackListOrderAndSameLanguage)
     EXPECT_STREQ(s.code, "de");
 }
 
+TEST_F(LangMod, AddATranslationCopiesWithTheLowerCaseExtension)
+{
+    vqtest::TempDir picked("lang-picked");
+    Write(picked.file("X.VQLANG"), Build("{" + Head(1) + R"(,"texts":{"sys/000":"30ff"}})"));
+    Write(picked.file("bad"), {1, 2, 3});
+    const std::string script = picked.file("answers.txt");
+    // The dialog's answers in turn: the pack, a damaged file, a cancel.
+    std::ofstream(script) << picked.file("X.VQLANG") << "\n" << picked.file("bad") << "\n\n";
+    setenv("SDL3L_FILE_DIALOG_SCRIPT", script.c_str(), 1);
+    vq_lang_pick_translation();
+    const std::string copy = dir_path("lang/X.vqlang");
+    struct stat st;
+    EXPECT_EQ(stat(copy.c_str(), &st), 0) << "the next start lists the copy";
+    EXPECT_NE(log().rfind("toast: Added Fran\xc3\xa7"
+                          "ais (fr). Restart the game to use it."),
+              std::string::npos);
+    EXPECT_EQ(g_vq_lang.count, 1);
+    EXPECT_EQ(g_vq_lang.next, 1);
+    vq_lang_pick_translation();
+    EXPECT_NE(log().rfind("toast: Not added: its text is damaged or in a newer format."),
+              std::string::npos);
+    const size_t before = log().size();
+    vq_lang_pick_translation();
+    EXPECT_EQ(log().find("toast:", before), std::string::npos) << "a cancel shows nothing";
+    unsetenv("SDL3L_FILE_DIALOG_SCRIPT");
+    unlink(copy.c_str());
+    rmdir(dir_path("lang").c_str());
+}
+
 // A synthetic dialogue font page: letters drawn as rows of '#' into cells.
 struct Page {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(VQ_FONT_PAGE_BYTES, 0);
