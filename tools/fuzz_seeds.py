@@ -5,6 +5,7 @@ fixture builders of this folder (small valid inputs the fuzzer mutates).
 usage: fuzz_seeds.py TARGET [TOOL...] OUT_DIR
 (TOOL: built programs a target's seeds need, in the order its function takes them)
 """
+import io
 import json
 import os
 import shutil
@@ -12,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -1001,6 +1003,53 @@ def stack_counts(out):
     write(out, 'sum_101.bin', rec([60, 41, 0], []))
 
 
+# Translation packs of every version, with pictures, built by the pack tool.
+LANG_SPECS = [
+    {'code': 'fr', 'name': 'Fran\u00e7ais', 'texts': {'sys/000': '30ff', 'bank/0000abcd': '4142ff',
+                                                     'dlg/AB/001': '31f9ff'}},
+    {'version': 2, 'code': 'zh', 'name': 'Zh', 'glyphs': [{'cp': 20013}, {'cp': 20014}],
+     'texts': {'mod/ui/1': 'f1c50001ff'}},
+    {'version': 3, 'code': 'pl', 'name': 'Pl', 'texts': {'sys/000': '64ff'},
+     'letters': [{'cp': 48, 'code': 0, 'advance': 5}, {'cp': 0x142, 'code': 121, 'base': 59,
+                                                      'advance': 1, 'marks': [[1, 3, [[-2, 6]]]]}]},
+    {'version': 4, 'code': 'ar', 'name': 'Ar', 'glyphs': [{'cp': 0x627}], 'widths': [6],
+     'letters': [{'cp': 0x628, 'advance': 6}], 'stretches': [[0x628, 0x10FE80, 0x627]],
+     'name_letters': [0x628, 0], 'texts': {'sys/030': 'fb01ff', 'sys/001': 'f1c60000ff'}},
+]
+
+
+def lang_specs(out, kind):
+    with tempfile.TemporaryDirectory() as tmp:
+        specs = [dict(s) for s in LANG_SPECS]
+        if kind != 'text':
+            for s in specs:
+                s['pictures'] = [{'sector': 5, 'offset': 10, 'old': '0000', 'new': '4142'},
+                                 {'sector': 6, 'offset': 2040, 'old': '00', 'new': '43'}]
+        spec = os.path.join(tmp, 'specs.json')
+        with open(spec, 'w') as f:
+            json.dump(specs, f)
+        run(os.path.join(HERE, 'vqlang_build.py'), spec, os.path.join(tmp, 'packs'))
+        for i in range(len(specs)):
+            with open(os.path.join(tmp, 'packs', '%d.vqlang' % i), 'rb') as f:
+                data = f.read()
+            if kind == 'pictures':
+                with zipfile.ZipFile(io.BytesIO(data)) as z:
+                    data = z.read('pictures.bin')
+            write(out, 'pack%d.%s' % (i, 'vqlang' if kind == 'bundle' else 'bin'), data)
+
+
+def lang_text(out):
+    lang_specs(out, 'text')
+
+
+def lang_pictures(out):
+    lang_specs(out, 'pictures')
+
+
+def lang_bundle(out):
+    lang_specs(out, 'bundle')
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -1053,6 +1102,9 @@ SEEDS = {
     'movie_bitstream': movie_bitstream,
     'economy_policy': economy_policy,
     'stack_counts': stack_counts,
+    'lang_text': lang_text,
+    'lang_pictures': lang_pictures,
+    'lang_bundle': lang_bundle,
 }
 
 

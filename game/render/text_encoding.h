@@ -104,11 +104,12 @@ struct VqTextLetterHook {
 };
 static_assert(sizeof(VqTextLetterHook) == 32);
 
-/// Hook 52 payload: query -1 asks for right to left; a dialogue glyph 77..240
-/// asks for the code point it draws. The answer goes in the second field.
+/// Hook 52 payload: a game code of -1 asks only for the reading direction;
+/// a dialogue glyph 77..240 also asks for the code point it draws.
 struct VqTextScriptHook {
-    int32_t query;
-    int32_t answer;
+    int32_t code;           // in
+    uint32_t right_to_left; // out
+    uint32_t code_point;    // out
 };
 
 /// The dialogue font's default widths: (left, right) per cell. Guarded by

@@ -353,8 +353,8 @@ void VqText_Order(const uint32_t *codes, int n, int *order, uint8_t *mirror)
 
 int VqText_RightToLeft(void)
 {
-    VqTextScriptHook h = {-1, 0};
-    return vq_hook_dispatch(VQ_HOOK_TEXT_SCRIPT, &h) > 0 && h.answer != 0;
+    VqTextScriptHook h = {-1, 0, 0};
+    return vq_hook_dispatch(VQ_HOOK_TEXT_SCRIPT, &h) > 0 && h.right_to_left != 0;
 }
 
 void VqText_LineStart(VqTextLine *line)
@@ -448,9 +448,8 @@ int VqText_LineRead(VqTextLine *line, int font, const uint8_t *text, int len, ui
     for (uint32_t i = 0; i < read->count; ++i) {
         VqTextLetter letter = read->letters[i];
         if (letter.code_point == 0 && letter.glyph >= 77 && letter.glyph <= 240) {
-            VqTextScriptHook h = {letter.glyph, 0};
-            if (vq_hook_dispatch(VQ_HOOK_TEXT_SCRIPT, &h) > 0)
-                letter.code_point = uint32_t(h.answer);
+            VqTextScriptHook h = {letter.glyph, 0, 0};
+            if (vq_hook_dispatch(VQ_HOOK_TEXT_SCRIPT, &h) > 0) letter.code_point = h.code_point;
         }
         VqText_LineAdd(line, font, &letter, tag);
     }

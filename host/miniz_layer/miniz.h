@@ -50,11 +50,21 @@ struct mz_zip_archive_file_stat {
 
 /// Opens the archive of `size` bytes read through m_pRead. 1 opened.
 mz_bool mz_zip_reader_init(mz_zip_archive *pZip, mz_uint64 size, mz_uint flags);
+/// Opens the archive held in memory at `pMem` (`size` bytes, kept by the
+/// caller until mz_zip_reader_end). 1 opened.
+mz_bool mz_zip_reader_init_mem(mz_zip_archive *pZip, const void *pMem, size_t size, mz_uint flags);
+/// Clears the archive record before an init.
+void mz_zip_zero_struct(mz_zip_archive *pZip);
 /// Number of entries in the central directory.
 mz_uint mz_zip_reader_get_num_files(mz_zip_archive *pZip);
 /// Describes entry `file_index`. 1 described.
 mz_bool mz_zip_reader_file_stat(mz_zip_archive *pZip, mz_uint file_index,
                                 mz_zip_archive_file_stat *pStat);
+/// Per-entry kind: a folder; encrypted; stored or deflated and not
+/// encrypted. 0 for an entry that cannot be described.
+mz_bool mz_zip_reader_is_file_a_directory(mz_zip_archive *pZip, mz_uint file_index);
+mz_bool mz_zip_reader_is_file_encrypted(mz_zip_archive *pZip, mz_uint file_index);
+mz_bool mz_zip_reader_is_file_supported(mz_zip_archive *pZip, mz_uint file_index);
 /// Index of the first entry named `pName` (case-insensitive unless
 /// MZ_ZIP_FLAG_CASE_SENSITIVE), or -1. Comments are not supported (pass null).
 int mz_zip_reader_locate_file(mz_zip_archive *pZip, const char *pName, const char *pComment,

@@ -82,7 +82,45 @@ bool GoTo(mz_zip_archive *zip, mz_uint index, unz_file_info64 *info, char *name,
            unzGetCurrentFileInfo64(unz, info, name, uLong(cap), nullptr, 0, nullptr, 0) == UNZ_OK;
 }
 
+size_t ReadMemory(void *opaque, mz_uint64 ofs, void *buf, size_t n)
+{
+    // The archive reader never asks past m_archive_size.
+    std::memcpy(buf, static_cast<const unsigned char *>(opaque) + ofs, n);
+    return n;
+}
+
 } // namespace
+
+void mz_zip_zero_struct(mz_zip_archive *pZip)
+{
+    if (pZip) std::memset(pZip, 0, sizeof *pZip);
+}
+
+mz_bool mz_zip_reader_init_mem(mz_zip_archive *pZip, const void *pMem, size_t size, mz_uint flags)
+{
+    if (!pZip || !pMem || pZip->m_pState) return 0;
+    pZip->m_pRead = ReadMemory;
+    pZip->m_pIO_opaque = const_cast<void *>(pMem);
+    return mz_zip_reader_init(pZip, size, flags);
+}
+
+mz_bool mz_zip_reader_is_file_a_directory(mz_zip_archive *pZip, mz_uint file_index)
+{
+    mz_zip_archive_file_stat st;
+    return mz_zip_reader_file_stat(pZip, file_index, &st) && st.m_is_directory;
+}
+
+mz_bool mz_zip_reader_is_file_encrypted(mz_zip_archive *pZip, mz_uint file_index)
+{
+    mz_zip_archive_file_stat st;
+    return mz_zip_reader_file_stat(pZip, file_index, &st) && st.m_is_encrypted;
+}
+
+mz_bool mz_zip_reader_is_file_supported(mz_zip_archive *pZip, mz_uint file_index)
+{
+    mz_zip_archive_file_stat st;
+    return mz_zip_reader_file_stat(pZip, file_index, &st) && st.m_is_supported;
+}
 
 mz_bool mz_zip_reader_init(mz_zip_archive *pZip, mz_uint64 size, mz_uint)
 {

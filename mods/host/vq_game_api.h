@@ -48,9 +48,12 @@ const char *vq_power_tag(int id);
 /// The service "interface_text" version 1 of the language mod.
 typedef struct VqInterfaceText {
     /* The translation of an interface text (UTF-8, printf-style), or NULL. */
-    const char *(*translate)(const char *text);
-    /* Writes text into buffer (at most size bytes) in the game's encoding. */
-    void (*encode)(uint8_t *buffer, size_t size, const char *text);
+    const char *(*interface_text)(const char *ui_text);
+    /* Writes text into buffer (at most size bytes, 0xFF last) in the game's
+       encoding; the count of bytes before the 0xFF. */
+    size_t (*interface_encode)(uint8_t *buffer, size_t size, const char *utf8);
+    /* The name of item id 1 to 255, or NULL. */
+    const char *(*interface_item)(uint32_t id);
 } VqInterfaceText;
 
 /// Writes text (translated when the translation keeps its printf

@@ -98,8 +98,8 @@ const char *vq_l10n_ui(const char *text)
 {
     if (text == nullptr) return text;
     const VqInterfaceText *service = (const VqInterfaceText *)vq_service_get("interface_text", 1);
-    if (service == nullptr || service->translate == nullptr) return text;
-    const char *translated = service->translate(text);
+    if (service == nullptr || service->interface_text == nullptr) return text;
+    const char *translated = service->interface_text(text);
     if (translated == nullptr || !same_conversions(text, translated)) return text;
     return translated;
 }

@@ -42,8 +42,8 @@ uint8_t *vq_tr_ascii(uint8_t *buffer, size_t size, const char *text)
     if (buffer == nullptr || size == 0) return buffer;
     const char *chosen = text ? vq_l10n_ui(text) : "";
     const VqInterfaceText *service = (const VqInterfaceText *)vq_service_get("interface_text", 1);
-    if (service != nullptr && service->encode != nullptr) {
-        service->encode(buffer, size, chosen);
+    if (service != nullptr && service->interface_encode != nullptr) {
+        service->interface_encode(buffer, size, chosen);
         return buffer;
     }
     size_t n = 0;

@@ -34,11 +34,8 @@ bool s_right_to_left;
 int OnScript(void *payload, void *)
 {
     auto *h = static_cast<VqTextScriptHook *>(payload);
-    if (h->query == -1) {
-        h->answer = s_right_to_left;
-        return 1;
-    }
-    h->answer = 0x0600 + h->query;
+    h->right_to_left = s_right_to_left;
+    if (h->code != -1) h->code_point = uint32_t(0x0600 + h->code);
     return 1;
 }
 

@@ -71,11 +71,8 @@ int OnLetter(void *payload, void *)
 int OnScript(void *payload, void *)
 {
     auto *h = static_cast<VqTextScriptHook *>(payload);
-    if (h->query == -1) {
-        h->answer = s_answers.right_to_left;
-        return 1;
-    }
-    h->answer = 0x0600 + h->query;
+    h->right_to_left = s_answers.right_to_left;
+    if (h->code != -1) h->code_point = uint32_t(0x0600 + h->code);
     return 1;
 }
 

@@ -269,7 +269,7 @@ static const char *Translate(const char *)
 
 TEST(GameApi, TrAsciiTranslatesOnlyWhenTheConversionsStay)
 {
-    static const VqInterfaceText service = {Translate, nullptr};
+    static const VqInterfaceText service = {Translate, nullptr, nullptr};
     ASSERT_EQ(vq_service_publish("interface_text", 1, &service, nullptr), 0);
     const struct {
         const char *name;
@@ -287,15 +287,16 @@ TEST(GameApi, TrAsciiTranslatesOnlyWhenTheConversionsStay)
     }
 }
 
-static void EncodeStars(uint8_t *buffer, size_t size, const char *text)
+static size_t EncodeStars(uint8_t *buffer, size_t size, const char *text)
 {
     const size_t n = strlen(text) < size ? strlen(text) : size;
     memset(buffer, '*', n);
+    return n;
 }
 
 TEST(GameApi, TrAsciiLeavesTheEncodingToTheLanguageModWhenItHasOne)
 {
-    static const VqInterfaceText service = {Translate, EncodeStars};
+    static const VqInterfaceText service = {Translate, EncodeStars, nullptr};
     ASSERT_EQ(vq_service_publish("interface_text", 1, &service, nullptr), 0);
     s_translation = "Zu";
     EXPECT_EQ(Encoded("Junk", 64), (std::vector<int>{'*', '*'}));

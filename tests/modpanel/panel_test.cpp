@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "mods/host/vq_game_api.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_panel_internal.h"
 #include "mods/host/vq_service.h"
@@ -178,9 +179,7 @@ const char *Translate(const char *)
 {
     return s_answer;
 }
-const struct {
-    const char *(*translate)(const char *);
-} kInterfaceText = {Translate};
+const VqInterfaceText kInterfaceText = {Translate, nullptr, nullptr};
 
 struct L10nCase {
     const char *name;

@@ -74,13 +74,11 @@ int OnLetter(void *payload, void *)
 int OnScript(void *payload, void *)
 {
     auto *h = static_cast<VqTextScriptHook *>(payload);
-    if (h->query == -1) {
-        h->answer = Lang().right_to_left ? 1 : 0;
-        return 1;
-    }
-    auto it = Lang().dialogue_glyphs.find(h->query);
+    h->right_to_left = Lang().right_to_left ? 1 : 0;
+    if (h->code == -1) return 1;
+    auto it = Lang().dialogue_glyphs.find(h->code);
     if (it == Lang().dialogue_glyphs.end()) return 0;
-    h->answer = it->second;
+    h->code_point = uint32_t(it->second);
     return 1;
 }
 
