@@ -56,7 +56,7 @@ Played Play(const std::string &dir, const std::string &disc, const json &facts)
     return played;
 }
 
-TEST(RoomControllers, MoveJumpAndLoopEndWhereTheirPathsSay)
+TEST(ControllerRoom, MoveJumpAndLoopEndWhereTheirPathsSay)
 {
     const std::string d = vqtest::NewTempDir("controllers");
     const std::string disc =
