@@ -15,6 +15,8 @@ Rules (the game's own pictures are the user's disc data):
   (0, 140) on.
 - The stat bar: descriptor 72 is its six texel columns (green,
   6 x 12 at (48, 140)), 73 its frame (a 12 x 12 outline at (56, 140)).
+- The play time's clock: descriptor 140, a dark 40 x 7 plate at (0, 176)
+  that lies under the time's digits.
 - The window fill is a 32 x 32 navy pattern of faint diagonals at (0, 0).
 - The small digits: 5 x 6 cells at v 164, font 0 from u 132, font 1 from
   u 204, the blank cell at u 88.
@@ -91,6 +93,10 @@ def sign_place(n):
 
 BAR_COLUMNS_SPRITE, BAR_FRAME_SPRITE = 72, 73
 BAR_COLUMNS, BAR_FRAME = (48, SIGN_V), (56, SIGN_V)  # below the badges (v 36-95)
+# The play time's clock sprite lies under the time's digits from 2 pixels
+# left of them (it is drawn after them, so it is linked under them): a dark
+# plate with rounded ends, wide enough for hh:mm:ss.
+CLOCK_SPRITE, CLOCK_PLATE, CLOCK_SIZE = 140, (0, 176), (40, 7)
 
 
 def badge_place(n):
@@ -129,6 +135,13 @@ def sprite_page():
         for x in range(BADGE):
             if x in (0, BADGE - 1) or y in (0, BADGE - 1):
                 p.texel(u0 + x, v0 + y, 1)
+    u0, v0 = CLOCK_PLATE
+    w, h = CLOCK_SIZE
+    for y in range(h):
+        for x in range(w):
+            if x in (0, w - 1) and y in (0, h - 1):
+                continue
+            p.texel(u0 + x, v0 + y, 2)
     for font_u in DIGIT_FONT_U:
         for k in range(10):
             p.digit(font_u + 5 * k + 1, DIGIT_V, k)
@@ -154,6 +167,8 @@ def glyph_descriptor(n):
         (u, v), size = BAR_COLUMNS, (6, BADGE)
     elif n == BAR_FRAME_SPRITE:
         (u, v), size = BAR_FRAME, (BADGE, BADGE)
+    elif n == CLOCK_SPRITE:
+        (u, v), size = CLOCK_PLATE, CLOCK_SIZE
     else:
         (u, v), size = badge_place(n), (BADGE_W, BADGE)
     return bytes([u, v]) + struct.pack('<H', clut_word(PAGE_X, BADGE_CLUT_ROW)) + bytes(size + (0, 0))

@@ -13,7 +13,10 @@ one CLUT at CLUT_AT, under one camera:
 The shadow image is an 8-bit disc at (704, 64), 64 x 64 texels, whose
 CLUT at (256, 456) subtracts a grey that falls off toward its rim (the
 shadow quad is drawn subtractive and takes texels 0-63 x 64-127).
+A room takes the picture with a camera looking down at the floor around
+the origin (parts()).
 """
+import math
 import struct
 
 import room_build as rb
@@ -96,6 +99,35 @@ def entries(camera=0):
             rb.BgEntry(camera, hills, depth=HILLS_DEPTH, parallax=True, rates=(0x80, 0)),
             rb.BgEntry(camera, clouds, depth=CLOUDS_DEPTH, scrolled=True, wrap=(WIDTH, HEIGHT),
                        rates=(CLOUD_RATE, 0))]
+
+
+def camera(yaw=math.radians(60), pitch=math.radians(30), depth=1500, offset=(0, 40)):
+    """A camera record turned `yaw` from +x toward -z and pitched down
+    `pitch`, `depth` from the origin, which shows `offset` (x, y) from the
+    picture's centre; scroll bounds pinned."""
+    cy, sy = math.cos(yaw), math.sin(yaw)
+    cp, sp = math.cos(pitch), math.sin(pitch)
+    right = (-sy, 0, -cy)
+    down = (-sp * cy, cp, sp * sy)
+    ahead = (cp * cy, sp, -cp * sy)
+    rows = tuple(tuple(round(4096 * v) for v in row) for row in (right, down, ahead))
+    return rb.bg_camera(rotation=rows, translation=(*offset, depth))
+
+
+def parts(view=None):
+    """room_parts arguments: the picture under `view` (default camera())."""
+    return {'geometry_block': rb.background_geometry(entries(), [view or camera()]),
+            'images': images()}
+
+
+# The menu rooms' player: a blue figure.
+FIGURE_COLOUR = (70, 110, 200)
+
+
+def walker_parts():
+    """walker_room arguments: the picture and the player's figure."""
+    import room_models
+    return dict(parts(), model=room_models.figure_model(room_models.GOURAUD, FIGURE_COLOUR))
 
 
 SHADOW_AT, SHADOW_CLUT_AT, SHADOW_SIZE = (704, 64), (256, 456), 64

@@ -69,38 +69,17 @@ PLAYER_BANK = 10
 # below the player) to the far one high on the right.
 CAMERA_YAW, CAMERA_PITCH = math.radians(60), math.radians(30)
 CAMERA_DEPTH, CAMERA_OFFSET = 1500, (-100, 60)
-# The player a textured body and head, the enemies textured cubes, standing
-# on the floor: half sizes (x, y, z) of the body and the head.
-PLAYER_BODY, PLAYER_HEAD, ENEMY_SIZE = (30, 60, 20), (20, 20, 20), 64
-# Bounds radii: the ground shadow spans twice the radius each way.
-PLAYER_RADIUS, ENEMY_RADIUS = 30, 56
+# The player a textured figure, the enemies textured cubes standing on the
+# floor, their bounds radius (the ground shadow spans twice it each way).
+ENEMY_SIZE, ENEMY_RADIUS = 64, 56
 PLAYER_COLOURS = ((60, 110, 220), (230, 230, 240), (20, 30, 80))
 ENEMY_COLOURS = ((200, 50, 40), (240, 160, 50), (70, 20, 10))
 ENEMY_ATTRIBUTES = rm.attribute_word(ENEMY_TYPE, 640, 0, 2)
 
 
-def battle_camera():
-    cy, sy = math.cos(CAMERA_YAW), math.sin(CAMERA_YAW)
-    cp, sp = math.cos(CAMERA_PITCH), math.sin(CAMERA_PITCH)
-    right = (-sy, 0, -cy)
-    down = (-sp * cy, cp, sp * sy)
-    ahead = (cp * cy, sp, -cp * sy)
-    rows = tuple(tuple(round(4096 * v) for v in row) for row in (right, down, ahead))
-    return rb.bg_camera(rotation=rows, translation=(*CAMERA_OFFSET, CAMERA_DEPTH))
-
-
 def enemy_model():
     vertices, faces = rm.cube(ENEMY_SIZE, centre=(0, -ENEMY_SIZE, 0))
     return rm.model_block([rm.Group(vertices, faces)], rm.TEXTURED, radius=ENEMY_RADIUS)
-
-
-def player_model():
-    """Two groups placed by a push/pop program: the body box and the head box on it."""
-    _, hy, _ = PLAYER_BODY
-    body = rm.Group(*rm.box(PLAYER_BODY, centre=(0, -hy, 0)))
-    head = rm.Group(*rm.box(PLAYER_HEAD, centre=(0, -2 * hy - PLAYER_HEAD[1], 0)))
-    return rm.model_block([body, head], rm.TEXTURED, program=[0, -1, 1, -2], attach=1,
-                          radius=PLAYER_RADIUS)
 
 
 def player_entries():
@@ -109,7 +88,7 @@ def player_entries():
     waits for the bank's textures."""
     entries, _ = rm.player_entries()
     entries[13] = rm.pattern_textures(960, 256, 448, PLAYER_COLOURS, cell=32)
-    model = player_model()
+    model = rm.figure_model()
     still = [[[0], [0], [0]], [[0], [0], [0]]]
     clip = rm.anim_clip(CLIP_FRAMES, [[0], [0], [0]], still)
     entries[18] = rm.pack_of({}, {
@@ -130,9 +109,8 @@ def battle_room(player_script, enemy_script, spawn=((0, 0), (ENEMY_TYPE, 0), (EN
                          model_textures=rm.pattern_textures(page_x, page_y, clut_row, ENEMY_COLOURS,
                                                               cell=16),
                          clips=clips, bank=PLAYER_BANK,
-                         geometry_block=rb.background_geometry(room_backdrop.entries(),
-                                                               [battle_camera()]),
-                         images=room_backdrop.images(),
+                         **room_backdrop.parts(room_backdrop.camera(CAMERA_YAW, CAMERA_PITCH,
+                                                                    CAMERA_DEPTH, CAMERA_OFFSET)),
                          collision=box_floor(-256, 256, -1024, 1024), messages=messages)
 
 

@@ -202,6 +202,21 @@ def player_model():
     return model_block([body, head], TEXTURED, program=[0, -1, 1, -2], attach=1)
 
 
+# A standing figure: half sizes (x, y, z) of its body and head boxes, and
+# its bounds radius (the ground shadow spans twice it each way).
+FIGURE_BODY, FIGURE_HEAD, FIGURE_RADIUS = (30, 60, 20), (20, 20, 20), 30
+
+
+def figure_model(kind=TEXTURED, colour=(128, 128, 128)):
+    """Two groups placed by a push/pop program: a body box standing on the
+    floor and a head box on it."""
+    _, hy, _ = FIGURE_BODY
+    body = Group(*box(FIGURE_BODY, centre=(0, -hy, 0)))
+    head = Group(*box(FIGURE_HEAD, centre=(0, -2 * hy - FIGURE_HEAD[1], 0)))
+    return model_block([body, head], kind, program=[0, -1, 1, -2], colour=colour, attach=1,
+                       radius=FIGURE_RADIUS)
+
+
 def player_clips():
     """Clips for actions 21 (16-bit, constant), 22 (16-bit, animated) and 23
     (8-bit, animated) of the two-bone player."""
