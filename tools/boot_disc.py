@@ -22,6 +22,7 @@ import sys
 import dialogue_font
 import disc_fonts
 import interface_art
+import room_backdrop
 import room_floors
 import room_messages
 import travel_packs
@@ -545,7 +546,7 @@ def entries(short=None, extra=None):
     e[COMMON_SOUND] = pad_to(common_sound_pack(), 3 * SECTOR)
     e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
     e[IMAGE_A] = dialogue_font.font_tim()
-    e[IMAGE_B] = tim(704, 64, 8, 16, 11, clut=(704, 128))
+    e[IMAGE_B] = room_backdrop.shadow_tim()
     e[COMMON_PACK] = pad_to(pack({2: [keyed(0xC4B5BA04, 0, 16), keyed(0xCAAD0704, 1, 16), keyed(0x5EAF6804, 2, 16)]},
                                  [bytes(16), bytes(16), bytes(16)]), 3 * SECTOR)
     e[PLAYER_PACK_14] = bytes(29 * SECTOR)      # larger than the 57344-byte player texture buffer

@@ -100,6 +100,20 @@ MENU_WINDOWS = {
     23: (8, 80, 40, 72),    # name entry: the commands
     17: (56, 80, 256, 72),  # name entry: the letter grid
     26: (56, 24, 200, 40),  # name entry: the name
+    # The bag: its header (moved under the list by the game) and the list
+    # window, right of the main menu's column.
+    27: (56, 8, 232, 24),
+    1: (56, 8, 232, 76),
+    # The weapon change: the equipped item and its mod slots above the
+    # candidates and the candidate's mod slots.
+    5: (56, 8, 176, 92),
+    6: (236, 8, 76, 92),
+    7: (56, 104, 176, 90),
+    53: (236, 104, 76, 90),
+    # The save dialog's slot list, above the centred port list, and its card
+    # label (a node of the list, placed from it) under its rows.
+    37: (8, 4, 248, 96),
+    63: (150, 82, 88, 12),
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
@@ -112,6 +126,11 @@ MENU_LISTS = {
     17: (6, 6, 9, 3, 3, 26, 20, 0x01),
     24: (4, 58, 1, 2, 2, 24, 16, 0x0F),
     25: (4, 94, 1, 1, 1, 24, 16, 0x0F),
+    # As the rule gives them, in columns wide enough for a name beside its
+    # icon (the rule's 48-pixel columns put each name against the next icon).
+    1: (8, 6, 2, 4, 5, 108, 16, 0),
+    7: (8, 6, 2, 6, 8, 80, 13, 0x10),
+    37: (8, 6, 2, 4, 6, 112, 16, 0),
 }
 
 

@@ -90,9 +90,12 @@ def credit_cells():
     other styles' capitals from 0, small letters from 65; digits from 106;
     punctuation from 92 and 26)."""
     cells = {}
+    # The two styles' small letters are one cell apart on the one page; the
+    # credits scroll in style 0, so its letters are placed last and win.
     for k in range(26):
         cells[k] = chr(65 + k)
         cells[65 + k] = chr(97 + k)
+    for k in range(26):
         cells[40 + k] = chr(65 + k)
         cells[66 + k] = chr(97 + k)
     for k, ch in enumerate(CREDIT_PUNCTUATION):

@@ -34,6 +34,7 @@ import struct
 import sys
 
 import boot_disc
+import room_backdrop
 import room_build as rb
 import room_models as rm
 from room_build import VAR
@@ -61,12 +62,33 @@ NEW_GAME_MAX_HP = 45
 
 
 PLAYER_BANK = 10
+# The battle seen from above and aside: the camera turned CAMERA_YAW from
+# +x toward -z and pitched down CAMERA_PITCH, CAMERA_DEPTH from the player,
+# who stands CAMERA_OFFSET (x, y) from the picture's centre. The line of the
+# enemies then runs from the near one low on the left (its target panel
+# below the player) to the far one high on the right.
+CAMERA_YAW, CAMERA_PITCH = math.radians(60), math.radians(30)
+CAMERA_DEPTH, CAMERA_OFFSET = 1500, (-100, 60)
+# The player a textured figure, the enemies textured cubes standing on the
+# floor, their bounds radius (the ground shadow spans twice it each way).
+ENEMY_SIZE, ENEMY_RADIUS = 64, 56
+PLAYER_COLOURS = ((60, 110, 220), (230, 230, 240), (20, 30, 80))
+ENEMY_COLOURS = ((200, 50, 40), (240, 160, 50), (70, 20, 10))
+ENEMY_ATTRIBUTES = rm.attribute_word(ENEMY_TYPE, 640, 0, 2)
+
+
+def enemy_model():
+    vertices, faces = rm.cube(ENEMY_SIZE, centre=(0, -ENEMY_SIZE, 0))
+    return rm.model_block([rm.Group(vertices, faces)], rm.TEXTURED, radius=ENEMY_RADIUS)
 
 
 def player_entries():
-    """Bank 10's archive entries as room_models gives them, with the player's
-    clips for every battle action: a battle waits for the bank's textures."""
-    entries, model = rm.player_entries()
+    """Bank 10's archive entries as room_models gives them with the battle's
+    player model, patterned, and its clips for every battle action: a battle
+    waits for the bank's textures."""
+    entries, _ = rm.player_entries()
+    entries[13] = rm.pattern_textures(960, 256, 448, PLAYER_COLOURS, cell=32)
+    model = rm.figure_model()
     still = [[[0], [0], [0]], [[0], [0], [0]]]
     clip = rm.anim_clip(CLIP_FRAMES, [[0], [0], [0]], still)
     entries[18] = rm.pack_of({}, {
@@ -80,9 +102,15 @@ def battle_room(player_script, enemy_script, spawn=((0, 0), (ENEMY_TYPE, 0), (EN
                 messages=()):
     rb.ARCHIVE_ENTRIES.update(player_entries())
     clips = [(ENEMY_TYPE, a, rb.clip(CLIP_FRAMES)) for a in ACTIONS]
+    page_x, page_y, clut_row = rm.texture_place(ENEMY_ATTRIBUTES)
     return rb.room_parts(scripts=[player_script, enemy_script], spawn=list(spawn),
-                         models=[(ENEMY_TYPE, rb.cube_model(32))],
+                         models=[(ENEMY_TYPE, enemy_model())],
+                         attributes={ENEMY_TYPE: ENEMY_ATTRIBUTES},
+                         model_textures=rm.pattern_textures(page_x, page_y, clut_row, ENEMY_COLOURS,
+                                                              cell=16),
                          clips=clips, bank=PLAYER_BANK,
+                         **room_backdrop.parts(room_backdrop.camera(CAMERA_YAW, CAMERA_PITCH,
+                                                                    CAMERA_DEPTH, CAMERA_OFFSET)),
                          collision=box_floor(-256, 256, -1024, 1024), messages=messages)
 
 

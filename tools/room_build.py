@@ -315,9 +315,14 @@ class BgGroup:
         self.camera, self.frames, self.flags = camera, frames, flags
 
 
-def bg_camera(bounds=(160, 160, 112, 112), width=320, height=224, projection=256):
-    """A 52-byte camera record: identity rotation, scroll bounds pinned by default."""
-    out = struct.pack('<H9h3i', projection, 4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, 0)
+IDENTITY = ((4096, 0, 0), (0, 4096, 0), (0, 0, 4096))
+
+
+def bg_camera(bounds=(160, 160, 112, 112), width=320, height=224, projection=256,
+              rotation=IDENTITY, translation=(0, 0, 0)):
+    """A 52-byte camera record: its rotation rows (4096 = 1) and translation,
+    scroll bounds pinned by default."""
+    out = struct.pack('<H9h3i', projection, *(v for row in rotation for v in row), *translation)
     out += bytes(8) + struct.pack('<hh4h', width, height, *bounds)
     assert len(out) == 52
     return out
@@ -410,7 +415,7 @@ def image_pack(images):
 def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=None,
                geometry_block=None, room_type=2, bank=11, seed=1, sound_banks=(),
                step_sounds=(), sound_set=None, images=(), collision=None, messages=(),
-               sound_entries=(), music=()):
+               sound_entries=(), music=(), attributes=None, model_textures=None):
     """The three parts of a room.
 
     models: [(type, model bytes)]; clips: [(type, action, clip bytes)];
@@ -422,14 +427,17 @@ def room_parts(scripts=None, spawn=(), models=(), clips=(), modules=(), task=Non
     the message block and its alternate (room_messages.py; default one empty
     block); sound_entries: [(id, entry bytes)] for list 11 instead of
     step_sounds; music: [(id, bank entry, sequence bytes)] for list 12 instead
-    of sound_set.
+    of sound_set; attributes: {type: model-list key} for types whose key
+    places their texture (room_models.attribute_word; default type << 24);
+    model_textures: part 1 instead of the default texture pack.
     """
-    part1 = texture_pack(896, 0, seed)
+    attributes = attributes or {}
+    part1 = model_textures if model_textures is not None else texture_pack(896, 0, seed)
     part2 = image_pack(images) if images else texture_pack(896, 8, seed + 1)
     block = task if task is not None else script_block(scripts or [], list(spawn))
     tables = {
         1: (12, [fixed(bytes(7) + bytes([slot]) + u32(addr)) for slot, addr in modules]),
-        3: (12, [pointer_entry(m, index=t, key=(t << 24)) for t, m in models]),
+        3: (12, [pointer_entry(m, index=t, key=attributes.get(t, t << 24)) for t, m in models]),
         4: (12, [pointer_entry(c, index=a, key=(t << 24)) for t, a, c in clips]),
         5: (12, [pointer_entry(block)]),
         6: (12, [pointer_entry(collision if collision is not None else bytes(40))]),

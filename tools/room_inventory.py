@@ -18,6 +18,7 @@ Importing this module registers its fixture with room_build.
   view lists kinds 10 and 12-15, and the plain items are kind 14).
 """
 import boot_disc
+import room_backdrop
 import room_build as rb
 from room_build import VAR
 from room_floors import walker_room
@@ -54,7 +55,7 @@ def fixture_inventory():
     for n, (command, a, _) in enumerate(COMMANDS):
         script = script.op(GAME_COMMAND, command, a, 0, (VAR, FIRST_VAR + n), 0)
     script = script.op('wait', 0)
-    room = walker_room(scripts=[script], spawn=[(0, 0)])
+    room = walker_room(scripts=[script], spawn=[(0, 0)], **room_backdrop.walker_parts())
     facts = {
         'room': 431, 'scene': 2819109064, 'status': 0,
         'vars': {str(FIRST_VAR + n): r % U32 for n, (_, _, r) in enumerate(COMMANDS)},
@@ -72,7 +73,7 @@ rb.FIXTURES['inventory'] = fixture_inventory
 
 def fixture_storage():
     script = rb.Script().op('wait', WAIT_FRAMES).op(OPEN_STORAGE, 0).op('wait', 0)
-    room = walker_room(scripts=[script], spawn=[(0, 0)])
+    room = walker_room(scripts=[script], spawn=[(0, 0)], **room_backdrop.walker_parts())
     facts = {'room': 431, 'status': 0, 'wait_frames': WAIT_FRAMES,
              'commands': 50, 'bag_view': 51, 'storage': 52, 'first_item': 63}
     return {431: room}, facts

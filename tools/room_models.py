@@ -32,6 +32,7 @@ Importing this module registers its fixtures with room_build.
 import struct
 
 import room_build as rb
+from interface_art import rgb15
 from room_build import pad4, u32
 
 TEXTURED, GOURAUD = 'textured', 'gouraud'
@@ -42,9 +43,14 @@ TEXTURED_QUAD, GOURAUD_QUAD, TRIANGLE_PAD = 0, 20, 0
 
 def cube(size, centre=(0, 0, 0)):
     """Eight corners and six outward quads, each given around its edge."""
-    cx, cy, cz = centre
-    vertices = [(cx + x, cy + y, cz + z) for x in (-size, size) for y in (-size, size)
-                for z in (-size, size)]
+    return box((size, size, size), centre)
+
+
+def box(half, centre=(0, 0, 0)):
+    """A box `half` (x, y, z) from its centre to its faces, as cube()."""
+    (cx, cy, cz), (hx, hy, hz) = centre, half
+    vertices = [(cx + x, cy + y, cz + z) for x in (-hx, hx) for y in (-hy, hy)
+                for z in (-hz, hz)]
     faces = [(0, 1, 3, 2), (4, 6, 7, 5), (0, 4, 5, 1), (2, 3, 7, 6), (0, 2, 6, 4), (1, 5, 7, 3)]
     return vertices, faces
 
@@ -63,10 +69,13 @@ class Group:
         self.vertices, self.quads, self.triangles, self.offset = vertices, list(quads), list(triangles), offset
 
 
-def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), attach=None):
+def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), attach=None,
+                radius=None):
     """A model block of `groups` whose primitives are all textured or all
     Gouraud; `program` is the hierarchy program as signed values (default:
-    every group in turn), `attach` the group given one attachment record."""
+    every group in turn), `attach` the group given one attachment record,
+    `radius` the bounds' (default: twice the largest coordinate; the ground
+    shadow spans twice it each way)."""
     program = list(range(len(groups))) if program is None else program
     program_bytes = bytes(v & 0xFF for v in program)
     firsts, at = [], 0
@@ -94,8 +103,10 @@ def model_block(groups, kind=GOURAUD, program=None, colour=(128, 128, 128), atta
     quad_type = TEXTURED_QUAD if textured else GOURAUD_QUAD
     out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *q) for q in quads)
     out += b''.join(struct.pack('<BBBBHHHH', 0, 0, 0, quad_type, *t, TRIANGLE_PAD) for t in tris)
-    radius = max(max(abs(c) for c in v) for g in groups for v in g.vertices)
-    out += struct.pack('<hhhhII', 0, 0, 0, 2 * radius, 0, 0)
+    largest = max(max(abs(c) for c in v) for g in groups for v in g.vertices)
+    bounds = 2 * largest if radius is None else radius
+    radius = largest if radius is None else radius
+    out += struct.pack('<hhhhII', 0, 0, 0, bounds, 0, 0)
     for n in range(len(groups)):
         out += struct.pack('<hhhhIhh', 0, 0, 0, radius, 0, 0, 0 if n == attach else -1)
     out += struct.pack('<hhhh', 0, radius, 0, radius)
@@ -154,6 +165,20 @@ def model_textures(x, y, clut_row, seed):
     return rb.image_pack([(x, y, 16, 64, texels), (CLUT_X, clut_row, 16, 1, clut)])
 
 
+def pattern_textures(x, y, clut_row, colours, cell=8):
+    """As model_textures, but the texture is a checker of colours[0] and
+    colours[1] in cells of `cell` texels framed by colours[2] (8-bit RGB)."""
+    def index(u, v):
+        if min(u, v) < 2 or max(u, v) > 61:
+            return 3
+        return 1 + ((u // cell + v // cell) & 1)
+    texels = bytes(index(2 * i % 64, i // 32) | (index(2 * i % 64 + 1, i // 32) << 4)
+                   for i in range(32 * 64))
+    clut = [0] + [0x8000 | rgb15(*c) for c in colours] + [0] * (15 - len(colours))
+    return rb.image_pack([(x, y, 16, 64, texels),
+                          (CLUT_X, clut_row, 16, 1, b''.join(struct.pack('<H', c) for c in clut))])
+
+
 def textured_cube(size):
     vertices, faces = cube(size)
     return model_block([Group(vertices, faces)], TEXTURED)
@@ -175,6 +200,21 @@ def player_model():
     body = Group(PLAYER_BODY, [PLAYER_QUADS[0]])
     head = Group(PLAYER_HEAD, [tuple(i - 4 for i in PLAYER_QUADS[1])])
     return model_block([body, head], TEXTURED, program=[0, -1, 1, -2], attach=1)
+
+
+# A standing figure: half sizes (x, y, z) of its body and head boxes, and
+# its bounds radius (the ground shadow spans twice it each way).
+FIGURE_BODY, FIGURE_HEAD, FIGURE_RADIUS = (30, 60, 20), (20, 20, 20), 30
+
+
+def figure_model(kind=TEXTURED, colour=(128, 128, 128)):
+    """Two groups placed by a push/pop program: a body box standing on the
+    floor and a head box on it."""
+    _, hy, _ = FIGURE_BODY
+    body = Group(*box(FIGURE_BODY, centre=(0, -hy, 0)))
+    head = Group(*box(FIGURE_HEAD, centre=(0, -2 * hy - FIGURE_HEAD[1], 0)))
+    return model_block([body, head], kind, program=[0, -1, 1, -2], colour=colour, attach=1,
+                       radius=FIGURE_RADIUS)
 
 
 def player_clips():
@@ -227,8 +267,7 @@ BACKGROUND_RGB = [0, 0, 0]
 
 
 def models_camera():
-    out = struct.pack('<H9h3i', PROJECTION, 4096, 0, 0, 0, 4096, 0, 0, 0, 4096, 0, 0, VIEW_DEPTH)
-    return out + bytes(8) + struct.pack('<hh4h', 320, 224, 160, 160, 112, 112)
+    return rb.bg_camera(projection=PROJECTION, translation=(0, 0, VIEW_DEPTH))
 
 
 def screen_rect(corners):

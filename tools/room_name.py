@@ -9,6 +9,7 @@ Importing this module registers its fixture with room_build.
   and the first three letters of the grid's page (menu text 117).
 """
 import boot_disc
+import room_backdrop
 import room_build as rb
 from room_floors import walker_room
 
@@ -18,7 +19,7 @@ WAIT_FRAMES = 60
 
 def fixture_name():
     script = rb.Script().op('wait', WAIT_FRAMES).op(RENAME, 0).op('wait', 0)
-    room = walker_room(scripts=[script], spawn=[(0, 0)])
+    room = walker_room(scripts=[script], spawn=[(0, 0)], **room_backdrop.walker_parts())
     facts = {
         'room': 431,
         'default_name': boot_disc.DEFAULT_NAME[:-1].hex(),

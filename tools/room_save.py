@@ -12,6 +12,7 @@ Importing this module registers its fixture with room_build.
   ("question"), the progress window ("progress") and the notification
   ("notice") that shows text "saved" once the file is written.
 """
+import room_backdrop
 import room_build as rb
 from room_floors import walker_room
 
@@ -21,7 +22,7 @@ WAIT_FRAMES = 60
 
 def fixture_save():
     script = rb.Script().op('wait', WAIT_FRAMES).op(OPEN_SAVE_DIALOG).op('wait', 0)
-    room = walker_room(scripts=[script], spawn=[(0, 0)])
+    room = walker_room(scripts=[script], spawn=[(0, 0)], **room_backdrop.walker_parts())
     facts = {
         'room': 431, 'status': 0, 'wait_frames': WAIT_FRAMES,
         'folder': 'bu00', 'file': 'VEDEZO-049130000000A',

@@ -20,6 +20,9 @@ from room_build import VAR
 from room_travel import GO_TO_SCENE, ROOM_LEFT, DESTINATIONS, STORY_STAGE, ALL_DESTINATIONS, token
 
 OPEN_BOX, WAIT_PAGE = 13, 34
+# Opcode 237's sub-command 2300: the dialogue's darkening band on (a box
+# opened while the player cannot move shows its text without it).
+GAME_COMMAND, DIALOGUE_BAND = 237, 2300
 RENAME, OPEN_SAVE_DIALOG = 239, 231
 FIGHT_ON = 130         # script variable set when the dialogue has closed
 SETTLE = 60            # frames in the field before the dialogue
@@ -33,6 +36,7 @@ def fixture_show():
     for sub, (x, z) in enumerate(rbat.FIGHT_SPOTS):
         player.op(rbat.SPAWN, rbat.ENEMY_TYPE, sub, x << 16, 0, z << 16)
     player = (player.op('wait', SETTLE)
+              .op(GAME_COMMAND, DIALOGUE_BAND, 1)
               .op(OPEN_BOX, 1).op(WAIT_PAGE, 1)
               .op('assign', (VAR, FIGHT_ON), 1)
               .op(rbat.START_BATTLE, rbat.HUD_CORNER).op(rbat.LET_TIME_RUN)

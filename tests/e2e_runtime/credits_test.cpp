@@ -20,8 +20,7 @@ using nlohmann::json;
 TEST(Credits, PairRunsTheCreditsAndGoesOnToTheNextRoom)
 {
     const std::string d = vqtest::NewTempDir("credits");
-    const std::string d1 = vqtest::BuildDisc(d + "/d1", "--disc 1 --format cue --fixture credits");
-    const std::string d2 = vqtest::BuildDisc(d + "/d2", "--disc 2 --format cue --fixture credits");
+    const auto [d1, d2] = vqtest::BuildDiscPair(d, "--format cue --fixture credits");
     ASSERT_FALSE(d1.empty());
     ASSERT_FALSE(d2.empty());
     const json facts = json::parse(vqtest::ReadFile(d + "/d2.fixture.json"));

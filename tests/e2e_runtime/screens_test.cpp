@@ -161,4 +161,30 @@ TEST(TitleGolden, MatchesItsGoldenFrame)
                          VQ_BINARY_DIR "/tests/e2e_runtime/screens");
 }
 
+// A credits frame on the credits pair: the scrolled lines fill the screen
+// about 400 vblanks after the credits start.
+TEST(CreditsGolden, MatchesItsGoldenFrame)
+{
+    const std::string d = vqtest::NewTempDir("screen-credits");
+    const auto [d1, d2] = vqtest::BuildDiscPair(d, "--format cue --fixture credits");
+    ASSERT_FALSE(d1.empty());
+    ASSERT_FALSE(d2.empty());
+    constexpr uint32_t kScrolled = 440;
+    std::string out, err;
+    const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                                   "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+                                   "/VantorQel' --headless --disc '" +
+                                   d1 + "' --disc2 '" + d2 + "' " + vqtest::PassTitleArgs() +
+                                   "--frame-limit " + vqtest::After(kScrolled) + " --dump-frame '" +
+                                   d + "/f.ppm' < /dev/null",
+                               &out, &err);
+    const json facts = json::parse(vqtest::ReadFile(d + "/d2.fixture.json"));
+    ASSERT_EQ(rc, facts["status"].get<int>()) << err;
+    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
+    ASSERT_GT(f.width, 0);
+    vqtest::ExpectGolden("credits", reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width,
+                         f.height, 3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
+                         VQ_BINARY_DIR "/tests/e2e_runtime/screens");
+}
+
 } // namespace

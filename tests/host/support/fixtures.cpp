@@ -41,6 +41,11 @@ std::string BuildDisc(const std::string &out_base, const std::string &args)
     return out;
 }
 
+std::pair<std::string, std::string> BuildDiscPair(const std::string &dir, const std::string &args)
+{
+    return {BuildDisc(dir + "/d1", "--disc 1 " + args), BuildDisc(dir + "/d2", "--disc 2 " + args)};
+}
+
 std::string ReadFile(const std::string &path)
 {
     std::ifstream f(path, std::ios::binary);
