@@ -107,6 +107,7 @@ function(vq_test_area label)
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
   string(REPLACE ";" "\\n" env "${env}")
   vq_shared_objects(vq_test_common ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp
+    ${CMAKE_SOURCE_DIR}/tests/common/scoped_env.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp)
   target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
   target_link_libraries(${exe} PRIVATE vq_test_common)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "editor/core/card_location.h"
+#include "scoped_env.h"
 #include "support/editor_fixtures.h"
 #include "temp_dir.h"
 
@@ -15,11 +16,10 @@ namespace cl = editor::card_location;
 
 TEST(CardLocation, SettingsFolder)
 {
-    setenv("VQ_CONFIG_HOME", "/tmp/vq-home", 1);
+    vqtest::EnvGuard env;
+    env.Set("VQ_CONFIG_HOME", "/tmp/vq-home").Unset("XDG_DATA_HOME").Set("HOME", "/home/ezu");
     EXPECT_EQ(cl::settings_dir(), fs::path("/tmp/vq-home"));
     setenv("VQ_CONFIG_HOME", "", 1);
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/home/ezu", 1);
 #ifdef __APPLE__
     EXPECT_EQ(cl::settings_dir(), fs::path("/home/ezu/Library/Application Support/Vantor Qel"));
 #else
@@ -93,15 +93,16 @@ TEST(CardLocation, LegacyFolders)
     fs::create_directories(home / "memory-cards" / "bu10");
     fs::create_directories(dir / "work" / "bu10");
     fs::create_directories(dir / "bu00");
-    setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+    vqtest::EnvGuard env;
+    env.Set("VQ_CONFIG_HOME", home.string());
 
-    ASSERT_EQ(chdir((dir / "work").c_str()), 0);
+    vqtest::CwdGuard cwd(dir / "work");
     std::vector<fs::path> found = cl::legacy_cards();
     std::vector<fs::path> expected = {fs::path(".") / "bu10", fs::path("..") / "bu00"};
     EXPECT_EQ(found, expected);
 
     // Run from the game's own card folders: they are not old folders.
-    ASSERT_EQ(chdir((home / "memory-cards").c_str()), 0);
+    cwd.Change(home / "memory-cards");
     for (const fs::path &p : cl::legacy_cards())
         EXPECT_NE(p.parent_path(), fs::path(".")) << p;
 }
@@ -122,7 +123,8 @@ TEST(CardLocation, RevealPassesOneArgument)
                << log.string() << ".tmp' '" << log.string() << "'\n";
     }
     fs::permissions(dir / opener, fs::perms::owner_all);
-    setenv("PATH", dir.c_str(), 1);
+    vqtest::EnvGuard env;
+    env.Set("PATH", dir.string());
     ASSERT_TRUE(cl::reveal("/tmp/a folder with spaces").ok());
     for (int i = 0; i < 200 && !fs::exists(log); ++i)
         usleep(10000);

@@ -160,63 +160,70 @@ TEST(Definitions, Accepted)
 
 TEST(Definitions, SizeLimit)
 {
-    vqtest::TempDir tmp("editor");
-    const std::filesystem::path dir = tmp.path();
-    std::string body = "{\"format_version\":1}";
-    {
-        std::ofstream out(dir / "big.json");
-        out << body << std::string(1048577 - body.size(), ' ');
-    }
-    Status big = definitions::load(dir / "big.json");
-    ASSERT_FALSE(big.ok());
-    EXPECT_EQ(big.error().message(), "Definition pack is larger than 1 MiB");
-    EXPECT_EQ(definitions::installed(), nullptr);
+    // The pack that loads stays installed: keep it out of this process.
+    editor_test::RunInChildProcess([] {
+        vqtest::TempDir tmp("editor");
+        const std::filesystem::path dir = tmp.path();
+        std::string body = "{\"format_version\":1}";
+        {
+            std::ofstream out(dir / "big.json");
+            out << body << std::string(1048577 - body.size(), ' ');
+        }
+        Status big = definitions::load(dir / "big.json");
+        ASSERT_FALSE(big.ok());
+        EXPECT_EQ(big.error().message(), "Definition pack is larger than 1 MiB");
+        EXPECT_EQ(definitions::installed(), nullptr);
 
-    {
-        std::ofstream out(dir / "exact.json");
-        out << body << std::string(1048576 - body.size(), ' ');
-    }
-    Status exact = definitions::load(dir / "exact.json");
-    EXPECT_TRUE(exact.ok()) << exact.error().full();
-    EXPECT_NE(definitions::installed(), nullptr);
+        {
+            std::ofstream out(dir / "exact.json");
+            out << body << std::string(1048576 - body.size(), ' ');
+        }
+        Status exact = definitions::load(dir / "exact.json");
+        EXPECT_TRUE(exact.ok()) << exact.error().full();
+        EXPECT_NE(definitions::installed(), nullptr);
+    });
 }
 
 TEST(Definitions, InstalledPackComesFirst)
 {
-    vqtest::TempDir tmp("editor");
-    const std::filesystem::path dir = tmp.path();
-    {
-        std::ofstream bad(dir / "bad.json");
-        bad << "{\"format_version\":2}";
-    }
-    Status failed = definitions::load(dir / "bad.json");
-    ASSERT_FALSE(failed.ok());
-    ASSERT_EQ(definitions::installed(), nullptr);
+    editor_test::RunInChildProcess([] {
+        vqtest::TempDir tmp("editor");
+        const std::filesystem::path dir = tmp.path();
+        {
+            std::ofstream bad(dir / "bad.json");
+            bad << "{\"format_version\":2}";
+        }
+        Status failed = definitions::load(dir / "bad.json");
+        ASSERT_FALSE(failed.ok());
+        ASSERT_EQ(definitions::installed(), nullptr);
 
-    {
-        std::ofstream good(dir / "good.json");
-        good << PackOf(Item(68, "Handgun", ",\"equipment_template\":" + Template(1, 4, 68, 1, 0)),
-                       Effect(25, false, 2) + "," + Effect(3, true, 5));
-    }
-    ASSERT_TRUE(definitions::load(dir / "good.json").ok());
+        {
+            std::ofstream good(dir / "good.json");
+            good << PackOf(
+                Item(68, "Handgun", ",\"equipment_template\":" + Template(1, 4, 68, 1, 0)),
+                Effect(25, false, 2) + "," + Effect(3, true, 5));
+        }
+        ASSERT_TRUE(definitions::load(dir / "good.json").ok());
 
-    EXPECT_EQ(tables::item_metadata(68).name, "Custom");
-    EXPECT_EQ(tables::item_metadata(69).name, "M9");
-    EXPECT_EQ(tables::item_metadata(24).name, "Smoke Grenade (mod)");
+        EXPECT_EQ(tables::item_metadata(68).name, "Custom");
+        EXPECT_EQ(tables::item_metadata(69).name, "M9");
+        EXPECT_EQ(tables::item_metadata(24).name, "Smoke Grenade (mod)");
 
-    auto weapon = custom_effects::choices(false);
-    ASSERT_EQ(weapon.size(), 22u);
-    EXPECT_EQ(weapon.back()->code, 25);
-    EXPECT_EQ(mod_metadata(3, true).name, "Fx");
-    EXPECT_EQ(mod_metadata(3, true).group_bits, 0xA0);
-    EXPECT_EQ(mod_metadata(3, false).name, "Rate of Fire x5");
+        auto weapon = custom_effects::choices(false);
+        ASSERT_EQ(weapon.size(), 22u);
+        EXPECT_EQ(weapon.back()->code, 25);
+        EXPECT_EQ(mod_metadata(3, true).name, "Fx");
+        EXPECT_EQ(mod_metadata(3, true).group_bits, 0xA0);
+        EXPECT_EQ(mod_metadata(3, false).name, "Rate of Fire x5");
 
-    EquipmentRecord rec = EquipmentRecord::from_item_template(0, 69);
-    rec.set_mod_at(0, 25);
-    EXPECT_EQ(rec.tail_data[0], 0x59);
+        EquipmentRecord rec = EquipmentRecord::from_item_template(0, 69);
+        rec.set_mod_at(0, 25);
+        EXPECT_EQ(rec.tail_data[0], 0x59);
 
-    Status again = definitions::load(dir / "good.json");
-    ASSERT_FALSE(again.ok());
-    EXPECT_EQ(again.error().message(), "Definition pack already loaded; restart to change packs");
-    EXPECT_EQ(definitions::install({}).error().message(), "Definition pack already loaded");
+        Status again = definitions::load(dir / "good.json");
+        ASSERT_FALSE(again.ok());
+        EXPECT_EQ(again.error().message(),
+                  "Definition pack already loaded; restart to change packs");
+        EXPECT_EQ(definitions::install({}).error().message(), "Definition pack already loaded");
+    });
 }

@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <unistd.h>
 
 #include "editor/core/disc.h"
+#include "scoped_env.h"
 #include "support/editor_fixtures.h"
 #include "temp_dir.h"
 
@@ -214,7 +214,8 @@ TEST(Disc, ConfiguredImages)
     const fs::path dir = tmp.path();
     fs::create_directories(dir / "home");
     fs::create_directories(dir / "work");
-    setenv("VQ_CONFIG_HOME", (dir / "home").c_str(), 1);
+    vqtest::EnvGuard env;
+    env.Set("VQ_CONFIG_HOME", (dir / "home").string());
     {
         std::ofstream settings(dir / "home" / "vantor-qel.toml");
         settings
@@ -227,7 +228,7 @@ TEST(Disc, ConfiguredImages)
         std::ofstream work(dir / "work" / "vantor-qel.toml");
         work << "[discs]\r\n  disc9 = 'two.bin'  \r\ndisc10 = \"tab\\there.iso\"\r\n";
     }
-    ASSERT_EQ(chdir((dir / "work").c_str()), 0);
+    vqtest::CwdGuard cwd(dir / "work");
     std::vector<fs::path> images = disc::configured_disc_images();
     std::vector<fs::path> expected = {"C:\\games\\one.cue", "two.bin", "short-key.iso",
                                       "tab\there.iso"};

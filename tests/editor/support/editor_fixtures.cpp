@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,24 @@ void RunTool(const std::string &script, const std::string &args)
 {
     std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/" + script + "' " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+void RunInChildProcess(const std::function<void()> &body)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0) << "fork failed";
+    if (pid == 0) {
+        body();
+        std::fflush(stdout);
+        std::fflush(stderr);
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the part run in a child process failed";
 }
 
 std::vector<uint8_t> ReadFile(const fs::path &path)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ void RunTool(const std::string &script, const std::string &args);
 
 std::vector<uint8_t> ReadFile(const fs::path &path);
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
+
+/// Runs `body` in a child process and expects it to pass there (its failures
+/// are printed as they happen): for tests that install a definition pack,
+/// which stays until the process ends.
+void RunInChildProcess(const std::function<void()> &body);
 
 /// Bytes as lower-case hexadecimal text (the builders' "hex" fields).
 std::string HexText(const std::vector<uint8_t> &bytes);

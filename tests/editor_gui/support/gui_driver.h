@@ -12,12 +12,15 @@
 
 #include "editor/front/gui/app.h"
 #include "editor/front/gui/ui.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace guitest
 {
 
 namespace fs = std::filesystem;
+using vqtest::CwdGuard;
+using vqtest::EnvGuard;
 
 /// The save button as the user sees it: it names this platform's shortcut.
 #ifdef __APPLE__
@@ -67,30 +70,6 @@ class CountingTextures final : public gui::TextureStore
 
   private:
     uintptr_t m_next = 1;
-};
-
-/// Sets environment variables for one test and puts them back afterwards.
-class EnvGuard
-{
-  public:
-    EnvGuard &Set(const char *name, const std::string &value);
-    EnvGuard &Unset(const char *name);
-    ~EnvGuard();
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> m_saved;
-    void Save(const char *name);
-};
-
-/// The working folder for one test, put back afterwards.
-class CwdGuard
-{
-  public:
-    explicit CwdGuard(const fs::path &folder);
-    ~CwdGuard();
-
-  private:
-    fs::path m_old;
 };
 
 /// A settings folder (VQ_CONFIG_HOME) and an empty working folder in a
