@@ -68,13 +68,21 @@ inline void SetEquipped(int weapon_slot, int armor_slot)
 }
 
 /// A player actor holding g_EzuBattleState while it lives; the runtime
-/// state starts cleared and no weapon or armor is equipped.
+/// state and the inventory's workspace (its ammunition pools) start cleared
+/// and no weapon or armor is equipped. The runtime state, the workspace and
+/// the combat record with its blocks are put back when the player goes.
 class Player
 {
   public:
     Player()
     {
+        std::memcpy(saved_runtime_, g_SaveRuntimeState, sizeof saved_runtime_);
+        std::memcpy(saved_workspace_, g_InventoryItemWorkspace, sizeof saved_workspace_);
+        saved_record_ = g_EzuBattleState;
+        saved_weapon_ = g_SavedBattleStateTail;
+        saved_armor_ = g_BattleEquipStateBlock;
         std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+        std::memset(g_InventoryItemWorkspace, 0, sizeof g_InventoryItemWorkspace);
         SetEquipped(-1, -1);
         // A 20-slot bag as the active list, as after the menu's start-up.
         Inv_SetBonusSlotCount(0);
@@ -89,6 +97,11 @@ class Player
     {
         g_PlayerEntity = saved_;
         Inv_ResetActiveList();
+        std::memcpy(g_SaveRuntimeState, saved_runtime_, sizeof saved_runtime_);
+        std::memcpy(g_InventoryItemWorkspace, saved_workspace_, sizeof saved_workspace_);
+        g_EzuBattleState = saved_record_;
+        g_SavedBattleStateTail = saved_weapon_;
+        g_BattleEquipStateBlock = saved_armor_;
     }
     Player(const Player &) = delete;
     Player &operator=(const Player &) = delete;
@@ -96,6 +109,11 @@ class Player
   private:
     FieldActor actor_{};
     FieldActor *saved_ = nullptr;
+    uint8_t saved_runtime_[sizeof g_SaveRuntimeState];
+    uint8_t saved_workspace_[sizeof g_InventoryItemWorkspace];
+    CombatRecord saved_record_;
+    WeaponCombatBlock saved_weapon_;
+    ArmorCombatBlock saved_armor_;
 };
 
 } // namespace vqtest
