@@ -282,16 +282,10 @@ TEST(GameRun, HeadlessGpuWidescreenFrameIsSixteenByNine)
     EXPECT_EQ(ppm.size() > size_t(w) * h * 3, true);
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
-// A windowed run of 900 vblanks after the title: driver vsync on Xvfb's 60 Hz screen, about
-// 60 presented frames a second, and F6 showing the whole VRAM at 2:1 between
-// black bars (rows 160 to 799).
-TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
+// A windowed run past the title: driver vsync on Xvfb's 60 Hz screen, frames
+// presented for seconds, and F6 showing the whole VRAM at 2:1 between black
+// bars (rows 160 to 799).
+TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
 {
     const std::string d = vqtest::NewTempDir("window");
     const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
@@ -333,18 +327,9 @@ TEST(GameRun, WindowedRunPacesAndF6ShowsTheWholeVram)
     ASSERT_EQ(rc, 0) << err << game_err;
     EXPECT_EQ(LinesWith(game_err, "detected 60.00 Hz monitor, use driver VSync").size(), 1u)
         << game_err;
-    std::vector<double> rates;
-    for (const std::string &line : LinesWith(game_err, "[Presentation FPS] actual="))
-        rates.push_back(std::atof(line.c_str() + line.find("actual=") + 7));
-    ASSERT_GE(rates.size(), 5u) << game_err;
-    rates.erase(rates.begin()); // the first second includes the start-up
-    [[maybe_unused]] const double median = Median(rates);
-#if !defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build runs the program several times slower than the
-    // game ever runs; the rate is checked in the normal build only.
-    EXPECT_GE(median, 55.0) << game_err;
-    EXPECT_LE(median, 65.0) << game_err;
-#endif
+    // The window kept presenting for seconds (one report a second); how many
+    // frames a second is the pacing benchmark's figure (window_pace_bench).
+    ASSERT_GE(LinesWith(game_err, "[Presentation FPS] actual=").size(), 5u) << game_err;
 
     for (const char *name : {"game", "vram_view"}) {
         const std::string png = "'" + Python() +
@@ -519,6 +504,10 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
 
 // Escape held past the auto-repeat delay closes the panel once: its repeats
 // after the close do not open it again, and the run ends at its frame limit.
+// Escape is held once the panel shows; the screen after the hold is read
+// once it has left the panel's picture and holds still (a panel opened again
+// by a repeat is in that picture, or in the last grab kept at the limit). The
+// hold itself is timed: it is the behaviour under test.
 TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
 {
     const std::string d = vqtest::NewTempDir("escape_held");
@@ -532,8 +521,10 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 600", 2,
                                   "timeout 150 ") +
-        py + "key Escape 'Vantor Qel'\nsleep 1\n" + py + "hold Escape 1.5 'Vantor Qel'\nsleep 1\n" +
-        py + "grab '" + fb + "' '" + d + "/after.rgb'\nwait $game\n";
+        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + py + "key Escape 'Vantor Qel'\n" + py +
+        "grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + py +
+        "hold Escape 1.5 'Vantor Qel'\n" + py + "grab-when '" + fb + "' '" + d +
+        "/after.rgb' 120 differs='" + d + "/panel.rgb'\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
