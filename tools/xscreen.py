@@ -24,7 +24,9 @@ usage:
                                        after SECONDS keeps the last grab and
                                        exits 1. Checks: differs=RAW2 (not the
                                        picture in RAW2), black=Y0-Y1 (rows Y0 to
-                                       Y1 black), lit=Y (row Y not all black)
+                                       Y1 black), lit=Y or lit=Y0-Y1 (not all
+                                       black there), still=S (the same picture
+                                       for S seconds, not only two grabs)
   xscreen.py wait-window NAME SECONDS  waits until a window of that name is on
                                        $DISPLAY; exits 1 if none came
 
@@ -191,7 +193,8 @@ def passes(width, rgb, checks):
             if part.count(0) != len(part):
                 return False
         elif kind == "lit":
-            part = rgb[int(value) * row:(int(value) + 1) * row]
+            first, _, last = value.partition("-")
+            part = rgb[int(first) * row:(int(last or first) + 1) * row]
             if part.count(0) == len(part):
                 return False
         else:
@@ -202,12 +205,19 @@ def passes(width, rgb, checks):
 def grab_when(fbdir, raw, seconds, checks):
     """Waits until the screen passes the checks and holds still (a picture
     being drawn is never kept), then writes it; 1 after `seconds` without."""
+    still = 0.0  # how long the same picture must have shown
+    for check in [c for c in checks if c.startswith("still=")]:
+        still = float(check.partition("=")[2])
+        checks.remove(check)
     deadline = time.time() + seconds
-    previous = None
+    previous, since = None, 0.0
     while True:
         width, _, rgb = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
-        settled = rgb == previous and passes(width, rgb, checks)
-        if settled or time.time() >= deadline:
+        now = time.time()
+        if rgb != previous:
+            since = now
+        settled = rgb == previous and now - since >= still and passes(width, rgb, checks)
+        if settled or now >= deadline:
             with open(raw, "wb") as f:
                 f.write(rgb)
             return 0 if settled else 1

@@ -28,6 +28,7 @@ import tempfile
 import time
 
 SCREEN = "1400x900x24"
+WIDTH, HEIGHT = 1400, 900
 
 
 def fail(message):
@@ -74,20 +75,46 @@ def window_origin(title):
     return wid, int(geometry["X"]), int(geometry["Y"])
 
 
-def click(origin, rect):
+def xscreen(a, *args):
+    return subprocess.run([sys.executable, os.path.join(a.source, "tools/xscreen.py")] + list(args)).returncode
+
+
+def raw(a, name):
+    return os.path.join(a.fbdir, name + ".rgb")
+
+
+def screen_settles(a, name, seconds, *checks):
+    """Whether the screen passed the checks and held still within `seconds`;
+    the last grab is kept as raw(a, name) either way."""
+    return xscreen(a, "grab-when", a.fbdir, raw(a, name), str(seconds), *checks) == 0
+
+
+def point_at(a, origin, rect):
+    """Moves the pointer onto the middle of `rect` and waits until the window
+    has drawn the control under it as hovered (the picture kept as "hovered";
+    a control already under the pointer draws nothing new)."""
     x = int(origin[1] + (rect[0] + rect[2]) / 2)
     y = int(origin[2] + (rect[1] + rect[3]) / 2)
+    xscreen(a, "grab", a.fbdir, raw(a, "before_move"))
     xdotool("mousemove", "--sync", str(x), str(y))
-    time.sleep(0.2)
+    screen_settles(a, "hovered", 5, "differs=" + raw(a, "before_move"))
+
+
+def click(a, origin, rect):
+    point_at(a, origin, rect)
     xdotool("click", "1")
 
 
-def capture(a, name):
+def capture(a, name, changed_from=None):
+    """The screen as a PNG once it holds still (and, with `changed_from`, no
+    longer shows that raw picture)."""
     os.makedirs(a.screens, exist_ok=True)
     png = os.path.join(a.screens, name + ".png")
-    time.sleep(0.5)  # a few frames after the last change
-    subprocess.run([sys.executable, os.path.join(a.source, "tools/xscreen.py"), "capture", a.fbdir, png],
-                   check=True)
+    checks = ["differs=" + changed_from] if changed_from else []
+    if not screen_settles(a, name, 60, *checks):
+        fail("the screen for %s did not settle" % name)
+    subprocess.run([sys.executable, os.path.join(a.source, "tools/frame_png.py"), "write", raw(a, name),
+                    str(WIDTH), str(HEIGHT), png], check=True)
     print("screen: " + png)
 
 
@@ -117,18 +144,22 @@ def picker_part(a, tmp):
         items = wait_for("the application bar", lambda: read_log(log)[2].get(button) and read_log(log)[2])
         origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
         capture(a, "editor_start_view")
-        click(origin, items[button])
+        click(a, origin, items[button])
         dialog, _, _ = window_origin("Open Console Memory Card or Save Slot")
         wait_for("the picker to show", lambda: dialog in xdotool("search", "--onlyvisible", "--name",
                                                                   "^Open Console Memory Card").split())
-        time.sleep(3.0)  # the picker lists the folder before it takes keys (slow on a loaded machine)
+        # The picker lists the folder before it takes keys: it is drawn and
+        # has held still for a second.
+        if not screen_settles(a, "picker", 120, "differs=" + raw(a, "editor_start_view"), "still=1"):
+            fail("the picker did not settle")
         xdotool("windowfocus", "--sync", dialog)
-        # "/" opens the picker's location entry; the rest of the path follows.
+        # "/" opens the picker's location entry; the rest of the path follows
+        # once it shows.
         xdotool("type", "/")
-        time.sleep(1.5)
+        if not screen_settles(a, "location", 60, "differs=" + raw(a, "picker")):
+            fail("the picker's location entry did not open")
         xdotool("type", "--delay", "40", card[1:])
-        time.sleep(0.5)
-        capture(a, "editor_file_picker")
+        capture(a, "editor_file_picker", raw(a, "location"))
         xdotool("key", "Return")
         expected = "Loaded %s (" % card
         wait_for("the card to open", lambda: read_log(log)[1].startswith(expected))
@@ -157,7 +188,7 @@ def heal_part(a, tmp):
     try:
         items = wait_for("the Heal button", lambda: read_log(log)[2].get("Heal") and read_log(log)[2])
         origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
-        click(origin, items["Heal"])
+        click(a, origin, items["Heal"])
         wait_for("Heal to go", lambda: "Heal" not in read_log(log)[2] and read_log(log)[2])
         xdotool("windowfocus", "--sync", origin[0])
         xdotool("key", "ctrl+s")
@@ -232,19 +263,18 @@ def check_junk_tail(save, balance):
         fail("bytes after the Junk block changed")
 
 
-def ctrl_click_and_type(origin, rect, text):
-    x = int(origin[1] + (rect[0] + rect[2]) / 2)
-    y = int(origin[2] + (rect[1] + rect[3]) / 2)
-    xdotool("mousemove", "--sync", str(x), str(y))
-    time.sleep(0.2)
+def ctrl_click_and_type(a, origin, rect, text):
+    """Ctrl+click turns the field into a text box; once it shows, `text`
+    replaces its contents and Return enters it."""
+    point_at(a, origin, rect)
     xdotool("keydown", "ctrl")
     xdotool("click", "1")
     xdotool("keyup", "ctrl")
-    time.sleep(0.3)
+    if not screen_settles(a, "text_box", 60, "differs=" + raw(a, "hovered")):
+        fail("the field did not become a text box")
     xdotool("key", "ctrl+a")
     xdotool("type", "--delay", "60", text)
     xdotool("key", "Return")
-    time.sleep(0.3)
 
 
 def tabs_part(a, tmp):
@@ -261,16 +291,15 @@ def tabs_part(a, tmp):
         items = wait_for("the tab row", lambda: read_log(log)[2].get(TABS[0]) and read_log(log)[2])
         origin = window_origin("Vantor Qel (VEDZ-049.13 / Lumo PC) Save Editor")
         for n, tab in enumerate(TABS):
-            click(origin, read_log(log)[2][tab])
-            time.sleep(0.5)
-            capture(a, "editor_tab_%d" % n)
+            click(a, origin, read_log(log)[2][tab])
+            # The first tab is open from the start; each other one changes the view.
+            capture(a, "editor_tab_%d" % n, raw(a, "hovered") if n else None)
 
-        click(origin, read_log(log)[2]["🧬 Vantor Energy"])
+        click(a, origin, read_log(log)[2]["🧬 Vantor Energy"])
         unlock = "✨ Unlock All Playable Spells"
         items = wait_for("the spell cards", lambda: read_log(log)[2].get(unlock) and read_log(log)[2])
-        click(origin, items[unlock])
-        time.sleep(0.5)
-        capture(a, "editor_spells_unlocked")
+        click(a, origin, items[unlock])
+        capture(a, "editor_spells_unlocked", raw(a, "hovered"))
         after = save_and_read(origin, save, before)
         only_changed(before, after, set(range(SPELLS, SPELLS + 4)) | CRC, "Unlock All Playable Spells")
         if struct.unpack_from("<I", after, SPELLS)[0] != 0xC1FFF:
@@ -278,12 +307,11 @@ def tabs_part(a, tmp):
         fixture(a, "check", save)
 
         before = after
-        click(origin, read_log(log)[2]["🔫 All Equipment (128)"])
+        click(a, origin, read_log(log)[2]["🔫 All Equipment (128)"])
         maximum = "✨ Max +999 & 10 Slots"
         items = wait_for("the record editor", lambda: read_log(log)[2].get(maximum) and read_log(log)[2])
-        click(origin, items[maximum])
-        time.sleep(0.5)
-        capture(a, "editor_record_maximum")
+        click(a, origin, items[maximum])
+        capture(a, "editor_record_maximum", raw(a, "hovered"))
         after = save_and_read(origin, save, before)
         r = RECORD0
         fields = {r + 1, r + 5, r + 10, r + 11, r + 20} | set(range(r + 14, r + 20))
@@ -299,9 +327,9 @@ def tabs_part(a, tmp):
         before = after
         if any(before[TAIL:]):
             fail("the fixture's mod tail is not zero")
-        click(origin, read_log(log)[2]["Mod Save Data"])
+        click(a, origin, read_log(log)[2]["Mod Save Data"])
         items = wait_for("the Junk field", lambda: read_log(log)[2].get("##junk") and read_log(log)[2])
-        ctrl_click_and_type(origin, items["##junk"], "500")
+        ctrl_click_and_type(a, origin, items["##junk"], "500")
         wait_for("the new balance", lambda: "##no_junk" not in read_log(log)[2] and read_log(log)[2])
         capture(a, "editor_junk_500")
         after = save_and_read(origin, save, before)

@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -41,11 +42,16 @@ TEST(DiscWindow, WrongDiscShowsTheErrorBoxThenDiscTwoIsRemembered)
     // Dialogs in turn: Disc 1's image offered for Disc 2, a cancel, Disc 2.
     vqtest::WriteFile(d + "/dialogs.txt", disc1 + "\n\n" + disc2 + "\n");
     setenv("SDL3L_FILE_DIALOG_SCRIPT", (d + "/dialogs.txt").c_str(), 1);
-    // The error box: read from the screen once it shows, then Return.
+    // The error box: read from the screen once it is up and drawn, then
+    // Return; the mark written just before Return shows the call was still
+    // waiting for it.
     const char *box = "Vantor Qel - Disc 2 required";
-    vqtest::WriteFile(d + "/keys.sh", "sleep 2\n'" + Python() + "' '" + kTool + "' capture '" +
-                                          fbdir + "' '" + Screens() + "/disc_error_box.png' '" + d +
-                                          "/box.rgb'\n" + KeyLine("Return", box));
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    vqtest::WriteFile(d + "/keys.sh", py + "wait-window '" + box + "' 120\n" + py + "grab-when '" +
+                                          fbdir + "' '" + d + "/box.rgb' 120 lit=0-959\n" + py +
+                                          "capture '" + fbdir + "' '" + Screens() +
+                                          "/disc_error_box.png'\n: >'" + d + "/box_seen'\n" +
+                                          KeyLine("Return", box));
     ASSERT_EQ(std::system(("sh '" + d + "/keys.sh' >/dev/null 2>&1 &").c_str()), 0);
 
     DiscImage images[2] = {};
@@ -55,9 +61,8 @@ TEST(DiscWindow, WrongDiscShowsTheErrorBoxThenDiscTwoIsRemembered)
     g_SettingsOverlay.open = 1;
     g_SettingsOverlay.page = 3;
     g_SettingsOverlay.row = 1;
-    const Uint64 start = SDL_GetTicks();
     Host_ApplySettingsAction(&g_SettingsOverlay, +1, 1, nullptr);
-    EXPECT_GE(SDL_GetTicks() - start, 1500u)
+    EXPECT_TRUE(std::filesystem::exists(d + "/box_seen"))
         << "the error box waited for its Return; " << SDL_GetError();
     EXPECT_STREQ(g_SettingsOverlay.message, "No image added.");
     EXPECT_EQ(g_CdImageVolumes[1], nullptr);

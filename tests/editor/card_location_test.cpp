@@ -126,7 +126,7 @@ TEST(CardLocation, RevealPassesOneArgument)
     vqtest::EnvGuard env;
     env.Set("PATH", dir.string());
     ASSERT_TRUE(cl::reveal("/tmp/a folder with spaces").ok());
-    for (int i = 0; i < 200 && !fs::exists(log); ++i)
+    for (int i = 0; i < 3000 && !fs::exists(log); ++i)
         usleep(10000);
     std::ifstream in(log);
     std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
