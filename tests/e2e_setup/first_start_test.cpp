@@ -20,8 +20,6 @@ namespace
 
 using setuptest::kTool;
 
-const std::string kPng = VQ_SOURCE_DIR "/tools/frame_png.py";
-
 std::string Screens(void)
 {
     const std::string dir = VQ_BINARY_DIR "/tests/e2e_setup/screens";
@@ -117,20 +115,12 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
     OverlayComputeStateLayout(1280, 960, &panel);
     const int corner_x = panel.x + 1, corner_y = panel.y + 1;
     auto key = [&](const char *name, const char *window) {
-        return py + "key " + name + " '" + window + "'\n";
-    };
-    auto key_seen = [&](const char *name, const char *window, const std::string &before,
-                        const std::string &after) {
-        return setuptest::KeySeen(copy, name, window, before, after);
+        return py + "key " + name + " '" + window + "'\nsleep 0.5\n";
     };
     // Each setup key leaves a picture of what it did, for a run that stops.
     auto setup_key = [&](const char *name, int n) {
-        const std::string before =
-            n == 1 ? d + "/setup.rgb" : d + "/key" + std::to_string(n - 1) + ".rgb";
-        const std::string after = d + "/key" + std::to_string(n) + ".rgb";
-        return key_seen(name, "Vantor Qel - Setup", before, after) + "python3 '" + kPng +
-               "' write '" + after + "' 1280 960 '" + Screens() + "/setup_key" + std::to_string(n) +
-               ".png'\n";
+        return key(name, "Vantor Qel - Setup") + py + "capture '" + fb + "' '" + Screens() +
+               "/setup_key" + std::to_string(n) + ".png'\n";
     };
     const std::string script =
         setuptest::StartCopy(copy, "--frame-limit 600", 300) + py + "wait-picture '" + fb +
@@ -138,15 +128,13 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         // The pointer waits in the screen's corner, outside both windows'
         // panels, so that no row is chosen by where it happens to rest. (Not
         // before the program is up: the server resets it when its last client
-        // leaves.) The window is read once it holds still.
-        py + "pointer 0 0\n" + py + "grab-when '" + fb + "' '" + d +
-        "/setup.rgb' 120 lit=0-959\npython3 '" + kPng + "' write '" + d + "/setup.rgb' 1280 960 '" +
-        Screens() + "/setup_storage.png'\n" + setup_key("Return", 1) + setup_key("Return", 2) +
-        setup_key("Down", 3) + setup_key("Return", 4) +
+        // leaves.)
+        py + "pointer 0 0\nsleep 2\n" + py + "capture '" + fb + "' '" + Screens() +
+        "/setup_storage.png' '" + d + "/setup.rgb'\n" + setup_key("Return", 1) +
+        setup_key("Return", 2) + setup_key("Down", 3) + setup_key("Return", 4) +
         // The game window opens with the settings in their start-up form:
         // wait for the panel's top-left corner mark. It opens on the first
-        // row; two rows up (past "Quit game") is "Resume game", each step
-        // read once the screen shows it.
+        // row; two rows up (past "Quit game") is "Resume game".
         "for i in $(seq 1 600); do\n  " + py + "grab '" + fb + "' '" + d +
         "/poll.rgb'\n  python3 -c \"import sys; d = open('" + d +
         "/poll.rgb', 'rb').read(); i = (" + std::to_string(corner_y) + " * 1280 + " +
@@ -154,10 +142,8 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         ") * 3; sys.exit(0 if min(d[i:i + 3]) > 150 else 1)\" && break\n"
         "  sleep 0.2\n"
         "done\n" +
-        py + "grab-when '" + fb + "' '" + d + "/opened.rgb' 120\n" +
-        key_seen("Up", "Vantor Qel", d + "/opened.rgb", d + "/up1.rgb") +
-        key_seen("Up", "Vantor Qel", d + "/up1.rgb", d + "/settings.rgb") + "python3 '" + kPng +
-        "' write '" + d + "/settings.rgb' 1280 960 '" + Screens() + "/startup_settings.png'\n" +
+        key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + "sleep 1\n" + py + "capture '" + fb +
+        "' '" + Screens() + "/startup_settings.png' '" + d + "/settings.rgb'\n" +
         key("Escape", "Vantor Qel") + "wait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);

@@ -18,22 +18,16 @@ TEST(FirstStart, TheSetupsAnswersOutliveALaterFailure)
     const setuptest::CopiedProgram copy = setuptest::CopyProgram("setup_answers");
     ASSERT_FALSE(copy.disc.empty());
     const std::string py = "python3 '" + kTool + "' ";
-    // Each key once the window shows what the one before it did.
-    int step = 0;
     auto key = [&](const char *name) {
-        const std::string before = copy.dir + "/step" + std::to_string(step) + ".rgb";
-        const std::string after = copy.dir + "/step" + std::to_string(++step) + ".rgb";
-        return setuptest::KeySeen(copy, name, "Vantor Qel - Setup", before, after);
+        return py + "key " + name + " 'Vantor Qel - Setup'\nsleep 0.5\n";
     };
     // Portable storage, then the boot disc, then "Start" (as the first
     // start test does); the bad argument then ends the run.
-    std::string script = setuptest::StartCopy(copy, "--bogus-option", 120) + py +
-                         "wait-window 'Vantor Qel - Setup' 60 || exit 3\n" + py + "wait-picture '" +
-                         copy.fb + "' 60 || exit 3\n" + py + "pointer 0 0\n" + py + "grab-when '" +
-                         copy.fb + "' '" + copy.dir + "/step0.rgb' 120\n";
-    for (const char *name : {"Return", "Return", "Down"})
-        script += key(name);
-    script += py + "key Return 'Vantor Qel - Setup'\nwait $game\n";
+    const std::string script = setuptest::StartCopy(copy, "--bogus-option", 120) + py +
+                               "wait-window 'Vantor Qel - Setup' 60 || exit 3\n" + py +
+                               "wait-picture '" + copy.fb + "' 60 || exit 3\n" + py +
+                               "pointer 0 0\n" + key("Return") + key("Return") + key("Down") +
+                               key("Return") + "wait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     const std::string game_err = vqtest::ReadFile(copy.dir + "/err.txt");

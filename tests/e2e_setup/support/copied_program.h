@@ -53,17 +53,6 @@ inline std::string StartCopy(const CopiedProgram &c, const std::string &args, in
            "game=$!\n";
 }
 
-/// Shell lines that type `keysym` into the window titled `window`, then read
-/// the screen once it has changed from the raw picture in `before` and holds
-/// still, kept as the raw picture `after`.
-inline std::string KeySeen(const CopiedProgram &c, const char *keysym, const char *window,
-                           const std::string &before, const std::string &after)
-{
-    const std::string py = "python3 '" + kTool + "' ";
-    return py + "key " + keysym + " '" + window + "'\n" + py + "grab-when '" + c.fb + "' '" +
-           after + "' 120 differs='" + before + "'\n";
-}
-
 /// Runs `script` (kept as run.sh) under Xvfb, the screen kept in fb/; the
 /// script's exit status.
 inline int RunUnderXvfb(const CopiedProgram &c, const std::string &script, std::string *out,
