@@ -118,14 +118,18 @@ function(vq_test_area label)
   if(ARG_OPENGL AND VQ_SANITIZE)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
   endif()
+  # Whole windowed runs go alone and play out their frame limit at 60 Hz,
+  # slower still under the sanitizers: they get a longer limit.
   set(serial)
+  set(timeout 300)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
+    set(timeout 600)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT 300 ${serial})
+    PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
 endfunction()
 
 # One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the

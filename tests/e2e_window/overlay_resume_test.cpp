@@ -23,7 +23,7 @@ using namespace windowtest;
 TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
 {
     const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
-    if (!fbdir) return RunInsideXvfb(290);
+    if (!fbdir) return RunInsideXvfb(580);
     const std::string d = vqtest::NewTempDir("overlay_resume");
     const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture fight");
     ASSERT_FALSE(disc.empty());
@@ -59,7 +59,7 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     };
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
-                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 270 ");
+                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 560 ");
     // Start and confirm pass the logo, the movie and the title into a new game; the
     // room's background loading says the fight's room is there. A Start
     // press only goes out while nothing came for a while, so none lands in
