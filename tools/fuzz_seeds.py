@@ -1004,7 +1004,7 @@ def stack_counts(out):
 
 
 # Translation packs of every version, with pictures, built by the pack tool.
-LANG_SPECS = [
+LANG_PACKS = [
     {'code': 'fr', 'name': 'Fran\u00e7ais', 'texts': {'sys/000': '30ff', 'bank/0000abcd': '4142ff',
                                                      'dlg/AB/001': '31f9ff'}},
     {'version': 2, 'code': 'zh', 'name': 'Zh', 'glyphs': [{'cp': 20013}, {'cp': 20014}],
@@ -1020,16 +1020,16 @@ LANG_SPECS = [
 
 def lang_specs(out, kind):
     with tempfile.TemporaryDirectory() as tmp:
-        specs = [dict(s) for s in LANG_SPECS]
+        packs = [dict(s) for s in LANG_PACKS]
         if kind != 'text':
-            for s in specs:
+            for s in packs:
                 s['pictures'] = [{'sector': 5, 'offset': 10, 'old': '0000', 'new': '4142'},
                                  {'sector': 6, 'offset': 2040, 'old': '00', 'new': '43'}]
-        spec = os.path.join(tmp, 'specs.json')
-        with open(spec, 'w') as f:
-            json.dump(specs, f)
-        run(os.path.join(HERE, 'vqlang_build.py'), spec, os.path.join(tmp, 'packs'))
-        for i in range(len(specs)):
+        desc = os.path.join(tmp, 'packs.json')
+        with open(desc, 'w') as f:
+            json.dump(packs, f)
+        run(os.path.join(HERE, 'vqlang_build.py'), desc, os.path.join(tmp, 'packs'))
+        for i in range(len(packs)):
             with open(os.path.join(tmp, 'packs', '%d.vqlang' % i), 'rb') as f:
                 data = f.read()
             if kind == 'pictures':

@@ -3,12 +3,12 @@
 text.bin and pictures.bin, from a JSON description. Written apart from the
 game's reader so that tests compare two implementations.
 
-usage: vqlang_build.py SPEC.json OUT
+usage: vqlang_build.py DESC.json OUT
 
-SPEC.json may also hold a list of descriptions: OUT is then a folder that
+DESC.json may also hold a list of descriptions: OUT is then a folder that
 receives 0.vqlang, 1.vqlang, ... in their order.
 
-SPEC keys (all optional but code and name):
+DESC keys (all optional but code and name):
   version       1 to 4 (default 1)
   code, name    language code and name (UTF-8)
   texts         {key: hex of the text's bytes, 0xFF included}
@@ -71,14 +71,14 @@ def letter_record(l):
     return rec + body + b'\0' * (72 - len(body))
 
 
-def text_bin(spec):
-    version = spec.get('version', 1)
-    texts = sorted(((fnv1a(k), bytes.fromhex(v)) for k, v in spec.get('texts', {}).items()))
-    glyphs = spec.get('glyphs', [])
-    letters = spec.get('letters', [])
-    stretches = spec.get('stretches', [])
-    widths = spec.get('widths')
-    names = spec.get('name_letters', [])
+def text_bin(desc):
+    version = desc.get('version', 1)
+    texts = sorted(((fnv1a(k), bytes.fromhex(v)) for k, v in desc.get('texts', {}).items()))
+    glyphs = desc.get('glyphs', [])
+    letters = desc.get('letters', [])
+    stretches = desc.get('stretches', [])
+    widths = desc.get('widths')
+    names = desc.get('name_letters', [])
     head = HEADER[version]
     entry_table = b''
     area = b''
@@ -100,7 +100,7 @@ def text_bin(spec):
         body += letter_bytes
     if version == 4:
         end = letter_off + len(letter_bytes)
-        pad = spec.get('letter_pad', (-end) % 4)
+        pad = desc.get('letter_pad', (-end) % 4)
         index_off = end + pad
         offsets = [0]
         points = []
@@ -118,14 +118,14 @@ def text_bin(spec):
         v4 = struct.pack('<IIIIII', index_off, len(stretches), len(points), width_off, names_off,
                          len(names))
     header = b'VQLG' + struct.pack('<III', version, len(texts), text_off)
-    header += field(spec['code'], 16) + field(spec['name'], 32)
+    header += field(desc['code'], 16) + field(desc['name'], 32)
     if version >= 2:
         header += struct.pack('<IIII', glyph_off, len(glyphs), 76, 0)
     if version >= 3:
         header += struct.pack('<II', letter_off, len(letters))
     header += v4
     assert len(header) == head
-    return patched(header + body + tail, spec.get('patch', [])) + bytes.fromhex(spec.get('append', ''))
+    return patched(header + body + tail, desc.get('patch', [])) + bytes.fromhex(desc.get('append', ''))
 
 
 def patched(data, patches):
@@ -148,20 +148,20 @@ def pictures_bin(pieces):
     return b'VQPX' + struct.pack('<III', 1, len(pieces), 16 + len(table)) + table + data
 
 
-def build(spec):
-    if 'raw_hex' in spec:
-        return bytes.fromhex(spec['raw_hex'])
-    text = text_bin(spec)
-    z = spec.get('zip', False)
-    if not z and 'pictures' not in spec:
+def build(desc):
+    if 'raw_hex' in desc:
+        return bytes.fromhex(desc['raw_hex'])
+    text = text_bin(desc)
+    z = desc.get('zip', False)
+    if not z and 'pictures' not in desc:
         return text
     opts = z if isinstance(z, dict) else {}
     method = zipfile.ZIP_STORED if opts.get('stored') else zipfile.ZIP_DEFLATED
     buf = io.BytesIO()
     with zipfile.ZipFile(buf, 'w', method) as out:
         out.writestr(opts.get('text', 'text.bin'), text)
-        if 'pictures' in spec:
-            pictures = patched(pictures_bin(spec['pictures']), spec.get('pictures_patch', []))
+        if 'pictures' in desc:
+            pictures = patched(pictures_bin(desc['pictures']), desc.get('pictures_patch', []))
             out.writestr(opts.get('pictures', 'pictures.bin'), pictures)
     return buf.getvalue()
 
@@ -170,15 +170,15 @@ def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
     with open(sys.argv[1], encoding='utf-8') as f:
-        spec = json.load(f)
-    if isinstance(spec, list):
+        desc = json.load(f)
+    if isinstance(desc, list):
         os.makedirs(sys.argv[2], exist_ok=True)
-        for i, one in enumerate(spec):
+        for i, one in enumerate(desc):
             with open(os.path.join(sys.argv[2], '%d.vqlang' % i), 'wb') as f:
                 f.write(build(one))
     else:
         with open(sys.argv[2], 'wb') as f:
-            f.write(build(spec))
+            f.write(build(desc))
     print(sys.argv[2])
 
 

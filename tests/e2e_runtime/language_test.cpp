@@ -24,12 +24,12 @@ TEST(Language, PacksInTheUserFolderTranslateTheRun)
     const std::string home = d + "/home", lang = home + "/lang";
     ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(lang.c_str(), 0700), 0);
-    std::ofstream(d + "/specs.json")
+    std::ofstream(d + "/packs.json")
         << R"([{"code":"fr","name":"Fran\u00e7ais","texts":{"sys/000":"53ff"},"zip":true,)"
            R"("pictures":[{"sector":0,"offset":4,"old":"00","new":"01"},)"
            R"({"sector":1,"offset":4,"old":"00","new":"01","crc":1}]},)"
            R"({"code":"x","name":"x","patch":[{"at":4,"u32":5}]},{"raw_hex":"010203"}])";
-    ASSERT_EQ(vqtest::Run("python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + d + "/specs.json " +
+    ASSERT_EQ(vqtest::Run("python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + d + "/packs.json " +
                           d + "/packs"),
               0);
     const char *const names[3] = {"fr.vqlang", "bad.vqlang", "tiny.vqlang"};

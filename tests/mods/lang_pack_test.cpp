@@ -23,10 +23,10 @@ namespace langtest
 std::vector<uint8_t> Build(const std::string &json)
 {
     static const std::string dir = vqtest::NewTempDir("vqlang");
-    const std::string spec = dir + "/spec.json", out = dir + "/out.vqlang";
-    std::ofstream(spec) << json;
+    const std::string desc = dir + "/desc.json", out = dir + "/out.vqlang";
+    std::ofstream(desc) << json;
     const std::string cmd =
-        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out + " > /dev/null";
+        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + desc + " " + out + " > /dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0) << json;
     std::ifstream in(out, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -40,10 +40,10 @@ std::vector<std::vector<uint8_t>> BuildAll(const std::vector<std::string> &jsons
     for (size_t i = 0; i < jsons.size(); ++i)
         list += (i ? "," : "") + jsons[i];
     list += "]";
-    const std::string spec = dir + "/specs.json", out = dir + "/out";
-    std::ofstream(spec) << list;
+    const std::string desc = dir + "/packs.json", out = dir + "/out";
+    std::ofstream(desc) << list;
     const std::string cmd =
-        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + spec + " " + out + " > /dev/null";
+        "python3 " VQ_SOURCE_DIR "/tools/vqlang_build.py " + desc + " " + out + " > /dev/null";
     EXPECT_EQ(system(cmd.c_str()), 0);
     std::vector<std::vector<uint8_t>> all;
     for (size_t i = 0; i < jsons.size(); ++i) {
