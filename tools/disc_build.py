@@ -187,6 +187,19 @@ def archive():
     return bytes(out)
 
 
+def archive_piece(table, data, piece):
+    """A fixture's piece of an archive entry ({'entry', 'at', 'length'} and
+    any other keys) as the sector relative to the archive, the offset in that
+    sector and the bytes there; the piece must not cross a sector."""
+    at = table[piece['entry']] * boot_disc.SECTOR + piece['at']
+    sector, offset = divmod(at, boot_disc.SECTOR)
+    if offset + piece['length'] > boot_disc.SECTOR:
+        raise ValueError('a fixture piece crosses a sector')
+    rest = {k: v for k, v in piece.items() if k not in ('entry', 'at', 'length')}
+    return dict(rest, sector=sector, offset=offset,
+                bytes=data[at:at + piece['length']].hex())
+
+
 def make_tree(root, args):
     boot_table, boot_data, room_entries = (None, None, None)
     if args.boot:
@@ -195,11 +208,15 @@ def make_tree(root, args):
         movie_build.DISC_MOVIES.clear()
         room_build.BUILD_DISC = args.disc
         room_tour.TOUR_SLOTS = room_tour.parse_slots(args.tour_slots)
+        facts = None
         if args.fixture:
             named, facts = room_build.FIXTURES[args.fixture]()
+        boot_table, boot_data = boot_disc.entries(args.boot_short, room_build.ARCHIVE_ENTRIES)
+        if facts is not None:
+            if 'picture' in facts:
+                facts = dict(facts, picture=archive_piece(boot_table, boot_data, facts['picture']))
             with open(args.out + '.fixture.json', 'w') as f:
                 json.dump(dict(facts, fixture=args.fixture), f, indent=1, sort_keys=True)
-        boot_table, boot_data = boot_disc.entries(args.boot_short, room_build.ARCHIVE_ENTRIES)
         # The rooms follow the archive and its sound extras.
         rooms, room_entries = room_build.archive_rooms(len(boot_data) // boot_disc.SECTOR, named)
         boot_data += rooms

@@ -165,8 +165,17 @@ def fixture_dialogue():
     # The menus' start-up selects the alternate block; both hold the same pages.
     rooms = {431: rb.room_parts(scripts=[None, t1], spawn=[(1, 0)], messages=[block, block])}
     facts = {'room': 431, 'status': 0, 'variables': {'130': 1, '131': 1},
-             'box_rect': [40, 40, 200, 60], 'first_letters': [20, 174]}
+             'box_rect': [40, 40, 200, 60], 'first_letters': [20, 174],
+             'picture': DIALOGUE_PICTURE}
     return rooms, facts
+
+
+# 16 clear bytes of the dialogue font page that the boot reads: the start of
+# texel row 250, below every letter cell and above the CLUT. disc_build.py
+# turns the archive entry and byte position into a sector and an offset; in
+# VRAM the bytes are the 8 units from (320, 250).
+DIALOGUE_PICTURE = {'entry': 10, 'at': 8 + 12 + 2 * 16 + 12 + 128 * 250, 'length': 16,
+                    'vram': [320, 250]}
 
 
 rb.FIXTURES['messages'] = fixture_messages
