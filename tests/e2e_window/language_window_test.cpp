@@ -1,0 +1,119 @@
+// The language mod talking to the player in the game window: a first start
+// with a translation installed and no choice saved asks for the language
+// (Down, Return picks the pack and saves it), then F1 > Language > "Add a
+// translation" with the scripted file dialog copies a chosen file whose
+// extension is in capitals into lang/ under the lower-case extension, and
+// toasts the restart. Each step waits for what the program leaves on the
+// screen or on disk, never for a fixed time.
+#include "support/fixtures.h"
+#include "support/window_support.h"
+#include "windowed_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+
+using namespace windowtest;
+
+TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb(400);
+    const std::string d = vqtest::NewTempDir("language_window");
+    const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture dialogue");
+    ASSERT_FALSE(disc.empty());
+    const std::string home = d + "/home";
+    std::filesystem::create_directories(home + "/lang");
+    vqtest::WriteFile(home + "/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
+    std::ofstream(d + "/packs.json")
+        << R"([{"code":"fr","name":"Fran\u00e7ais","texts":{"sys/000":"53ff"}},)"
+           R"({"code":"de","name":"Deutsch","texts":{"sys/000":"52ff"},"zip":true}])";
+    ASSERT_EQ(vqtest::Run("'" + Python() + "' " VQ_SOURCE_DIR "/tools/vqlang_build.py '" + d +
+                          "/packs.json' '" + d + "/packs'"),
+              0);
+    std::filesystem::rename(d + "/packs/0.vqlang", home + "/lang/fr.vqlang");
+    std::filesystem::rename(d + "/packs/1.vqlang", d + "/X.VQLANG");
+    vqtest::WriteFile(d + "/dialog.txt", d + "/X.VQLANG\n");
+
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
+    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
+    auto capture = [&](const std::string &name) {
+        return py + "capture '" + fbdir + "' '" + Screens() + "/language_" + name + ".png'\n";
+    };
+    // Waits up to 120 s for the shell test `test`; else ends the run with `code`.
+    auto poll = [&](const std::string &test, int code) {
+        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
+               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+    };
+    // The screen until it passes `checks` and holds still; else exit `code`.
+    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
+        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
+               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+    };
+    const std::string log = home + "/vq_mods.log", selection = home + "/vq_lang_selection.dat";
+    std::string script = vqtest::WindowedGameStart(
+        VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 0,
+        "SDL3L_FILE_DIALOG_SCRIPT='" + d + "/dialog.txt' timeout 380 ");
+    // The question comes before the game shows anything: its first option
+    // lights the middle of a black screen.
+    script += py + "wait-window " + window + " 60 || { kill $game; wait $game; exit 80; }\n" +
+              screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) +
+              capture("question") + key("Down") + key("Return") +
+              poll("[ \"$(stat -c %s '" + selection + "' 2>/dev/null)\" = 52 ]", 82) + "cp '" +
+              selection + "' '" + d + "/picked.dat'\n";
+    // Return and x pass the logo, the movie and the title into a new game
+    // (toasts show over the running game); the room's background loading
+    // says it is there. A press only goes out while nothing came for a while.
+    const std::string in_room = "grep -q 'HD background geometry' '" + d + "/err.txt'";
+    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") +
+              "  " + key("x") + "  for j in $(seq 1 15); do " + in_room +
+              " && break; sleep 0.1; done\ndone\n" + poll(in_room, 88);
+    // F1 opens the panel on its first page link, Language; its third row
+    // is "Add a translation", answered by the dialog script. The paused
+    // panel is the first picture after F1 that holds still for a second.
+    script += py + "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + key("F1") +
+              screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 83) + capture("panel") +
+              key("Return") + screen("page.rgb", "differs='" + d + "/panel.rgb'", 84) +
+              capture("page") + key("Down") + key("Down") + key("Return") +
+              poll("grep -q 'host: toast: Added' '" + log + "'", 85) + py + "grab '" + fbdir +
+              "' '" + d + "/row.rgb'\n";
+    // The toast shows once the panel has closed (which writes vq_mods.ini).
+    // Its four seconds run behind the panel too, so on a slow machine it may
+    // be gone: its picture is kept for looking at, its text checked in the log.
+    script += key("F1") + poll("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") +
+              "'" + Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
+              "/row.rgb' 1280 960 '" + Screens() + "/language_row.png'\n" +
+              "kill $game\nwait $game\nexit 0\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, run_err;
+    const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);
+    const std::string game_err = vqtest::ReadFile(d + "/err.txt"), mods = vqtest::ReadFile(log);
+    ASSERT_EQ(rc, 0) << run_err << game_err << mods;
+
+    // Down, Return chose the pack: its code and name, saved for the next start.
+    std::string fr("VLS1fr", 6);
+    fr += std::string(14, '\0') + "Fran\xc3\xa7"
+                                  "ais" +
+          std::string(23, '\0');
+    EXPECT_EQ(vqtest::ReadFile(d + "/picked.dat"), fr);
+    EXPECT_NE(mods.find("language: Fran\xc3\xa7"
+                        "ais (fr) (picked at the first start)"),
+              std::string::npos)
+        << mods;
+    // The copy keeps the name with the extension the pack list reads, and
+    // is the choice for the next start.
+    EXPECT_EQ(vqtest::ReadFile(home + "/lang/X.vqlang"), vqtest::ReadFile(d + "/X.VQLANG"));
+    EXPECT_NE(mods.find("host: toast: Added Deutsch (de). Restart the game to use it."),
+              std::string::npos)
+        << mods;
+    EXPECT_EQ(vqtest::ReadFile(selection).substr(0, 6), std::string("VLS1de", 6));
+}
+
+} // namespace
