@@ -25,6 +25,8 @@ import interface_art
 import room_backdrop
 import room_floors
 import room_messages
+import title_art
+import travel_art
 import travel_packs
 
 SECTOR = 2048
@@ -196,12 +198,18 @@ TEXT_TABLE_COUNTS = (120, 255, 255, 160)
 GLYPH_DESCRIPTORS = 160
 
 
+TEXT_TABLE_WORDS = ('Menu', 'Item', 'Info', 'Help')
+
+
 def game_text(table, entry):
-    """The game's own texts are not ours to ship: entry n of table t spells
-    the table's letter 0x10 + t, then n's three decimal digits as letters
-    0x20 + digit, then the end byte, so every text is distinct and short."""
-    digits = (entry // 100, entry // 10 % 10, entry % 10)
-    return bytes([0x10 + table] + [0x20 + d for d in digits]) + b'\xff'
+    """The game's own texts are not ours to ship: entry n of table t reads
+    the table's word and n ("Item 67", "Help 5"; the item table's entries
+    from the first spell read "Spell k"), then the end byte, so every text
+    is distinct, short and legible in the menu font."""
+    word = TEXT_TABLE_WORDS[table - 1]
+    if table == 2 and entry + 1 >= FIRST_SPELL_ITEM:
+        word, entry = 'Spell', entry + 1 - FIRST_SPELL_ITEM
+    return room_messages.encode('%s %d' % (word, entry)) + b'\xff'
 
 
 # Menu text 30 is the player's default name.
@@ -405,12 +413,13 @@ def music_sequence(ident, instrument=32):
 
 
 def travel_images():
-    """Entry 72: the scene's texture page at (960, 0) with the label CLUTs
-    at (960, 143-145) and a second page beside it."""
+    """Entry 72: the label page at (960, 0), the model and ground page beside
+    it and a clear strip below that, with the label palettes at (960,
+    143-145) (tools/travel_art.py)."""
     return travel_packs.offset_table([
-        tim(960, 0, 64, 128, 72, clut=(960, 143)),
-        tim(896, 0, 64, 128, 73, clut=(960, 144)),
-        tim(896, 128, 64, 16, 74, clut=(960, 145)),
+        tim4(960, 0, travel_art.label_page(), (960, 143), travel_art.LABEL_CLUT),
+        tim4(896, 0, travel_art.model_page(), (960, 144), travel_art.CHOSEN_CLUT),
+        tim4(896, 128, [[0] * 256 for _ in range(16)], (960, 145), travel_art.BOX_CLUT),
     ])
 
 
@@ -463,20 +472,36 @@ TITLE_IMAGES = [(320, 204, 0, 20, 0), (192, 64, 64, 40, -8), (96, 16, 112, 150, 
 TITLE_IMAGE_BASE, TITLE_IMAGE_DIRECTORY, TITLE_PLACEMENTS = 16996, 17000, 269676
 
 
-def rgb_tim(w, h, seed):
-    """A 24-bit TIM without a palette: width in 16-bit units, 3 bytes a pixel.
-    Every pixel is non-zero, so the pictures show over the backdrop."""
-    data = bytes(((seed * 53 + i * 7) % 200) + 40 for i in range(w * h * 3))
+def rgb_tim(picture):
+    """A 24-bit TIM without a palette of rows of (R, G, B): width in 16-bit
+    units, 3 bytes a pixel."""
+    data = title_art.rgb_bytes(picture)
+    w, h = len(picture[0]), len(picture)
     return (u32(16) + u32(0x3) + u32(12 + len(data)) +
             struct.pack('<hhhh', 0, 0, w * 3 // 2, h) + data)
+
+
+# The logo's palette: clear, the words' white, the frame's red.
+LOGO_CLUT = [0, 0x7FFF, interface_art.rgb15(200, 60, 60)] + [0] * 13
+
+
+def tim4(x, y, rows, clut_at, clut):
+    """A 4-bit TIM of texel rows at (x, y) with its 16 colours at clut_at."""
+    colours = disc_fonts.clut_bytes(clut)
+    texels = disc_fonts.pack_4bit(rows)
+    return (u32(16) + u32(0x8) + u32(12 + len(colours)) +
+            struct.pack('<hhhh', *clut_at, 16, 1) + colours + u32(12 + len(texels)) +
+            struct.pack('<hhhh', x, y, len(rows[0]) // 4, len(rows)) + texels)
 
 
 def title_data_block():
     """Archive entry 70: the image directory at 16996 (base, then nine
     offsets), the TIMs from base, the placements at 269676; image 8 is the
     4-bit 256 x 64 logo on texture page 24 with its palette at (0, 480)."""
-    images = [rgb_tim(w, h, k + 1) for k, (w, h, _, _, _) in enumerate(TITLE_IMAGES)]
-    images.append(tim(512, 256, 64, 64, 70, clut=(0, 480)))
+    pictures = title_art.images()
+    assert [(len(p[0]), len(p)) for p in pictures] == [(w, h) for w, h, _, _, _ in TITLE_IMAGES]
+    images = [rgb_tim(p) for p in pictures]
+    images.append(tim4(512, 256, title_art.logo_texels(), (0, 480), LOGO_CLUT))
     base = TITLE_IMAGE_BASE + 4 + 4 * 9
     after = TITLE_PLACEMENTS + 12 * 8
     block = bytearray(TITLE_IMAGE_BASE + 4 + 4 * 9)

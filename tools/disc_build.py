@@ -94,26 +94,27 @@ MENU_WINDOWS = {
     18: (56, 8, 136, 120),  # status panel beside it
     24: (56, 132, 136, 24), # bonus points under the status panel
     45: (188, 8, 128, 100), # stat levels
-    19: (8, 196, 304, 36),  # help panel along the bottom edge
+    19: (8, 202, 304, 36),  # help panel along the bottom edge, under the HP plate
     40: (0, 0, 120, 48),    # notification, centred
     61: (0, 0, 120, 48),    # a second notification
     23: (8, 80, 40, 72),    # name entry: the commands
     17: (56, 80, 256, 72),  # name entry: the letter grid
     26: (56, 24, 200, 40),  # name entry: the name
     # The bag: its header (moved under the list by the game) and the list
-    # window, right of the main menu's column.
-    27: (56, 8, 232, 24),
-    1: (56, 8, 232, 76),
+    # window, over the main menu's column but clear of its icons.
+    27: (30, 8, 284, 24),
+    1: (30, 8, 284, 76),
     # The weapon change: the equipped item and its mod slots above the
     # candidates and the candidate's mod slots.
     5: (56, 8, 176, 92),
     6: (236, 8, 76, 92),
     7: (56, 104, 176, 90),
     53: (236, 104, 76, 90),
-    # The save dialog's slot list, above the centred port list, and its card
-    # label (a node of the list, placed from it) under its rows.
-    37: (8, 4, 248, 96),
-    63: (150, 82, 88, 12),
+    # The save dialog: the slot list at the top, its card label (a node of
+    # the list, placed from it) under its rows, the port list below them.
+    37: (8, 4, 248, 112),
+    63: (150, 96, 88, 12),
+    36: (112, 150, 96, 44),
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
@@ -127,10 +128,15 @@ MENU_LISTS = {
     24: (4, 58, 1, 2, 2, 24, 16, 0x0F),
     25: (4, 94, 1, 1, 1, 24, 16, 0x0F),
     # As the rule gives them, in columns wide enough for a name beside its
-    # icon (the rule's 48-pixel columns put each name against the next icon).
-    1: (8, 6, 2, 4, 5, 108, 16, 0),
+    # icon (the rule's 48-pixel columns put each name against the next icon);
+    # a bag row's shot count ends about 132 pixels in (icon 18, then 86 to the
+    # pool sprite, three digits after it).
+    1: (8, 6, 2, 4, 5, 136, 16, 0),
     7: (8, 6, 2, 6, 8, 80, 13, 0x10),
-    37: (8, 6, 2, 4, 6, 112, 16, 0),
+    # A slot cell holds three lines (the name row, the level, HP and time
+    # row 15 lower, the day and place row 12 lower still), about 230 wide;
+    # a free slot's text sits 18 down.
+    37: (8, 6, 1, 2, 15, 232, 44, 0),
 }
 
 

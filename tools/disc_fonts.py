@@ -5,8 +5,9 @@ the menu font's metrics and palette, and the credits font.
 The game's own letters are not ours to ship; these are drawn at build time
 from DejaVu Sans Condensed (tools/ttf_raster.py). Rules kept here:
 - Font page cells 0-76 carry the character the text engine names for them
-  (GLYPH_CHARS); 10.5 pixels to the em, baseline on row 9 of the 12 x 12
-  cell, centred across the cell's first 11 columns. Texel 1 is ink (coverage of at least
+  (GLYPH_CHARS); 10.5 pixels to the em, widened up to 1.4 times but to no
+  more than 10 inked columns, baseline on row 9 of the 12 x 12 cell,
+  centred across the cell's first 11 columns. Texel 1 is ink (coverage of at least
   0.55), 3 half ink (0.25 to 0.55), 2 the shadow one texel right and below.
 - The menu font reads the same cells through its own palette, in which the
   shadow is clear; its metrics byte per cell is the first inked column (low
@@ -25,6 +26,7 @@ GLYPH_CHARS = ('0123456789+-\0\0% ABCDEFGHIJKLMNOPQRSTUVWXYZ&!?"\'.'
 assert len(GLYPH_CHARS) == 77
 CLEAR, INK, SHADOW, HALF = 0, 1, 2, 3
 CELL = 12
+MAX_STRETCH = 1.4
 MENU_CELLS = 441
 SPACE_CELL = 15
 # Palettes (15-bit colours): the dialogue font keeps a dark shadow, the menu
@@ -42,14 +44,22 @@ def level(v):
     return INK if v >= 0.55 else HALF if v >= 0.25 else CLEAR
 
 
+def inked_columns(cov):
+    return [x for x in range(len(cov[0])) if any(level(r[x]) for r in cov)]
+
+
 @functools.lru_cache(maxsize=None)
 def letter_cell(ch):
     """12 x 12 texels of character ch (blank for '\\0' and the space)."""
     t = [[CLEAR] * CELL for _ in range(CELL)]
     if ch in '\0 ':
         return t
-    cov = ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1)
-    cols = [x for x in range(CELL - 1) if any(level(r[x]) for r in cov)]
+    # Widened to fill more of the cell: the dialogue font advances every
+    # letter by the whole cell, so narrow letters would stand far apart.
+    cols = inked_columns(ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1))
+    stretch = min(MAX_STRETCH, (CELL - 2) / (max(cols) - min(cols) + 1)) if cols else 1.0
+    cov = ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1, stretch)
+    cols = inked_columns(cov)
     # Centred in the cell: the dialogue font gives every cell the same advance.
     shift = (CELL - 1 - (max(cols) - min(cols) + 1)) // 2 - min(cols) if cols else 0
     for y, row in enumerate(cov):

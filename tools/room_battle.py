@@ -75,6 +75,9 @@ ENEMY_SIZE, ENEMY_RADIUS = 64, 56
 PLAYER_COLOURS = ((60, 110, 220), (230, 230, 240), (20, 30, 80))
 ENEMY_COLOURS = ((200, 50, 40), (240, 160, 50), (70, 20, 10))
 ENEMY_ATTRIBUTES = rm.attribute_word(ENEMY_TYPE, 640, 0, 2)
+PLAYER_CLUT_ROW = 448  # the player's textures sit at (960, 256), its CLUT on this row
+# Where the start-up block's effect images go (x, y, w, h).
+EFFECT_IMAGES = (896, 256, 64, 256)
 
 
 def enemy_model():
@@ -87,7 +90,7 @@ def player_entries():
     player model, patterned, and its clips for every battle action: a battle
     waits for the bank's textures."""
     entries, _ = rm.player_entries()
-    entries[13] = rm.pattern_textures(960, 256, 448, PLAYER_COLOURS, cell=32)
+    entries[13] = rm.pattern_textures(960, 256, PLAYER_CLUT_ROW, PLAYER_COLOURS, cell=32)
     model = rm.figure_model()
     still = [[[0], [0], [0]], [[0], [0], [0]]]
     clip = rm.anim_clip(CLIP_FRAMES, [[0], [0], [0]], still)
@@ -225,7 +228,14 @@ def self_test():
     if 431 not in rooms or len(rooms[431]) != 3:
         print('fight room missing')
         failed += 1
-    print('%d passed, %d failed' % (len(cases) + 4 - failed, failed))
+    # A battle's set-up loads the start-up block's effect images over this
+    # rectangle; a figure's CLUT inside it would lose its colours there.
+    ex, ey, ew, eh = EFFECT_IMAGES
+    for who, row in (('player', PLAYER_CLUT_ROW), ('enemy', rm.texture_place(ENEMY_ATTRIBUTES)[2])):
+        if ex - 16 < rm.CLUT_X < ex + ew and ey <= row < ey + eh:
+            print('the %s CLUT (%d, %d) lies under the effect images' % (who, rm.CLUT_X, row))
+            failed += 1
+    print('%d passed, %d failed' % (len(cases) + 6 - failed, failed))
     return 1 if failed else 0
 
 

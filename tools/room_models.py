@@ -37,7 +37,10 @@ from room_build import pad4, u32
 
 TEXTURED, GOURAUD = 'textured', 'gouraud'
 AUTHORED_PAGE, AUTHORED_CLUT_ROW = 8, 450
-CLUT_X = 896            # the CLUT's x in the authored CLUT word (16-pixel units)
+# The CLUT's x in the authored CLUT word (16-pixel units): right of the
+# player's texture and clear of the effect images that a battle's set-up
+# loads at (896, 256)-(959, 511), which would replace the CLUTs.
+CLUT_X = 976
 TEXTURED_QUAD, GOURAUD_QUAD, TRIANGLE_PAD = 0, 20, 0
 
 

@@ -67,6 +67,12 @@ def scene_pack(text_a=b'\x00' * 64, text_b=b'\x00' * 64, sounds=b'\x00' * 16):
     return offset_table([text_a, text_b, paths(), sounds])
 
 
+# The models and the ground read the 4-bit page at (896, 0) (texture page
+# word 0x0E) through the label palette at (960, 143), whose entries from 2 on
+# are theirs (see travel_art.py); the ground's tiles are its rows 96-127.
+TEXTURE_CLUT, TEXTURE_TPAGE, GROUND_V = (143 << 6) | (960 >> 4), 0x0E, 96
+
+
 def colour(r, g, b, code):
     return bytes([r, g, b, code])
 
@@ -85,7 +91,7 @@ def records(group, size, poly=False):
     s = size
     tri = [sv(-s, -s, 0), sv(s, -s, 0), sv(-s, s, 0)]
     quad = tri + [sv(s, s, 0)]
-    clut, tpage = (143 << 6) | (960 >> 4), 0x0F
+    clut, tpage = TEXTURE_CLUT, TEXTURE_TPAGE
     if group == 0:
         return colour(200, 80, 40, 0x20) + b''.join(tri)
     if group == 1:
@@ -125,14 +131,14 @@ def ground(half=12000, cells=16):
     """Textured quads of the poly resource (group 5) tiling the x-z plane
     around the origin, facing up: the scene's frames are never cleared, so
     the ground covers what the cameras look down on."""
-    clut, tpage = (143 << 6) | (960 >> 4), 0x0F
+    clut, tpage = TEXTURE_CLUT, TEXTURE_TPAGE
     step = 2 * half // cells
     quads = []
     for i in range(cells):
         for k in range(cells):
             x0, z0 = -half + i * step, -half + k * step
             x1, z1 = x0 + step, z0 + step
-            sets = b''.join(uv_set(32 * n, 128, clut, tpage, True) for n in range(3))
+            sets = b''.join(uv_set(32 * n, GROUND_V, clut, tpage, True) for n in range(3))
             quads.append(colour(128, 128, 128, 0x2C) + sets +
                          sv(x0, 0, z1) + sv(x1, 0, z1) + sv(x0, 0, z0) + sv(x1, 0, z0))
     return quads

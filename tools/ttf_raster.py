@@ -171,13 +171,13 @@ def curve(a, c, b, steps):
             for t in (k / steps for k in range(1, steps + 1))]
 
 
-def coverage(font, ch, size, width, height, baseline, left=0.0):
+def coverage(font, ch, size, width, height, baseline, left=0.0, stretch=1.0):
     """A height x width grid of coverage (0..1) of character `ch` at `size`
-    pixels to the em, its origin `left` pixels right of the grid's left edge
-    and its baseline `baseline` rows below the top."""
+    pixels to the em, widened `stretch` times, its origin `left` pixels right
+    of the grid's left edge and its baseline `baseline` rows below the top."""
     g = font.cmap.get(ord(ch), 0)
     scale = size / font.units
-    polys = [[(left + x * scale, baseline - y * scale) for x, y in flatten(c)]
+    polys = [[(left + x * scale * stretch, baseline - y * scale) for x, y in flatten(c)]
              for c in font.contours(g)]
     edges = []
     for poly in polys:

@@ -102,6 +102,16 @@ void PrintTo(const Screen &s, std::ostream *os)
 // channel: its rasteriser rounds edges and blends a little differently.
 constexpr int kGpuTolerance = 8;
 
+// Compares the frame a run left at `frame` with golden `name`.
+void CompareFrame(const std::string &frame, const std::string &name, int tolerance)
+{
+    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(frame));
+    ASSERT_GT(f.width, 0);
+    vqtest::ExpectGolden(name, reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width, f.height,
+                         3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
+                         VQ_BINARY_DIR "/tests/e2e_runtime/screens", tolerance);
+}
+
 // Reaches the screen in a run of the program with `program_args` and
 // compares the frame with golden `name`.
 void CaptureAndCompare(const Screen &s, const std::string &program_args, const std::string &name,
@@ -115,11 +125,7 @@ void CaptureAndCompare(const Screen &s, const std::string &program_args, const s
     // any opening animation has been drawn.
     for (int i = 0; i < 4; ++i)
         ASSERT_TRUE(run.Step());
-    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(run.FramePath()));
-    ASSERT_GT(f.width, 0);
-    vqtest::ExpectGolden(name, reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width, f.height,
-                         3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
-                         VQ_BINARY_DIR "/tests/e2e_runtime/screens", tolerance);
+    CompareFrame(run.FramePath(), name, tolerance);
 }
 
 class ScreenGolden : public testing::TestWithParam<Screen>
@@ -140,51 +146,68 @@ TEST_P(ScreenGolden, GpuFrameAtTwiceTheResolutionMatchesItsGolden)
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenGolden, testing::ValuesIn(kScreens),
                          [](const testing::TestParamInfo<Screen> &i) { return i.param.name; });
 
-// The title, before any input: its composed picture and rows.
-TEST(TitleGolden, MatchesItsGoldenFrame)
+// A renderer's arguments and the golden name's suffix.
+struct Renderer {
+    const char *name;
+    const char *args;
+    const char *suffix;
+    int tolerance;
+};
+void PrintTo(const Renderer &r, std::ostream *os)
 {
+    *os << r.name;
+}
+const Renderer kRenderers[] = {
+    {"software", "--headless", "", 0},
+    {"gpu2x", "--headless-gpu --internal-resolution 2", "_gpu2x", kGpuTolerance},
+};
+
+class WholeRunGolden : public testing::TestWithParam<Renderer>
+{
+};
+
+// The title, before any input: its composed picture and rows.
+TEST_P(WholeRunGolden, TitleMatchesItsGoldenFrame)
+{
+    const Renderer &r = GetParam();
     const std::string d = vqtest::NewTempDir("screen-title");
     const std::string disc = vqtest::BuildDisc(d + "/t", "--boot --format iso");
     ASSERT_FALSE(disc.empty());
     std::string out, err;
-    const int rc =
-        vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                        "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                        "/VantorQel' --headless --disc '" +
-                        disc + "' --frame-limit 600 --dump-frame '" + d + "/f.ppm' < /dev/null",
-                    &out, &err);
+    const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                                   "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
+                                   "/VantorQel' " +
+                                   r.args + " --disc '" + disc +
+                                   "' --frame-limit 600 --dump-frame '" + d + "/f.ppm' < /dev/null",
+                               &out, &err);
     ASSERT_EQ(rc, 0) << err;
-    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
-    ASSERT_GT(f.width, 0);
-    vqtest::ExpectGolden("title", reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width,
-                         f.height, 3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
-                         VQ_BINARY_DIR "/tests/e2e_runtime/screens");
+    CompareFrame(d + "/f.ppm", std::string("title") + r.suffix, r.tolerance);
 }
 
 // A credits frame on the credits pair: the scrolled lines fill the screen
 // about 400 vblanks after the credits start.
-TEST(CreditsGolden, MatchesItsGoldenFrame)
+TEST_P(WholeRunGolden, CreditsMatchItsGoldenFrame)
 {
+    const Renderer &r = GetParam();
     const std::string d = vqtest::NewTempDir("screen-credits");
     const auto [d1, d2] = vqtest::BuildDiscPair(d, "--format cue --fixture credits");
     ASSERT_FALSE(d1.empty());
     ASSERT_FALSE(d2.empty());
     constexpr uint32_t kScrolled = 440;
     std::string out, err;
-    const int rc = vqtest::Run("cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
-                                   "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR
-                                   "/VantorQel' --headless --disc '" +
-                                   d1 + "' --disc2 '" + d2 + "' " + vqtest::PassTitleArgs() +
-                                   "--frame-limit " + vqtest::After(kScrolled) + " --dump-frame '" +
-                                   d + "/f.ppm' < /dev/null",
-                               &out, &err);
+    const int rc = vqtest::Run(
+        "cd '" + d + "' && env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR "/VantorQel' " +
+            r.args + " --disc '" + d1 + "' --disc2 '" + d2 + "' " + vqtest::PassTitleArgs() +
+            "--frame-limit " + vqtest::After(kScrolled) + " --dump-frame '" + d +
+            "/f.ppm' < /dev/null",
+        &out, &err);
     const json facts = json::parse(vqtest::ReadFile(d + "/d2.fixture.json"));
     ASSERT_EQ(rc, facts["status"].get<int>()) << err;
-    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(d + "/f.ppm"));
-    ASSERT_GT(f.width, 0);
-    vqtest::ExpectGolden("credits", reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width,
-                         f.height, 3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
-                         VQ_BINARY_DIR "/tests/e2e_runtime/screens");
+    CompareFrame(d + "/f.ppm", std::string("credits") + r.suffix, r.tolerance);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WholeRunGolden, testing::ValuesIn(kRenderers),
+                         [](const testing::TestParamInfo<Renderer> &i) { return i.param.name; });
 
 } // namespace

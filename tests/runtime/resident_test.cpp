@@ -308,16 +308,16 @@ TEST_F(BootDisc, EntryLargerThanItsBufferIsRefused)
     EXPECT_EQ(Archive_ReadEntry(22, buffer, WORK_PLAYER_TEXTURE, 1), -1);
     for (uint32_t i = 0; i < WORK_PLAYER_TEXTURE; ++i)
         ASSERT_EQ(buffer[i], 0xA5) << i;
-    // The builder's resident pack, tables included, fills 12 sectors.
-    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 12 * 2048);
+    // The builder's resident pack, tables included, fills 13 sectors.
+    EXPECT_EQ(Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1), 13 * 2048);
     EXPECT_EQ(Archive_ReadEntry(80, buffer, WORK_PLAYER_TEXTURE, 1), -1) << "no entry 80";
 }
 
 // The builder's resident pack holds the game's table sizes: 120 menu texts,
 // 255 item and spell names, 255 received-item names, 160 help texts (the
 // location texts at 127 + code among them) and 160 glyph descriptors (the
-// sprite page's numbered badges). Entry n
-// of table t spells 0x10 + t and n's three digits as 0x20 + digit.
+// sprite page's numbered badges). Entry n of table t reads the table's word
+// and n ("Item 67"; the item table's entries from 235 on "Spell n - 235").
 TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
 {
     const int bytes = Archive_ReadEntry(2, g_ResidentDataPack, sizeof g_ResidentDataPack, 1);
@@ -338,17 +338,27 @@ TEST_F(BootDisc, ResidentPackHoldsTheFullTables)
         for (int n : {0, c.last}) {
             const uint8_t *text = c.lookup(n);
             ASSERT_NE(text, nullptr) << c.name << " " << n;
-            const uint8_t expected[] = {uint8_t(0x10 + c.table), uint8_t(0x20 + n / 100),
-                                        uint8_t(0x20 + n / 10 % 10), uint8_t(0x20 + n % 10), 0xFF};
-            EXPECT_EQ(std::memcmp(text, expected, sizeof expected), 0) << c.name << " " << n;
+            static const char *const kWords[] = {"Menu", "Item", "Info", "Help"};
+            const bool spell = c.table == 2 && n >= 235;
+            const std::string words = std::string(spell ? "Spell" : kWords[c.table - 1]) + " " +
+                                      std::to_string(spell ? n - 235 : n);
+            std::vector<uint8_t> expected;
+            for (char ch : words) // the letter codes: digits, the space, capitals, small letters
+                expected.push_back(uint8_t(ch == ' '   ? 15
+                                           : ch <= '9' ? ch - '0'
+                                           : ch <= 'Z' ? 16 + ch - 'A'
+                                                       : 48 + ch - 'a'));
+            expected.push_back(0xFF);
+            EXPECT_EQ(std::memcmp(text, expected.data(), expected.size()), 0) << c.name << " " << n;
         }
         EXPECT_EQ(c.lookup(c.last + 1), nullptr) << c.name << ": past the count";
     }
-    // Map 4's location code is 4: help text 131.
+    // Map 4's location code is 4: help text 131 ("Help 131").
     const uint8_t *location = Text_LookupMapLocationText(4);
     ASSERT_NE(location, nullptr);
-    EXPECT_EQ(location[2], 0x20 + 3);
-    EXPECT_EQ(location[3], 0x20 + 1);
+    EXPECT_EQ(location[5], 1);
+    EXPECT_EQ(location[6], 3);
+    EXPECT_EQ(location[7], 1);
     for (int n : {0, 106, 139, 159}) {
         const GlyphDescriptor *g = Draw_LookupGlyphDescriptor(n);
         ASSERT_NE(g, nullptr) << n;
