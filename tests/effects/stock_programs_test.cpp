@@ -85,13 +85,13 @@ TEST_F(StockPrograms, EachProgramEndsOnTheUpdateWorkedOutFromItsCommandsAndLifet
     // then one more update for the end command to see no task live.
     const struct {
         int type, update;
-    } cases[] = {{85, 45},  {86, 42},  {87, 42},  {88, 26},  {89, 40},  {90, 47},
-                 {91, 47},  {92, 72},  {93, 72},  {94, 79},  {95, 82},  {96, 66},
-                 {97, 98},  {98, 76},  {99, 76},  {100, 83}, {101, 88}, {102, 65},
+    } cases[] = {{85, 45},  {86, 42},  {87, 42},   {88, 26},   {89, 40},  {90, 47},
+                 {91, 47},  {92, 72},  {93, 72},   {94, 79},   {95, 82},  {96, 66},
+                 {97, 98},  {98, 76},  {99, 76},   {100, 83},  {101, 88}, {102, 65},
                  {103, 75}, {104, 92}, {105, 142}, {106, 143}, {107, 115}};
     for (const auto &c : cases) {
-        PmInstance *p = Start(c.type, c.type == 88 || c.type == 89 || c.type == 90 ? &enemy_.actor
-                                                                                   : &player_.actor);
+        PmInstance *p = Start(
+            c.type, c.type == 88 || c.type == 89 || c.type == 90 ? &enemy_.actor : &player_.actor);
         ASSERT_NE(p, nullptr);
         int ended = 0;
         bool drew = false;
@@ -253,7 +253,9 @@ TEST_F(StockPrograms, GlowFountainFillsItsThirtyTwoRecordsExactly)
     int live = 0;
     const auto *base = reinterpret_cast<const uint8_t *>(fountain->pool + 1);
     for (int i = 0; i < fountain->pool->count; ++i)
-        live += reinterpret_cast<const FieldFxPoolRecord *>(base + i * fountain->pool->stride)->live != 0;
+        live +=
+            reinterpret_cast<const FieldFxPoolRecord *>(base + i * fountain->pool->stride)->live !=
+            0;
     EXPECT_EQ(fountain->pool->count, 32);
     EXPECT_EQ(live, 32);
 }
