@@ -28,7 +28,6 @@ using Slot = FieldFxScriptSlot;
 
 // --- small helpers ---
 
-
 void Settings(int colour_mode, int w, int h, int blend)
 {
     FieldFx_SetSpriteTexturePreset(3);
@@ -110,13 +109,13 @@ int PlayerY(void)
 // --- weapon glow classes 0 to 3 ---
 
 const int16_t kScaleByWeapon[8] = {150, 190, 150, 180, 200, 250, 150, 0};
-const SVector kFlareOffsets[8] = {{0, 0, -150, 0},  {0, -15, -250, 0}, {0, -15, -220, 0},
+const SVector kFlareOffsets[8] = {{0, 0, -150, 0},   {0, -15, -250, 0}, {0, -15, -220, 0},
                                   {0, -15, -300, 0}, {0, 0, -300, 0},   {0, 0, -300, 0},
                                   {0, 0, -150, 0},   {0, 0, 0, 0}};
-const SVector kFourLayerFlareOffsets[8] = {{0, 0, -150, 0},  {0, -15, -250, 0}, {0, -15, -220, 0},
+const SVector kFourLayerFlareOffsets[8] = {{0, 0, -150, 0},   {0, -15, -250, 0}, {0, -15, -220, 0},
                                            {0, -15, -300, 0}, {0, 0, -300, 0},   {0, 0, 200, 0},
                                            {0, 0, -150, 0},   {0, 0, 0, 0}};
-const SVector kHaloOffsets[8] = {{0, 0, -100, 0},  {0, -15, -200, 0}, {0, -15, -170, 0},
+const SVector kHaloOffsets[8] = {{0, 0, -100, 0},   {0, -15, -200, 0}, {0, -15, -170, 0},
                                  {0, -15, -250, 0}, {0, -15, -250, 0}, {0, -15, -250, 0},
                                  {0, 0, -100, 0},   {0, 0, 0, 0}};
 const SVector kSpinA = {0, 3072, 0, 0}, kSpinB = {1024, 3072, 0, 0};
@@ -346,8 +345,8 @@ void PointDraw(PmInstance *p, Slot *, void *data)
 void FloorInit(PmInstance *p, Slot *, void *data)
 {
     const GlowStatics &g = s_Glow[ClassOf(p)];
-    *static_cast<Glow *>(data) = {127, 548, g.position.vx, int16_t(PlayerY()), g.position.vz,
-                                  0,   0,   0};
+    *static_cast<Glow *>(data) = {127, 548, g.position.vx, int16_t(PlayerY()), g.position.vz, 0,
+                                  0,   0};
 }
 
 void FloorUpdate(PmInstance *, Slot *slot, void *data)
@@ -394,11 +393,11 @@ void HaloDraw(PmInstance *p, Slot *, void *data)
     FieldFx_DrawGlowSprite(&s, &m, 0);
 }
 
-const uint32_t kGlowScript[] = {
-    0x001A0000, 0x001B0000, 0x001C0000, 0x004F0000, 0x1F130002, 0x1F070001, 0x00020000,
-    0x2AFB0000, 0x002B0001, 0x2BF9000A, 0x001A0001, 0x001B0000, 0x30F60000, 0x001F0000,
-    0x005F0000, 0x00010000, 0x00010001, 0x00010002, 0x00010003, 0x1A020000, 0x00010004,
-    0x00010005, 0x001A0000, 0x30EB0000, 0xFFFFFFFF};
+const uint32_t kGlowScript[] = {0x001A0000, 0x001B0000, 0x001C0000, 0x004F0000, 0x1F130002,
+                                0x1F070001, 0x00020000, 0x2AFB0000, 0x002B0001, 0x2BF9000A,
+                                0x001A0001, 0x001B0000, 0x30F60000, 0x001F0000, 0x005F0000,
+                                0x00010000, 0x00010001, 0x00010002, 0x00010003, 0x1A020000,
+                                0x00010004, 0x00010005, 0x001A0000, 0x30EB0000, 0xFFFFFFFF};
 const uint32_t kGlowBScript[] = {0x004F0000, 0x1F0A0002, 0x1F020001, 0x00020000, 0x30FB0000,
                                  0x001F0000, 0x005F0000, 0x00010000, 0x00010001, 0x00010002,
                                  0x00010003, 0x30F40000, 0xFFFFFFFF};
@@ -625,8 +624,7 @@ void CloudDraw(PmInstance *, Slot *, void *data)
     Billboard(s_BurstB[1], At(c->cx + c->jx, c->cy + c->jy, c->cz + c->jz), c->intensity);
     FieldFx_SetSpriteColorMode(16);
     for (int i = 0; i < 8; ++i)
-        Billboard(s_BurstB[0], At(c->x[i] + c->jx, c->y[i] + c->jy, c->z[i] + c->jz),
-                  c->intensity);
+        Billboard(s_BurstB[0], At(c->x[i] + c->jx, c->y[i] + c->jy, c->z[i] + c->jz), c->intensity);
 }
 
 void BPointInit(PmInstance *p, Slot *slot, void *data)
@@ -733,8 +731,7 @@ void SetColour(FieldFxSprite &s, int r0)
 void PointAt(void *data, int size, int dy)
 {
     const SVector &p = s_PointPosition;
-    *static_cast<PointSlot *>(data) = {127,   0,
-                                       int16_t(size), p.vx, int16_t(p.vy + dy), p.vz, 0};
+    *static_cast<PointSlot *>(data) = {127, 0, int16_t(size), p.vx, int16_t(p.vy + dy), p.vz, 0};
 }
 
 // Steps a point-sprite slot: dies when the intensity before the step was
@@ -917,11 +914,10 @@ void FloorFlashDraw(PmInstance *, Slot *, void *data)
     Oriented(s_Point[5], static_cast<PointSlot *>(data));
 }
 
-const uint32_t kPointScript[] = {0x00400000, 0x10020000, 0x10130001, 0x10220002, 0x00010005,
-                                 0x00020004, 0x00010002, 0x00130020, 0x00140020, 0x00150020,
-                                 0x00010001, 0x00020004, 0x00100080, 0x00110080, 0x00120080,
-                                 0x00010000, 0x00020002, 0x00010003, 0x00010004, 0x00020008,
-                                 0x00010000, 0xFFFFFFFF};
+const uint32_t kPointScript[] = {
+    0x00400000, 0x10020000, 0x10130001, 0x10220002, 0x00010005, 0x00020004, 0x00010002, 0x00130020,
+    0x00140020, 0x00150020, 0x00010001, 0x00020004, 0x00100080, 0x00110080, 0x00120080, 0x00010000,
+    0x00020002, 0x00010003, 0x00010004, 0x00020008, 0x00010000, 0xFFFFFFFF};
 
 // --- the eight classes ---
 
@@ -977,13 +973,12 @@ const ClassTables kClasses[STOCKFX_CLASSES] = {
     {Table(kPointScript),
      {StreakInit, FountainInit, RingInit, FlashInit, FallingInit, FloorFlashInit, kEnd},
      {StreakDraw, FountainDraw, RingDraw, FlashDraw, FallingDraw, FloorFlashDraw, kEnd},
-     {StreakUpdate, FountainUpdate, RingUpdate, FlashUpdate, FallingUpdate, FloorFlashUpdate,
-      kEnd},
+     {StreakUpdate, FountainUpdate, RingUpdate, FlashUpdate, FallingUpdate, FloorFlashUpdate, kEnd},
      {12, 294, 12, 12, 200, 12, 0xFFFF}},
 };
 
-FieldFxSprite Record(int ax, int scale, uint8_t r, uint8_t g, uint8_t b, uint8_t cell,
-                     uint8_t clut, int16_t bias)
+FieldFxSprite Record(int ax, int scale, uint8_t r, uint8_t g, uint8_t b, uint8_t cell, uint8_t clut,
+                     int16_t bias)
 {
     FieldFxSprite s{};
     s.angles = At(ax, 0, 0);
@@ -1019,8 +1014,8 @@ void SetRecords(const PmInstance *p)
     } else if (k == 7) {
         s_PointOwner = p->owner;
         const FieldActor *o = p->owner;
-        s_PointPosition = o ? At(o->position.vx >> 16, o->position.vy >> 16, o->position.vz >> 16)
-                            : SVector{};
+        s_PointPosition =
+            o ? At(o->position.vx >> 16, o->position.vy >> 16, o->position.vz >> 16) : SVector{};
         s_Point[0] = Record(0, 4096, 0, 0, 0, 104, 0, -100);
         s_Point[1] = Record(1024, 4096, 0, 0, 0, 104, 0, 0);
         s_Point[2] = Record(1024, 4096, 160, 160, 160, 104, 0, -100);
@@ -1061,8 +1056,10 @@ int UpdatePass(PmInstance *p)
 } // namespace
 
 #define STOCKFX_CLASS                                                                              \
-    {Nop, PlantScript, FieldFx_ScriptClassCommand, DrawPass, UpdatePass, FieldFx_ScriptClassStop,  \
-     Nop}
+    {                                                                                              \
+        Nop, PlantScript, FieldFx_ScriptClassCommand, DrawPass, UpdatePass,                        \
+            FieldFx_ScriptClassStop, Nop                                                           \
+    }
 const PmClass g_GlowEffectClass = STOCKFX_CLASS;
 const PmClass g_GlowEffectBClass = STOCKFX_CLASS;
 const PmClass g_GlowEffectCClass = STOCKFX_CLASS;
@@ -1076,7 +1073,7 @@ const PmClass g_PointSpriteClass = STOCKFX_CLASS;
 void StockFx_InstallClasses(void)
 {
     const PmClass *const classes[STOCKFX_CLASSES] = {
-        &g_GlowEffectClass,   &g_GlowEffectBClass, &g_GlowEffectCClass, &g_FourLayerGlowClass,
+        &g_GlowEffectClass,   &g_GlowEffectBClass, &g_GlowEffectCClass,  &g_FourLayerGlowClass,
         &g_BurstEffectBClass, &g_BurstEffectClass, &g_BurstEffectCClass, &g_PointSpriteClass,
     };
     for (int k = 0; k < STOCKFX_CLASSES; ++k)

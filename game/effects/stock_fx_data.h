@@ -4,38 +4,38 @@
 
 #include "game/effects/stock_fx.h"
 
-#define STOCKFX_TRACKS(X) \
-    X(g_FallingSpriteColorTrack0) \
-    X(g_FallingSpriteColorTrack1) \
-    X(g_BouncingSpriteColorTrack2) \
-    X(g_RotatingEffectColorTrack) \
-    X(g_PulsingStarFanColorTrack0) \
-    X(g_PulsingStarFanColorTrack1) \
-    X(g_CosineSparkColorTrack) \
-    X(g_RisingSpriteColorTrack) \
-    X(g_EmberColorTrack) \
-    X(g_ArcingEffectColorTrack) \
-    X(g_ArcingSparkColorTrack) \
-    X(g_OrbitTrailColorTrack) \
-    X(g_VerticalEffectColorTrack) \
-    X(g_HelicalTrailColorTrack) \
-    X(g_DampedSparkColorTrack) \
-    X(g_CosineEffectColorTrack) \
-    X(g_SineSweepColorTrack) \
-    X(g_DiamondParticleColorTrack) \
-    X(g_RingFlashColorTrack) \
-    X(g_RingFlashInnerColorTrack) \
-    X(g_JitterSpriteColorTrack) \
-    X(g_TwinModelColorTrack) \
-    X(g_RisingJitterColorTrack) \
-    X(g_DriftingEffectColorTrack) \
-    X(g_TiltingSpriteColorTrack) \
-    X(g_StarFanRingGlowColorTrack) \
-    X(g_StarFanRingGlowSpinColorTrack) \
-    X(g_ConvergingSpriteColorTrack) \
-    X(g_SettlingSpriteColorTrack) \
-    X(g_SettlingEmitterColorTrack) \
-    X(g_FlashBurstColorTrack) \
+#define STOCKFX_TRACKS(X)                                                                          \
+    X(g_FallingSpriteColorTrack0)                                                                  \
+    X(g_FallingSpriteColorTrack1)                                                                  \
+    X(g_BouncingSpriteColorTrack2)                                                                 \
+    X(g_RotatingEffectColorTrack)                                                                  \
+    X(g_PulsingStarFanColorTrack0)                                                                 \
+    X(g_PulsingStarFanColorTrack1)                                                                 \
+    X(g_CosineSparkColorTrack)                                                                     \
+    X(g_RisingSpriteColorTrack)                                                                    \
+    X(g_EmberColorTrack)                                                                           \
+    X(g_ArcingEffectColorTrack)                                                                    \
+    X(g_ArcingSparkColorTrack)                                                                     \
+    X(g_OrbitTrailColorTrack)                                                                      \
+    X(g_VerticalEffectColorTrack)                                                                  \
+    X(g_HelicalTrailColorTrack)                                                                    \
+    X(g_DampedSparkColorTrack)                                                                     \
+    X(g_CosineEffectColorTrack)                                                                    \
+    X(g_SineSweepColorTrack)                                                                       \
+    X(g_DiamondParticleColorTrack)                                                                 \
+    X(g_RingFlashColorTrack)                                                                       \
+    X(g_RingFlashInnerColorTrack)                                                                  \
+    X(g_JitterSpriteColorTrack)                                                                    \
+    X(g_TwinModelColorTrack)                                                                       \
+    X(g_RisingJitterColorTrack)                                                                    \
+    X(g_DriftingEffectColorTrack)                                                                  \
+    X(g_TiltingSpriteColorTrack)                                                                   \
+    X(g_StarFanRingGlowColorTrack)                                                                 \
+    X(g_StarFanRingGlowSpinColorTrack)                                                             \
+    X(g_ConvergingSpriteColorTrack)                                                                \
+    X(g_SettlingSpriteColorTrack)                                                                  \
+    X(g_SettlingEmitterColorTrack)                                                                 \
+    X(g_FlashBurstColorTrack)                                                                      \
     X(g_FadeParticleColorTrack)
 
 #define STOCKFX_DECLARE_TRACK(name) extern StockFxColorTrack name;

@@ -47,8 +47,6 @@ enum { kOutlineEntry = 4, kTintEntry = 8, kWeaponJoint = 19 };
 const uint8_t kFlashTint[4] = {255, 255, 160, 0};
 const uint8_t kFlashSpriteTint[4] = {180, 180, 200, 0};
 
-
-
 int JitterSpawn(const Point3 &e)
 {
     auto *p = static_cast<int16_t *>(Acquire());
@@ -370,8 +368,8 @@ int FieldFx_TiltingSprite(int phase, void *data, void *)
     Sample(g_TiltingSpriteColorTrack, age, c);
     const SVector angles = {p[0], p[1], p[2], 1};
     const int u = ((age / 2) & 3) * 64, v = (age / 2) & 4 ? 176 : 160;
-    FieldFx_DrawRotatedQuad(&g_TiltingSpriteAnchor, &angles, p[4], p[3], u, v, 64, 16,
-                            Clut(176, 0), nullptr, c, 128, 1);
+    FieldFx_DrawRotatedQuad(&g_TiltingSpriteAnchor, &angles, p[4], p[3], u, v, 64, 16, Clut(176, 0),
+                            nullptr, c, 128, 1);
     return 0;
 }
 
@@ -751,8 +749,8 @@ int FieldFx_GlowFountain(int phase, void *state, void *)
             const int y = e->y + (Lumo_Rand() & 255) - 128;
             const int z = e->z + (Lumo_Rand() & 255) - 128;
             const int intensity = (Lumo_Rand() & 63) + 80;
-            *p = {int16_t(x), int16_t(y),           int16_t(z),         out[0],
-                  out[1],     out[2],               int16_t(Lumo_Rand()), int16_t(intensity)};
+            *p = {int16_t(x), int16_t(y), int16_t(z),           out[0],
+                  out[1],     out[2],     int16_t(Lumo_Rand()), int16_t(intensity)};
         }
         return age > 47;
     }
@@ -772,8 +770,8 @@ int FieldFx_GlowFountain(int phase, void *state, void *)
         if (age <= 16) {
             const SVector turn = Screen(age * 128);
             const int r = 2 * rsin(age * 64 - 256);
-            FieldFx_DrawRingBand(&at, 600, 700, 24, &turn, r, r, nullptr,
-                                 g_FieldFxGlowFountainTint, 160 - age * 8, 1);
+            FieldFx_DrawRingBand(&at, 600, 700, 24, &turn, r, r, nullptr, g_FieldFxGlowFountainTint,
+                                 160 - age * 8, 1);
         }
     }
     Setup(2);
@@ -895,7 +893,8 @@ namespace
 {
 
 using C = FieldFxTaskCommand;
-const C kScript101[] = {{1, 6, 16}, {2, 0, 0}, {4, 7, 0}, {2, 0, 0}, {4, 7, 0}, {2, 0, 0}, {0, 0, 0}};
+const C kScript101[] = {{1, 6, 16}, {2, 0, 0}, {4, 7, 0}, {2, 0, 0},
+                        {4, 7, 0},  {2, 0, 0}, {0, 0, 0}};
 const C kScript102[] = {{1, 6, 17}, {2, 0, 0}, {4, 5, 0}, {2, 0, 0},
                         {4, 5, 0},  {2, 0, 0}, {2, 1, 0}, {0, 0, 0}};
 const C kScript103[] = {{1, 6, 18}, {2, 0, 0}, {4, 20, 0}, {2, 1, 0}, {0, 0, 0}};

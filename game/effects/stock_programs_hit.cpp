@@ -25,7 +25,6 @@ const uint8_t kFanGlowTint[4] = {128, 80, 10, 0};
 
 enum { kCommonHitSound = 1159 };
 
-
 struct Bouncing {
     int16_t x, y, z, vx, vy, vz, life;
     uint16_t spin;
@@ -43,14 +42,14 @@ int UpdateBouncing(Bouncing *p, int num, int den)
     return Age() >= p->life;
 }
 
-
-
 // Sends a bouncing particle off at speed s along the heading; its spin is
 // the last random number of the spawn.
 void Launch(Bouncing *p, const SVector &at, int s, int heading, int vy, int life)
 {
-    *p = {at.vx,          at.vy,       at.vz,         int16_t(AlongX(s, heading)),
-          int16_t(vy),    int16_t(AlongZ(s, heading)), int16_t(life), uint16_t(Lumo_Rand())};
+    *p = {at.vx,         at.vy,
+          at.vz,         int16_t(AlongX(s, heading)),
+          int16_t(vy),   int16_t(AlongZ(s, heading)),
+          int16_t(life), uint16_t(Lumo_Rand())};
 }
 
 struct CosineEmitter {
@@ -58,7 +57,6 @@ struct CosineEmitter {
     int32_t radius;
 };
 static_assert(sizeof(CosineEmitter) == 16);
-
 
 struct FanSweepState {
     int32_t angle;
@@ -305,8 +303,9 @@ int FieldFx_RisingSpriteEmitter(int phase, void *state, void *)
                 const int z = e->z + (Lumo_Rand() & 127) - 64;
                 const int s = (Lumo_Rand() & 7) | 0x10;
                 const int vy = -(Lumo_Rand() & 7) - 12;
-                *p = {int16_t(x),           int16_t(y),  int16_t(z),
-                      int16_t(AlongX(s, e->heading)), int16_t(vy), int16_t(AlongZ(s, e->heading)),
+                *p = {int16_t(x),           int16_t(y),
+                      int16_t(z),           int16_t(AlongX(s, e->heading)),
+                      int16_t(vy),          int16_t(AlongZ(s, e->heading)),
                       int16_t(Lumo_Rand()), 0};
                 e->heading += 2389;
             }
@@ -511,8 +510,8 @@ int FieldFx_FanSweepSpark(int phase, void *data, void *)
         p->radius = int16_t(p->radius + p->frames * 4);
     }
     const SVector turn = Screen(age * 128);
-    Sprite(At(p->x, p->y, p->z), &turn, scale * 3 / 2, scale * 3 / 2, 36, Clut(0, 3), 1,
-           intensity, kFanSparkTint);
+    Sprite(At(p->x, p->y, p->z), &turn, scale * 3 / 2, scale * 3 / 2, 36, Clut(0, 3), 1, intensity,
+           kFanSparkTint);
     return 0;
 }
 
@@ -582,7 +581,8 @@ namespace
 {
 
 using C = FieldFxTaskCommand;
-const C kScript85[] = {{1, 6, 0}, {2, 0, 0}, {4, 8, 0}, {2, 1, 0}, {4, 11, 0}, {2, 1, 0}, {0, 0, 0}};
+const C kScript85[] = {{1, 6, 0},  {2, 0, 0}, {4, 8, 0}, {2, 1, 0},
+                       {4, 11, 0}, {2, 1, 0}, {0, 0, 0}};
 const C kScript86[] = {{1, 6, 1}, {2, 0, 0}, {4, 5, 0}, {2, 1, 0}, {4, 10, 0}, {0, 0, 0}};
 const C kScript87[] = {{1, 6, 2}, {2, 0, 0}, {4, 5, 0}, {2, 1, 0}, {4, 10, 0}, {0, 0, 0}};
 const C kScript88[] = {{1, 6, 3}, {2, 0, 0}, {4, 5, 0}, {0, 0, 0}};
@@ -616,7 +616,6 @@ const FieldFxTaskProgram g_FieldFxTaskProgramCmd91 = {
     {12, 20, 4},
     nullptr,
     kScript91};
-const FieldFxTaskProgram g_FieldFxTaskProgramCmd92 = {
-    {FieldFx_FanSweep}, {16}, nullptr, kScript92};
+const FieldFxTaskProgram g_FieldFxTaskProgramCmd92 = {{FieldFx_FanSweep}, {16}, nullptr, kScript92};
 const FieldFxTaskProgram g_FieldFxTaskProgramCmd93 = {
     {FieldFx_FanSweep, FieldFx_FanSweepGlow}, {16, 12}, nullptr, kScript93};

@@ -47,8 +47,6 @@ const uint8_t kDampedSparkTint[4] = {128, 110, 10, 0};
 const uint8_t kSparkOuterTint[4] = {30, 200, 50, 0};
 const uint8_t kSparkInnerTint[4] = {230, 250, 230, 0};
 
-
-
 struct RadiusEmitter {
     Emitter e;
     int32_t radius;
@@ -59,7 +57,6 @@ struct TrailEmitter {
     FieldFxCallbackList *trail;
 };
 static_assert(sizeof(TrailEmitter) == 16);
-
 
 struct ModeSprite {
     int16_t mode, angle, frames, x, y, z, radius, direction;
@@ -540,8 +537,8 @@ int FieldFx_RisingSpinSprite(int phase, void *data, void *)
     }
     if (phase != FIELDFX_DRAW) return 0;
     const SVector turn = World(0, age * 128, 0);
-    Sprite(At(p[0], p[1], p[2]), &turn, 4096, 4096, 136, Clut(96, 0), 1,
-           rsin(age * 2048 / 24) / 32, nullptr);
+    Sprite(At(p[0], p[1], p[2]), &turn, 4096, 4096, 136, Clut(96, 0), 1, rsin(age * 2048 / 24) / 32,
+           nullptr);
     return 0;
 }
 
@@ -714,7 +711,8 @@ using C = FieldFxTaskCommand;
 const C kScript94[] = {{1, 6, 9}, {2, 0, 0}, {4, 3, 0}, {2, 2, 0}, {4, 2, 0}, {0, 0, 0}};
 const C kScript95[] = {{1, 6, 10}, {2, 2, 0}, {4, 10, 0}, {2, 0, 0},
                        {4, 5, 0},  {2, 1, 0}, {4, 2, 0},  {0, 0, 0}};
-const C kScript96[] = {{1, 6, 11}, {2, 1, 0}, {4, 4, 0}, {2, 2, 0}, {2, 0, 0}, {4, 5, 0}, {0, 0, 0}};
+const C kScript96[] = {{1, 6, 11}, {2, 1, 0}, {4, 4, 0}, {2, 2, 0},
+                       {2, 0, 0},  {4, 5, 0}, {0, 0, 0}};
 const C kScript97[] = {{1, 6, 12}, {2, 0, 0}, {4, 26, 0}, {2, 1, 0}, {4, 5, 0}, {0, 0, 0}};
 const C kScript98[] = {{1, 6, 13}, {2, 0, 0}, {4, 4, 0}, {2, 1, 0}, {4, 5, 0}, {0, 0, 0}};
 const C kScript100[] = {{1, 6, 15}, {2, 0, 0}, {4, 8, 0}, {2, 1, 0}, {4, 5, 0}, {0, 0, 0}};

@@ -152,8 +152,7 @@ TEST_F(StockClasses, CasingAndFlareLayersLiveTheirCountedUpdates)
         const int slot = Start(0, &player_.actor);
         Send(slot, 0, 1);
         Frame();
-        EXPECT_EQ(DrawnFrames(slot, c.type), c.draws)
-            << "type " << c.type;
+        EXPECT_EQ(DrawnFrames(slot, c.type), c.draws) << "type " << c.type;
         Send(slot, 0, 2);
         RunFrames(40);
     }
@@ -221,8 +220,8 @@ TEST_F(StockClasses, TimedSparksOfTheNextTargetStartSixCallsLater)
         for (const LiveSlot &s : Started(slot, 1))
             starts.push_back({call, std::abs(Field(s, 1) - 1000) <= 40 ? 1 : 2});
     }
-    const std::vector<std::pair<int, int>> want = {{1, 1}, {4, 1}, {7, 1}, {7, 2}, {10, 2},
-                                                   {13, 2}};
+    const std::vector<std::pair<int, int>> want = {{1, 1}, {4, 1},  {7, 1},
+                                                   {7, 2}, {10, 2}, {13, 2}};
     EXPECT_EQ(starts, want);
 }
 
