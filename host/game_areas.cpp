@@ -5,6 +5,7 @@
 #include "game/effects/action_fx.h"
 #include "game/effects/field_fx.h"
 #include "game/effects/script_sprites.h"
+#include "game/effects/stock_fx.h"
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/battle_target.h"

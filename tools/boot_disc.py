@@ -543,6 +543,38 @@ def range_ring_model():
     return bytes(head) + points + faces + bytes(4)
 
 
+# The six shared effect models the effect programs draw, by key.
+EFFECT_MODEL_KEYS = (0x6DEAE684, 0x8AB5B684, 0x5AB32504, 0x5AB32104, 0x83ACD504, 0x57E8EB04)
+
+
+def effect_model(radius, height, segments=8):
+    """A shared effect model: an open band of `segments` Gouraud textured
+    quads around the y axis, `radius` out, from y 0 up to y -`height`, each
+    vertex with its own colour word. Offsets are from the model's first
+    byte: 16-byte header, the quads, the vertices, the colour words."""
+    faces_at = 16
+    vertices_at = faces_at + 16 * segments
+    colours_at = vertices_at + 8 * 2 * segments
+    head = struct.pack('<HHHHHHhh', 0, 0, 0, segments, colours_at, 2 * segments, 0, 0)
+    faces = b''
+    for i in range(segments):
+        j = (i + 1) % segments
+        top_i, top_j = vertices_at + 8 * i, vertices_at + 8 * j
+        bottom_i, bottom_j = top_i + 8 * segments, top_j + 8 * segments
+        u0, u1 = (32 * i) & 255, (32 * i + 31) & 255
+        faces += struct.pack('<4H', top_i, top_j, bottom_i, bottom_j)
+        faces += bytes([u0, 0, u1, 0, u0, 63, u1, 63])
+    vertices = b''
+    for row, y in enumerate((-height, 0)):
+        for i in range(segments):
+            a = 2 * math.pi * i / segments
+            colour = colours_at + 4 * (row * segments + i)
+            vertices += struct.pack('<hhhH', round(radius * math.cos(a)), y,
+                                    round(radius * math.sin(a)), colour)
+    colours = b''.join(bytes([128, 128, 128, 0]) for _ in range(2 * segments))
+    return head + faces + vertices + colours
+
+
 def entries(short=None, extra=None):
     """The sector table and the archive's bytes, the sound extras after its
     80 entries. extra: {entry: bytes} that a fixture puts in place of the
@@ -550,12 +582,15 @@ def entries(short=None, extra=None):
     e = {}
     e[RESIDENT] = resident_pack()
     # The start-up block's two tables are the 64 x 256 effect images; the
-    # third is the battle's range ring.
+    # third is the battle's range ring, then the six shared effect models.
     image = 64 * 256 * 2
     ring = range_ring_model()
+    models = [effect_model(256 + 64 * i, 1024) for i in range(len(EFFECT_MODEL_KEYS))]
     startup = pack({2: [keyed(0x57D40D84, 0, image), keyed(0x57D41D84, 1, image),
-                        keyed(0x57D42D84, 2, len(ring))]},
-                   [pixels(64, 256, 3), pixels(64, 256, 4), ring])
+                        keyed(0x57D42D84, 2, len(ring))] +
+                       [keyed(key, 3 + i, len(m)) for i, (key, m) in
+                        enumerate(zip(EFFECT_MODEL_KEYS, models))]},
+                   [pixels(64, 256, 3), pixels(64, 256, 4), ring] + models)
     e[STARTUP] = pad_to(startup, 34 * SECTOR)
     # The interface pack also brings the sprite page and the battle HUD's page.
     e[INTERFACE_TEX] = texture_pack(640, 0, 4, images=[

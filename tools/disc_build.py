@@ -48,6 +48,7 @@ import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
 import room_tour  # registers the registry tours
 import room_fx_controllers  # noqa: F401  registers the controller fixture
+import room_fx_stock  # noqa: F401  registers the stock effects fixture
 import credits_build  # noqa: F401  registers the credits fixture
 import room_show  # noqa: F401  registers the screen tour
 

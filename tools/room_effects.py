@@ -5,7 +5,8 @@ end-to-end effects test.
 Importing this module registers its fixture with room_build.
 
 - "effects": room 431's one actor runs opcode 106 (create an effect module)
-  with type 85, the first type of the task class, into script variable 120.
+  with type 85, the first stock program of the task class, into script
+  variable 120.
   Creating it sets up the scene's effect classes first: the task class sends
   effect image 0 of the start-up block (archive entry 3, key 0x57D40D84: 64
   x 256 pixels) to VRAM at (896, 256).
@@ -32,8 +33,8 @@ def fixture_effects():
     image = boot_disc.pixels(64, 256, IMAGE_SEED)
     facts = {
         'room': 431, 'scene': 2819109064, 'status': 0,
-        # No task program is bound to type 85 yet: the runner refuses (-8).
-        'variables': {'120': 4294967288, '121': 1},
+        # Type 85 is the first stock program: it takes the first free slot.
+        'variables': {'120': 0, '121': 1},
         'image_rect': [896, 256, 64, 256],
         # A few of the image's pixels: [x, y, 16-bit value].
         'image_pixels': [[x, y, image[2 * (64 * y + x)] | image[2 * (64 * y + x) + 1] << 8]

@@ -23,7 +23,7 @@ enum : uint8_t { kTriggerFired = 1, kTriggerRunning = 2 };
 enum { kUntriggeredType = 36 };
 // Words one call may run before it yields, so a script that jumps in a
 // circle without a wait cannot hang the frame.
-constexpr int kWordsPerCall = 0x10000;
+constexpr int kWordsPerCall = 4096;
 
 void Point(PmInstance *instance)
 {

@@ -132,6 +132,9 @@ void Boot_InitSubsystems(void)
     // Every task-program type runs under the one task class; the room
     // classes come and go with the rooms, this one stays.
     g_PmCmdHandlerArray[PM_TASK_CLASS] = g_GameAreas.g_FieldFxTaskClass;
+    // The stock programs and classes stay for the whole run: room exits
+    // clear only the room entries after them.
+    g_GameAreas.StockFx_Install();
 }
 
 void Boot_Shutdown(void)

@@ -36,8 +36,31 @@ extern "C" int __wrap__Z13Asset_Find08wiiiii(int id, int voice, int32_t x, int32
     return fxtest::g_SoundResult;
 }
 
+extern "C" int __wrap__Z15Asset_Find08Altiiiii(int id, int voice, int32_t x, int32_t y, int32_t z);
+extern "C" int __wrap__Z15Asset_Find08Altiiiii(int id, int voice, int32_t x, int32_t y, int32_t z)
+{
+    fxtest::CommonSoundCalls().push_back({id, voice, x, y, z});
+    return fxtest::g_SoundResult;
+}
+
+extern "C" int __real__Z9Lumo_Randv(void);
+extern "C" int __wrap__Z9Lumo_Randv(void);
+extern "C" int __wrap__Z9Lumo_Randv(void)
+{
+    ++fxtest::g_RandCalls;
+    return __real__Z9Lumo_Randv();
+}
+
 namespace fxtest
 {
+
+uint64_t g_RandCalls;
+
+std::vector<SoundCall> &CommonSoundCalls()
+{
+    static std::vector<SoundCall> calls;
+    return calls;
+}
 
 namespace
 {
@@ -237,6 +260,7 @@ void EffectsTest::SetUp()
     g_FieldFxTaskContext = nullptr;
     g_FieldFxActiveTaskSlot = nullptr;
     SoundCalls().clear();
+    CommonSoundCalls().clear();
     g_SoundResult = 0;
     // The console GPU (VRAM uploads) and the field view: the camera
     // straight ahead, projection 512.

@@ -47,6 +47,10 @@ struct SoundCall {
 /// The sound calls since the last Reset; each returns `g_SoundResult`.
 std::vector<SoundCall> &SoundCalls();
 extern int g_SoundResult;
+/// The common-table sound calls (Asset_Find08Alt) since the last Reset.
+std::vector<SoundCall> &CommonSoundCalls();
+/// Lumo_Rand calls made by the code under test (counted, never reset).
+extern uint64_t g_RandCalls;
 
 /// The frame context: two draw slots with their ordering tables and packet
 /// buffers; `Clear` empties the active slot's table.
