@@ -193,7 +193,10 @@ TEST_F(Routing, TheRewardRowShowsTheNameAndTheAmount)
         std::vector<uint8_t> want;
     };
     const Case cases[] = {
-        {"a four-letter name", {1, 2, 3, 4, 0xFF, 9, 9, 9}, 12, {1, 2, 3, 4, 0x0F, 0x47, 1, 2, 0xFF}},
+        {"a four-letter name",
+         {1, 2, 3, 4, 0xFF, 9, 9, 9},
+         12,
+         {1, 2, 3, 4, 0x0F, 0x47, 1, 2, 0xFF}},
         {"a long name is cut at 16 bytes",
          {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0xFF},
          0,
@@ -252,8 +255,10 @@ TEST_F(Routing, DirazIsLentJunkFromTheBalance)
         int lent;
     };
     const Case cases[] = {
-        {"next gun", 250, 0, 80, 50},     {"less than needed", 250, 0, 30, 30},
-        {"all Junk, at most 999", 0, 1, 5000, 999}, {"past 300", 305, 0, 10, 1},
+        {"next gun", 250, 0, 80, 50},
+        {"less than needed", 250, 0, 30, 30},
+        {"all Junk, at most 999", 0, 1, 5000, 999},
+        {"past 300", 305, 0, 10, 1},
         {"no balance", 250, 0, 0, 0},
     };
     for (const Case &c : cases) {
@@ -331,7 +336,8 @@ TEST_F(Routing, SmokeGrenadesCostFifteenAndNeedTwoPressesWithoutAFrame)
     vq_loot_record()->balance = 100;
     mark_play();
     vq_buy_smoke();
-    EXPECT_EQ(row_text("VI Zevovudadiri/Combat/Smoke Grenades/Result"), "Press Buy again to spend Junk");
+    EXPECT_EQ(row_text("VI Zevovudadiri/Combat/Smoke Grenades/Result"),
+              "Press Buy again to spend Junk");
     vq_smoke_tick(); // a frame of play disarms
     vq_buy_smoke();
     EXPECT_EQ(balance(), 100u);

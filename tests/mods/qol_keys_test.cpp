@@ -225,12 +225,9 @@ TEST_F(Keys, RecordCheckAndLegacyUpgrade)
     wrong_word[12] ^= 1;
     vq::WriteU32(wrong_version.data() + 4, 2);
     const Upgrade upgrades[] = {
-        {"valid", section(68), 84, 0, 0},
-        {"stored version 1", section(68), 84, 1, 1},
-        {"length 83", section(68), 83, 0, 1},
-        {"magic", wrong_magic, 84, 0, 1},
-        {"block version", wrong_version, 84, 0, 1},
-        {"data length", section(67), 84, 0, 1},
+        {"valid", section(68), 84, 0, 0},           {"stored version 1", section(68), 84, 1, 1},
+        {"length 83", section(68), 83, 0, 1},       {"magic", wrong_magic, 84, 0, 1},
+        {"block version", wrong_version, 84, 0, 1}, {"data length", section(67), 84, 0, 1},
         {"check word", wrong_word, 84, 0, 1},
     };
     for (const Upgrade &u : upgrades) {

@@ -110,9 +110,9 @@ static int vq_on_rewards_late(void *payload, void *)
 {
     VqRouting &r = g_vq_routing;
     const RewardsPayload *p = static_cast<const RewardsPayload *>(payload);
-    const uint32_t total = capped_add(
-        capped_add(g_vq_wallet.battle_junk, g_vq_wallet.removed_drops, kCap),
-        g_vq_wallet.steal_junk, kCap);
+    const uint32_t total =
+        capped_add(capped_add(g_vq_wallet.battle_junk, g_vq_wallet.removed_drops, kCap),
+                   g_vq_wallet.steal_junk, kCap);
     g_vq_wallet.battle_junk = 0;
     g_vq_wallet.removed_drops = 0;
     if (g_vq_loot_enabled && p != nullptr && p->slots != nullptr && total != 0) {
@@ -205,9 +205,10 @@ static int vq_on_item_add(void *payload, void *)
         } else {
             if (on_game()) {
                 const VqEconomyState *s = vq_econ_store_active();
-                const uint32_t add = s == nullptr                           ? uint32_t(g_vq_steal_debug)
-                                     : (s->policy.flags & VQ_ECON_EMPTY_STEAL) ? s->policy.steal_junk
-                                                                              : 0;
+                const uint32_t add = s == nullptr ? uint32_t(g_vq_steal_debug)
+                                     : (s->policy.flags & VQ_ECON_EMPTY_STEAL)
+                                         ? s->policy.steal_junk
+                                         : 0;
                 g_vq_wallet.steal_junk = uint16_t(capped_add(g_vq_wallet.steal_junk, add, 65535));
             }
             return 0;
@@ -442,7 +443,8 @@ static void redeem_lists(void)
             if (s == nullptr) {
                 sum += value;
                 Inv_ListSet(l.items, slot, 0);
-                if (value != 1) vq_log("bundle", "item=0x%02X junk=%u", unsigned(code), unsigned(value));
+                if (value != 1)
+                    vq_log("bundle", "item=0x%02X junk=%u", unsigned(code), unsigned(value));
                 continue;
             }
             uint32_t n = 1;
@@ -457,7 +459,8 @@ static void redeem_lists(void)
                     stacks->take(l.list, slot);
             Inv_ListSet(l.items, slot, 0);
             sum += uint32_t(worth);
-            if (value != 1) vq_log("bundle", "item=0x%02X junk=%u", unsigned(code), unsigned(worth));
+            if (value != 1)
+                vq_log("bundle", "item=0x%02X junk=%u", unsigned(code), unsigned(worth));
         }
     }
     if (sum != 0) vq_loot_give_junk(sum);
@@ -477,13 +480,15 @@ void vq_loot_tick(void)
             if (g_vq_loot_enabled) {
                 r.was_in_battle = vq_in_battle();
                 if (vq_game_loaded())
-                    vq_toast(vq_l10n_ui("Junk economy on: Junk in the bag and trunk joins the counter"));
+                    vq_toast(
+                        vq_l10n_ui("Junk economy on: Junk in the bag and trunk joins the counter"));
             } else {
                 r.was_in_battle = 0;
                 if (vq_game_loaded()) {
-                    snprintf(text, sizeof text,
-                             vq_l10n_ui("Junk economy off: %u Junk kept (Workshop > Take out Junk)"),
-                             unsigned(vq_loot_junk()));
+                    snprintf(
+                        text, sizeof text,
+                        vq_l10n_ui("Junk economy off: %u Junk kept (Workshop > Take out Junk)"),
+                        unsigned(vq_loot_junk()));
                     vq_toast(text);
                 }
             }

@@ -6,14 +6,14 @@
 #include <stdint.h>
 
 struct VqRouting {
-    int last_toggle = -1;   /* -1 before the first tick */
-    uint32_t frame = 0;     /* ticks so far */
+    int last_toggle = -1; /* -1 before the first tick */
+    uint32_t frame = 0;   /* ticks so far */
     int was_in_battle = 0;
-    uint32_t pending = 0;       /* the Junk the reward list's Junk entry stands for */
-    int bag_junk = 0;           /* bag Junk when that entry was added */
-    int junk_left = 0;          /* the list was seen with the entry still in it */
-    int steal = 0;              /* the next item add is a steal */
-    int highlight = 0;          /* stolen item to mark in the message, 0 none */
+    uint32_t pending = 0; /* the Junk the reward list's Junk entry stands for */
+    int bag_junk = 0;     /* bag Junk when that entry was added */
+    int junk_left = 0;    /* the list was seen with the entry still in it */
+    int steal = 0;        /* the next item add is a steal */
+    int highlight = 0;    /* stolen item to mark in the message, 0 none */
     uint32_t highlight_frame = 0;
     /* Diraz */
     int scene = 0, after_scene = 0, counter_dropped = 0, swapped = 0, saved_limit = 0;

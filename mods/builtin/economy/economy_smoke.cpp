@@ -21,9 +21,9 @@ static uint8_t s_name[20], s_desc[40];
 static int s_armed_slot = -1;
 static uint32_t s_armed_price;
 static char s_result[80];
-static uint8_t *s_record;         // item 24's base record as last seen
-static uint8_t s_game_flags;      // the game's own flag byte
-static uint8_t s_written;         // the value the mod last wrote
+static uint8_t *s_record;    // item 24's base record as last seen
+static uint8_t s_game_flags; // the game's own flag byte
+static uint8_t s_written;    // the value the mod last wrote
 
 // Letters, digits and blanks as fixed names use them.
 static void plain(uint8_t *out, size_t size, const char *text, size_t max_letters)
@@ -32,8 +32,8 @@ static void plain(uint8_t *out, size_t size, const char *text, size_t max_letter
     for (; text[n] != 0 && n < max_letters && n + 1 < size; n++) {
         const char c = text[n];
         out[n] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? uint8_t(c - 49)
-                 : c >= '0' && c <= '9'                          ? uint8_t(c - 48)
-                                                                 : 15;
+                 : c >= '0' && c <= '9'                           ? uint8_t(c - 48)
+                                                                  : 15;
     }
     out[n] = 0xFF;
 }

@@ -127,8 +127,8 @@ void vq_key_tick(void)
     // A full bag cannot take the hand-over list's keys: the pocket does.
     if (full && g_vq_keys_on &&
         g_InvActiveListOverride == reinterpret_cast<uint16_t *>(g_InvActiveListItems)) {
-        const int count = g_InvActiveListCount < INV_FOUND_SLOTS ? g_InvActiveListCount
-                                                                 : INV_FOUND_SLOTS;
+        const int count =
+            g_InvActiveListCount < INV_FOUND_SLOTS ? g_InvActiveListCount : INV_FOUND_SLOTS;
         for (int i = 0; i < count && i < 10; i++)
             if (vq_is_key_item(Inv_ListGet(g_InvActiveListItems, i)))
                 pocket_entry(g_InvActiveListItems, i);
@@ -161,8 +161,8 @@ static int count_answer(int item)
 static int vq_key_count(void *payload, void *)
 {
     uint32_t **request = static_cast<uint32_t **>(payload);
-    if (!vq_game_loaded() || request == nullptr || request[0] == nullptr ||
-        request[1] == nullptr || !pocketed(int(*request[0])))
+    if (!vq_game_loaded() || request == nullptr || request[0] == nullptr || request[1] == nullptr ||
+        !pocketed(int(*request[0])))
         return 0;
     *request[1] = uint32_t(count_answer(int(*request[0])));
     return 1;
@@ -271,8 +271,8 @@ void vq_key_release(void *)
 }
 
 static const VqSaveRecord s_key_record = {
-    ms::kKeysRecordName, 1,           &s_pocket,     sizeof s_pocket, vq_key_check, vq_key_upgrade,
-    vq_key_reset,        vq_key_release,
+    ms::kKeysRecordName, 1, &s_pocket, sizeof s_pocket, vq_key_check, vq_key_upgrade, vq_key_reset,
+    vq_key_release,
 };
 
 /* ---- rows ---- */

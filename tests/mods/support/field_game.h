@@ -40,7 +40,8 @@ class FieldGame : public ModsTest
     }
     static void in_battle(bool on)
     {
-        g_GameStateBlock = on ? (g_GameStateBlock | STATE_BATTLE) : (g_GameStateBlock & ~STATE_BATTLE);
+        g_GameStateBlock =
+            on ? (g_GameStateBlock | STATE_BATTLE) : (g_GameStateBlock & ~STATE_BATTLE);
     }
     /// Shows a found-items list as the game does after a battle.
     static void show_list(const std::initializer_list<int> &items)
