@@ -58,22 +58,21 @@ TEST(ModsJunk, AWonFightsJunkIsOneEntryAndBuysSmokeGrenades)
     json line = NewGame(run);
     ASSERT_TRUE(line.is_object()) << run.Err();
     // Shots until the fight is won, then confirms to the pickup list.
-    line = PressUntil(run, line, [](const json &l) { return Mode(l) == kModeVictory; }, 1500);
+    line = PressUntil(
+        run, line, [](const json &l) { return Mode(l) == kModeVictory; }, 1500);
     ASSERT_TRUE(line.is_object()) << run.Err();
     ASSERT_EQ(Mode(line), kModeVictory);
     line = PressUntil(
         run, line,
-        [](const json &l) {
-            return MenuSelection(l) == kPickupList || Mode(l) == kModeDone;
-        },
-        60);
+        [](const json &l) { return MenuSelection(l) == kPickupList || Mode(l) == kModeDone; }, 60);
     ASSERT_TRUE(line.is_object());
     ASSERT_EQ(MenuSelection(line), kPickupList);
     const json left = line["battle_rewards"]["remaining"];
     ASSERT_TRUE(left.is_array() && !left.empty()) << line["battle_rewards"];
     EXPECT_EQ(left.back()["item"]["id"], 20) << left;
     const int junk_before = CountOf(line, 20);
-    line = PressUntil(run, line, [](const json &l) { return Mode(l) == kModeDone; }, 60);
+    line = PressUntil(
+        run, line, [](const json &l) { return Mode(l) == kModeDone; }, 60);
     ASSERT_TRUE(line.is_object());
     line = run.ToField(line);
     ASSERT_TRUE(line.is_object());
@@ -113,7 +112,8 @@ TEST(ModsKeys, AScriptGivenKeyIsPocketedAndSaved)
     json line = NewGame(run);
     ASSERT_TRUE(line.is_object()) << run.Err();
     // The received panel closes on confirm; the field comes back.
-    line = PressUntil(run, line, [](const json &l) { return l["menu"].is_null(); }, 20);
+    line = PressUntil(
+        run, line, [](const json &l) { return l["menu"].is_null(); }, 20);
     ASSERT_TRUE(line.is_object());
     line = run.Advance(30);
     ASSERT_TRUE(line.is_object());
@@ -127,12 +127,8 @@ TEST(ModsKeys, AScriptGivenKeyIsPocketedAndSaved)
     EXPECT_EQ(run.Quit(), 0);
     ASSERT_NE(run.Err().find("Test save: wrote"), std::string::npos) << run.Err();
 
-    std::string inspect, err;
-    ASSERT_EQ(vqtest::Run("cd '" + f.run + "' && env -u DISPLAY VQ_CONFIG_HOME='" + f.d +
-                              "/home' timeout 60 '" + kEditor + "' inspect --verbose bu00",
-                          &inspect, &err),
-              0)
-        << err;
+    std::string inspect;
+    ASSERT_TRUE(InspectSlotA(f, &inspect)) << inspect;
     EXPECT_NE(inspect.find("Pocketed keys: [38]"), std::string::npos) << inspect;
 }
 

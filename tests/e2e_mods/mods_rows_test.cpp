@@ -92,12 +92,8 @@ TEST(ModsRows, StacksAndJunkThroughTheRowsASaveAndTwoLoads)
     EXPECT_NE(log.find("vq_economy: service junk v1"), std::string::npos) << log;
     EXPECT_NE(log.find("host: toast: +1000 Junk (total 1000)"), std::string::npos) << log;
 
-    std::string inspect, err;
-    ASSERT_EQ(vqtest::Run("cd '" + f.run + "' && env -u DISPLAY VQ_CONFIG_HOME='" + f.d +
-                              "/home' timeout 60 '" + kEditor + "' inspect --verbose bu00",
-                          &inspect, &err),
-              0)
-        << err;
+    std::string inspect;
+    ASSERT_TRUE(InspectSlotA(f, &inspect)) << inspect;
     EXPECT_NE(inspect.find("Saved Junk counter: 1230"), std::string::npos) << inspect;
     EXPECT_NE(inspect.find("vq_economy.loot"), std::string::npos) << inspect;
     const std::string section = StackSection(f.run);

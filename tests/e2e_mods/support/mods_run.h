@@ -31,7 +31,7 @@ struct Folders {
 
 // A fresh folder with the field disc, mods on, and an empty working folder.
 inline Folders Prepare(const char *name, const char *fixture = "field",
-                const char *ini = "Manage mods/All mods=1\n")
+                       const char *ini = "Manage mods/All mods=1\n")
 {
     Folders f;
     f.d = vqtest::NewTempDir(name);
@@ -49,6 +49,18 @@ inline std::string Command(const Folders &f, const std::string &extra)
            "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" + kProgram +
            "' --headless --disc '" + f.disc + "' --pad-at 1:0 --control-at 10 " + extra +
            "--frame-limit 60000";
+}
+
+// The save editor's "inspect --verbose bu00" in the run's folder: true
+// when it exits 0; out gets its output, or its errors on failure.
+inline bool InspectSlotA(const Folders &f, std::string *out)
+{
+    std::string err;
+    const int rc = vqtest::Run("cd '" + f.run + "' && env -u DISPLAY VQ_CONFIG_HOME='" + f.d +
+                                   "/home' timeout 60 '" + kEditor + "' inspect --verbose bu00",
+                               out, &err);
+    if (rc != 0) *out = err;
+    return rc == 0;
 }
 
 // A headless run answered line by line: advances, panel rows and quit.
@@ -127,6 +139,5 @@ inline json LoadSlotA(GameRun &run)
     run.Next();
     return run.ToField(run.LoadFromTitle(run.Advance(490)));
 }
-
 
 } // namespace modsrun
