@@ -33,7 +33,9 @@ class Routing : public FieldGame
     {
         reset();
         memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
+        memset(g_InvItemMessageBuffer, 0, INV_ITEM_MESSAGE_BYTES);
         g_CurItemEffectData = nullptr;
+        g_BattleModeState = 0;
         FieldGame::TearDown();
     }
     static void reset()

@@ -7,8 +7,11 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
+#include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
 #include "mods/builtin/qol/qol_keys.h"
+#include "mods/host/vq_game_api.h"
+#include "mods/host/vq_harness.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_service.h"
 #include "support/field_game.h"
@@ -271,6 +274,67 @@ TEST_F(Keys, ReleaseReturnsKeysAndSaysWhenSomeAreLeft)
     EXPECT_NE(l.find("toast: Key items didn't fit in the bag: turn quality of life back on to "
                      "use them"),
               std::string::npos);
+}
+
+} // namespace
+
+namespace
+{
+
+const VqMainMenuEntry *KeyItemsEntry()
+{
+    for (int i = 0; i < vq_main_menu_visible_count(); i++)
+        if (strcmp(vq_main_menu_visible(i)->label, "Key Items") == 0)
+            return vq_main_menu_visible(i);
+    return nullptr;
+}
+
+TEST_F(Keys, TheKeyItemsScreenListsThePocketAndBackCloses)
+{
+    // The game's widget pool as it was, put back at the end.
+    static MenuWidgetNode pool[MENU_WIDGET_POOL];
+    memcpy(pool, g_MenuWidgetNodePool, sizeof pool);
+    MenuWidgetNode *free_head = g_MenuWidgetFreeListHead, *live_head = g_MenuWidgetActiveListHead;
+    void *focus = g_MenuWidgetCurrentNode;
+    ASSERT_NE(KeyItemsEntry(), nullptr);
+    EXPECT_EQ(KeyItemsEntry()->icon, 200u);
+    g_vq_keys_on = 0;
+    EXPECT_EQ(KeyItemsEntry(), nullptr) << "hidden while the pocket is off";
+    g_vq_keys_on = 1;
+
+    struct Case {
+        const char *name;
+        std::initializer_list<int> keys;
+        int rows;
+    };
+    for (const Case &c : {Case{"empty pocket", {}, 1}, Case{"three keys", {56, 57, 201}, 3}}) {
+        MenuWidget_InitPool();
+        pocket(c.keys);
+        KeyItemsEntry()->open(nullptr);
+        const char *mod = nullptr;
+        int rows = 0, cursor = -1;
+        ASSERT_EQ(vq_screen_describe(&mod, &rows, &cursor), 1) << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(cursor, 0) << c.name;
+        if (vq_keys_count() == 0) {
+            // The help line under the one dimmed row.
+            const uint8_t *line = nullptr;
+            vq_hook_dispatch(VQ_HOOK_HELP_TEXT, &line);
+            uint8_t want[64];
+            vq_tr_ascii(want, sizeof want, "The key item pocket is empty");
+            ASSERT_NE(line, nullptr) << c.name;
+            EXPECT_EQ(memcmp(line, want, 29), 0) << c.name;
+        }
+        // Back on the screen's window closes it.
+        auto *frame = static_cast<MenuWidgetNode *>(g_MenuWidgetCurrentNode)->parent;
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->step(frame, 0x40), 1) << c.name;
+        EXPECT_EQ(vq_screen_describe(&mod, &rows, &cursor), 0) << c.name;
+    }
+    memcpy(g_MenuWidgetNodePool, pool, sizeof pool);
+    g_MenuWidgetFreeListHead = free_head;
+    g_MenuWidgetActiveListHead = live_head;
+    g_MenuWidgetCurrentNode = focus;
 }
 
 } // namespace

@@ -26,8 +26,7 @@ uint32_t vq_econ_draw(uint32_t *word, uint32_t m)
     return x % m;
 }
 
-static void hold(VqEconomyHeld *slot, uint8_t kind, uint16_t code, uint32_t count,
-                 uint32_t event)
+static void hold(VqEconomyHeld *slot, uint8_t kind, uint16_t code, uint32_t count, uint32_t event)
 {
     memset(slot, 0, sizeof *slot);
     slot->kind = kind;
@@ -164,8 +163,7 @@ static void bonus_rare(const VqEconomyPolicy *p, VqEconomyProgress *g,
     }
 }
 
-static void bundle(const VqEconomyPolicy *p, VqEconomyProgress *g,
-                   const VqEconomyBattleContext *c)
+static void bundle(const VqEconomyPolicy *p, VqEconomyProgress *g, const VqEconomyBattleContext *c)
 {
     const uint32_t s = (p->flags & VQ_ECON_SUPER_DROPS) ? p->super_chance : 0;
     const uint32_t d = (p->flags & VQ_ECON_DUPER_DROPS) ? p->duper_chance : 0;

@@ -30,8 +30,13 @@ typedef struct VqEconomyBattleResult {
     uint32_t preview_junk, preview_carry;
 } VqEconomyBattleResult;
 
-enum { VQ_ECON_HELD_ITEM = 1, VQ_ECON_HELD_MOD = 2, VQ_ECON_HELD_PERMIT = 3, VQ_ECON_HELD_BUNDLE = 4,
-       VQ_ECON_HELD_JUNK = 5 };
+enum {
+    VQ_ECON_HELD_ITEM = 1,
+    VQ_ECON_HELD_MOD = 2,
+    VQ_ECON_HELD_PERMIT = 3,
+    VQ_ECON_HELD_BUNDLE = 4,
+    VQ_ECON_HELD_JUNK = 5
+};
 
 /// A draw modulo m from a xorshift32 word, rejecting the uneven top.
 uint32_t vq_econ_draw(uint32_t *word, uint32_t m);
