@@ -42,6 +42,7 @@ import room_effects  # noqa: F401  registers the effects fixture
 import room_inventory  # noqa: F401  registers the inventory fixture
 import room_received  # noqa: F401  registers the received-item fixture
 import room_field  # noqa: F401  registers the plain field fixture
+import room_keys  # noqa: F401  registers the key-item fixture
 import room_name  # noqa: F401  registers the name-entry fixture
 import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture

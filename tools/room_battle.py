@@ -19,6 +19,7 @@ Importing this module registers its fixtures with room_build.
   range, and they keep hp 40 and defense 4: no script makes them fall. The
   script first enables all nine main-menu rows (opcode 166; a new game has
   mask 61, without the spell row), so the battle command is row 4.
+- "junkfight": as "fight", but both enemies drop item 20 (Junk).
 The facts give the room, the player's maximum HP on a new game
 ("max_hp"), the rewards two enemies pay ("exp", "vq_bonus", "rolled"), the
 state left by state 8 ("end_state" in variable "state_var") and the title's
@@ -180,12 +181,13 @@ def new_game_offense():
     return struct.unpack_from('<HH', boot_disc.level_row(0))[1]
 
 
-def fixture_fight():
+def fixture_fight(drop=ENEMY[FIELD_DROP_ITEM]):
     player = rb.Script().op(SET_MENU_ROWS, ALL_MENU_ROWS)
     for sub, (x, z) in enumerate(FIGHT_SPOTS):
         player.op(SPAWN, ENEMY_TYPE, sub, x << 16, 0, z << 16)
     player = player.op('wait', START_AFTER).op(START_BATTLE, HUD_CORNER).op(LET_TIME_RUN)
-    room = battle_room(player.op('wait', 0), enemy_script(dies=False, fields=FIGHT),
+    fields = {**FIGHT, FIELD_DROP_ITEM: drop}
+    room = battle_room(player.op('wait', 0), enemy_script(dies=False, fields=fields),
                        spawn=[(0, 0)])
     attack, range_stat, kind = starting_weapon()
     damage = [shot_damage(attack, new_game_offense(), DEFAULT_ROUNDS, FIGHT[FIELD_DEFENSE],
@@ -195,9 +197,18 @@ def fixture_fight():
                               distances=[math.hypot(x, z) for x, z in FIGHT_SPOTS])
 
 
+JUNK = 20
+
+
+def fixture_junkfight():
+    rooms, promised = fixture_fight(drop=JUNK)
+    return rooms, dict(promised, rolled=[JUNK] * 2)
+
+
 rb.FIXTURES['battle'] = fixture_battle
 rb.FIXTURES['battle-end8'] = fixture_battle_end8
 rb.FIXTURES['fight'] = fixture_fight
+rb.FIXTURES['junkfight'] = fixture_junkfight
 
 
 def self_test():

@@ -17,6 +17,7 @@
 
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
+#include "support/mods_run.h"
 #include "temp_dir.h"
 
 namespace
@@ -24,118 +25,13 @@ namespace
 
 using nlohmann::json;
 namespace ms = vq::modsave;
+using namespace modsrun;
 
-const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
-constexpr uint32_t kField = 2819109064u; // room 431's scene
-constexpr uint32_t kStart = 0x8, kConfirm = 0x4000;
 constexpr int kSaveAt = 4000;
 // The new game's bag holds the base items 1, 6 and 63, plain items that
 // stack; a full stack keeps 98 copies beside the slot's own.
 const std::vector<int> kStackable = {1, 6, 63};
 const std::string kCopies = std::to_string(98 * 3);
-
-struct Folders {
-    std::string d, disc, run;
-};
-
-// A fresh folder with the field disc, mods on, and an empty working folder.
-Folders Prepare(const char *name)
-{
-    Folders f;
-    f.d = vqtest::NewTempDir(name);
-    f.disc = vqtest::BuildDisc(f.d + "/f", "--boot --format iso --fixture field");
-    f.run = f.d + "/run";
-    std::filesystem::create_directories(f.d + "/home");
-    std::filesystem::create_directories(f.run);
-    std::ofstream(f.d + "/home/vq_mods.ini") << "Manage mods/All mods=1\n";
-    return f;
-}
-
-std::string Command(const Folders &f, const std::string &extra)
-{
-    return "cd '" + f.run + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + f.d +
-           "/home' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" + kProgram +
-           "' --headless --disc '" + f.disc + "' --pad-at 1:0 --control-at 10 " + extra +
-           "--frame-limit 60000";
-}
-
-// A headless run answered line by line: advances, panel rows and quit.
-class GameRun
-{
-  public:
-    GameRun(const Folders &f, const std::string &extra)
-        : run_(Command(f, extra), f.d + "/err.txt"), err_(f.d + "/err.txt")
-    {
-    }
-    bool Started() const { return run_.Started(); }
-    // The next line of any event.
-    json Next()
-    {
-        json line;
-        return run_.Next(&line) ? line : json();
-    }
-    // Advances and returns the next control line (null when the run ended).
-    json Advance(int vblanks, uint32_t buttons = 0)
-    {
-        run_.Advance(vblanks, buttons);
-        json line = Next();
-        return line.is_object() && line["event"] == "control" ? line : json();
-    }
-    json Send(const std::string &command)
-    {
-        run_.Send(command);
-        return Next();
-    }
-    // The text of the row labelled `label` on `page`, or "<none>".
-    std::string RowText(const std::string &page, const std::string &label)
-    {
-        const json rows = Send("rows " + page);
-        EXPECT_EQ(rows.value("event", ""), "rows") << rows;
-        for (const json &r : rows.value("rows", json::array()))
-            if (r["label"] == label) return r["text"].get<std::string>();
-        return "<none>";
-    }
-    // Runs until the field shows, then 60 vblanks more; the control line.
-    json ToField(json line)
-    {
-        while (line.is_object() && line["scene"] != kField)
-            line = Advance(10);
-        return line.is_object() ? Advance(60) : line;
-    }
-    json LoadFromTitle(const json &line) { return vqtest::LoadSlotAFromTitle(run_, line); }
-    int Quit()
-    {
-        run_.Send("quit");
-        return run_.Wait();
-    }
-    std::string Err() const { return vqtest::ReadFile(err_); }
-
-  private:
-    vqtest::ControlledRun run_;
-    std::string err_;
-};
-
-// From the first control point (vblank 10): Start while the prompt shows,
-// then confirm "new game" as the title pass does.
-json NewGame(GameRun &run)
-{
-    run.Next();
-    const std::vector<std::pair<int, uint32_t>> presses = {
-        {510, 0}, {10, kStart}, {10, 0}, {10, kStart},
-        {10, 0},  {10, kStart}, {80, 0}, {10, kConfirm}};
-    json line;
-    for (const auto &[vblanks, buttons] : presses)
-        line = run.Advance(vblanks, buttons);
-    return run.ToField(run.Advance(10));
-}
-
-// Slot A loaded from the title, then the field.
-json LoadSlotA(GameRun &run)
-{
-    run.Next();
-    return run.ToField(run.LoadFromTitle(run.Advance(490)));
-}
 
 // The "vq_stacks/counts" section of the newest companion file under dir.
 std::string StackSection(const std::string &dir)
@@ -196,12 +92,8 @@ TEST(ModsRows, StacksAndJunkThroughTheRowsASaveAndTwoLoads)
     EXPECT_NE(log.find("vq_economy: service junk v1"), std::string::npos) << log;
     EXPECT_NE(log.find("host: toast: +1000 Junk (total 1000)"), std::string::npos) << log;
 
-    std::string inspect, err;
-    ASSERT_EQ(vqtest::Run("cd '" + f.run + "' && env -u DISPLAY VQ_CONFIG_HOME='" + f.d +
-                              "/home' timeout 60 '" + kEditor + "' inspect --verbose bu00",
-                          &inspect, &err),
-              0)
-        << err;
+    std::string inspect;
+    ASSERT_TRUE(InspectSlotA(f, &inspect)) << inspect;
     EXPECT_NE(inspect.find("Saved Junk counter: 1230"), std::string::npos) << inspect;
     EXPECT_NE(inspect.find("vq_economy.loot"), std::string::npos) << inspect;
     const std::string section = StackSection(f.run);

@@ -9,6 +9,7 @@
 
 #include "game/gameplay/inventory.h"
 #include "mods/builtin/economy/economy_loot.h"
+#include "mods/builtin/economy/economy_routing.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
@@ -28,8 +29,8 @@ static VqLootRecord s_loot = {0, 0, {}, 0, 0, 0, 0, 1, 0, 0, 0, {}};
 static const char *s_mod = "vq_economy";
 int g_vq_loot_enabled = 1;
 VqWalletState g_vq_wallet;
-static int s_steal_debug = 2;
-static int s_handin_choice;
+int g_vq_steal_debug = 2;
+int g_vq_handin_choice;
 
 VqLootRecord *vq_loot_record(void)
 {
@@ -328,7 +329,7 @@ int vq_loot_register(const char *mod_id)
                                  "Enhanced only: Junk earned, rare luck and prices together.",
                                  kPresets, 3, vq_wallet_preset, set_preset);
     vq_menu_register_choice("Economy", "Diraz hand-in",
-                            "How much Junk Diraz's Discard junk gives him.", &s_handin_choice,
+                            "How much Junk Diraz's Discard junk gives him.", &g_vq_handin_choice,
                             kHandin, 2);
     vq_menu_register_toggle("Economy", "Junk economy",
                             "Off: Junk goes back in the bag, as in the original game.",
@@ -337,7 +338,7 @@ int vq_loot_register(const char *mod_id)
                             "With the economy off: move counter Junk to the bag and trunk.",
                             vq_take_out_junk);
     vq_menu_register_int("Debug/Loot tuning", "Empty steal Junk",
-                         "Junk for stealing from an empty enemy.", &s_steal_debug, 0, 20, 1);
+                         "Junk for stealing from an empty enemy.", &g_vq_steal_debug, 0, 20, 1);
     vq_menu_register_action("Debug/Loot tuning", "Give 100 Junk", "Debug: add 100 Junk.", give_100);
     vq_menu_register_action("Debug/Loot tuning", "Give 1000 Junk", "Debug: add 1000 Junk.",
                             give_1000);

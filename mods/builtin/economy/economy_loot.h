@@ -64,7 +64,7 @@ int vq_loot_upgrade(void *data, const uint8_t *old, uint32_t length, uint32_t ve
 /// Rows, services, hooks and the record, in that order.
 int vq_loot_register(const char *mod_id);
 
-/* Junk routing and the loot tick of a later stage (economy_standin.cpp). */
+/* Junk routing and the loot tick (economy_routing.cpp). */
 void vq_loot_tick(void);
 void vq_take_out_junk(void);
 int vq_loot_routing_register(const char *mod_id);

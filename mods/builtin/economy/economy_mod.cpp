@@ -1,7 +1,7 @@
 // Entry of the mod vq_economy: the save's playstyle, the Junk wallet and
 // the services other mods spend Junk through.
 #include "mods/builtin/economy/economy_loot.h"
-#include "mods/builtin/economy/economy_standin.h"
+#include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/vq_builtin.h"
 
 int economy_init(const char *id)

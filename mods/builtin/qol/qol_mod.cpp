@@ -1,9 +1,11 @@
-// Entry of the mod vq_qol: registers nothing yet.
+// Entry of the mod vq_qol: conveniences of the bag and the field.
+#include "mods/builtin/qol/qol_keys.h"
 #include "mods/builtin/vq_builtin.h"
 
 int qol_init(const char *id)
 {
-    (void)id;
+    vq_key_items_register(id);
+    vq_key_menu_register(id);
     return 0;
 }
 
