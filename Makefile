@@ -48,7 +48,7 @@ configure-sanitize: deps
 	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
 	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-	  -DVQ_SANITIZE=ON -DVQ_WERROR=OFF -DVQ_FUZZ=ON -DVQ_BENCH=OFF -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  -DVQ_SANITIZE=ON -DVQ_FUZZ=ON -DVQ_BENCH=OFF -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	  $(CMAKE_FLAGS) >/dev/null
 
 # Every fuzz target under libFuzzer (clang, AddressSanitizer, UndefinedBehavior-
