@@ -70,6 +70,14 @@ function(vq_bind_lumo_platform target)
   target_link_libraries(${target} PRIVATE vq_platform_bind lumo_platform)
 endfunction()
 
+# Golden pictures (tests/common/golden.cpp) for a test program, compiled once
+# for every program that compares them.
+function(vq_link_golden target)
+  vq_shared_objects(vq_golden ${CMAKE_SOURCE_DIR}/tests/common/golden.cpp
+    LINK GTest::gtest PkgConfig::VQ_STB)
+  target_link_libraries(${target} PRIVATE vq_golden)
+endfunction()
+
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
@@ -116,7 +124,8 @@ function(vq_test_area label)
     vq_bind_lumo_platform(${exe})
   endif()
   if(ARG_OPENGL AND VQ_SANITIZE)
-    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
+    vq_shared_objects(vq_no_leak_check ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
+    target_link_libraries(${exe} PRIVATE vq_no_leak_check)
   endif()
   # Whole windowed runs go alone and play out their frame limit at 60 Hz,
   # slower still under the sanitizers: they get a longer limit.

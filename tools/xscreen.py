@@ -27,6 +27,13 @@ usage:
                                        Y1 black), lit=Y or lit=Y0-Y1 (not all
                                        black there), still=S (the same picture
                                        for S seconds, not only two grabs)
+  xscreen.py grab-last PID FBDIR RAW CHECK...
+                                       grabs the screen again and again while
+                                       process PID runs, and keeps as RAW the
+                                       last grab that passes every check and
+                                       was read while it still ran (what the
+                                       screen showed last); exits 1 if none
+                                       passed
   xscreen.py wait-window NAME SECONDS  waits until a window of that name is on
                                        $DISPLAY; exits 1 if none came
 
@@ -225,6 +232,30 @@ def grab_when(fbdir, raw, seconds, checks):
         time.sleep(0.2)
 
 
+def running(pid):
+    """Whether process `pid` runs (a zombie, ended but not yet waited for,
+    does not)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def grab_last(pid, fbdir, raw, checks):
+    """Keeps the last picture read while `pid` ran that passes the checks: a
+    grab is kept only once the process is seen running after it was read."""
+    kept = False
+    while running(pid):
+        width, _, rgb = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
+        if passes(width, rgb, checks) and running(pid):
+            with open(raw, "wb") as f:
+                f.write(rgb)
+            kept = True
+        time.sleep(0.1)
+    return 0 if kept else 1
+
+
 def main():
     args = sys.argv[1:]
     if len(args) in (3, 4) and args[0] == "capture":
@@ -259,6 +290,8 @@ def main():
         return 1
     if len(args) >= 4 and args[0] == "grab-when":
         return grab_when(args[1], args[2], float(args[3]), args[4:])
+    if len(args) >= 4 and args[0] == "grab-last":
+        return grab_last(int(args[1]), args[2], args[3], args[4:])
     if len(args) == 3 and args[0] == "wait-window":
         deadline = time.time() + float(args[2])
         x = X11()

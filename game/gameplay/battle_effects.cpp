@@ -27,7 +27,6 @@ namespace
 {
 
 constexpr uint32_t kMoveLockStiff = 0x10;
-constexpr int32_t kEnergy1 = 0x10000;
 
 // Susceptibility fields of an enemy's resistances word.
 enum : int {

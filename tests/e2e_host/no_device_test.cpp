@@ -77,11 +77,12 @@ TEST(NoDisplay, AnInteractiveRunEndsAtOnceUnlessTheDriverWasNamed)
         int limit; // seconds
     };
     const Case cases[] = {
-        // 2 s is a generous limit for a program that ends at once; a wait
+        // A program that ends at once ends well within 30 s, even under the
+        // sanitizers on a loaded machine (its exit checks for leaks); a wait
         // for a window nobody sees would go on for ever. A first start
         // (empty config home) would show the setup window.
-        {"setup", "-u SDL_VIDEODRIVER", "--setup", message.c_str(), 1, 2},
-        {"first start", "-u SDL_VIDEODRIVER", "--bogus-option", message.c_str(), 1, 2},
+        {"setup", "-u SDL_VIDEODRIVER", "--setup", message.c_str(), 1, 30},
+        {"first start", "-u SDL_VIDEODRIVER", "--bogus-option", message.c_str(), 1, 30},
         {"offscreen asked for", "SDL_VIDEODRIVER=offscreen", "--bogus-option",
          "Unknown argument: --bogus-option\n", 1, 60},
     };

@@ -26,9 +26,7 @@ const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
 const std::string kSaveName = "VEDEZO-049130000000A";
 
 // Console pad bits of the automation.
-constexpr uint32_t kStart = 0x8;
 constexpr uint32_t kUp = 0x10;
-constexpr uint32_t kDown = 0x40;
 constexpr uint32_t kConfirm = 0x4000;
 
 // The environment of a headless run in folder `d`: the card folders bu00 and

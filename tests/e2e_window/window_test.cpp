@@ -295,14 +295,13 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
     const std::string fb = d + "/fb", screens = Screens();
     std::filesystem::create_directories(fb);
     // The title is passed by vblank 650: the first scene shows its display, and
-    // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once
-    // about 180 frames after the title were presented (the reported rates add
-    // up to it; the title presents at most one frame a vblank), well
-    // after the scene start however slowly the build runs, and the run lasts
-    // long enough for slow grabs on a loaded machine. The view is grabbed
-    // once it shows (the game's picture gone, black bars above row 160) and
-    // holds still; the screens are grabbed raw and made PNG files after the
-    // run.
+    // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once the
+    // window draws; the view (black bars above row 160 and below row 799) is
+    // then grabbed again and again until the run ends at its frame limit, and
+    // the last grab read while the game still ran is the one compared with
+    // the VRAM it dumps there: however slowly the build runs, the two show the
+    // same moment within one grab. The screens are grabbed raw and made PNG
+    // files after the run.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d,
@@ -310,16 +309,10 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
                                       " " + vqtest::PassTitleArgs() + "--dump-vram '" + d +
                                       "/vram.bin'",
                                   3) +
-        "for i in $(seq 1 2400); do\n"
-        "  [ \"$(grep -o 'actual=[0-9]*' '" +
-        d + "/err.txt' | awk -F= '{s += $2} END {print s + 0}')\" -ge " + vqtest::After(185) +
-        " ] && break\n"
-        "  kill -0 $game 2>/dev/null || break\n"
-        "  sleep 0.1\n"
-        "done\n" +
         py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" + py +
-        "grab-when '" + fb + "' '" + d + "/vram_view.rgb' 120 black=0-159 differs='" + d +
-        "/game.rgb'\n" + "wait $game\n";
+        "grab-last $game '" + fb + "' '" + d +
+        "/vram_view.rgb' black=0-159 black=800-959 lit=160-799 || echo 'no VRAM view seen' >&2\n" +
+        "wait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);

@@ -19,8 +19,6 @@ using namespace editor_test;
 namespace
 {
 
-constexpr size_t kTail = 7312;
-
 VqSaveSlot Slot(const std::vector<uint8_t> &save)
 {
     Result<VqSaveSlot> s = VqSaveSlot::from_bytes(save, "VEDEZO-049130000000A", 0);

@@ -202,11 +202,12 @@ bool GuiDriver::TypeInto(const std::string &label, const std::string &text, bool
     io.KeyCtrl = false;
     Frame();
     // A field entered by a click keeps its text: select it all first.
-    io.KeyMap[ImGuiKey_A] = 'A';
+    constexpr int kA = 'A';
+    io.KeyMap[ImGuiKey_A] = kA;
     io.KeyCtrl = true;
-    io.KeysDown['A'] = true;
+    io.KeysDown[kA] = true;
     Frame();
-    io.KeysDown['A'] = false;
+    io.KeysDown[kA] = false;
     io.KeyCtrl = false;
     io.AddInputCharactersUTF8(text.c_str());
     Frame();
@@ -222,9 +223,10 @@ void GuiDriver::PressCtrlS()
 {
     ImGuiIO &io = ImGui::GetIO();
     io.KeyCtrl = true;
-    io.KeysDown['S'] = true;
+    constexpr int kS = 'S'; // the key slot the editor reads for Ctrl+S
+    io.KeysDown[kS] = true;
     Frame();
-    io.KeysDown['S'] = false;
+    io.KeysDown[kS] = false;
     io.KeyCtrl = false;
     Frame();
 }

@@ -11,7 +11,7 @@ namespace vqtest
 namespace
 {
 
-constexpr uint32_t kFrame = 2448, kSector = 2352, kSub = 96, kFramesPerHunk = 8;
+constexpr uint32_t kSector = 2352, kSub = 96, kFrame = kSector + kSub, kFramesPerHunk = 8;
 constexpr uint32_t kHunk = kFrame * kFramesPerHunk;
 constexpr uint32_t kHeader = 124, kMetaHeader = 16;
 
