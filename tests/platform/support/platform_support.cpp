@@ -27,8 +27,8 @@ void Capture(void *, int, SDL_LogPriority, const char *message)
 } // namespace
 
 PlatformStateGuard::PlatformStateGuard()
-    : m_started(g_Platform.init_attempted), m_video(g_Video), m_display(g_Display),
-      m_death_test_style(GTEST_FLAG_GET(death_test_style))
+    : m_started(g_Platform.init_attempted), m_vram_view(g_Platform.vram_view), m_video(g_Video),
+      m_display(g_Display), m_death_test_style(GTEST_FLAG_GET(death_test_style))
 {
     if (const char *headless = std::getenv("LUMO_HEADLESS")) m_headless = headless;
 }
@@ -38,6 +38,7 @@ PlatformStateGuard::~PlatformStateGuard()
     // The speed through its setter: the kernel's clock and the audio follow it.
     if (g_Video.speed != m_video.speed) Lumo_VideoSetSpeed(int(m_video.speed));
     if (!m_started) Platform_ForgetStart();
+    g_Platform.vram_view = m_vram_view;
     g_Video = m_video;
     g_Display = m_display;
     if (m_headless)

@@ -45,7 +45,7 @@ bool BuildAtlasFixtures(const std::string &dir);
 
 /// Keeps what the platform tests change and puts it back when it goes: a
 /// platform the test started is stopped and its start forgotten; the video
-/// settings (with the speed the kernel and audio follow), the display state
+/// settings (with the speed the kernel and audio follow), the VRAM view, the display state
 /// LUMO_HEADLESS and the death-test style go back to what they were.
 class PlatformStateGuard
 {
@@ -57,6 +57,7 @@ class PlatformStateGuard
 
   private:
     bool m_started;
+    bool m_vram_view;
     VideoSettings m_video;
     DisplayState m_display;
     std::optional<std::string> m_headless;
