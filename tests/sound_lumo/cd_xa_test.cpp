@@ -6,6 +6,7 @@
 #include "platform/sdl3_audio.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <SDL3/SDL.h>
 

@@ -5,6 +5,7 @@
 #include "lumo/lumo_spu_internal.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 #include "lumo/lumo_spu.h"
 #include "lumo/lumo_spu_internal.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <SDL3/SDL.h>
 

@@ -2,12 +2,7 @@
 // XA audio sectors for the CD layer, and a fresh emulator state.
 #pragma once
 
-#include "scoped_env.h"
-
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 /// Encodes 28 samples as one 16-byte SPU ADPCM block (filter 0, the smallest
@@ -33,29 +28,3 @@ std::vector<uint8_t> XaEncodeSector(const XaSectorSpec &sector, const int16_t *s
 
 /// Zeroes the SPU emulator and its registers and marks it initialised.
 void SoundTest_ResetSpu(void);
-
-struct SoundState;
-
-/// Keeps what the sound tests change and puts it back when it goes: the SPU
-/// emulator and its registers, the SPU library's state, the CD drive, the
-/// fake kernel, LUMO_AUDIO_CLOCK, and the audio output (stopped, at full
-/// volume and normal speed, as the process starts).
-class SoundStateGuard
-{
-  public:
-    SoundStateGuard();
-    ~SoundStateGuard();
-    SoundStateGuard(const SoundStateGuard &) = delete;
-    SoundStateGuard &operator=(const SoundStateGuard &) = delete;
-
-  private:
-    std::unique_ptr<SoundState> m_saved;
-    vqtest::EnvGuard m_env;
-};
-
-/// Fixture of every sound test: each test leaves the sound state as it found it.
-class SoundTest : public ::testing::Test
-{
-  private:
-    SoundStateGuard m_guard;
-};
