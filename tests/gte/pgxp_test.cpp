@@ -31,7 +31,14 @@ struct Pgxp : ::testing::Test {
         TestGte_LoadCamera();
         Lumo_PgxpSetActive(1);
     }
-    void TearDown() override { Lumo_PgxpSetActive(0); }
+    // Tracking off, and the switches some tests turn back to how the process starts.
+    void TearDown() override
+    {
+        Lumo_PgxpSetActive(0);
+        Lumo_PgxpSetEffectEnabled(0);
+        Lumo_PgxpSetCulling(1);
+        Lumo_PgxpTraceReasonsEnable(0);
+    }
 
     int Find(const void *addr, int32_t sxy)
     {

@@ -1,8 +1,10 @@
 // Audio-clock mode through the real kernel and the headless video layer:
 // every presented vblank mixes one video frame of audio, and the kernel's
-// timers advance by exactly the samples made.
+// timers advance by exactly the samples made. It runs in a new process: the
+// clock mode is decided once per process.
 #include "lumo/kernel.h"
 #include "platform/sdl3_audio.h"
+#include "support/lumo_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@ void CountTick(void)
 
 TEST(AudioClockVideo, TwoHundredVblanksMixNtscAudioAndDriveTheTimers)
 {
+    if (!InNewProcess()) return;
     setenv("LUMO_AUDIO_CLOCK", "video", 1);
     ASSERT_EQ(Lumo_AudioInit(), 0);
     Lumo_AudioSetCaptureCallback(CountFrames, nullptr);

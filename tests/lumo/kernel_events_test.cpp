@@ -33,7 +33,11 @@ template <int... N> static void OpenRecorders(std::integer_sequence<int, N...>)
     (EnableEvent(OpenEvent(kCd, N, KEVENT_MODE_CALL, Record<N>)), ...);
 }
 
-TEST(KernelEvents, SeventeenthOpenIsRefusedAndClosedSlotIsReused)
+class KernelEvents : public KernelTest
+{
+};
+
+TEST_F(KernelEvents, SeventeenthOpenIsRefusedAndClosedSlotIsReused)
 {
     for (long slot = 0; slot < 16; ++slot)
         EXPECT_EQ(OpenEvent(kCd, 1, KEVENT_MODE_MARK, nullptr), 0xF1000000L + slot);
@@ -49,7 +53,7 @@ TEST(KernelEvents, SeventeenthOpenIsRefusedAndClosedSlotIsReused)
     EXPECT_EQ(WaitEvent(0xF1000010), 0);
 }
 
-TEST(KernelEvents, MarkedEventIsTakenOnceAndOnlyWhileEnabled)
+TEST_F(KernelEvents, MarkedEventIsTakenOnceAndOnlyWhileEnabled)
 {
     const long id = OpenEvent(kCd, 5, KEVENT_MODE_MARK, nullptr);
     Lumo_KernelRaise(kCd, 5);
@@ -76,7 +80,7 @@ static long s_second_id;
 static bool s_second_ran_inside_first;
 static bool s_second_ran;
 
-TEST(KernelEvents, HandlerRaisingAnEventIsServedAfterItReturns)
+TEST_F(KernelEvents, HandlerRaisingAnEventIsServedAfterItReturns)
 {
     static auto first = []() -> long {
         Lumo_KernelRaise(kCd, 2);
@@ -95,7 +99,7 @@ TEST(KernelEvents, HandlerRaisingAnEventIsServedAfterItReturns)
     EXPECT_TRUE(s_second_ran) << "the same service loop delivers it";
 }
 
-TEST(KernelEvents, CriticalSectionDefersDeliveryUntilExit)
+TEST_F(KernelEvents, CriticalSectionDefersDeliveryUntilExit)
 {
     const long id = OpenMark(kCd, 9);
     Con_EnterCriticalSection();
@@ -109,7 +113,7 @@ TEST(KernelEvents, CriticalSectionDefersDeliveryUntilExit)
     EXPECT_EQ(TestEvent(id), 1) << "outside, raises are served at once";
 }
 
-TEST(KernelEvents, ThirtyThirdRaiseIsDroppedAndTheRestKeepOrder)
+TEST_F(KernelEvents, ThirtyThirdRaiseIsDroppedAndTheRestKeepOrder)
 {
     OpenRecorders(std::make_integer_sequence<int, 16>{});
     LogCapture log;
@@ -126,7 +130,7 @@ TEST(KernelEvents, ThirtyThirdRaiseIsDroppedAndTheRestKeepOrder)
     EXPECT_EQ(log.Count("dropped event F0000003/0000"), 1);
 }
 
-TEST(KernelEvents, WaitEventLeavesAndRetakesTheCriticalSection)
+TEST_F(KernelEvents, WaitEventLeavesAndRetakesTheCriticalSection)
 {
     static long s_id = OpenMark(kCd, 3);
     Con_EnterCriticalSection();
@@ -147,8 +151,9 @@ TEST(KernelEvents, WaitEventLeavesAndRetakesTheCriticalSection)
     EXPECT_EQ(TestEvent(s_id), 1);
 }
 
-TEST(KernelEvents, PostedCallbackRunsOnTheIrqThread)
+TEST_F(KernelEvents, PostedCallbackRunsOnTheIrqThread)
 {
+    if (!InNewProcess()) return;
     unsetenv("LUMO_AUDIO_CLOCK");
     static std::atomic<uint64_t> s_ran_on{0};
     const uint64_t self = Lumo_OsThreadSelf();
@@ -160,8 +165,9 @@ TEST(KernelEvents, PostedCallbackRunsOnTheIrqThread)
     EXPECT_NE(s_ran_on.load(), self);
 }
 
-TEST(KernelEvents, AudioClockPostsWaitForAPollAndOverflowIsDropped)
+TEST_F(KernelEvents, AudioClockPostsWaitForAPollAndOverflowIsDropped)
 {
+    if (!InNewProcess()) return;
     setenv("LUMO_AUDIO_CLOCK", "video", 1);
     static int s_ran;
     LogCapture log;
@@ -173,7 +179,11 @@ TEST(KernelEvents, AudioClockPostsWaitForAPollAndOverflowIsDropped)
     EXPECT_EQ(s_ran, 16);
 }
 
-TEST(KernelLines, HandlersMaskAndPendingLines)
+class KernelLines : public KernelTest
+{
+};
+
+TEST_F(KernelLines, HandlersMaskAndPendingLines)
 {
     static int s_vblank_calls;
     EXPECT_EQ(InterruptCallback(11, [] {}), nullptr);
@@ -197,7 +207,11 @@ TEST(KernelLines, HandlersMaskAndPendingLines)
     EXPECT_EQ(s_line_calls, 0);
 }
 
-TEST(KernelDma, CompletionsDuringADispatchAreServedLowestChannelFirst)
+class KernelDma : public KernelTest
+{
+};
+
+TEST_F(KernelDma, CompletionsDuringADispatchAreServedLowestChannelFirst)
 {
     static std::vector<int> s_order;
     EXPECT_EQ(DMACallback(7, [] {}), nullptr);
@@ -215,7 +229,11 @@ TEST(KernelDma, CompletionsDuringADispatchAreServedLowestChannelFirst)
     EXPECT_EQ(DMACallback(3, nullptr), three);
 }
 
-TEST(KernelMisc, RandomGeneratorStartsFromSeedOne)
+class KernelMisc : public KernelTest
+{
+};
+
+TEST_F(KernelMisc, RandomGeneratorStartsFromSeedOne)
 {
     EXPECT_EQ(Lumo_Rand(), 16838);
     Lumo_Rand();
@@ -224,7 +242,11 @@ TEST(KernelMisc, RandomGeneratorStartsFromSeedOne)
     EXPECT_EQ(GetVideoMode(), 0);
 }
 
-TEST(KernelPads, KindsAndFrames)
+class KernelPads : public KernelTest
+{
+};
+
+TEST_F(KernelPads, KindsAndFrames)
 {
     struct Case {
         const char *name;
@@ -255,7 +277,11 @@ TEST(KernelPads, KindsAndFrames)
     EXPECT_EQ(out[0], 0xEE) << "bad port or length copies nothing";
 }
 
-TEST(KernelCard, BiosCallsCompleteAtOnceThroughEvents)
+class KernelCard : public KernelTest
+{
+};
+
+TEST_F(KernelCard, BiosCallsCompleteAtOnceThroughEvents)
 {
     const long sw_done = OpenMark(KEVENT_CLASS_CARD_SW, 4);
     const long hw_done = OpenMark(KEVENT_CLASS_CARD_HW, 4);

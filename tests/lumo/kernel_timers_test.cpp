@@ -1,8 +1,9 @@
 // Root counters, kernel time (audio clock, pause, speed) and VSync. Each test
-// runs in its own process, so it picks the clock mode before the kernel's first use.
+// runs in a new process, so it picks the clock mode before the kernel's first use.
 #include "lumo/kernel.h"
 #include "lumo/lumo_os.h"
 #include "platform/lumo_video.h"
+#include "support/lumo_test_support.h"
 
 #include <SDL3/SDL.h>
 
@@ -53,6 +54,7 @@ static int CountThreadsNamed(const char *name)
 
 TEST(KernelTimers, AudioClock240HzCounterFires240TimesInOneSecond)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     EXPECT_EQ(Lumo_KernelAudioBatch(1000), 1000) << "no timer user yet";
     InterruptCallback(kLineRcnt2, CountTick);
@@ -73,6 +75,7 @@ TEST(KernelTimers, AudioClock240HzCounterFires240TimesInOneSecond)
 
 TEST(KernelTimers, AudioBatchLoopStopsAtEachTick)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     const long id = OpenEvent(kRcnt2, 2, KEVENT_MODE_MARK, nullptr);
     EnableEvent(id);
@@ -94,6 +97,7 @@ TEST(KernelTimers, AudioBatchLoopStopsAtEachTick)
 
 TEST(KernelTimers, SystemClockTargetOneGivesThe32usFloor)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     InterruptCallback(kLineRcnt0, CountTick);
     SetRCnt(kRcnt0, 1, 0x1001);
@@ -103,6 +107,7 @@ TEST(KernelTimers, SystemClockTargetOneGivesThe32usFloor)
 
 TEST(KernelTimers, MaskedCounterLineStaysPendingUntilStarted)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     const long id = OpenEvent(kRcnt2, 2, KEVENT_MODE_MARK, nullptr);
     EnableEvent(id);
@@ -116,6 +121,7 @@ TEST(KernelTimers, MaskedCounterLineStaysPendingUntilStarted)
 
 TEST(KernelTimers, LongStallRebasesWithoutABurst)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     InterruptCallback(kLineRcnt2, CountTick);
     SetRCnt(kRcnt2, 17640, 0x1000);
@@ -127,6 +133,7 @@ TEST(KernelTimers, LongStallRebasesWithoutABurst)
 
 TEST(KernelTimers, GetRCntCountsWithinThePeriod)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     EXPECT_EQ(GetRCnt(kRcnt2), 0) << "never programmed";
     EXPECT_EQ(GetRCnt(0xF2000003), 0);
@@ -145,6 +152,7 @@ TEST(KernelTimers, GetRCntCountsWithinThePeriod)
 
 TEST(KernelTimers, IrqThreadDrivesCountersOnTheHostClock)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(false);
     InterruptCallback(kLineRcnt2, CountTick);
     InterruptCallback(kLineRcnt0, [] {});
@@ -172,6 +180,7 @@ static Sandwich ReadKernelTime(void)
 
 TEST(KernelTimers, PausedClockStandsStillAndResumesWithoutAJump)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(false);
     SetRCnt(0xF2000001, 0, 0); // counts, no interrupt
     VSync(0);                  // the display runs before the clock is paused
@@ -195,6 +204,7 @@ TEST(KernelTimers, PausedClockStandsStillAndResumesWithoutAJump)
 
 TEST(KernelTimers, SpeedChangeKeepsKernelTimeContinuous)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(false);
     const Sandwich a = ReadKernelTime();
     Lumo_KernelSetHostClockSpeed(2);
@@ -228,6 +238,7 @@ template <int N> static void VSyncSlot(void)
 
 TEST(KernelVSync, WaitsVblanksAndRunsEventsThenCallbacks)
 {
+    if (!InNewProcess()) return;
     UseAudioClock(true);
     EXPECT_EQ(VSyncCallbacks(8, VSyncSlot<8>), nullptr);
     EXPECT_EQ(VSyncCallbacks(-1, VSyncSlot<8>), nullptr);
@@ -258,6 +269,7 @@ TEST(KernelVSync, WaitsVblanksAndRunsEventsThenCallbacks)
 
 TEST(KernelVSync, ScheduleKeepsCadenceAndRestartsWhenLate)
 {
+    if (!InNewProcess()) return;
     static int s_vblanks;
     VSyncCallback([] { ++s_vblanks; });
     const int start = VSync(-1);

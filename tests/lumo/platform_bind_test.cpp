@@ -27,6 +27,7 @@ class UnboundPlatform : public ::testing::Test
 
 TEST_F(UnboundPlatform, CoreCallsFailWithOneErrorPerOperation)
 {
+    if (!InNewProcess()) return; // each operation reports once per process
     struct Case {
         const char *name;
         int (*call)(void);

@@ -32,14 +32,24 @@ void OutDone(void)
     g_out_done++;
 }
 
+// The kernel keeps DMA callbacks for the whole process (a reset leaves them):
+// each test puts back the two it installs.
 struct Mdec : ::testing::Test {
     void SetUp() override
     {
         DecDCTReset(0);
         g_in_done = g_out_done = 0;
-        DMACallback(0, InDone);
-        EXPECT_EQ(DecDCToutCallback(OutDone), nullptr);
+        m_in_before = DMACallback(0, InDone);
+        m_out_before = DecDCToutCallback(OutDone);
+        EXPECT_EQ(m_out_before, nullptr);
     }
+    void TearDown() override
+    {
+        DMACallback(0, m_in_before);
+        DecDCToutCallback(m_out_before);
+    }
+    KernelCallback m_in_before = nullptr;
+    KernelCallback m_out_before = nullptr;
 };
 
 // --- Test-side encoder ---

@@ -17,7 +17,7 @@
 namespace
 {
 
-class Backdrop : public ::testing::Test
+class Backdrop : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

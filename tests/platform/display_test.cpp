@@ -13,7 +13,11 @@
 namespace
 {
 
-TEST(Display, ModeWordsAndRanges)
+class Display : public vqtest::PlatformTest
+{
+};
+
+TEST_F(Display, ModeWordsAndRanges)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     Draw_DisplayVerticalRange(16, 256);
@@ -37,7 +41,7 @@ TEST(Display, ModeWordsAndRanges)
     EXPECT_EQ(g_Display.horizontal_range, -256) << "truncated toward zero";
 }
 
-TEST(Display, FiftyHertzReconfiguresPacingOnce)
+TEST_F(Display, FiftyHertzReconfiguresPacingOnce)
 {
     for (const char *mode : {"gpu", "1"}) {
         ASSERT_EQ(vqtest::StartPlatform(mode), 1) << mode;
@@ -54,7 +58,7 @@ TEST(Display, FiftyHertzReconfiguresPacingOnce)
     }
 }
 
-TEST(Display, ChangingDisplayYDropsItsPicture)
+TEST_F(Display, ChangingDisplayYDropsItsPicture)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     VideoSettings_Reset();
@@ -68,7 +72,7 @@ TEST(Display, ChangingDisplayYDropsItsPicture)
     EXPECT_EQ(g_Video.pictures[1].id, 256);
 }
 
-TEST(Display, FirstEnableShowsTheWindowAndDisableNeverHidesIt)
+TEST_F(Display, FirstEnableShowsTheWindowAndDisableNeverHidesIt)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
     SDL_Window *window = g_Platform.window;
@@ -91,7 +95,7 @@ TEST(Display, FirstEnableShowsTheWindowAndDisableNeverHidesIt)
     EXPECT_EQ(w, 640) << "never resized after it was shown";
 }
 
-TEST(Display, HiddenGpuWindowIsNeverShown)
+TEST_F(Display, HiddenGpuWindowIsNeverShown)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     Draw_DisplayEnable(1);
@@ -100,7 +104,7 @@ TEST(Display, HiddenGpuWindowIsNeverShown)
 
 // Internal resolution 8 with antialiasing is physical scale 16: two
 // 16384 x 8192 textures, about 1 GiB.
-TEST(Display, EightTimesWithAntialiasingMakesTheLargestTarget)
+TEST_F(Display, EightTimesWithAntialiasingMakesTheLargestTarget)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     VideoSettings_Reset();

@@ -7,6 +7,7 @@
 #include "platform/lumo_platform.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_events.h"
+#include "scoped_env.h"
 #include "support/platform_support.h"
 
 #include "virtual_pad.h"
@@ -37,14 +38,14 @@ Frame Port(int port)
     return f;
 }
 
-class Pads : public ::testing::Test
+class Pads : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override
     {
         // Pads are read only while a window has the focus, as for a player;
         // the hidden test window never gets it.
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        m_env.Set("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1");
         ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
     }
@@ -66,6 +67,7 @@ class Pads : public ::testing::Test
         return ids;
     }
     std::vector<SDL_Joystick *> sticks;
+    vqtest::EnvGuard m_env;
 };
 
 TEST_F(Pads, SeventeenthPadIsRefused)
@@ -140,7 +142,11 @@ TEST_F(Pads, StickBytesAndDigitalPads)
     EXPECT_EQ(Port(0), AllFF()) << "no controller";
 }
 
-TEST(Bindings, RefusalsKeepTheOldBinding)
+class Bindings : public vqtest::PlatformTest
+{
+};
+
+TEST_F(Bindings, RefusalsKeepTheOldBinding)
 {
     const struct {
         int index, value, want;
@@ -172,7 +178,11 @@ bool ConsumeEscape(const SDL_Event *event)
     return event->type == SDL_EVENT_KEY_DOWN && event->key.scancode == SDL_SCANCODE_ESCAPE;
 }
 
-TEST(Events, HotkeysAndTheOverlayFilter)
+class Events : public vqtest::PlatformTest
+{
+};
+
+TEST_F(Events, HotkeysAndTheOverlayFilter)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
     // F4 held: the first press toggles, the repeats do not.
@@ -198,7 +208,7 @@ TEST(Events, HotkeysAndTheOverlayFilter)
     EXPECT_EQ(Lumo_SetOverlayEventFilter_SDL3(nullptr), ConsumeEscape);
 }
 
-TEST(Events, WindowCallsWithoutAWindow)
+TEST_F(Events, WindowCallsWithoutAWindow)
 {
     Platform_ForgetStart();
     EXPECT_EQ(Lumo_GetWindow_SDL3(), nullptr);
@@ -206,7 +216,7 @@ TEST(Events, WindowCallsWithoutAWindow)
     EXPECT_EQ(Lumo_SetFullscreen_SDL3(1), 0);
 }
 
-TEST(Events, UnconsumedEscapeQuitsAtTheEndOfThePoll)
+TEST_F(Events, UnconsumedEscapeQuitsAtTheEndOfThePoll)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(

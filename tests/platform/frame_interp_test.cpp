@@ -22,7 +22,7 @@ namespace
 
 using vqtest::Xy;
 
-class FrameInterp : public ::testing::Test
+class FrameInterp : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

@@ -231,7 +231,11 @@ void DrawScene(Both *both)
     }
 }
 
-TEST(GpuBackbone, NativeTargetEqualsTheSoftwareRasteriserWordForWord)
+class GpuBackbone : public vqtest::PlatformTest
+{
+};
+
+TEST_F(GpuBackbone, NativeTargetEqualsTheSoftwareRasteriserWordForWord)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1) << g_Platform.start_error;
     vqtest::SetDisplay(320, 240);

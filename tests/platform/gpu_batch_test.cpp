@@ -15,7 +15,7 @@
 namespace
 {
 
-class GpuBatch : public ::testing::Test
+class GpuBatch : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

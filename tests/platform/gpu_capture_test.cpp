@@ -13,7 +13,11 @@
 namespace
 {
 
-TEST(GpuCapture, RenderedFrameSize)
+class GpuCapture : public vqtest::PlatformTest
+{
+};
+
+TEST_F(GpuCapture, RenderedFrameSize)
 {
     struct SizeCase {
         const char *name;

@@ -5,13 +5,14 @@
 #include "platform/renderers/gpu/gpu_internal.h"
 #include "platform/sdl3_video.h"
 #include "platform/sdl3_video_settings.h"
+#include "support/platform_support.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-class GpuPassShift : public ::testing::Test
+class GpuPassShift : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

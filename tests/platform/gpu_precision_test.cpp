@@ -21,7 +21,11 @@ using vqtest::Xy;
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
-TEST(GpuPrecision, PolygonCountersFollowTheLookedUpW)
+class GpuPrecision : public vqtest::PlatformTest
+{
+};
+
+TEST_F(GpuPrecision, PolygonCountersFollowTheLookedUpW)
 {
     struct Case {
         const char *name;
@@ -67,7 +71,7 @@ TEST(GpuPrecision, PolygonCountersFollowTheLookedUpW)
 
 // Switching geometry correction on arms four reports; each present with
 // counted polygons logs one, and a present without any logs nothing.
-TEST(GpuPrecision, PresentsReportFourTimesAfterCorrectionIsSwitchedOn)
+TEST_F(GpuPrecision, PresentsReportFourTimesAfterCorrectionIsSwitchedOn)
 {
     ASSERT_NE(vqtest::StartGpuScene(), nullptr) << g_Platform.start_error;
     vqtest::LogCapture log;

@@ -21,7 +21,7 @@ namespace
 
 using vqtest::Xy;
 
-class GpuTransfer : public ::testing::Test
+class GpuTransfer : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override
@@ -63,7 +63,11 @@ class GpuTransfer : public ::testing::Test
     const RendererOps *ops = nullptr;
 };
 
-TEST(GpuConversions, FiveBitAndEightBitPixels)
+class GpuConversions : public vqtest::PlatformTest
+{
+};
+
+TEST_F(GpuConversions, FiveBitAndEightBitPixels)
 {
     struct Case {
         const char *name;

@@ -22,7 +22,7 @@ void Remember(SDL_Window *window, SDL_GPUDevice *device)
     s_device = device;
 }
 
-class OverlayQuad : public ::testing::Test
+class OverlayQuad : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

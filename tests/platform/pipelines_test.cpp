@@ -34,7 +34,7 @@ std::ostream &operator<<(std::ostream &os, const Pixel5 &p)
     return os << "(" << p.r << "," << p.g << "," << p.b << (p.mask ? ",mask)" : ")");
 }
 
-class Pipelines : public ::testing::Test
+class Pipelines : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

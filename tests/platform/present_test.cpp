@@ -18,7 +18,11 @@ double InjectedRate(void)
     return s_monitor_rate;
 }
 
-TEST(Present, VsyncChoiceFollowsTheMonitorRate)
+class Present : public vqtest::PlatformTest
+{
+};
+
+TEST_F(Present, VsyncChoiceFollowsTheMonitorRate)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
     ASSERT_TRUE(g_Platform.swapchain_claimed);
@@ -54,7 +58,7 @@ TEST(Present, VsyncChoiceFollowsTheMonitorRate)
     Pacing_SetMonitorRateSource(nullptr);
 }
 
-TEST(Present, HostClockPauseNests)
+TEST_F(Present, HostClockPauseNests)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1); // real time: the counter runs by itself
     Lumo_PauseHostClock_SDL3(1);
@@ -76,7 +80,7 @@ TEST(Present, HostClockPauseNests)
 
 // The count holds where it stood when the pause began, and runs on from
 // there: an overlay that closes leaves the game's vblanks where they were.
-TEST(Present, AHostClockPauseKeepsTheCountItStoppedAt)
+TEST_F(Present, AHostClockPauseKeepsTheCountItStoppedAt)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
     SDL_Delay(100);
@@ -98,7 +102,7 @@ void CountDraw(SDL_GPUCommandBuffer *, SDL_GPURenderPass *pass)
     if (pass) ++s_overlay_draws;
 }
 
-TEST(Present, OnlyModeZeroPresents)
+TEST_F(Present, OnlyModeZeroPresents)
 {
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
     Lumo_OverlayRender_SDL3GPU(CountDraw);
@@ -114,7 +118,7 @@ TEST(Present, OnlyModeZeroPresents)
     Lumo_OverlayRender_SDL3GPU(nullptr);
 }
 
-TEST(Present, HiddenGpuFramesAreCountedNotTimed)
+TEST_F(Present, HiddenGpuFramesAreCountedNotTimed)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     Lumo_OverlayRender_SDL3GPU(CountDraw);

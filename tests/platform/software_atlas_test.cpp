@@ -15,7 +15,7 @@ namespace
 
 using vqtest::Xy;
 
-class SoftwareAtlas : public ::testing::Test
+class SoftwareAtlas : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

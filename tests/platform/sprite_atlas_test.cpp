@@ -25,7 +25,7 @@ namespace
 
 using vqtest::Xy;
 
-class SpriteAtlas : public ::testing::Test
+class SpriteAtlas : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

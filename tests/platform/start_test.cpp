@@ -17,7 +17,11 @@
 namespace
 {
 
-TEST(PlatformStart, HeadlessValueChoosesTheRunMode)
+class PlatformStart : public vqtest::PlatformTest
+{
+};
+
+TEST_F(PlatformStart, HeadlessValueChoosesTheRunMode)
 {
     struct Case {
         const char *name;
@@ -60,7 +64,7 @@ TEST(PlatformStart, HeadlessValueChoosesTheRunMode)
     EXPECT_EQ(g_Platform.window, nullptr);
 }
 
-TEST(PlatformStart, DescriptorLimitIsTakenOnlyFrom4To1024)
+TEST_F(PlatformStart, DescriptorLimitIsTakenOnlyFrom4To1024)
 {
     const struct {
         const char *value;
@@ -74,7 +78,7 @@ TEST(PlatformStart, DescriptorLimitIsTakenOnlyFrom4To1024)
     unsetenv("LUMO_GPU_COMMAND_DESCRIPTOR_LIMIT");
 }
 
-TEST(PlatformStart, DescriptorBudgetRollsOverOnce)
+TEST_F(PlatformStart, DescriptorBudgetRollsOverOnce)
 {
     setenv("LUMO_GPU_COMMAND_DESCRIPTOR_LIMIT", "4", 1);
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
@@ -97,7 +101,7 @@ TEST(PlatformStart, DescriptorBudgetRollsOverOnce)
     EXPECT_EQ(g_Platform.cmd, nullptr);
 }
 
-TEST(PlatformStart, FirstErrorIsKept)
+TEST_F(PlatformStart, FirstErrorIsKept)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
     vqtest::LogCapture log;
@@ -118,7 +122,7 @@ TEST(PlatformStart, FirstErrorIsKept)
     EXPECT_EQ(InitPlatform(), 0);
 }
 
-TEST(PlatformStart, FailedStartIsNotRetried)
+TEST_F(PlatformStart, FailedStartIsNotRetried)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     vqtest::LogCapture log;
@@ -145,7 +149,7 @@ void CountDestroy(void)
     ++s_destroy_calls;
 }
 
-TEST(PlatformStart, OverlayHooksSeeTheStartAndTheStop)
+TEST_F(PlatformStart, OverlayHooksSeeTheStartAndTheStop)
 {
     Platform_ForgetStart();
     EXPECT_EQ(Lumo_OverlayInit_SDL3GPU(CountInit), nullptr);
@@ -162,7 +166,7 @@ TEST(PlatformStart, OverlayHooksSeeTheStartAndTheStop)
     EXPECT_EQ(Lumo_OverlayDestroyCB(nullptr), CountDestroy);
 }
 
-class PlatformExit : public ::testing::Test
+class PlatformExit : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }

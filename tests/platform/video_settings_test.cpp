@@ -15,7 +15,11 @@
 namespace
 {
 
-TEST(VideoSettings, InternalResolutionRange)
+class VideoSettings : public vqtest::PlatformTest
+{
+};
+
+TEST_F(VideoSettings, InternalResolutionRange)
 {
     VideoSettings_Reset();
     vqtest::LogCapture log;
@@ -29,7 +33,7 @@ TEST(VideoSettings, InternalResolutionRange)
     EXPECT_EQ(g_Video.requested_scale, 8u);
 }
 
-TEST(VideoSettings, AntialiasingDoublesThePhysicalScale)
+TEST_F(VideoSettings, AntialiasingDoublesThePhysicalScale)
 {
     VideoSettings_Reset();
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
@@ -44,7 +48,7 @@ TEST(VideoSettings, AntialiasingDoublesThePhysicalScale)
     EXPECT_EQ(g_Video.physical_scale, 4u);
 }
 
-TEST(VideoSettings, SpeedRangeAndACounterWithoutJumps)
+TEST_F(VideoSettings, SpeedRangeAndACounterWithoutJumps)
 {
     VideoSettings_Reset();
     ASSERT_EQ(vqtest::StartPlatform(nullptr), 1); // real-time timing
@@ -64,7 +68,7 @@ TEST(VideoSettings, SpeedRangeAndACounterWithoutJumps)
     }
 }
 
-TEST(VideoSettings, SmallSettingsAndTheirRefusals)
+TEST_F(VideoSettings, SmallSettingsAndTheirRefusals)
 {
     VideoSettings_Reset();
     EXPECT_EQ(Lumo_VideoSetDitheringMode(2), -1);
@@ -83,7 +87,7 @@ TEST(VideoSettings, SmallSettingsAndTheirRefusals)
     EXPECT_EQ(Lumo_VideoGetModelFiltering(), 1);
 }
 
-TEST(VideoSettings, AfterAGpuFailureOnlyTheLightSettingsChange)
+TEST_F(VideoSettings, AfterAGpuFailureOnlyTheLightSettingsChange)
 {
     VideoSettings_Reset();
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
@@ -110,7 +114,7 @@ TEST(VideoSettings, AfterAGpuFailureOnlyTheLightSettingsChange)
     EXPECT_EQ(g_Video.requested_scale, 1u);
 }
 
-class WidescreenPictures : public ::testing::Test
+class WidescreenPictures : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override

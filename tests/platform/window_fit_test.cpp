@@ -12,7 +12,7 @@
 namespace
 {
 
-class WindowFit : public ::testing::Test
+class WindowFit : public vqtest::PlatformTest
 {
   protected:
     void SetUp() override { vqtest::SetDisplay(320, 240); }

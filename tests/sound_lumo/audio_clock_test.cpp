@@ -1,6 +1,8 @@
 // Audio output in audio-clock mode (no device) and the output controls.
 #include "platform/sdl3_audio.h"
 #include "support/fake_kernel.h"
+#include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <SDL3/SDL.h>
 
@@ -31,7 +33,11 @@ void StartAudioClock()
     ASSERT_EQ(Lumo_AudioInit(), 0);
 }
 
-TEST(AudioClock, TwoHundredNtscVblanksMake147147Frames)
+class AudioClock : public SoundTest
+{
+};
+
+TEST_F(AudioClock, TwoHundredNtscVblanksMake147147Frames)
 {
     EXPECT_EQ(Lumo_AudioIsPaused(), 1) << "before init";
     StartAudioClock();
@@ -60,7 +66,7 @@ TEST(AudioClock, TwoHundredNtscVblanksMake147147Frames)
     EXPECT_EQ(count.frames - before, 147147);
 }
 
-TEST(AudioClock, PalFramesAndSwitchingResetTheRemainder)
+TEST_F(AudioClock, PalFramesAndSwitchingResetTheRemainder)
 {
     StartAudioClock();
     CaptureCount count;
@@ -78,7 +84,7 @@ TEST(AudioClock, PalFramesAndSwitchingResetTheRemainder)
     EXPECT_EQ(count.frames, 882 + 735 + 882 + 735 + 736);
 }
 
-TEST(AudioClock, PauseWaitForTimerAndVolume)
+TEST_F(AudioClock, PauseWaitForTimerAndVolume)
 {
     StartAudioClock();
     EXPECT_EQ(Lumo_AudioIsPaused(), 0);
@@ -115,7 +121,11 @@ void CheckBlock(const int16_t *, int frames, void *user)
     c->calls++;
 }
 
-TEST(AudioDevice, DummyDevicePullsBlocksAndTimerWaitIsRefused)
+class AudioDevice : public SoundTest
+{
+};
+
+TEST_F(AudioDevice, DummyDevicePullsBlocksAndTimerWaitIsRefused)
 {
     unsetenv("LUMO_AUDIO_CLOCK");
     FakeKernel_Reset();

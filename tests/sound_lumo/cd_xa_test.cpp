@@ -6,6 +6,7 @@
 #include "platform/sdl3_audio.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <SDL3/SDL.h>
 
@@ -20,7 +21,11 @@
 namespace
 {
 
-TEST(CdPositions, IntAndPosConvert)
+class CdPositions : public SoundTest
+{
+};
+
+TEST_F(CdPositions, IntAndPosConvert)
 {
     struct Case {
         int sector;
@@ -45,7 +50,11 @@ void CaptureLog(void *, int, SDL_LogPriority, const char *message)
     g_logs.emplace_back(message);
 }
 
-TEST(CdCommands, MissingPointersErrorsAndResults)
+class CdCommands : public SoundTest
+{
+};
+
+TEST_F(CdCommands, MissingPointersErrorsAndResults)
 {
     FakeKernel_Reset();
     SDL_SetLogOutputFunction(CaptureLog, nullptr);
@@ -236,7 +245,11 @@ std::vector<int16_t> PullAll(int piece)
     return all;
 }
 
-TEST(CdXa, FilteredStreamMatchesDoublePrecisionReference)
+class CdXa : public SoundTest
+{
+};
+
+TEST_F(CdXa, FilteredStreamMatchesDoublePrecisionReference)
 {
     for (bool stereo : {true, false}) {
         Reference ref;
@@ -261,7 +274,7 @@ TEST(CdXa, FilteredStreamMatchesDoublePrecisionReference)
     }
 }
 
-TEST(CdXa, FailingFirstReadEndsWithOneEvent)
+TEST_F(CdXa, FailingFirstReadEndsWithOneEvent)
 {
     BuildInterleavedStream(2, true, nullptr);
     g_stream.fail_at = 0;
@@ -279,7 +292,7 @@ TEST(CdXa, FailingFirstReadEndsWithOneEvent)
     EXPECT_EQ(result[2], 0x25);
 }
 
-TEST(CdXa, SixtyFourForeignSectorsSilenceUntilNextReadS)
+TEST_F(CdXa, SixtyFourForeignSectorsSilenceUntilNextReadS)
 {
     g_stream = Stream{};
     int32_t hist[2][2] = {};
@@ -310,7 +323,7 @@ TEST(CdXa, SixtyFourForeignSectorsSilenceUntilNextReadS)
     EXPECT_NE(buf[5000], 0);
 }
 
-TEST(CdXa, VolumeMatrixAndMixerCdInput)
+TEST_F(CdXa, VolumeMatrixAndMixerCdInput)
 {
     BuildInterleavedStream(4, true, nullptr);
     StartStream(CdlModeRT, 0, 0);

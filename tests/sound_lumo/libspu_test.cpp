@@ -5,6 +5,7 @@
 #include "lumo/lumo_spu_internal.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,11 @@ uint16_t Reg(uint32_t offset)
     return spu_RXX[offset / 2];
 }
 
-TEST(LibSpuReverb, PresetsWriteTheirRegistersAndWorkArea)
+class LibSpuReverb : public SoundTest
+{
+};
+
+TEST_F(LibSpuReverb, PresetsWriteTheirRegistersAndWorkArea)
 {
     FreshLibrary();
     struct Case {
@@ -67,7 +72,7 @@ TEST(LibSpuReverb, PresetsWriteTheirRegistersAndWorkArea)
     EXPECT_EQ(got.feedback, 0);
 }
 
-TEST(LibSpuReverb, EchoDelayFeedbackAndDepths)
+TEST_F(LibSpuReverb, EchoDelayFeedbackAndDepths)
 {
     FreshLibrary();
     SpuReverbAttr attr = {};
@@ -109,7 +114,7 @@ TEST(LibSpuReverb, EchoDelayFeedbackAndDepths)
     EXPECT_EQ(got.depth.right, 0) << "the stored depth is not changed";
 }
 
-TEST(LibSpuReverb, SwitchAllocationAndWorkAreaClear)
+TEST_F(LibSpuReverb, SwitchAllocationAndWorkAreaClear)
 {
     FreshLibrary();
     ASSERT_EQ(SpuSetReverbModeType(5), 0);
@@ -152,7 +157,11 @@ void OnTransfer(void)
     g_transferCalls += g_inWrite;
 }
 
-TEST(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
+class LibSpuTransfer : public SoundTest
+{
+};
+
+TEST_F(LibSpuTransfer, AddressesSizesCallbacksAndSwitches)
 {
     FreshLibrary();
     struct Case {
@@ -227,7 +236,11 @@ void DriverTransferDone(void)
     g_status = 0;
 }
 
-TEST(LibSpuStart, SoundDriverStartUpSequenceCompletes)
+class LibSpuStart : public SoundTest
+{
+};
+
+TEST_F(LibSpuStart, SoundDriverStartUpSequenceCompletes)
 {
     FakeKernel_Reset();
     SoundTest_ResetSpu();

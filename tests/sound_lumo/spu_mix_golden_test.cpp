@@ -10,6 +10,7 @@
 #include "lumo/lumo_spu_internal.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include "xorshift.h"
 
@@ -215,7 +216,11 @@ MixResult MixScene(std::initializer_list<int> pieces, int written)
     return result;
 }
 
-TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
+class SpuMixGolden : public SoundTest
+{
+};
+
+TEST_F(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
 {
     const MixResult r = MixScene({500}, 0);
     // Interleaved left/right, so odd indices are right-channel samples.
@@ -234,7 +239,7 @@ TEST(SpuMixGolden, TwentyFourVoicesWithReverbSampleForSample)
     EXPECT_EQ(r.envx_hash, 0x0CCFD28176FE12C6ull) << "final envelope registers";
 }
 
-TEST(SpuMixGolden, PullSizesDoNotChangeTheOutput)
+TEST_F(SpuMixGolden, PullSizesDoNotChangeTheOutput)
 {
     const MixResult r = MixScene({1, 7, 64, 65, 300, 63}, 0);
     EXPECT_EQ(r.out_hash, 0x7C2D16487F1190D7ull) << "mixed output";
@@ -242,7 +247,7 @@ TEST(SpuMixGolden, PullSizesDoNotChangeTheOutput)
     EXPECT_EQ(r.envx_hash, 0x0CCFD28176FE12C6ull) << "final envelope registers";
 }
 
-TEST(SpuMixGolden, VoicesPlayingWhatTheMixerWrites)
+TEST_F(SpuMixGolden, VoicesPlayingWhatTheMixerWrites)
 {
     struct Case {
         const char *name;

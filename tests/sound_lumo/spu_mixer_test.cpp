@@ -5,6 +5,7 @@
 #include "lumo/lumo_spu_internal.h"
 #include "support/fake_kernel.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,11 @@ bool AllZero(const std::vector<int16_t> &v, int channel)
     return true;
 }
 
-TEST(SpuMixer, SilenceMuteAndMainVolume)
+class SpuMixer : public SoundTest
+{
+};
+
+TEST_F(SpuMixer, SilenceMuteAndMainVolume)
 {
     struct Case {
         const char *name;
@@ -70,7 +75,7 @@ TEST(SpuMixer, SilenceMuteAndMainVolume)
     }
 }
 
-TEST(SpuMixer, CaptureStatusFlipsEvery256Frames)
+TEST_F(SpuMixer, CaptureStatusFlipsEvery256Frames)
 {
     PlayVoice0(0xC000, 0x3FFF, 0x3FFF);
     Pull(255);
@@ -83,7 +88,7 @@ TEST(SpuMixer, CaptureStatusFlipsEvery256Frames)
     EXPECT_EQ(Spu_RamRead16(0x800 + 20), 0);
 }
 
-TEST(SpuMixer, ReverbWritesOnlyWhenEnabledButAlwaysSounds)
+TEST_F(SpuMixer, ReverbWritesOnlyWhenEnabledButAlwaysSounds)
 {
     for (bool write : {false, true}) {
         FakeKernel_Reset();

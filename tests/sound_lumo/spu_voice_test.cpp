@@ -2,6 +2,7 @@
 #include "lumo/lumo_spu.h"
 #include "lumo/lumo_spu_internal.h"
 #include "support/sound_fixtures.h"
+#include "support/sound_state.h"
 
 #include <SDL3/SDL.h>
 
@@ -14,7 +15,11 @@
 namespace
 {
 
-TEST(SpuGauss, DocumentedRowsAndGroupTotals)
+class SpuGauss : public SoundTest
+{
+};
+
+TEST_F(SpuGauss, DocumentedRowsAndGroupTotals)
 {
     Spu_BuildGaussTable();
     struct Row {
@@ -46,7 +51,11 @@ void CaptureLog(void *, int, SDL_LogPriority, const char *message)
     g_logs.emplace_back(message);
 }
 
-TEST(SpuRegisters, BadOffsetsStatusAndTransferAddress)
+class SpuRegisters : public SoundTest
+{
+};
+
+TEST_F(SpuRegisters, BadOffsetsStatusAndTransferAddress)
 {
     SoundTest_ResetSpu();
     SDL_SetLogOutputFunction(CaptureLog, nullptr);
@@ -119,7 +128,11 @@ std::vector<uint8_t> OneBlock(uint8_t flags)
     return SpuEncodeBlock(s, flags);
 }
 
-TEST(SpuVoice, KeyOnStartsSilentThenPlaysAndOneBlockEnds)
+class SpuVoice : public SoundTest
+{
+};
+
+TEST_F(SpuVoice, KeyOnStartsSilentThenPlaysAndOneBlockEnds)
 {
     // Attack rate 0 (fastest, linear), sustain level 15: full level at once.
     SetUpVoice0(OneBlock(0x01), 0x1000, 0x000F, 0x0000);
@@ -139,7 +152,7 @@ TEST(SpuVoice, KeyOnStartsSilentThenPlaysAndOneBlockEnds)
     EXPECT_EQ(g_Spu.voices[0].on, 0);
 }
 
-TEST(SpuVoice, ReleaseFallsToZeroAndEnvxEndsAtZero)
+TEST_F(SpuVoice, ReleaseFallsToZeroAndEnvxEndsAtZero)
 {
     // Looping block (end + repeat + loop start), linear release at shift 10.
     SetUpVoice0(OneBlock(0x07), 0x1000, 0x000F, 0x000A);
@@ -161,7 +174,7 @@ TEST(SpuVoice, ReleaseFallsToZeroAndEnvxEndsAtZero)
         EXPECT_EQ(s, 0);
 }
 
-TEST(SpuVoice, EnvelopeEdgeRates)
+TEST_F(SpuVoice, EnvelopeEdgeRates)
 {
     struct Case {
         const char *name;
@@ -196,7 +209,7 @@ TEST(SpuVoice, EnvelopeEdgeRates)
     }
 }
 
-TEST(SpuVoice, DecodeShiftsLoopFlagsAndPitchLimit)
+TEST_F(SpuVoice, DecodeShiftsLoopFlagsAndPitchLimit)
 {
     // Shift 13..15 behave like shift 12 - 3 = 9.
     for (int shift = 12; shift <= 15; shift++) {
@@ -236,7 +249,7 @@ TEST(SpuVoice, DecodeShiftsLoopFlagsAndPitchLimit)
     EXPECT_EQ(g_Spu.voices[0].step, 0x3FFFu * 16);
 }
 
-TEST(SpuVoice, DecodedSamplesMatchTheReferenceDecoder)
+TEST_F(SpuVoice, DecodedSamplesMatchTheReferenceDecoder)
 {
     // Filters 1..4 and a few shifts over three blocks.
     std::vector<uint8_t> sample;

@@ -98,6 +98,9 @@ extern int32_t _spu_rev_offsetaddr;
 extern SpuReverbAttr _spu_rev_attr;
 extern uint32_t _dma_dpcr;
 extern uint16_t _spu_voice_centerNote[24];
+extern uint32_t *_spu_memList; // the caller's allocation table, null before SpuInitMalloc
+extern int32_t _spu_AllocBlockNum;
+extern int32_t _spu_AllocLastNum;
 extern const uint16_t _spu_rev_startaddr[10];
 extern const SpuReverbRegs _spu_rev_param[10];
 

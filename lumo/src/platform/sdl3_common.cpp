@@ -1,6 +1,7 @@
 // Platform start and stop: the run mode from LUMO_HEADLESS, the software
 // start, the GPU start, the lifecycle watch, and the ordered release at quit.
 #include "platform/sdl3_common.h"
+#include "platform/sdl3_events.h"
 #include "platform/sprite_atlas_internal.h"
 #include "platform/lumo_platform.h"
 #include "platform/renderers/renderers.h"
@@ -114,6 +115,7 @@ void QuitPlatform(void)
     if (g_Platform.window) SDL_DestroyWindow(g_Platform.window);
     g_Platform.window = nullptr;
     SoftwareRasterizer_FreeGeometry();
+    Pads_Release();
     SDL_Quit();
     g_Platform.init_attempted = false;
     g_Platform.initialised = false;

@@ -17,3 +17,6 @@ void SetFullScreen(bool on);
 /// Gamepad slots (the pad side keeps them; the event poll adds and removes).
 void AddGamepad(SDL_JoystickID id);
 void RemoveGamepad(SDL_JoystickID id);
+/// Closes every gamepad and empties the slots; MyPadInit fills them again.
+/// Before SDL quits, which would leave the slots holding closed gamepads.
+void Pads_Release(void);

@@ -146,6 +146,15 @@ void RemoveGamepad(SDL_JoystickID id)
     LUMO_LOGW("gamepad already removed");
 }
 
+void Pads_Release(void)
+{
+    for (int i = 0; i < s_count; ++i)
+        SDL_CloseGamepad(s_slots[i].pad);
+    std::memset(s_slots, 0, sizeof s_slots);
+    s_count = 0;
+    s_pads_initialised = false;
+}
+
 void MyPadInit(void)
 {
     if (!SDL_WasInit(SDL_INIT_GAMEPAD) && !SDL_InitSubSystem(SDL_INIT_GAMEPAD)) {

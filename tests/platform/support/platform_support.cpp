@@ -1,5 +1,6 @@
 #include "support/platform_support.h"
 
+#include "platform/lumo_video.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_gpu.h"
 #include "platform/sdl3_video.h"
@@ -24,6 +25,28 @@ void Capture(void *, int, SDL_LogPriority, const char *message)
     s_lines.push_back(message);
 }
 } // namespace
+
+PlatformStateGuard::PlatformStateGuard()
+    : m_started(g_Platform.init_attempted), m_vram_view(g_Platform.vram_view), m_video(g_Video),
+      m_display(g_Display), m_death_test_style(GTEST_FLAG_GET(death_test_style))
+{
+    if (const char *headless = std::getenv("LUMO_HEADLESS")) m_headless = headless;
+}
+
+PlatformStateGuard::~PlatformStateGuard()
+{
+    // The speed through its setter: the kernel's clock and the audio follow it.
+    if (g_Video.speed != m_video.speed) Lumo_VideoSetSpeed(int(m_video.speed));
+    if (!m_started) Platform_ForgetStart();
+    g_Platform.vram_view = m_vram_view;
+    g_Video = m_video;
+    g_Display = m_display;
+    if (m_headless)
+        setenv("LUMO_HEADLESS", m_headless->c_str(), 1);
+    else
+        unsetenv("LUMO_HEADLESS");
+    GTEST_FLAG_SET(death_test_style, m_death_test_style);
+}
 
 int StartPlatform(const char *headless)
 {

@@ -2,9 +2,15 @@
 // and the log lines it writes.
 #pragma once
 
+#include "platform/sdl3_video.h"
+#include "platform/sdl3_video_settings.h"
+
 #include <SDL3/SDL.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +42,34 @@ std::vector<uint8_t> ReadTexture(SDL_GPUTexture *texture, int x, int y, int w, i
 
 /// Runs tools/atlas_fixture into `dir`: true when it wrote its files.
 bool BuildAtlasFixtures(const std::string &dir);
+
+/// Keeps what the platform tests change and puts it back when it goes: a
+/// platform the test started is stopped and its start forgotten; the video
+/// settings (with the speed the kernel and audio follow), the VRAM view, the display state
+/// LUMO_HEADLESS and the death-test style go back to what they were.
+class PlatformStateGuard
+{
+  public:
+    PlatformStateGuard();
+    ~PlatformStateGuard();
+    PlatformStateGuard(const PlatformStateGuard &) = delete;
+    PlatformStateGuard &operator=(const PlatformStateGuard &) = delete;
+
+  private:
+    bool m_started;
+    bool m_vram_view;
+    VideoSettings m_video;
+    DisplayState m_display;
+    std::optional<std::string> m_headless;
+    std::string m_death_test_style;
+};
+
+/// Fixture of every platform test: each leaves the platform as it found it.
+class PlatformTest : public ::testing::Test
+{
+  private:
+    PlatformStateGuard m_guard;
+};
 
 /// Collects the log lines written while it lives.
 class LogCapture
