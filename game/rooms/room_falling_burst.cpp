@@ -48,8 +48,8 @@ enum { kBlob = 1, kShimmer = 2, kPulse = 3, kDroplets = 4, kSound = 1411 };
 // The opening volley (variable 0 blobs, 4 frames apart; 0 never ends it),
 // then the frame counter: a thrown blob at 40, the end at 50.
 constexpr uint32_t kScript[] = {
-    0x00010000, 0x00420000, 0x00110000, 0x00010001, 0x00020004, 0x00320001, // 0-5
-    0x22FB0000, 0x00100000, 0x10040028, 0x10060032, 0x00200001, 0x00020000, // 6-11
+    0x00010000, 0x00420000, 0x00110000, 0x00010001, 0x00020004,   0x00320001, // 0-5
+    0x22FB0000, 0x00100000, 0x10040028, 0x10060032, 0x00200001,   0x00020000, // 6-11
     0x30FB0000, 0x00110001, 0x00010001, 0x30FA0000, FXSCRIPT_END,
 };
 const FieldFxScriptTable g_RoomScript__falling = {kScript, int32_t(std::size(kScript))};
@@ -168,8 +168,7 @@ void DrawBlob(PmInstance *, FieldFxScriptSlot *, void *data)
     RoomFx_Glow(&g_RoomFallingBurstSprite, id, 256, b->size, 4096, b->at[0],
                 b->at[1] - (b->size - 256) / 16, b->at[2], 1);
     FieldFx_SetSpriteBlendMode(2);
-    RoomFx_Glow(&g_RoomFallingBurstShadow, id, 256, 256, 256, b->at[0], g_RoomFloorY, b->at[2],
-                1);
+    RoomFx_Glow(&g_RoomFallingBurstShadow, id, 256, 256, 256, b->at[0], g_RoomFloorY, b->at[2], 1);
 }
 
 void InitShimmer(PmInstance *, FieldFxScriptSlot *, void *data)
@@ -271,10 +270,10 @@ void DrawDroplets(PmInstance *, FieldFxScriptSlot *, void *data)
     }
 }
 
-const FieldFxSlotHandler kInit[] = {FallingBurstInit, InitBlob,  InitShimmer,
+const FieldFxSlotHandler kInit[] = {FallingBurstInit, InitBlob,     InitShimmer,
                                     InitPulse,        InitDroplets, FieldFx_ListEnd()};
-const FieldFxSlotHandler kDraw[] = {Nop, DrawBlob, DrawShimmer, DrawPulse, DrawDroplets,
-                                    FieldFx_ListEnd()};
+const FieldFxSlotHandler kDraw[] = {Nop,       DrawBlob,     DrawShimmer,
+                                    DrawPulse, DrawDroplets, FieldFx_ListEnd()};
 const FieldFxSlotHandler kUpdate[] = {FallingBurstTick, UpdateBlob,     UpdateShimmer,
                                       UpdatePulse,      UpdateDroplets, FieldFx_ListEnd()};
 constexpr uint16_t kSizes[] = {24, 24, 24, 16, 168, 0xFFFF};

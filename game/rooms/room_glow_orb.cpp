@@ -23,13 +23,13 @@ enum { kOrb = 2, kFlash = 3, kOriginJoint = 49 };
 
 // Variable 1 picks the fan order; other values start no orb.
 constexpr uint32_t kScript[] = {
-    0x00010000, 0x00400001, 0x10020000, 0x10100001, 0x301D0000,             // 0-4
-    0x0014FE00, 0x00010002, 0x00020003, 0x0014FF00, 0x00010002, 0x00020003, // 5-10
-    0x00140000, 0x00010002, 0x00020003, 0x00140100, 0x00010002, 0x00020003, // 11-16
-    0x00140200, 0x00010002, 0x300E0000,                                     // 17-19
-    0x00140200, 0x00010002, 0x00020003, 0x00140100, 0x00010002, 0x00020003, // 20-25
-    0x00140000, 0x00010002, 0x00020003, 0x0014FF00, 0x00010002, 0x00020003, // 26-31
-    0x0014FE00, 0x00010002, FXSCRIPT_END,                                   // 32-34
+    0x00010000, 0x00400001, 0x10020000,   0x10100001, 0x301D0000,             // 0-4
+    0x0014FE00, 0x00010002, 0x00020003,   0x0014FF00, 0x00010002, 0x00020003, // 5-10
+    0x00140000, 0x00010002, 0x00020003,   0x00140100, 0x00010002, 0x00020003, // 11-16
+    0x00140200, 0x00010002, 0x300E0000,                                       // 17-19
+    0x00140200, 0x00010002, 0x00020003,   0x00140100, 0x00010002, 0x00020003, // 20-25
+    0x00140000, 0x00010002, 0x00020003,   0x0014FF00, 0x00010002, 0x00020003, // 26-31
+    0x0014FE00, 0x00010002, FXSCRIPT_END,                                     // 32-34
 };
 const FieldFxScriptTable g_RoomGlowOrbScript = {kScript, int32_t(std::size(kScript))};
 
@@ -158,8 +158,8 @@ void FlashDraw(PmInstance *, FieldFxScriptSlot *, void *data)
     auto *f = static_cast<Flash *>(data);
     RoomFx_Sprites(0, 32, 32, 16, 2);
     g_RoomGlowOrbFlashSprite.intensity = uint16_t(f->intensity);
-    RoomFx_Glow(&g_RoomGlowOrbFlashSprite, RoomFx_Identity(), 1096, 1096, 1096, f->at[0],
-                f->at[1], f->at[2], 1);
+    RoomFx_Glow(&g_RoomGlowOrbFlashSprite, RoomFx_Identity(), 1096, 1096, 1096, f->at[0], f->at[1],
+                f->at[2], 1);
 }
 
 const FieldFxSlotHandler kInit[] = {CaptureOwner, SpawnerInit, OrbInit, FlashInit,
@@ -199,8 +199,8 @@ FieldFxGlowSprite g_RoomGlowOrbSprite;
 FieldFxGlowSprite g_RoomGlowOrbFlashSprite;
 
 const PmClass g_RoomGlowOrbHandlers = {
-    RoomEffect_GlowOrbNop0, RoomEffect_GlowOrbSetup, RoomLib_Spawn6,         Register,
-    Update,                 RoomLib_CloseTarget,     RoomEffect_GlowOrbNop6,
+    RoomEffect_GlowOrbNop0, RoomEffect_GlowOrbSetup, RoomLib_Spawn6, Register, Update,
+    RoomLib_CloseTarget,    RoomEffect_GlowOrbNop6,
 };
 
 void RoomEffect_GlowOrbReset(void)

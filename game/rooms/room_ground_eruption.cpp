@@ -134,8 +134,7 @@ void UpdateColumn(PmInstance *, FieldFxScriptSlot *slot, void *data)
     r->scale = int16_t(r->scale + (r->growth >> 4));
     r->growth = int16_t(r->growth + 800);
     if (slot->age >= 16) slot->state = FXSLOT_DYING;
-    const int16_t at[3] = {int16_t(c->matrix.t[0]), int16_t(g_RoomFloorY),
-                           int16_t(c->matrix.t[2])};
+    const int16_t at[3] = {int16_t(c->matrix.t[0]), int16_t(g_RoomFloorY), int16_t(c->matrix.t[2])};
     if (RoomFx_PlayerWithin(at, c->radius)) c->request = 1;
 }
 
@@ -260,12 +259,12 @@ void DrawDebris(PmInstance *, FieldFxScriptSlot *, void *data)
     }
 }
 
-const FieldFxSlotHandler kInit[] = {Init,      InitColumn, Nop, InitRing,
-                                    Nop,       InitDebris, FieldFx_ListEnd()};
-const FieldFxSlotHandler kDraw[] = {Nop, TransformColumn, Nop,  DrawRing,
-                                    Nop, DrawDebris,      FieldFx_ListEnd()};
-const FieldFxSlotHandler kUpdate[] = {Tick, UpdateColumn, Nop,  UpdateRing,
-                                      Nop,  UpdateDebris, FieldFx_ListEnd()};
+const FieldFxSlotHandler kInit[] = {Init,       InitColumn,       Nop, InitRing, Nop,
+                                    InitDebris, FieldFx_ListEnd()};
+const FieldFxSlotHandler kDraw[] = {Nop,        TransformColumn,  Nop, DrawRing, Nop,
+                                    DrawDebris, FieldFx_ListEnd()};
+const FieldFxSlotHandler kUpdate[] = {Tick,         UpdateColumn,     Nop, UpdateRing, Nop,
+                                      UpdateDebris, FieldFx_ListEnd()};
 constexpr uint16_t kSizes[] = {56, 304, 16, 272, 136, 144, 0xFFFF};
 static_assert(sizeof(Context) <= 56 && sizeof(Ring) <= 304 && sizeof(Sparks) <= 272 &&
               sizeof(Fragment) <= 144);
@@ -278,9 +277,9 @@ FieldFxGlowSprite g_RoomEruptionGlowPacket;
 FieldFxGlowSprite g_RoomEruptionShadowPacket;
 
 const PmClass g_RoomGroundEruptionHandlers = {
-    RoomEffect_GroundEruptionNop0,     RoomEffect_GroundEruptionPlantScript,
-    RoomEffect_GroundEruptionSpawn6,   RoomEffect_GroundEruptionRegister,
-    RoomEffect_GroundEruptionStart,    RoomEffect_GroundEruptionRelease,
+    RoomEffect_GroundEruptionNop0,   RoomEffect_GroundEruptionPlantScript,
+    RoomEffect_GroundEruptionSpawn6, RoomEffect_GroundEruptionRegister,
+    RoomEffect_GroundEruptionStart,  RoomEffect_GroundEruptionRelease,
     RoomEffect_GroundEruptionNop6,
 };
 

@@ -21,8 +21,8 @@ void RoomEffect_GroundEruptionReset(void);
 
 int RoomEffect_GroundEruptionNop0(void);
 int RoomEffect_GroundEruptionPlantScript(PmInstance *instance);
-int RoomEffect_GroundEruptionSpawn6(PmInstance *instance, int mode, int n, intptr_t value,
-                                    intptr_t, intptr_t);
+int RoomEffect_GroundEruptionSpawn6(PmInstance *instance, int mode, int n, intptr_t value, intptr_t,
+                                    intptr_t);
 /// Draw pass while the owner status is 3.
 int RoomEffect_GroundEruptionRegister(PmInstance *instance);
 /// Update pass and script while the owner status is 3; otherwise, or once

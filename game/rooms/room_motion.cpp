@@ -40,10 +40,10 @@ enum { kPeriod = 30, kSound = 1398, kChainSegments = 10 };
 // The frame counter: foot glows at 0 and 14, sparkles at 16 (register 1
 // = 0) and 81 (= 1), floor rings at 42, chains at 46, the end at 90.
 constexpr uint32_t kScript[] = {
-    0x00010000, 0x00100000, 0x10090000, 0x1008000E, 0x10090010, 0x100B002A, // 0-5
-    0x100C002E, 0x100D0051, 0x100F005A, 0x00200001, 0x00020000, 0x30F60000, // 6-11
-    0x00010001, 0x30FB0000, 0x00110000, 0x00010003, 0x30F80000, 0x00010002, // 12-17
-    0x30F60000, 0x00010004, 0x30F40000, 0x00110001, 0x00010003, 0x30F10000, // 18-23
+    0x00010000,   0x00100000, 0x10090000, 0x1008000E, 0x10090010, 0x100B002A, // 0-5
+    0x100C002E,   0x100D0051, 0x100F005A, 0x00200001, 0x00020000, 0x30F60000, // 6-11
+    0x00010001,   0x30FB0000, 0x00110000, 0x00010003, 0x30F80000, 0x00010002, // 12-17
+    0x30F60000,   0x00010004, 0x30F40000, 0x00110001, 0x00010003, 0x30F10000, // 18-23
     FXSCRIPT_END,
 };
 const FieldFxScriptTable g_RoomScript__motion = {kScript, int32_t(std::size(kScript))};
@@ -183,9 +183,9 @@ void SeedRoomMotionSparkles(PmInstance *, FieldFxScriptSlot *, void *data)
             o = {int16_t(Rand(140) - 70), int16_t(Rand(140) - 70), int16_t(Rand(140) - 70), 0};
         s->cell[i] = int16_t(Rand(8));
         for (SVector &v : s->velocity[i])
-            v = rising ? SVector{int16_t(Rand(26) - 13), int16_t(-Rand(10)),
-                                 int16_t(Rand(26) - 13), 0}
-                       : SVector{int16_t(Rand(40) - 20), 0, int16_t(Rand(40) - 20), 0};
+            v = rising
+                    ? SVector{int16_t(Rand(26) - 13), int16_t(-Rand(10)), int16_t(Rand(26) - 13), 0}
+                    : SVector{int16_t(Rand(40) - 20), 0, int16_t(Rand(40) - 20), 0};
     }
 }
 
@@ -272,12 +272,14 @@ void DrawChains(PmInstance *, FieldFxScriptSlot *, void *data)
     FieldFx_DrawTexturedStrip(&c->a);
 }
 
-const FieldFxSlotHandler kInit[] = {MotionInit,   InitFootGlow, InitFloorRings,
-                                    SeedRoomMotionSparkles, InitChains,   FieldFx_ListEnd()};
-const FieldFxSlotHandler kDraw[] = {Nop, DrawFootGlow, DrawFloorRings, DrawRoomMotionSparkles, DrawChains,
-                                    FieldFx_ListEnd()};
-const FieldFxSlotHandler kUpdate[] = {MotionTick,     UpdateFootGlow, UpdateFloorRings,
-                                      UpdateRoomMotionSparkles, UpdateChains,   FieldFx_ListEnd()};
+const FieldFxSlotHandler kInit[] = {MotionInit,     InitFootGlow,
+                                    InitFloorRings, SeedRoomMotionSparkles,
+                                    InitChains,     FieldFx_ListEnd()};
+const FieldFxSlotHandler kDraw[] = {
+    Nop, DrawFootGlow, DrawFloorRings, DrawRoomMotionSparkles, DrawChains, FieldFx_ListEnd()};
+const FieldFxSlotHandler kUpdate[] = {MotionTick,       UpdateFootGlow,
+                                      UpdateFloorRings, UpdateRoomMotionSparkles,
+                                      UpdateChains,     FieldFx_ListEnd()};
 constexpr uint16_t kSizes[] = {120, 24, 312, 392, 232, 0xFFFF};
 static_assert(sizeof(Context) <= 120 && sizeof(FootGlow) <= 24 && sizeof(FloorRings) <= 312 &&
               sizeof(RoomMotionSparkles) <= 392 && sizeof(Chains) <= 232);

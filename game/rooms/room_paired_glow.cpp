@@ -39,9 +39,9 @@ enum { kModelKey = 0xCB8704, kSound = 1406, kPeriod = 30, kRingAge = 32, kHitAge
 // Registers 1-6: the ring colours; then the frame counter: a ring pair at
 // 14, a single ring at 17, swirls at 16 and 24, the end at 30.
 constexpr uint32_t kScript[] = {
-    0x0011003C, 0x0012003C, 0x00130040, 0x001400AA, 0x00150028, 0x001600FA, // 0-5
-    0x00010000, 0x00100000, 0x1007000E, 0x10080011, 0x10090010, 0x10080018, // 6-11
-    0x1009001E, 0x00200001, 0x00020000, 0x30F80000, 0x00010001, 0x30FB0000, // 12-17
+    0x0011003C, 0x0012003C, 0x00130040, 0x001400AA, 0x00150028,   0x001600FA, // 0-5
+    0x00010000, 0x00100000, 0x1007000E, 0x10080011, 0x10090010,   0x10080018, // 6-11
+    0x1009001E, 0x00200001, 0x00020000, 0x30F80000, 0x00010001,   0x30FB0000, // 12-17
     0x00010004, 0x30F90000, 0x00010003, 0x30F70000, FXSCRIPT_END,
 };
 const FieldFxScriptTable g_RoomScript__paired = {kScript, int32_t(std::size(kScript))};
@@ -81,9 +81,14 @@ void BuildRings(Rings *r)
 {
     for (int k = 0; k < 2; ++k) {
         FieldFxRing &ring = r->ring[k];
-        ring = FieldFxRing{r->vertices[k], {Reg(4, k), Reg(5, k), Reg(6, k)},
-                           {Reg(1, k), Reg(2, k), Reg(3, k)}, 8, 1200, uint16_t(k ? 300 : 600),
-                           0, 128};
+        ring = FieldFxRing{r->vertices[k],
+                           {Reg(4, k), Reg(5, k), Reg(6, k)},
+                           {Reg(1, k), Reg(2, k), Reg(3, k)},
+                           8,
+                           1200,
+                           uint16_t(k ? 300 : 600),
+                           0,
+                           128};
         FieldFx_BuildRingGeometry(&ring);
     }
     r->size = 0;
@@ -185,12 +190,12 @@ void DrawSwirl(PmInstance *, FieldFxScriptSlot *, void *data)
     if (saved) FieldFx_ModelRestoreColors(model, g_FieldModelColorBackup);
 }
 
-const FieldFxSlotHandler kInit[] = {InitController, InitEmitterWithSound, Nop, ResetSwirl,
-                                    InitEmitter,    FieldFx_ListEnd()};
-const FieldFxSlotHandler kDraw[] = {Nop, DrawRingPair, Nop, DrawSwirl, DrawSingleRing,
-                                    FieldFx_ListEnd()};
-const FieldFxSlotHandler kUpdate[] = {TickTimer, TickRing, Nop, UpdateSwirl, TickRing,
-                                      FieldFx_ListEnd()};
+const FieldFxSlotHandler kInit[] = {InitController, InitEmitterWithSound, Nop,
+                                    ResetSwirl,     InitEmitter,          FieldFx_ListEnd()};
+const FieldFxSlotHandler kDraw[] = {Nop,       DrawRingPair,   Nop,
+                                    DrawSwirl, DrawSingleRing, FieldFx_ListEnd()};
+const FieldFxSlotHandler kUpdate[] = {TickTimer,   TickRing, Nop,
+                                      UpdateSwirl, TickRing, FieldFx_ListEnd()};
 constexpr uint16_t kSizes[] = {56, 336, 304, 24, 336, 0xFFFF};
 static_assert(sizeof(Context) <= 56 && sizeof(Rings) <= 336 && sizeof(Swirl) <= 24);
 
@@ -204,9 +209,8 @@ const FieldFxColorRamp g_RoomPairedGlowColorTable__paired[] = {
 };
 
 const PmClass g_RoomPairedGlowHandlers = {
-    RoomLib_PairedGlowNop0,           RoomLib_PlantScript__paired,
-    RoomLib_Spawn6,                   RoomLib_RegisterDrawList__paired,
-    RoomLib_RegisterPairedTables__paired, RoomLib_CloseTarget,
+    RoomLib_PairedGlowNop0,           RoomLib_PlantScript__paired,          RoomLib_Spawn6,
+    RoomLib_RegisterDrawList__paired, RoomLib_RegisterPairedTables__paired, RoomLib_CloseTarget,
     RoomLib_PairedGlowNop6,
 };
 

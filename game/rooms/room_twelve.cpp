@@ -144,16 +144,15 @@ FieldFxGlowSprite RoomLib_TwelveEffectPrimaryPacket;
 FieldFxGlowSprite RoomLib_TwelveEffectSecondaryPacket;
 
 const FieldFxColorRamp RoomLib_TwelveEffectTable[] = {
-    {0, 0, 0, 10},
-    {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5}, {128, 128, 64, 10},
-    {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5}, {128, 128, 64, 10},
-    {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5}, {128, 128, 64, 10},
-    {0, 0, 64, 255},
+    {0, 0, 0, 10},      {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5},
+    {128, 128, 64, 10}, {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5},
+    {128, 128, 64, 10}, {128, 128, 64, 5}, {128, 255, 64, 5}, {255, 128, 64, 5},
+    {128, 128, 64, 10}, {0, 0, 64, 255},
 };
 
 const PmClass g_RoomTwelveElementHandlers = {
-    RoomLib_TwelveEffectNop1, TwelvePlant, TwelveSpawn, TwelveRegister,
-    TwelveStart,              TwelveClose, RoomLib_TwelveEffectNop0,
+    RoomLib_TwelveEffectNop1, TwelvePlant, TwelveSpawn, TwelveRegister, TwelveStart, TwelveClose,
+    RoomLib_TwelveEffectNop0,
 };
 
 void RoomLib_TwelveEffectReset(void)

@@ -1,6 +1,7 @@
 // What loading a room resets of the slot-script classes' statics: the
 // per-table resets on installation and the motion module's per-room
 // reset, both through the registry.
+#include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_glow_orb.h"
 #include "game/rooms/room_ground_eruption.h"
@@ -73,23 +74,48 @@ TEST_F(SlotClassResets, InstallingEachTableClearsExactlyItsOwnStatics)
         std::vector<Span> own;
     };
     const std::vector<Case> cases = {
-        {"twelve elements", 167, 11, 0x801931B0,
+        {"twelve elements",
+         167,
+         11,
+         0x801931B0,
          {Of(RoomLib_TwelveEffectPrimaryPacket), Of(RoomLib_TwelveEffectSecondaryPacket)}},
-        {"orbit set", 186, 36, 0x80194214,
+        {"orbit set",
+         186,
+         36,
+         0x80194214,
          {Of(g_RoomOrbitSpritePacket), Of(g_RoomOrbitParticlePacket), Of(g_RoomOrbitBurstPacket),
           Of(g_RoomOrbitShadowPacket)}},
-        {"ground eruption", 141, 37, 0x80192040,
+        {"ground eruption",
+         141,
+         37,
+         0x80192040,
          {Of(g_RoomEruptionGlowPacket), Of(g_RoomEruptionDebrisPacket),
           Of(g_RoomEruptionShadowPacket), Of(g_RoomEruptionRingPacket)}},
-        {"falling burst", 137, 40, 0x80190E84,
+        {"falling burst",
+         137,
+         40,
+         0x80190E84,
          {Of(g_RoomFallingBurstShadow), Of(g_RoomFallingBurstShimmer), Of(g_RoomFallingBurstSprite),
           Of(g_RoomFallingBurstPulse), Of(g_RoomFallingBurstParticle)}},
         {"paired glow", 107, 35, 0x801935DC, {Of(g_RoomPairedGlowPacket__paired)}},
-        {"three-particle", 65, 10, 0x80190024,
+        {"three-particle",
+         65,
+         10,
+         0x80190024,
          {Of(RoomLib_ThreeParticlePacket), Of(RoomLib_ThreeParticleFloorPacket)}},
-        {"glow orb", 34, 8, 0x8018FF7C,
+        {"glow orb",
+         34,
+         8,
+         0x8018FF7C,
          {Of(g_RoomGlowOrbOwner), Of(g_RoomGlowOrbAxes), Of(g_RoomGlowOrbOrigin),
           Of(g_RoomGlowOrbSprite), Of(g_RoomGlowOrbFlashSprite)}},
+        {"effect sequence",
+         49,
+         14,
+         0x80192BCC,
+         {Of(g_EffectSequenceModel), Of(g_EffectSequenceGlowSprite),
+          Of(g_EffectSequenceGlowSpriteSecondary), Of(g_EffectSequenceFinalGlowSprite),
+          Of(g_EffectSequenceSparkleSprite)}},
         // The motion module's statics belong to its rooms' own reset.
         {"motion", 75, 12, 0x80193F74, {}},
     };
@@ -116,9 +142,8 @@ TEST_F(SlotClassResets, TheMotionRoomsResetItsGlyphsAndTrailsOnEveryLoad)
         int room;
         bool clears;
     };
-    const Case cases[] = {{75, true},  {80, true},   {82, true}, {419, true},
-                          {420, true}, {74, false},  {81, false}, {418, false},
-                          {186, false}};
+    const Case cases[] = {{75, true},  {80, true},  {82, true},   {419, true}, {420, true},
+                          {74, false}, {81, false}, {418, false}, {186, false}};
     for (const Case &c : cases) {
         Dirty(MotionState());
         SceneRoom_ResetRoomOverlayState(c.room);

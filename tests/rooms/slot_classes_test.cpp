@@ -7,6 +7,7 @@
 #include "game/effects/fx_script.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/render/actor_shadow.h"
+#include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_glow_orb.h"
@@ -84,10 +85,7 @@ class SlotClasses : public fxtest::EffectsTest
         g_FloorPolygonVertices = floor_.data();
         g_FloorPolygonVertexCount = int32_t(floor_.size() / 2);
     }
-    void PlacePlayer(int32_t x, int32_t z)
-    {
-        player_.actor.position = Vector{U(x), 0, U(z), 0};
-    }
+    void PlacePlayer(int32_t x, int32_t z) { player_.actor.position = Vector{U(x), 0, U(z), 0}; }
     int Spawn(const PmClass *cls, FieldActor *owner, std::initializer_list<int64_t> vars = {})
     {
         g_PmCmdHandlerArray[20] = cls;
@@ -260,7 +258,8 @@ TEST_F(SlotClasses, TwelveElementsOffTheFloorVanishForGoodAndFloorGlowsRequestSt
     // A floor that ends 250 units ahead (-z is ahead): the line runs
     // along -z, so elements pass its edge and are gone even later.
     SetFloor({U(-2000), U(-250), U(2000), U(-250), U(2000), U(2000), U(-2000), U(2000)});
-    const int s = Spawn(&g_RoomTwelveElementHandlers, &owner_.actor, {20, 120, 0, 100, 0, 64, 4096});
+    const int s =
+        Spawn(&g_RoomTwelveElementHandlers, &owner_.actor, {20, 120, 0, 100, 0, 64, 4096});
     for (int f = 0; f < 15 + 40; ++f)
         Frame(s);
     auto *e = Data<RoomTwelveElements>(s, 1);
@@ -276,7 +275,8 @@ TEST_F(SlotClasses, TwelveElementsOffTheFloorVanishForGoodAndFloorGlowsRequestSt
     // The player on the line: one strike, then nothing for 40 frames.
     SetFloor(Square(5000));
     PlacePlayer(0, -300);
-    const int t = Spawn(&g_RoomTwelveElementHandlers, &owner_.actor, {10, 120, 0, 100, 0, 64, 4096});
+    const int t =
+        Spawn(&g_RoomTwelveElementHandlers, &owner_.actor, {10, 120, 0, 100, 0, 64, 4096});
     std::vector<int> strikes;
     Struck();
     for (int f = 1; f <= 80; ++f) {
@@ -452,8 +452,8 @@ TEST_F(SlotClasses, ThreeParticleKeepLifeDecidesHowAClumpOffTheFloorFades)
     SetFloor({U(-5000), U(-5000), U(5000), U(-5000), U(5000), U(100), U(-5000), U(100)});
     for (const int keep : {0, 1}) {
         SCOPED_TRACE(keep);
-        const int s = Spawn(&g_RoomThreeParticleHandlers, &owner_.actor,
-                            {2560, 0, 100, 300, keep, 0, 30});
+        const int s =
+            Spawn(&g_RoomThreeParticleHandlers, &owner_.actor, {2560, 0, 100, 300, keep, 0, 30});
         for (int f = 0; f < 42; ++f)
             Frame(s);
         auto *t = Data<RoomThreeTriplet>(s, 1);
@@ -561,6 +561,58 @@ TEST_F(SlotClasses, MotionFreezesWhileItsOwnerIdlesAndSparklesComeInSixThenThree
     owner_.actor.action = 2;
     Frame(t);
     EXPECT_EQ(Script(t)->slots[1].age, age + 1);
+}
+
+TEST_F(SlotClasses, EffectSequenceModeOneGlowsGoDarkOnTheirCountdowns)
+{
+    const int s = Spawn(&g_RoomEffectSequenceHandlers, &owner_.actor, {1});
+    std::vector<std::pair<int, int>> dark; // joint, updates until invisible
+    std::vector<bool> seen(FIELDFX_SCRIPT_SLOTS);
+    for (int f = 1; f <= 100; ++f) {
+        Frame(s);
+        FieldFxScriptInstance *i = Script(s);
+        for (int k = 0; k < FIELDFX_SCRIPT_SLOTS; ++k) {
+            const FieldFxScriptSlot &slot = i->slots[k];
+            if (slot.state != FXSLOT_LIVE || slot.type != 1 || seen[k]) continue;
+            const auto *g = reinterpret_cast<const RoomSequenceGlow *>(i->data + slot.offset);
+            if (!g->visible) {
+                seen[k] = true;
+                dark.push_back({g->joint, slot.age});
+            }
+        }
+    }
+    std::sort(dark.begin(), dark.end());
+    const std::vector<std::pair<int, int>> expected = {{5, 20}, {5, 40}, {5, 80},
+                                                       {6, 20}, {6, 40}, {6, 80}};
+    EXPECT_EQ(dark, expected);
+    EXPECT_EQ(LiveOf(s, 1), 6) << "dark glows keep their slots";
+    EXPECT_EQ(State(s), PM_RUNNING);
+}
+
+TEST_F(SlotClasses, EffectSequenceModesTwoAndSixAndItsStop)
+{
+    const int s = Spawn(&g_RoomEffectSequenceHandlers, &owner_.actor, {2});
+    Frame(s);
+    Frame(s);
+    std::vector<int> bases;
+    for (int n = 0; n < 8; ++n)
+        if (auto *g = Data<RoomSequenceGlow>(s, 4, n)) bases.push_back(g->base_scale);
+    std::sort(bases.begin(), bases.end());
+    EXPECT_EQ(bases, (std::vector<int>{100, 200, 300, 300, 500, 600, 700, 800}));
+    EXPECT_EQ(LiveOf(s, 6), 6);
+    EXPECT_EQ(LiveOf(s, 5), 1);
+    // Stopping it touches neither the owner's hold count nor its trigger.
+    owner_.enemy.flags = 0x01000000u;
+    Pm_Stop(s, nullptr, 1);
+    EXPECT_EQ(owner_.enemy.flags, 0x01000000u);
+    EXPECT_EQ(owner_.enemy.attacks[0].state, 2);
+
+    // An unknown mode starts nothing, and the empty instance stays.
+    const int t = Spawn(&g_RoomEffectSequenceHandlers, &owner_.actor, {6});
+    for (int f = 0; f < 5; ++f)
+        Frame(t);
+    EXPECT_EQ(Script(t)->script.live, 0);
+    EXPECT_EQ(State(t), PM_RUNNING);
 }
 
 } // namespace

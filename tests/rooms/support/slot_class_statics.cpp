@@ -1,5 +1,6 @@
 #include "slot_class_statics.h"
 
+#include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_glow_orb.h"
 #include "game/rooms/room_ground_eruption.h"
@@ -22,6 +23,7 @@ void ResetSlotClassStatics()
     RoomLib_ThreeParticleReset();
     RoomEffect_GlowOrbReset();
     RoomEffect_MotionReset();
+    RoomEffect_EffectSequenceReset();
 }
 
 } // namespace roomtest
