@@ -88,8 +88,8 @@ void Configure(PmInstance *instance, FieldFxScriptSlot *slot, void *)
     static constexpr int kMode1Frames[6] = {80, 80, 40, 40, 20, 20};
     static constexpr int kMode2Scales[8] = {800, 700, 600, 500, 300, 300, 200, 100};
     static constexpr int kMode3Joints[16] = {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 0, 2, 4, 6, 8};
-    static constexpr int kMode4Joints[23] = {2,  4,  6,  8,  10, 12, 14, 16, 17, 18, 20, 22,
-                                             4,  6,  8,  10, 12, 14, 16, 17, 18, 20, 21};
+    static constexpr int kMode4Joints[23] = {2, 4, 6, 8,  10, 12, 14, 16, 17, 18, 20, 22,
+                                             4, 6, 8, 10, 12, 14, 16, 17, 18, 20, 21};
     static constexpr int kMode5Scales[8] = {1000, 800, 600, 500, 400, 300, 200, 100};
     const int age = slot->age;
     switch (instance->arg_a) {
@@ -356,8 +356,8 @@ void Colour(FieldFxGlowSprite *rec, const RoomSequenceGlow *g, bool amber)
                       uint32_t(g->ramp_time));
 }
 
-void FloorGlow(FieldFxGlowSprite *rec, const RoomSequenceGlow *g, int sx, int sy, int sz,
-               int32_t x, int32_t y, int32_t z)
+void FloorGlow(FieldFxGlowSprite *rec, const RoomSequenceGlow *g, int sx, int sy, int sz, int32_t x,
+               int32_t y, int32_t z)
 {
     rec->cell = 8;
     Draw(rec, sx, sy, sz, x, y, z, g->intensity / 4, 0, RoomFx_RotX(1024));
@@ -475,14 +475,19 @@ void DrawScaledEffect(PmInstance *, FieldFxScriptSlot *, void *data)
 }
 
 const FieldFxSlotHandler g_RoomEffectSequenceInitList[] = {
-    InitSprites, InitVariant38, InitVariant38Pulse, InitVariant290, InitVariantD, Nop,
-    SpawnDriftingEffect, FieldFx_ListEnd()};
+    InitSprites,  InitVariant38, InitVariant38Pulse,  InitVariant290,
+    InitVariantD, Nop,           SpawnDriftingEffect, FieldFx_ListEnd()};
 const FieldFxSlotHandler g_RoomEffectSequenceDrawList[] = {
     Nop,          DrawVariant38,  DrawVariant38Pulse, DrawVariant290,
     DrawVariantD, DrawEffectGlow, DrawScaledEffect,   FieldFx_ListEnd()};
-const FieldFxSlotHandler g_RoomEffectSequenceUpdateList[] = {
-    Configure, UpdatePairedSprite, UpdatePairedSpriteBurst, UpdateSparkleHeight,
-    UpdateTransformedSparkle, Nop, UpdateDriftingEffect, FieldFx_ListEnd()};
+const FieldFxSlotHandler g_RoomEffectSequenceUpdateList[] = {Configure,
+                                                             UpdatePairedSprite,
+                                                             UpdatePairedSpriteBurst,
+                                                             UpdateSparkleHeight,
+                                                             UpdateTransformedSparkle,
+                                                             Nop,
+                                                             UpdateDriftingEffect,
+                                                             FieldFx_ListEnd()};
 constexpr uint16_t g_RoomEffectSequenceSizes[] = {48, 56, 56, 56, 56, 56, 56, 0xFFFF};
 static_assert(sizeof(Context) <= 48 && sizeof(RoomSequenceGlow) <= 56);
 

@@ -7,6 +7,7 @@
 
 // The headers of the room modules whose tables are listed.
 #include "game/rooms/room_actors.h"
+#include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_floor_walker.h"

@@ -1,6 +1,7 @@
 // What loading a room resets of the slot-script classes' statics: the
 // per-table resets on installation and the motion module's per-room
 // reset, both through the registry.
+#include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_glow_orb.h"
@@ -116,6 +117,14 @@ TEST_F(SlotClassResets, InstallingEachTableClearsExactlyItsOwnStatics)
          {Of(g_EffectSequenceModel), Of(g_EffectSequenceGlowSprite),
           Of(g_EffectSequenceGlowSpriteSecondary), Of(g_EffectSequenceFinalGlowSprite),
           Of(g_EffectSequenceSparkleSprite)}},
+        {"drop field",
+         174,
+         9,
+         0x80196E30,
+         {Of(g_RoomDropFieldModel), Of(g_RoomDropFieldRings), Of(g_RoomDropFieldSpinSprite),
+          Of(g_RoomDropFieldModelSprite), Of(g_RoomDropFieldDoubleSprite),
+          Of(g_RoomDropFieldParticleSprite), Of(g_RoomDropFieldQuadSprite),
+          Of(g_RoomDropFieldDropSprite), Of(g_RoomDropFieldMotionSprite)}},
         // The motion module's statics belong to its rooms' own reset.
         {"motion", 75, 12, 0x80193F74, {}},
     };

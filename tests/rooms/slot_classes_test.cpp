@@ -7,6 +7,7 @@
 #include "game/effects/fx_script.h"
 #include "game/gameplay/enemy_record.h"
 #include "game/render/actor_shadow.h"
+#include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_fx.h"
@@ -145,6 +146,26 @@ class SlotClasses : public fxtest::EffectsTest
                 out.push_back(reinterpret_cast<T *>(i->data + slot.offset));
         return out;
     }
+    // Counts the slots of one type started since the last call, also those
+    // started (and already updated) within the update pass.
+    struct Starts {
+        int type;
+        uint16_t age[FIELDFX_SCRIPT_SLOTS]{};
+        bool live[FIELDFX_SCRIPT_SLOTS]{};
+        int Count(int s)
+        {
+            int n = 0;
+            FieldFxScriptInstance *i = Script(s);
+            for (int k = 0; k < FIELDFX_SCRIPT_SLOTS; ++k) {
+                const FieldFxScriptSlot &slot = i->slots[k];
+                const bool now = slot.state == FXSLOT_LIVE && slot.type == type;
+                n += now && (!live[k] || slot.age < age[k]);
+                live[k] = now;
+                age[k] = slot.age;
+            }
+            return n;
+        }
+    };
     static void ClearFrame()
     {
         fxtest::g_Frame.Clear();
@@ -613,6 +634,82 @@ TEST_F(SlotClasses, EffectSequenceModesTwoAndSixAndItsStop)
         Frame(t);
     EXPECT_EQ(Script(t)->script.live, 0);
     EXPECT_EQ(State(t), PM_RUNNING);
+}
+
+// Variables: 0 shard count selector, 1 radial growth, 2 gravity, 3 radial
+// speed, 4-6 volley yaws, 7 mode, 8 cut age.
+TEST_F(SlotClasses, DropFieldModeZeroFiresThreeVolleysWithTheirYaws)
+{
+    const int s = Spawn(&g_RoomDropFieldHandlers, &owner_.actor, {0, 0, 0, 0, 100, 200, 300, 0});
+    std::vector<int> discs, volleys, yaws;
+    int fountains = 0, closed = -1;
+    for (int f = 1; f <= 400 && closed < 0; ++f) {
+        Frame(s);
+        if (!Fresh<int16_t>(s, 9).empty()) discs.push_back(f);
+        for (const RoomDropVolley *v : Fresh<RoomDropVolley>(s, 8)) {
+            volleys.push_back(f);
+            yaws.push_back(v->yaw);
+            // Drop n shows once its line position passes -651.
+            EXPECT_EQ(v->at[3][2], 360);
+        }
+        fountains += int(Fresh<int16_t>(s, 12).size());
+        if (State(s) == PM_STOP_REQUESTED) closed = f;
+    }
+    // Frame counter 26, 51 and 71 (the call after the counter reads them),
+    // the drops after a wait of 2.
+    EXPECT_EQ(discs, (std::vector<int>{27, 55, 78}));
+    EXPECT_EQ(volleys, (std::vector<int>{30, 58, 81}));
+    EXPECT_EQ(yaws, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(fountains, 1);
+    EXPECT_EQ(closed, 81 + 123) << "the last volley dies in its 122nd update, the controller "
+                                   "the update after";
+}
+
+TEST_F(SlotClasses, DropFieldModeOneCutsTheVolleyIntoOneImpact)
+{
+    struct Case {
+        int64_t mode, selector;
+        int sequencers, shards;
+    };
+    for (const Case &c : {Case{1, 1, 1, 6}, Case{1, 0, 1, 8}, Case{2, 0, 0, 0}}) {
+        SCOPED_TRACE(c.mode * 10 + c.selector);
+        const int s = Spawn(&g_RoomDropFieldHandlers, &owner_.actor,
+                            {c.selector, 0, 40, 20, 0, 0, 0, c.mode, 10});
+        int sequencers = 0, shards = -1;
+        Starts started{1};
+        for (int f = 1; f <= 90; ++f) {
+            Frame(s);
+            sequencers += started.Count(s);
+            if (auto *k = Data<RoomDropShards>(s, 5); k && shards < 0) {
+                shards = k->count;
+                const int step = c.selector ? 680 : 512;
+                for (int i = 0; i < k->count; ++i)
+                    EXPECT_EQ(k->heading[i], i * step + 20) << "one update after its start";
+            }
+        }
+        EXPECT_EQ(sequencers, c.sequencers);
+        EXPECT_EQ(std::max(shards, 0), c.shards);
+        Pm_Stop(s, nullptr, 1);
+        MakeOwner();
+    }
+}
+
+TEST_F(SlotClasses, DropFieldShardLeavingFloorAndPolygonAtOnceLeavesFourPuffs)
+{
+    // The floor height above the impact and a polygon far from it: every
+    // shard's first step leaves both.
+    SetFloor({U(3000), U(3000), U(3100), U(3000), U(3100), U(3100), U(3000), U(3100)});
+    g_RoomFloorY = -1000;
+    const int s = Spawn(&g_RoomDropFieldHandlers, &owner_.actor, {1, 0, 0, 4096, 0, 0, 0, 1, 0});
+    // The fountain ends in its first update, all its shards gone.
+    Starts puffs{6};
+    int started = 0;
+    for (int f = 1; f <= 60; ++f) {
+        Frame(s);
+        started += puffs.Count(s);
+        EXPECT_EQ(LiveOf(s, 5), 0);
+    }
+    EXPECT_EQ(started, 6 * 4) << "two for leaving the polygon, two for the floor";
 }
 
 } // namespace

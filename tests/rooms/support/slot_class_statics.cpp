@@ -1,5 +1,6 @@
 #include "slot_class_statics.h"
 
+#include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
 #include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_glow_orb.h"
@@ -24,6 +25,7 @@ void ResetSlotClassStatics()
     RoomEffect_GlowOrbReset();
     RoomEffect_MotionReset();
     RoomEffect_EffectSequenceReset();
+    RoomEffect_DropFieldReset();
 }
 
 } // namespace roomtest
