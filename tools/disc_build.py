@@ -47,6 +47,7 @@ import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
 import room_tour  # registers the registry tours
+import room_fx_classes  # noqa: F401  registers the slot-script class fixtures
 import room_fx_controllers  # noqa: F401  registers the controller fixture
 import credits_build  # noqa: F401  registers the credits fixture
 import room_show  # noqa: F401  registers the screen tour

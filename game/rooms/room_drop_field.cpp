@@ -254,10 +254,10 @@ void InitBeamPair(PmInstance *instance, FieldFxScriptSlot *, void *data)
     d->joint5 = RoomFx_Joint(instance->owner, 5);
     d->size = 1200;
     d->intensity = 255;
-    g_RoomDropFieldBeams[0] = FieldFxRing{g_RoomDropFieldBeamImages[0], {0, 0, 0},
-                                          {250, 250, 120}, 16, 3200, 1400, -500, 128};
-    g_RoomDropFieldBeams[1] = FieldFxRing{g_RoomDropFieldBeamImages[1], {250, 250, 120},
-                                          {255, 255, 255}, 16, 1400, 0, -500, 128};
+    g_RoomDropFieldBeams[0] = FieldFxRing{
+        g_RoomDropFieldBeamImages[0], {0, 0, 0}, {250, 250, 120}, 16, 3200, 1400, -500, 128};
+    g_RoomDropFieldBeams[1] = FieldFxRing{
+        g_RoomDropFieldBeamImages[1], {250, 250, 120}, {255, 255, 255}, 16, 1400, 0, -500, 128};
     for (FieldFxRing &r : g_RoomDropFieldBeams)
         FieldFx_BuildRingGeometry(&r);
 }
@@ -455,10 +455,10 @@ void InitRingPair(PmInstance *, FieldFxScriptSlot *, void *data)
     auto *r = static_cast<RingPair *>(data);
     r->size = 10;
     r->intensity = 255;
-    g_RoomDropFieldRings[0] = FieldFxRing{g_RoomDropFieldRingImages[0], {0, 0, 0},
-                                          {120, 100, 30}, 16, 1700, 1300, 0, 255};
-    g_RoomDropFieldRings[1] = FieldFxRing{g_RoomDropFieldRingImages[1], {120, 100, 30},
-                                          {0, 0, 0}, 16, 1300, 550, 0, 255};
+    g_RoomDropFieldRings[0] = FieldFxRing{
+        g_RoomDropFieldRingImages[0], {0, 0, 0}, {120, 100, 30}, 16, 1700, 1300, 0, 255};
+    g_RoomDropFieldRings[1] =
+        FieldFxRing{g_RoomDropFieldRingImages[1], {120, 100, 30}, {0, 0, 0}, 16, 1300, 550, 0, 255};
     for (FieldFxRing &ring : g_RoomDropFieldRings)
         FieldFx_BuildRingGeometry(&ring);
 }
@@ -480,9 +480,9 @@ void DrawRingPair(PmInstance *, FieldFxScriptSlot *, void *data)
     FieldFx_SetSpriteBlendMode(2);
     Matrix upright = kIdentity;
     RotMatrixY(1024, &upright);
-    const Matrix placed[2] = {RoomFx_Scaled(upright, r->size, r->size, r->size),
-                              RoomFx_Scaled(RoomFx_RotX(1024), 2 * r->size, 2 * r->size,
-                                            2 * r->size)};
+    const Matrix placed[2] = {
+        RoomFx_Scaled(upright, r->size, r->size, r->size),
+        RoomFx_Scaled(RoomFx_RotX(1024), 2 * r->size, 2 * r->size, 2 * r->size)};
     for (const Matrix &base : placed)
         for (FieldFxRing &ring : g_RoomDropFieldRings) {
             ring.intensity = uint16_t(r->intensity);
@@ -624,19 +624,33 @@ void DrawModelSprite(PmInstance *, FieldFxScriptSlot *, void *data)
            p->intensity);
 }
 
-const FieldFxSlotHandler g_RoomDropFieldSpawnData[] = {
-    DropFieldInit,   Nop,          InitSpinSprite,  InitDoubleSprite, InitRingPair,
-    InitStagedMotion, InitModelSprite, Nop,         InitDropField,    InitBeamPair,
-    InitQuadSprites, Nop,          InitEightParticles, FieldFx_ListEnd()};
-const FieldFxSlotHandler g_RoomDropFieldDrawList[] = {
-    Nop,             Nop,          DrawSpinSprite,  DrawDoubleSprite, DrawRingPair,
-    DrawStagedMotion, DrawModelSprite, Nop,         DrawDropField,    DrawBeamPair,
-    DrawQuadSprites, Nop,          DrawEightParticles, FieldFx_ListEnd()};
+const FieldFxSlotHandler g_RoomDropFieldSpawnData[] = {DropFieldInit,      Nop,
+                                                       InitSpinSprite,     InitDoubleSprite,
+                                                       InitRingPair,       InitStagedMotion,
+                                                       InitModelSprite,    Nop,
+                                                       InitDropField,      InitBeamPair,
+                                                       InitQuadSprites,    Nop,
+                                                       InitEightParticles, FieldFx_ListEnd()};
+const FieldFxSlotHandler g_RoomDropFieldDrawList[] = {Nop,
+                                                      Nop,
+                                                      DrawSpinSprite,
+                                                      DrawDoubleSprite,
+                                                      DrawRingPair,
+                                                      DrawStagedMotion,
+                                                      DrawModelSprite,
+                                                      Nop,
+                                                      DrawDropField,
+                                                      DrawBeamPair,
+                                                      DrawQuadSprites,
+                                                      Nop,
+                                                      DrawEightParticles,
+                                                      FieldFx_ListEnd()};
 const FieldFxSlotHandler g_RoomDropFieldUpdateList[] = {
-    DropFieldTick,   UpdateStageSpawn, UpdateSpinSprite, UpdateDoubleSprite, UpdateRingPair,
-    UpdateStagedMotion, UpdateModelSprite, Nop,       UpdateDropField,    UpdateBeamPair,
-    UpdateQuadSprites, Nop,             UpdateEightParticles, FieldFx_ListEnd()};
-constexpr uint16_t g_RoomDropFieldSpawnScript[] = {96, 8,   24, 24, 24,  240, 20,
+    DropFieldTick,        UpdateStageSpawn,   UpdateSpinSprite,  UpdateDoubleSprite,
+    UpdateRingPair,       UpdateStagedMotion, UpdateModelSprite, Nop,
+    UpdateDropField,      UpdateBeamPair,     UpdateQuadSprites, Nop,
+    UpdateEightParticles, FieldFx_ListEnd()};
+constexpr uint16_t g_RoomDropFieldSpawnScript[] = {96, 8,   24, 24,  24, 240, 20,
                                                    4,  392, 56, 132, 96, 188, 0xFFFF};
 static_assert(sizeof(Context) <= 96 && sizeof(Point) <= 8 && sizeof(Flash) <= 24 &&
               sizeof(Splash) <= 24 && sizeof(RingPair) <= 24 && sizeof(RoomDropShards) <= 240 &&

@@ -46,8 +46,8 @@ struct RoomDropShards {
     int32_t radius[8]; // 4096 = one unit
     uint8_t state[8];  // 1 flying, 0 gone, 2..20 landed and counting
     int16_t intensity[8];
-    int32_t vertical;  // 16.16
-    int32_t radial;    // 4096 = one unit
+    int32_t vertical; // 16.16
+    int32_t radial;   // 4096 = one unit
     int16_t count, overall, left;
 };
 
