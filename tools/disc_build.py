@@ -48,6 +48,7 @@ import room_travel  # noqa: F401  registers the travel-map fixtures
 import room_save  # noqa: F401  registers the save-dialog fixture
 import room_battle  # noqa: F401  registers the battle fixtures
 import room_tour  # registers the registry tours
+import room_fx_classes  # noqa: F401  registers the slot-script class fixtures
 import room_fx_controllers  # noqa: F401  registers the controller fixture
 import room_fx_stock  # noqa: F401  registers the stock effects fixture
 import credits_build  # noqa: F401  registers the credits fixture

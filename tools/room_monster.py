@@ -106,3 +106,42 @@ class Probe:
                .op(GET_FIELD, FIELD_HOLD, v(6)).op('eval', GT, t, v(6), v(4))
                .op('jump_if_zero', t, dead).op('assign', v(4), v(6)).label(dead))
         return script.op(GET_FIELD, FIELD_TRIGGER, v(5)).op(GET_FIELD, FIELD_HOLD, v(6))
+
+
+def self_test():
+    """take_record's script: the record first (effects read it to hold the
+    monster), then its hit points, then action 2; the script goes on after
+    it."""
+    failed = 0
+    for hp in (RECORD_HP, 7):
+        script = rb.Script()
+        if take_record(script, hp) is not script:
+            print('take_record(hp=%d) does not hand back its script' % hp)
+            failed += 1
+        script.op('wait', 0)
+        want = [(TAKE_RECORD, ()), (SET_FIELD, (FIELD_HP, hp)), (SET_ACTION, (2,)),
+                (rb.OP['wait'], (0,))]
+        if script.items != want:
+            print('take_record(hp=%d): %r, want %r' % (hp, script.items, want))
+            failed += 1
+        code = script.assemble()
+        words = struct.unpack('<%dI' % (len(code) // 4), code)
+        # Opcode and operand count of each instruction, in order.
+        heads, at = [], 0
+        while at < len(words):
+            heads.append((words[at] & 0x1FFF, (words[at] >> 13) & 0xF))
+            at += 2 + heads[-1][1]
+        if heads != [(TAKE_RECORD, 0), (SET_FIELD, 2), (SET_ACTION, 1), (rb.OP['wait'], 1)]:
+            print('take_record(hp=%d) assembles to %r' % (hp, heads))
+            failed += 1
+        if words[2 + 2 + 1] != hp:
+            print('take_record(hp=%d) sets hit points %d' % (hp, words[5]))
+            failed += 1
+    return failed
+
+
+if __name__ == '__main__':
+    import sys
+    if sys.argv[1:] == ['--self-test']:
+        sys.exit(self_test())
+    sys.exit('usage: room_monster.py --self-test')

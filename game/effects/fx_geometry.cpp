@@ -63,9 +63,9 @@ int32_t EdgeSide(int32_t ex, int32_t ez, int32_t px, int32_t pz)
     return int32_t((int64_t(ez) * px - int64_t(ex) * pz) >> 12);
 }
 
-// Joint `joint` of the actor: joint 0 past the model's last joint; without
-// joint matrices an unturned matrix at the actor's position.
-Matrix JointMatrix(const FieldActor *actor, int joint)
+} // namespace
+
+Matrix FieldFx_JointMatrix(const FieldActor *actor, int joint)
 {
     const Matrix *bones = actor->render.bones;
     if (bones) {
@@ -81,12 +81,10 @@ Matrix JointMatrix(const FieldActor *actor, int joint)
     return m;
 }
 
-} // namespace
-
 void FieldFx_TransformMatrixPoint(const FieldActor *actor, int joint, const SVector *point,
                                   int16_t out[3])
 {
-    const Matrix m = JointMatrix(actor, joint);
+    const Matrix m = FieldFx_JointMatrix(actor, joint);
     int16_t r[3];
     Rotate(&m, point, r);
     for (int i = 0; i < 3; ++i)
@@ -97,7 +95,7 @@ void FieldFx_TransformMatrixPoint(const FieldActor *actor, int joint, const SVec
 
 void FieldFx_GetTransformLookAngles(const FieldActor *actor, int joint, int16_t out[3])
 {
-    const Matrix m = JointMatrix(actor, joint);
+    const Matrix m = FieldFx_JointMatrix(actor, joint);
     const SVector axis = {0, 0, -16384, 0};
     int16_t to[3];
     Rotate(&m, &axis, to);

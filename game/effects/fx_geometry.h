@@ -10,6 +10,9 @@
 
 struct FieldActor;
 
+/// Joint `joint` of the actor: joint 0 past the model's last joint; without
+/// joint matrices an unturned matrix at the actor's position.
+Matrix FieldFx_JointMatrix(const FieldActor *actor, int joint);
 /// out = joint translation + (joint rotation x point) >> 12; the GTE keeps
 /// the joint rotation with zero translation. A joint past the model's last
 /// reads joint 0; an actor without joint matrices reads its position

@@ -7,10 +7,20 @@
 
 // The headers of the room modules whose tables are listed.
 #include "game/rooms/room_actors.h"
+#include "game/rooms/room_drop_field.h"
+#include "game/rooms/room_effect_sequence.h"
+#include "game/rooms/room_falling_burst.h"
 #include "game/rooms/room_floor_walker.h"
+#include "game/rooms/room_glow_orb.h"
 #include "game/rooms/room_grab.h"
 #include "game/rooms/room_grab_programs.h"
+#include "game/rooms/room_ground_eruption.h"
 #include "game/rooms/room_mirror.h"
+#include "game/rooms/room_motion.h"
+#include "game/rooms/room_orbit_set.h"
+#include "game/rooms/room_paired_glow.h"
+#include "game/rooms/room_three_particle.h"
+#include "game/rooms/room_twelve.h"
 #include "game/rooms/room_window.h"
 
 namespace

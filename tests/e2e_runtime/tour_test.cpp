@@ -1,5 +1,6 @@
-// A new game touring every room that names an actor-controller, mirror,
-// window or grab module: each room is loaded through the registry, every
+// New games touring every room that names a module of the listed slots
+// (the actor controllers, mirror, window and grab modules; the slot-script
+// classes): each room is loaded through the registry, every
 // listed module is created and commanded, and a slot only the previous room
 // installed is gone. Judged by the script variables the rooms count into
 // and the facts the disc builder wrote.
@@ -20,15 +21,19 @@ constexpr int kCreated = 300, kRefused = 301, kForeign = 302, kVisited = 303, kE
 constexpr int kStep = 30;      // vblanks per control point
 constexpr int kFrames = 20000; // the run's limit: far past 136 rooms
 
-TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
+// Tours the rooms of `slots`; checks what every room counted against the
+// facts and returns the facts.
+json Tour(const std::string &name, const std::string &slots)
 {
-    const std::string d = vqtest::NewTempDir("tour");
-    const std::string disc = vqtest::BuildDisc(
-        d + "/t", "--boot --format iso --fixture tour --tour-slots 69,70,72-75,77-79");
-    ASSERT_FALSE(disc.empty());
+    const std::string d = vqtest::NewTempDir(name);
+    const std::string disc =
+        vqtest::BuildDisc(d + "/t", "--boot --format iso --fixture tour --tour-slots " + slots);
+    EXPECT_FALSE(disc.empty());
+    if (disc.empty()) return json();
     const json facts = json::parse(vqtest::ReadFile(d + "/t.fixture.json"));
     vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, kFrames), d + "/err.txt");
-    ASSERT_TRUE(run.Started());
+    EXPECT_TRUE(run.Started());
+    if (!run.Started()) return json();
 
     json line, ended;
     while (run.Next(&line) && line["event"] == "control") {
@@ -40,16 +45,35 @@ TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
     }
     run.Kill();
     run.Wait();
-    ASSERT_FALSE(ended.is_null()) << "the tour never reached its last room: "
+    EXPECT_FALSE(ended.is_null()) << "the tour never reached its last room: "
                                   << vqtest::ReadFile(d + "/err.txt") << line.dump();
+    if (ended.is_null()) return json();
     const json &v = ended["script_variables"];
     EXPECT_EQ(v[kVisited], facts["rooms"]);
     EXPECT_EQ(v[kCreated], facts["triples"]);
     EXPECT_EQ(v[kRefused], 0);
     EXPECT_EQ(v[kForeign], facts["foreign"]);
     EXPECT_EQ(ended["scene"], facts["last_scene"]);
+    return facts;
+}
+
+TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
+{
+    const json facts = Tour("tour", "69,70,72-75,77-79");
+    ASSERT_FALSE(facts.is_null());
     EXPECT_EQ(facts["rooms"], 136);
     EXPECT_EQ(facts["triples"], 290);
+}
+
+// The rooms of the slot-script classes: glow orb, drop field,
+// three-particle, twelve elements, motion, effect sequence, paired glow,
+// orbit set, ground eruption and falling burst.
+TEST(RegistryTour, EveryRoomOfTheSlotScriptClassesLoadsAndCreatesThem)
+{
+    const json facts = Tour("tour-classes", "8-12,14,35-37,40");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 62);
+    EXPECT_EQ(facts["triples"], 72);
 }
 
 } // namespace
