@@ -116,7 +116,8 @@ function(vq_test_area label)
   string(REPLACE ";" "\\n" env "${env}")
   vq_shared_objects(vq_test_common ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/scoped_env.cpp
-    ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp)
+    ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp
+    ${CMAKE_SOURCE_DIR}/tests/common/child_process.cpp LINK GTest::gtest)
   target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
   target_link_libraries(${exe} PRIVATE vq_test_common)
   target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")

@@ -22,23 +22,23 @@ std::string MakeFolder(const fs::path &parent, const std::string &tag)
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
+} // namespace
+
 // One folder per test process for the folders that live until exit; kept on
 // the heap so it outlives the static destructors that run before atexit ones.
-const fs::path &ProcessRoot()
+const std::string &ProcessTempRoot()
 {
-    static const fs::path *s_root = [] {
-        auto *root =
-            new fs::path(MakeFolder(fs::temp_directory_path(), "test-" + std::to_string(getpid())));
+    static const std::string *s_root = [] {
+        auto *root = new std::string(
+            MakeFolder(fs::temp_directory_path(), "test-" + std::to_string(getpid())));
         std::atexit([] {
             std::error_code ec;
-            fs::remove_all(ProcessRoot(), ec);
+            fs::remove_all(ProcessTempRoot(), ec);
         });
         return root;
     }();
     return *s_root;
 }
-
-} // namespace
 
 TempDir::TempDir(const std::string &tag) : path_(MakeFolder(fs::temp_directory_path(), tag)) {}
 
@@ -50,7 +50,7 @@ TempDir::~TempDir()
 
 std::string NewTempDir(const std::string &tag)
 {
-    return MakeFolder(ProcessRoot(), tag);
+    return MakeFolder(ProcessTempRoot(), tag);
 }
 
 } // namespace vqtest

@@ -29,4 +29,8 @@ class TempDir
 /// that hand paths to child processes or keep them across fixtures.
 std::string NewTempDir(const std::string &tag);
 
+/// The folder of this test program that holds NewTempDir's folders, made on
+/// first use and removed at exit.
+const std::string &ProcessTempRoot();
+
 } // namespace vqtest

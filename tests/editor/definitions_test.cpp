@@ -7,6 +7,7 @@
 #include "editor/core/definitions.h"
 #include "editor/core/equipment.h"
 #include "support/editor_fixtures.h"
+#include "child_process.h"
 #include "temp_dir.h"
 
 using namespace editor;
@@ -161,7 +162,7 @@ TEST(Definitions, Accepted)
 TEST(Definitions, SizeLimit)
 {
     // The pack that loads stays installed: keep it out of this process.
-    editor_test::RunInChildProcess([] {
+    vqtest::RunInChildProcess([] {
         vqtest::TempDir tmp("editor");
         const std::filesystem::path dir = tmp.path();
         std::string body = "{\"format_version\":1}";
@@ -186,7 +187,7 @@ TEST(Definitions, SizeLimit)
 
 TEST(Definitions, InstalledPackComesFirst)
 {
-    editor_test::RunInChildProcess([] {
+    vqtest::RunInChildProcess([] {
         vqtest::TempDir tmp("editor");
         const std::filesystem::path dir = tmp.path();
         {

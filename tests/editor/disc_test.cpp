@@ -60,6 +60,7 @@ TEST(Disc, SameDataFromIsoAndRawImages)
         EXPECT_EQ(d.level_max_hp, all[0].level_max_hp);
     }
 
+    GameDataGuard kept;
     Result<disc::GameDataRef> loaded = disc::load_disc(dir / "game.iso");
     ASSERT_TRUE(loaded.ok());
     EXPECT_EQ(disc::game_data(), *loaded);

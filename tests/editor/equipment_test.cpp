@@ -11,22 +11,6 @@
 using namespace editor;
 using namespace editor_test;
 
-namespace
-{
-
-disc::GameDataRef ToolGameData()
-{
-    vqtest::TempDir tmp("editor");
-    const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
-    std::vector<uint8_t> pack = ReadFile(dir / "pack.bin");
-    Result<disc::GameData> data = disc::GameData::from_resident_pack("pack.bin", pack);
-    EXPECT_TRUE(data.ok()) << data.error().full();
-    return data ? std::make_shared<const disc::GameData>(*data) : nullptr;
-}
-
-} // namespace
-
 TEST(Equipment, ParseWriteIsLossless)
 {
     std::array<uint8_t, 32> bytes;
@@ -78,7 +62,7 @@ TEST(Equipment, SetModAt)
 TEST(Equipment, TemplatesWithoutDiscOrPack)
 {
     VQ_REQUIRE_NO_PACK();
-    disc::set_game_data(nullptr);
+    GameDataGuard noDisc(nullptr);
     EquipmentRecord m84f = EquipmentRecord::from_item_template(5, 68);
     EXPECT_EQ(m84f.index, 5u);
     EXPECT_EQ(m84f.item_id, 68);
@@ -110,7 +94,7 @@ TEST(Equipment, TemplatesWithoutDiscOrPack)
 TEST(Equipment, TemplatesFromDisc)
 {
     VQ_REQUIRE_NO_PACK();
-    disc::set_game_data(ToolGameData());
+    GameDataGuard data(ToolGameData());
     EquipmentRecord rec = EquipmentRecord::from_item_template(2, 68);
     EXPECT_EQ(rec.tail_capacity, 10); // the disc's 12 is lowered
     EXPECT_EQ(rec.base_stats, (std::array<uint8_t, 3>{68, 69, 70}));
@@ -118,7 +102,6 @@ TEST(Equipment, TemplatesFromDisc)
     auto [icon, kind] = EquipmentRecord::icon_and_kind_for(150);
     EXPECT_EQ(icon, 0x50 + 150 % 16);
     EXPECT_EQ(kind, 9);
-    disc::set_game_data(nullptr);
 }
 
 TEST(Equipment, JsonRoundTripAndRefusals)

@@ -52,17 +52,6 @@ std::vector<uint8_t> SaveWithHpMaxUpArmor(uint16_t growth, uint16_t maxHp)
     return b;
 }
 
-disc::GameDataRef ToolGameData()
-{
-    vqtest::TempDir tmp("editor");
-    const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
-    Result<disc::GameData> data =
-        disc::GameData::from_resident_pack("pack", ReadFile(dir / "pack.bin"));
-    EXPECT_TRUE(data.ok());
-    return std::make_shared<const disc::GameData>(*data);
-}
-
 } // namespace
 
 TEST(SaveSlot, RefusesShortAndForeignBlocks)
@@ -86,7 +75,7 @@ TEST(SaveSlot, RefusesShortAndForeignBlocks)
 
 TEST(SaveSlot, RandomSavesRoundTripByteForByte)
 {
-    disc::set_game_data(nullptr);
+    GameDataGuard noDisc(nullptr);
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
     RunTool("save_fixture.py", "random '" + dir.string() + "' --count 50 --seed 4913");
@@ -234,7 +223,7 @@ TEST(SaveSlot, BagSizeFollowsItemCapacity)
 
 TEST(SaveSlot, MaximumHpWithoutGameData)
 {
-    disc::set_game_data(nullptr);
+    GameDataGuard noDisc(nullptr);
     struct Case {
         const char *name;
         uint16_t growth;
@@ -264,7 +253,7 @@ TEST(SaveSlot, MaximumHpWithoutGameData)
 
 TEST(SaveSlot, MaximumHpWithGameData)
 {
-    disc::set_game_data(ToolGameData());
+    GameDataGuard data(ToolGameData());
     // The tool's tables: HP(v) = 100 + 5 * min(v / 10, 98), times 23/20 with HP Max Up.
     struct Case {
         const char *name;
@@ -293,12 +282,11 @@ TEST(SaveSlot, MaximumHpWithGameData)
             EXPECT_EQ(U16(out, 0x1C18), c.expectedMax) << c.name;
         }
     }
-    disc::set_game_data(nullptr);
 }
 
 TEST(SaveSlot, CurrentHpAndBattleCopies)
 {
-    disc::set_game_data(nullptr);
+    GameDataGuard noDisc(nullptr);
     std::vector<uint8_t> block = SaveWithHpMaxUpArmor(500, 600);
     PutU16(block, 0x0128, 400);
     block[0x012A] = 10;

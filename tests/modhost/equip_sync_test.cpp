@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/combat_record.h"
 #include "mods/host/vq_equip_sync.h"
 #include "mods/host/vq_hook.h"
@@ -61,7 +62,7 @@ int Lines(const ModhostDir &d)
     return n;
 }
 
-TEST(EquipSync, AGearChangeRebuildsOnceAndKeepsAFilledBag)
+VQ_PROCESS_TEST(EquipSync, AGearChangeRebuildsOnceAndKeepsAFilledBag)
 {
     FakeGame game;
     CombatRecord core = {};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_state.h"
 #include "mods/host/vq_service.h"
@@ -23,7 +24,7 @@ static uint32_t Token(std::vector<uint32_t> letters)
     return token;
 }
 
-TEST(GameApi, RoomNumberReadsTheThreeRoomLetters)
+VQ_PROCESS_TEST(GameApi, RoomNumberReadsTheThreeRoomLetters)
 {
     FakeGame game;
     const struct {
@@ -45,7 +46,7 @@ TEST(GameApi, RoomNumberReadsTheThreeRoomLetters)
     }
 }
 
-TEST(GameApi, NothingBoundMeansNoGame)
+VQ_PROCESS_TEST(GameApi, NothingBoundMeansNoGame)
 {
     EXPECT_EQ(vq_room_number(), -1);
     EXPECT_EQ(vq_player(), nullptr);
@@ -57,7 +58,7 @@ TEST(GameApi, NothingBoundMeansNoGame)
     vq_set_diraz_count(5); // no game to write to, and no fault
 }
 
-TEST(GameApi, DirazCountIsTheLowHalfOfVariable48)
+VQ_PROCESS_TEST(GameApi, DirazCountIsTheLowHalfOfVariable48)
 {
     FakeGame game;
     vq_set_diraz_count(70000);
@@ -69,7 +70,7 @@ TEST(GameApi, DirazCountIsTheLowHalfOfVariable48)
     EXPECT_EQ(game.variables[49], 0u);
 }
 
-TEST(GameApi, GameStateTests)
+VQ_PROCESS_TEST(GameApi, GameStateTests)
 {
     FakeGame game;
     int actor_core = 0;
@@ -107,7 +108,7 @@ TEST(GameApi, GameStateTests)
     }
 }
 
-TEST(GameApi, EquippedGearIsARecordFromTheBag)
+VQ_PROCESS_TEST(GameApi, EquippedGearIsARecordFromTheBag)
 {
     FakeGame game;
     const struct {
@@ -139,7 +140,7 @@ TEST(GameApi, EquippedGearIsARecordFromTheBag)
     }
 }
 
-TEST(GameApi, BaseItemsAreCodesOneTo255)
+VQ_PROCESS_TEST(GameApi, BaseItemsAreCodesOneTo255)
 {
     FakeGame game;
     const struct {
@@ -158,7 +159,7 @@ TEST(GameApi, BaseItemsAreCodesOneTo255)
             << c.name;
 }
 
-TEST(GameApi, RecordEffectsLookAtTheCountedModSlots)
+VQ_PROCESS_TEST(GameApi, RecordEffectsLookAtTheCountedModSlots)
 {
     uint8_t record[32] = {};
     record[20] = 2;
@@ -183,7 +184,7 @@ TEST(GameApi, RecordEffectsLookAtTheCountedModSlots)
     EXPECT_EQ(vq_rec_has_effect(nullptr, 0), 0);
 }
 
-TEST(GameApi, EffectNamesGroupsAndPowerTags)
+VQ_PROCESS_TEST(GameApi, EffectNamesGroupsAndPowerTags)
 {
     const struct {
         int armor, id;
@@ -239,7 +240,7 @@ static std::vector<int> Encoded(const char *text, size_t size)
     return out;
 }
 
-TEST(GameApi, TrAsciiEncodesWithTheGameLetters)
+VQ_PROCESS_TEST(GameApi, TrAsciiEncodesWithTheGameLetters)
 {
     const struct {
         const char *name;
@@ -267,7 +268,7 @@ static const char *Translate(const char *)
     return s_translation;
 }
 
-TEST(GameApi, TrAsciiTranslatesOnlyWhenTheConversionsStay)
+VQ_PROCESS_TEST(GameApi, TrAsciiTranslatesOnlyWhenTheConversionsStay)
 {
     static const VqInterfaceText service = {Translate, nullptr, nullptr};
     ASSERT_EQ(vq_service_publish("interface_text", 1, &service, nullptr), 0);
@@ -294,7 +295,7 @@ static size_t EncodeStars(uint8_t *buffer, size_t size, const char *text)
     return n;
 }
 
-TEST(GameApi, TrAsciiLeavesTheEncodingToTheLanguageModWhenItHasOne)
+VQ_PROCESS_TEST(GameApi, TrAsciiLeavesTheEncodingToTheLanguageModWhenItHasOne)
 {
     static const VqInterfaceText service = {Translate, EncodeStars, nullptr};
     ASSERT_EQ(vq_service_publish("interface_text", 1, &service, nullptr), 0);
@@ -326,7 +327,7 @@ static std::vector<std::string> VisibleLabels()
     return labels;
 }
 
-TEST(GameApi, MenuRowsKeepOrderThenAdditionAndStopAtEight)
+VQ_PROCESS_TEST(GameApi, MenuRowsKeepOrderThenAdditionAndStopAtEight)
 {
     vq_main_menu_add(nullptr, 0);
     const int orders[] = {30, 10, 20, 10};
@@ -356,7 +357,7 @@ static int AddThenFail(const char *)
     return 1;
 }
 
-TEST(GameApi, RowsOfAModThatFailedAreHidden)
+VQ_PROCESS_TEST(GameApi, RowsOfAModThatFailedAreHidden)
 {
     static const VqModDescriptor failing = {"vq_failing", "Failing",   "1",
                                             nullptr,      AddThenFail, nullptr};

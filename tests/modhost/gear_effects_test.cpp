@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_ledger.h"
 #include "support/item_world.h"
 
@@ -22,7 +23,7 @@ Items GrantBoth(void)
     return it;
 }
 
-TEST(GearEffects, TheTableIsPublishedWithItsSize)
+VQ_PROCESS_TEST(GearEffects, TheTableIsPublishedWithItsSize)
 {
     start_item_world();
     ASSERT_NE(effects(), nullptr);
@@ -31,7 +32,7 @@ TEST(GearEffects, TheTableIsPublishedWithItsSize)
     EXPECT_NE(effects()->effect_find("test/heat"), nullptr);
 }
 
-TEST(GearEffects, ApplyRefusals)
+VQ_PROCESS_TEST(GearEffects, ApplyRefusals)
 {
     ItemWorld &w = start_item_world();
     const Items it = GrantBoth();
@@ -74,7 +75,7 @@ TEST(GearEffects, ApplyRefusals)
     EXPECT_EQ(w.record(1)[21], 1);
 }
 
-TEST(GearEffects, RemoveTakesOffExactlyWhatWasPlaced)
+VQ_PROCESS_TEST(GearEffects, RemoveTakesOffExactlyWhatWasPlaced)
 {
     ItemWorld &w = start_item_world();
     const Items it = GrantBoth();
@@ -111,7 +112,7 @@ TEST(GearEffects, RemoveTakesOffExactlyWhatWasPlaced)
     EXPECT_EQ(r.state, 1) << "mod slots are not identity";
 }
 
-TEST(GearEffects, TheEffectTableHoldsSixteen)
+VQ_PROCESS_TEST(GearEffects, TheEffectTableHoldsSixteen)
 {
     ItemWorld &w = start_item_world();
     uint32_t serials[6];

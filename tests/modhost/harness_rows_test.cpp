@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_harness.h"
 #include "mods/host/vq_menu.h"
 #include "support/modhost_fixture.h"
@@ -59,7 +60,7 @@ std::string Line(const char *path, bool ok, const char *text)
            "\",\"ok\":" + (ok ? "true" : "false") + ",\"text\":" + text + "}\n";
 }
 
-TEST(HarnessRows, PressesAndValuesGoThroughThePanelsRowFunctions)
+VQ_PROCESS_TEST(HarnessRows, PressesAndValuesGoThroughThePanelsRowFunctions)
 {
     ModhostDir d;
     use_mod_table({&kOffMod}); // no settings file: the mod does not run
@@ -108,7 +109,7 @@ TEST(HarnessRows, PressesAndValuesGoThroughThePanelsRowFunctions)
     EXPECT_NE(ini.find("VI Zevovudadiri/H/Mode=2\n"), std::string::npos) << ini;
 }
 
-TEST(HarnessRows, RowsListsAPageInPanelOrder)
+VQ_PROCESS_TEST(HarnessRows, RowsListsAPageInPanelOrder)
 {
     ModhostDir d;
     use_mod_table({});

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
@@ -24,14 +25,14 @@ static int record_claim(void *, void *user)
     return 1;
 }
 
-TEST(Hooks, NothingRunsBeforeTheStart)
+VQ_PROCESS_TEST(Hooks, NothingRunsBeforeTheStart)
 {
     ASSERT_EQ(vq_hook_add(VQ_HOOK_FRAME, record, (void *)"early", 0, nullptr), 0);
     EXPECT_EQ(vq_hook_dispatch(VQ_HOOK_FRAME, nullptr), 0);
     EXPECT_TRUE(s_ran.empty());
 }
 
-TEST(Hooks, PriorityThenRegistrationOrderAndEveryHandlerRuns)
+VQ_PROCESS_TEST(Hooks, PriorityThenRegistrationOrderAndEveryHandlerRuns)
 {
     ModhostDir d;
     start_host(d);
@@ -51,7 +52,7 @@ struct BadAdd {
     VqHookFn fn;
 };
 
-TEST(Hooks, RefusedRegistrations)
+VQ_PROCESS_TEST(Hooks, RefusedRegistrations)
 {
     ModhostDir d;
     start_host(d);
@@ -94,7 +95,7 @@ static int add_during_dispatch(void *, void *)
     return 0;
 }
 
-TEST(Hooks, ReentryAndAddingDuringADispatchAreRefused)
+VQ_PROCESS_TEST(Hooks, ReentryAndAddingDuringADispatchAreRefused)
 {
     ModhostDir d;
     start_host(d);
@@ -119,7 +120,7 @@ static int dispatch_next(void *, void *user)
     return 0;
 }
 
-TEST(Hooks, EightNestedDispatchesAtMost)
+VQ_PROCESS_TEST(Hooks, EightNestedDispatchesAtMost)
 {
     ModhostDir d;
     start_host(d);
@@ -139,7 +140,7 @@ struct NewGameCase {
     bool new_game_runs;
 };
 
-TEST(Hooks, UnclaimedCommand1117StartsANewGame)
+VQ_PROCESS_TEST(Hooks, UnclaimedCommand1117StartsANewGame)
 {
     ModhostDir d;
     start_host(d);
@@ -171,7 +172,7 @@ TEST(Hooks, UnclaimedCommand1117StartsANewGame)
     }
 }
 
-TEST(Hooks, NamedEventsUpToSixtyFour)
+VQ_PROCESS_TEST(Hooks, NamedEventsUpToSixtyFour)
 {
     ModhostDir d;
     start_host(d);
@@ -191,7 +192,7 @@ TEST(Hooks, NamedEventsUpToSixtyFour)
     EXPECT_STREQ(vq_hook_name(VQ_HOOK_STEAL), "?");
 }
 
-TEST(Hooks, SaveCommittedCarriesTheCardPath)
+VQ_PROCESS_TEST(Hooks, SaveCommittedCarriesTheCardPath)
 {
     ModhostDir d;
     start_host(d);
@@ -209,7 +210,7 @@ TEST(Hooks, SaveCommittedCarriesTheCardPath)
     EXPECT_EQ(path, "memory-cards/bu00/VEDEZO-04913000000A");
 }
 
-TEST(Hooks, AnotherThreadIsRefused)
+VQ_PROCESS_TEST(Hooks, AnotherThreadIsRefused)
 {
     ModhostDir d;
     start_host(d);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"
@@ -18,7 +19,7 @@ static bool has_line(const std::vector<std::string> &lines, const std::string &w
     return false;
 }
 
-TEST(HostStart, NoSettingsFileRunsOnlyTheLanguageMod)
+VQ_PROCESS_TEST(HostStart, NoSettingsFileRunsOnlyTheLanguageMod)
 {
     ModhostDir d;
     testing::internal::CaptureStderr();
@@ -63,7 +64,7 @@ TEST(HostStart, NoSettingsFileRunsOnlyTheLanguageMod)
     EXPECT_EQ(lines[17], "  Manage mods/All mods = Off");
 }
 
-TEST(HostStart, EconomyOffBlocksTheModsThatNeedIt)
+VQ_PROCESS_TEST(HostStart, EconomyOffBlocksTheModsThatNeedIt)
 {
     ModhostDir d;
     std::string ini = "# Mods panel settings (page/label=value)\nManage mods/All mods=1\n";
@@ -98,7 +99,7 @@ TEST(HostStart, EconomyOffBlocksTheModsThatNeedIt)
                          "data earlier: if this repeats, try the same steps with All mods off.");
 }
 
-TEST(HostStart, OldEconomyToggleSeedsTheSplitMods)
+VQ_PROCESS_TEST(HostStart, OldEconomyToggleSeedsTheSplitMods)
 {
     ModhostDir d;
     d.write("vq_mods.ini", "Manage mods/All mods=1\nManage mods/VI Zevovudadiri: economy=0\n"
@@ -160,7 +161,7 @@ static const VqModDescriptor s_b = {"b", "Mod B", "2", nullptr, init_b, stop_b};
 static const VqModDescriptor s_c = {"c", "Mod C", "3", nullptr, init_c, nullptr};
 static const VqModDescriptor s_d = {"d", "Mod D", "4", s_needs_nope, init_b, nullptr};
 
-TEST(HostStart, PassesFailuresAndStopOrder)
+VQ_PROCESS_TEST(HostStart, PassesFailuresAndStopOrder)
 {
     ModhostDir d;
     d.write("vq_mods.ini", "Manage mods/All mods=1\n");
@@ -199,7 +200,7 @@ TEST(HostStart, PassesFailuresAndStopOrder)
     EXPECT_EQ(s_events, stop);
 }
 
-TEST(HostStart, CrashTextKeepsEightCallsAndNamesTheInnermostMod)
+VQ_PROCESS_TEST(HostStart, CrashTextKeepsEightCallsAndNamesTheInnermostMod)
 {
     ModhostDir d;
     start_host(d);
@@ -235,7 +236,7 @@ TEST(HostStart, CrashTextKeepsEightCallsAndNamesTheInnermostMod)
     EXPECT_EQ(vq_mod_call_end(5), 5);
 }
 
-TEST(HostStart, DataFolderFromThePreferencesPath)
+VQ_PROCESS_TEST(HostStart, DataFolderFromThePreferencesPath)
 {
     ModhostDir d;
     std::string prefs = d.dir + "sub\\vantor-qel.toml";
@@ -251,7 +252,7 @@ TEST(HostStart, DataFolderFromThePreferencesPath)
               "host: mod host started (mod API 1, interactive)");
 }
 
-TEST(HostStart, PlayLogAppendsAndRaisesItsEvent)
+VQ_PROCESS_TEST(HostStart, PlayLogAppendsAndRaisesItsEvent)
 {
     ModhostDir d;
     d.write("vq_play.log", "old line\n");

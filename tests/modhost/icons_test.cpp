@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
 
@@ -43,7 +44,7 @@ int Quad(int x, int y, int w, int h, int u, int v, int tw, int th, int clut, int
     return 1;
 }
 
-TEST(Icons, SpritesAndScaledParts)
+VQ_PROCESS_TEST(Icons, SpritesAndScaledParts)
 {
     vq_icon_part(3, 0, 0, 8, 8, 0, 0, 8, 8); // nothing bound: nothing drawn
     const VqGameDraw t = {&s_d.x, &s_d.y, Offset, Sprite, Glyph, &s_d.base, &s_d.cursor, Quad};

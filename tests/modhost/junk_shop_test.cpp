@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_ledger.h"
 #include "support/item_world.h"
@@ -20,7 +21,7 @@ int State(const char *key)
     return rc == 0 ? state : -100 - rc;
 }
 
-TEST(JunkShop, TheTablesArePublishedWithTheirSizes)
+VQ_PROCESS_TEST(JunkShop, TheTablesArePublishedWithTheirSizes)
 {
     start_item_world();
     ASSERT_NE(catalog(), nullptr);
@@ -31,7 +32,7 @@ TEST(JunkShop, TheTablesArePublishedWithTheirSizes)
     EXPECT_EQ(shop()->offer_count(), 3);
 }
 
-TEST(JunkShop, DiscoverThenUnlock)
+VQ_PROCESS_TEST(JunkShop, DiscoverThenUnlock)
 {
     start_item_world();
     EXPECT_EQ(State("test/cat3"), 0);
@@ -63,7 +64,7 @@ TEST(JunkShop, DiscoverThenUnlock)
     EXPECT_EQ(catalog()->state(nullptr, &state), 7);
 }
 
-TEST(JunkShop, AnItemOfferGrantsAndSpends)
+VQ_PROCESS_TEST(JunkShop, AnItemOfferGrantsAndSpends)
 {
     ItemWorld &w = start_item_world();
     VqShopQuote q;
@@ -82,7 +83,7 @@ TEST(JunkShop, AnItemOfferGrantsAndSpends)
     EXPECT_EQ(w.balance, 900u);
 }
 
-TEST(JunkShop, PurchasesRefusedWhenAnythingChanged)
+VQ_PROCESS_TEST(JunkShop, PurchasesRefusedWhenAnythingChanged)
 {
     ItemWorld &w = start_item_world();
     struct Case {
@@ -132,7 +133,7 @@ TEST(JunkShop, PurchasesRefusedWhenAnythingChanged)
     EXPECT_EQ(w.spends, 1);
 }
 
-TEST(JunkShop, ALimitedOfferSellsOutAndCountsInTheSave)
+VQ_PROCESS_TEST(JunkShop, ALimitedOfferSellsOutAndCountsInTheSave)
 {
     ItemWorld &w = start_item_world();
     for (int i = 0; i < 2; i++) {
@@ -149,7 +150,7 @@ TEST(JunkShop, ALimitedOfferSellsOutAndCountsInTheSave)
     EXPECT_EQ(shop()->buy(nullptr, nullptr), 7);
 }
 
-TEST(JunkShop, ACatalogOfferUnlocksOnce)
+VQ_PROCESS_TEST(JunkShop, ACatalogOfferUnlocksOnce)
 {
     ItemWorld &w = start_item_world();
     VqShopQuote q;
@@ -161,7 +162,7 @@ TEST(JunkShop, ACatalogOfferUnlocksOnce)
     EXPECT_EQ(vq_inventory_ledger()[0], 0) << "nothing granted";
 }
 
-TEST(JunkShop, ItemOffersNeedRoomBeforeSpending)
+VQ_PROCESS_TEST(JunkShop, ItemOffersNeedRoomBeforeSpending)
 {
     ItemWorld &w = start_item_world();
     VqShopQuote q;
@@ -174,7 +175,7 @@ TEST(JunkShop, ItemOffersNeedRoomBeforeSpending)
     EXPECT_EQ(w.spends, 0);
 }
 
-TEST(JunkShop, TheQuoteCounterEnds)
+VQ_PROCESS_TEST(JunkShop, TheQuoteCounterEnds)
 {
     start_item_world();
     vq_shop_api_set_counter(0xFFFFFFFEu);
@@ -185,7 +186,7 @@ TEST(JunkShop, TheQuoteCounterEnds)
     EXPECT_EQ(q.id, 0xFFFFFFFFu) << "the refused quote left out alone";
 }
 
-TEST(JunkShop, TheWalletCannotReenterTheShop)
+VQ_PROCESS_TEST(JunkShop, TheWalletCannotReenterTheShop)
 {
     ItemWorld &w = start_item_world();
     int inner = -1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
@@ -82,7 +83,7 @@ struct Rows {
     int32_t *count;
 };
 
-TEST(MainMenuHooks, RowsHelpIconsAndActions)
+VQ_PROCESS_TEST(MainMenuHooks, RowsHelpIconsAndActions)
 {
     FakeGame game;
     void *actor[1] = {nullptr};

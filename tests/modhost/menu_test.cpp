@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
@@ -27,7 +28,7 @@ struct SavedCase {
     int expected;
 };
 
-TEST(MenuRows, SavedValuesApplyAtRegistrationWhenInRange)
+VQ_PROCESS_TEST(MenuRows, SavedValuesApplyAtRegistrationWhenInRange)
 {
     ModhostDir d;
     d.write("vq_mods.ini", "# Mods panel settings (page/label=value)\n"
@@ -60,7 +61,7 @@ TEST(MenuRows, SavedValuesApplyAtRegistrationWhenInRange)
     }
 }
 
-TEST(MenuRows, RefusedRegistrationsStoreNothing)
+VQ_PROCESS_TEST(MenuRows, RefusedRegistrationsStoreNothing)
 {
     ModhostDir d;
     use_mod_table({});
@@ -99,7 +100,7 @@ static const char *dyn_name(int i)
     return names[i];
 }
 
-TEST(MenuRows, StepsAndTexts)
+VQ_PROCESS_TEST(MenuRows, StepsAndTexts)
 {
     ModhostDir d;
     use_mod_table({});
@@ -163,7 +164,7 @@ static int init_with_action(const char *)
 static const VqModDescriptor s_offmod = {"offmod", "Off mod",        "1",
                                          nullptr,  init_with_action, nullptr};
 
-TEST(MenuRows, ActionOfAModThatIsOffShowsTheToast)
+VQ_PROCESS_TEST(MenuRows, ActionOfAModThatIsOffShowsTheToast)
 {
     ModhostDir d;
     use_mod_table({&s_offmod}); // the master is off without a settings file
@@ -184,7 +185,7 @@ TEST(MenuRows, ActionOfAModThatIsOffShowsTheToast)
               std::string::npos);
 }
 
-TEST(MenuRows, TicksRunEachFrameInOrder)
+VQ_PROCESS_TEST(MenuRows, TicksRunEachFrameInOrder)
 {
     ModhostDir d;
     use_mod_table({});
@@ -198,7 +199,7 @@ TEST(MenuRows, TicksRunEachFrameInOrder)
     EXPECT_EQ(ran, "abab");
 }
 
-TEST(SettingsFile, RoundTripKeepsOldLinesAndSplitsAtTheLastEquals)
+VQ_PROCESS_TEST(SettingsFile, RoundTripKeepsOldLinesAndSplitsAtTheLastEquals)
 {
     ModhostDir d;
     d.write("vq_mods.ini", "# Mods panel settings (page/label=value)\n"
@@ -216,7 +217,7 @@ TEST(SettingsFile, RoundTripKeepsOldLinesAndSplitsAtTheLastEquals)
                                      "Manage mods/All mods=0\n");
 }
 
-TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
+VQ_PROCESS_TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
 {
     ModhostDir d;
     use_mod_table({});
@@ -232,7 +233,7 @@ TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
     EXPECT_EQ(system(("test -z \"$(ls '" + d.dir + "' | grep tmp)\"").c_str()), 0);
 }
 
-TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
+VQ_PROCESS_TEST(SettingsFile, AFailureAtAnyWriteStepKeepsTheOldFile)
 {
     ModhostDir d;
     const std::string old_text = "# Mods panel settings (page/label=value)\nStale/Row=5\n";

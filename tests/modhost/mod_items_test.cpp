@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_ledger.h"
@@ -59,7 +60,7 @@ Ledger GoodLedger(void)
     return l;
 }
 
-TEST(ModItems, LedgerWellFormedness)
+VQ_PROCESS_TEST(ModItems, LedgerWellFormedness)
 {
     struct Case {
         const char *name;
@@ -107,7 +108,7 @@ TEST(ModItems, LedgerWellFormedness)
     }
 }
 
-TEST(ModItems, FingerprintAndStampFollowTheIdentityBytes)
+VQ_PROCESS_TEST(ModItems, FingerprintAndStampFollowTheIdentityBytes)
 {
     uint8_t records[128 * 32] = {};
     for (int i = 0; i < 128 * 32; i++)
@@ -122,7 +123,7 @@ TEST(ModItems, FingerprintAndStampFollowTheIdentityBytes)
     EXPECT_NE(vq_records_stamp(records), stamp);
 }
 
-TEST(ModItems, AGrantWritesTheRecordTheBagAndTheLedger)
+VQ_PROCESS_TEST(ModItems, AGrantWritesTheRecordTheBagAndTheLedger)
 {
     ItemWorld &w = start_item_world();
     w.set_bag(0, 1);
@@ -151,7 +152,7 @@ TEST(ModItems, AGrantWritesTheRecordTheBagAndTheLedger)
     EXPECT_EQ(l[12], 1) << "the key is reused";
 }
 
-TEST(ModItems, GrantsWithoutRoomChangeNothing)
+VQ_PROCESS_TEST(ModItems, GrantsWithoutRoomChangeNothing)
 {
     ItemWorld &w = start_item_world();
     struct Case {
@@ -204,7 +205,7 @@ TEST(ModItems, GrantsWithoutRoomChangeNothing)
     EXPECT_EQ(actions()->grant("test/blade", &serial), 9);
 }
 
-TEST(ModItems, DestroyingTheEquippedItemWaitsForUnequip)
+VQ_PROCESS_TEST(ModItems, DestroyingTheEquippedItemWaitsForUnequip)
 {
     ItemWorld &w = start_item_world();
     uint32_t serial = 0;
@@ -238,7 +239,7 @@ TEST(ModItems, DestroyingTheEquippedItemWaitsForUnequip)
     EXPECT_EQ(actions()->inspect(serial, &r), 2);
 }
 
-TEST(ModItems, AdoptingTwiceGivesTheSameSerial)
+VQ_PROCESS_TEST(ModItems, AdoptingTwiceGivesTheSameSerial)
 {
     ItemWorld &w = start_item_world();
     uint8_t *rec = w.record(4);
@@ -279,7 +280,7 @@ TEST(ModItems, AdoptingTwiceGivesTheSameSerial)
     EXPECT_EQ(actions()->adopt(256 + 4, nullptr), 7);
 }
 
-TEST(ModItems, InspectWorksOutTheStateAndDestroyNeedsAHeldItem)
+VQ_PROCESS_TEST(ModItems, InspectWorksOutTheStateAndDestroyNeedsAHeldItem)
 {
     ItemWorld &w = start_item_world();
     uint32_t s1 = 0, s2 = 0;
@@ -305,7 +306,7 @@ TEST(ModItems, InspectWorksOutTheStateAndDestroyNeedsAHeldItem)
     EXPECT_EQ(actions()->inspect(s2, &r), 2);
 }
 
-TEST(ModItems, ADamagedLedgerBlocksEverythingAndGuardsEveryRecord)
+VQ_PROCESS_TEST(ModItems, ADamagedLedgerBlocksEverythingAndGuardsEveryRecord)
 {
     ItemWorld &w = start_item_world();
     uint32_t serial = 0;
@@ -322,7 +323,7 @@ TEST(ModItems, ADamagedLedgerBlocksEverythingAndGuardsEveryRecord)
     EXPECT_EQ(guard_hook(0, 12, nullptr, 0), 0) << "base items stay free";
 }
 
-TEST(ModItems, TheGuardsRefuseChangesToLedgerRecords)
+VQ_PROCESS_TEST(ModItems, TheGuardsRefuseChangesToLedgerRecords)
 {
     ItemWorld &w = start_item_world();
     uint32_t serial = 0;
@@ -368,7 +369,7 @@ TEST(ModItems, TheGuardsRefuseChangesToLedgerRecords)
     EXPECT_EQ(vq_legacy_record_editable(w.record(0)), 0) << "the economy mods ask the same guard";
 }
 
-TEST(ModItems, TheStampDecidesWhetherACardMayLoad)
+VQ_PROCESS_TEST(ModItems, TheStampDecidesWhetherACardMayLoad)
 {
     ItemWorld &w = start_item_world();
     uint8_t card[8192] = {};
@@ -390,7 +391,7 @@ TEST(ModItems, TheStampDecidesWhetherACardMayLoad)
     EXPECT_NE(section->check(damaged.data()), 0);
 }
 
-TEST(ModItems, ALoadMarksChangedAndEmptiedItems)
+VQ_PROCESS_TEST(ModItems, ALoadMarksChangedAndEmptiedItems)
 {
     ItemWorld &w = start_item_world();
     uint32_t s1 = 0, s2 = 0, s3 = 0;
@@ -411,7 +412,7 @@ TEST(ModItems, ALoadMarksChangedAndEmptiedItems)
     EXPECT_EQ(l[656 + 6], 3);
 }
 
-TEST(ModItems, TheSnapshotStampsOverTheGivenRecords)
+VQ_PROCESS_TEST(ModItems, TheSnapshotStampsOverTheGivenRecords)
 {
     ItemWorld &w = start_item_world();
     uint8_t out[2048];

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_native.h"
 #include "mods/host/vq_registry.h"
@@ -34,7 +35,7 @@ static VqNativeApi FullTable(void)
                        s_index,     s_storage, &s_limit, &s_override};
 }
 
-TEST(NativeBind, UnboundCountsAsNoGameInBattle)
+VQ_PROCESS_TEST(NativeBind, UnboundCountsAsNoGameInBattle)
 {
     EXPECT_EQ(vq_api_native_in_battle(), 1);
     EXPECT_EQ(vq_api_native_loaded(), 0);
@@ -43,7 +44,7 @@ TEST(NativeBind, UnboundCountsAsNoGameInBattle)
     EXPECT_EQ(vq_api_native()->loaded, nullptr);
 }
 
-TEST(NativeBind, ATableWithOneNullEntryIsRefusedWhole)
+VQ_PROCESS_TEST(NativeBind, ATableWithOneNullEntryIsRefusedWhole)
 {
     for (int entry = 0; entry < 9; entry++) {
         VqNativeApi table = FullTable();
@@ -59,7 +60,7 @@ TEST(NativeBind, ATableWithOneNullEntryIsRefusedWhole)
     EXPECT_EQ(vq_api_native_in_battle(), 1);
 }
 
-TEST(NativeBind, TheGameStateIsBoundOnceAndTheSecondCallChangesNothing)
+VQ_PROCESS_TEST(NativeBind, TheGameStateIsBoundOnceAndTheSecondCallChangesNothing)
 {
     FakeGame game;
     game.slot_limit = 24;
@@ -92,7 +93,7 @@ TEST(NativeBind, TheGameStateIsBoundOnceAndTheSecondCallChangesNothing)
     EXPECT_EQ(vq_api_native()->inventory, game.runtime + 64) << "the first table stays";
 }
 
-TEST(NativeBind, AnotherThreadIsRefused)
+VQ_PROCESS_TEST(NativeBind, AnotherThreadIsRefused)
 {
     FakeGame game;
     EXPECT_EQ(vq_reg_registration_access(), VQ_OK); // this thread owns the registry

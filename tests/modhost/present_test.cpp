@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "lumo/libgpu.h"
 #include "mods/host/vq_present.h"
 #include "mods/host/vq_skin.h"
@@ -22,7 +23,7 @@ static std::vector<uint8_t> rgba(const std::vector<uint32_t> &pixels) // 0xRRGGB
     return out;
 }
 
-TEST(ModPicture, BadPicturesLeaveTheSlotEmpty)
+VQ_PROCESS_TEST(ModPicture, BadPicturesLeaveTheSlotEmpty)
 {
     std::vector<uint8_t> px(321 * 4, 0xFF);
     VqPicture ok = {1, 1, px.data()};
@@ -46,7 +47,7 @@ TEST(ModPicture, BadPicturesLeaveTheSlotEmpty)
     EXPECT_EQ(vq_present_show(-1, 0, 0, &ok, 0, 0), -1);
 }
 
-TEST(ModPicture, ConversionAndRuns)
+VQ_PROCESS_TEST(ModPicture, ConversionAndRuns)
 {
     struct Case {
         const char *name;
@@ -109,7 +110,7 @@ static void clear_vram(void)
     DrawSync(0);
 }
 
-TEST(ModPicture, PicturesAreCopiedIntoTheFinishedFrame)
+VQ_PROCESS_TEST(ModPicture, PicturesAreCopiedIntoTheFinishedFrame)
 {
     ResetGraph(0);
     s_draw[0].clip = {0, 0, 320, 224};
@@ -146,7 +147,7 @@ TEST(ModPicture, PicturesAreCopiedIntoTheFinishedFrame)
     EXPECT_EQ(vram_row(0, 256 + 8, 6), std::vector<uint16_t>(6, 0)) << "hidden";
 }
 
-TEST(SkinFiles, NamesAreComponentsOfSafeCharacters)
+VQ_PROCESS_TEST(SkinFiles, NamesAreComponentsOfSafeCharacters)
 {
     struct Case {
         const char *name;
@@ -171,7 +172,7 @@ static int Reader(const char *name, const char *file, void **data, uint32_t *siz
     return 1;
 }
 
-TEST(SkinFiles, CostumePackNamesReachTheReaderOnlyWhenSafe)
+VQ_PROCESS_TEST(SkinFiles, CostumePackNamesReachTheReaderOnlyWhenSafe)
 {
     vq_model_skin_set_reader(Reader);
     struct Case {
@@ -191,7 +192,7 @@ TEST(SkinFiles, CostumePackNamesReachTheReaderOnlyWhenSafe)
     EXPECT_EQ(s_reader_calls, std::vector<std::string>{"@pack/folder|meta.bin|4194304"});
 }
 
-TEST(SkinFiles, FilesAreReadFromTheSkinsFolderUpTo239Characters)
+VQ_PROCESS_TEST(SkinFiles, FilesAreReadFromTheSkinsFolderUpTo239Characters)
 {
     ModhostDir d;
     use_mod_table({});
@@ -241,7 +242,7 @@ static std::vector<uint8_t> pack(const std::vector<int> &bones)
     return p;
 }
 
-TEST(SkinFiles, LayoutChecksGiveTheFirstReason)
+VQ_PROCESS_TEST(SkinFiles, LayoutChecksGiveTheFirstReason)
 {
     const std::vector<uint8_t> fit = pack({29, 29}), short_row = pack({29, 28});
     const uint8_t meta_ok[5] = {'V', 'Q', 'M', 'T', 28}, meta_bad[5] = {'V', 'Q', 'M', 'T', 29};

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_preview.h"
 #include "mods/host/vq_skin.h"
@@ -134,7 +135,7 @@ uint32_t pixel(const std::vector<uint8_t> &px, int w, int x, int y)
 
 } // namespace
 
-TEST(DiscModels, RoomPartsAndNoRoomLines)
+VQ_PROCESS_TEST(DiscModels, RoomPartsAndNoRoomLines)
 {
     ModhostDir d;
     use_mod_table({});
@@ -181,7 +182,7 @@ TEST(DiscModels, RoomPartsAndNoRoomLines)
     EXPECT_EQ(vq_disc_room(5, &p), 0);
 }
 
-TEST(DiscModels, HeroineBanks)
+VQ_PROCESS_TEST(DiscModels, HeroineBanks)
 {
     FakeDisc disc;
     disc.add(Bytes(2048, 0));
@@ -212,7 +213,7 @@ TEST(DiscModels, HeroineBanks)
     }
 }
 
-TEST(PreviewModel, DecodeFindsTheModelAndChecksIt)
+VQ_PROCESS_TEST(PreviewModel, DecodeFindsTheModelAndChecksIt)
 {
     Model small = cube(5);
     small.vertices.resize(3);
@@ -255,7 +256,7 @@ TEST(PreviewModel, DecodeFindsTheModelAndChecksIt)
     }
 }
 
-TEST(PreviewModel, ClipChoiceAndLength)
+VQ_PROCESS_TEST(PreviewModel, ClipChoiceAndLength)
 {
     // Frame counts tell the clips apart.
     auto clip = [](uint8_t frames) {
@@ -299,7 +300,7 @@ TEST(PreviewModel, ClipChoiceAndLength)
     vq_model_free(&m);
 }
 
-TEST(PreviewModel, PoseFollowsTheProgram)
+VQ_PROCESS_TEST(PreviewModel, PoseFollowsTheProgram)
 {
     // Part 0 turned a quarter about y, parts 1 and 2 hang 100 along the
     // parent's z; the program places part 2 on part 0 (push, 1, pop, 2).
@@ -323,7 +324,7 @@ TEST(PreviewModel, PoseFollowsTheProgram)
     vq_model_free(&model);
 }
 
-TEST(PreviewModel, TexturePlacementAndImages)
+VQ_PROCESS_TEST(PreviewModel, TexturePlacementAndImages)
 {
     Model m = wall(0, true);
     m.uv[0] = {{1, 2, 3, 4}, {5, 6, 130, 8}, 0x7080, 8};
@@ -355,7 +356,7 @@ TEST(PreviewModel, TexturePlacementAndImages)
     }
 }
 
-TEST(PreviewRender, DepthTransparencyAndSilhouette)
+VQ_PROCESS_TEST(PreviewRender, DepthTransparencyAndSilhouette)
 {
     struct Case {
         const char *name;
@@ -381,7 +382,7 @@ TEST(PreviewRender, DepthTransparencyAndSilhouette)
     }
 }
 
-TEST(PreviewRender, DegenerateTrianglesAndBadViews)
+VQ_PROCESS_TEST(PreviewRender, DegenerateTrianglesAndBadViews)
 {
     Model m = wall(0, false);
     m.faces[2].clear();
@@ -421,7 +422,7 @@ VqPreviewModel *NullLoader(void *)
 }
 } // namespace
 
-TEST(ModelCache, FourEntriesComparedByFields)
+VQ_PROCESS_TEST(ModelCache, FourEntriesComparedByFields)
 {
     vq_model_cache_clear();
     s_loads = 0;
@@ -462,7 +463,7 @@ TEST(ModelCache, FourEntriesComparedByFields)
     EXPECT_EQ(s_loads, 10);
 }
 
-TEST(ModelCache, RoomModelsFromTheDisc)
+VQ_PROCESS_TEST(ModelCache, RoomModelsFromTheDisc)
 {
     ModhostDir d;
     use_mod_table({});
@@ -484,7 +485,7 @@ TEST(ModelCache, RoomModelsFromTheDisc)
     EXPECT_NE(log_of(d).find("host: model: M431 slot 7 did not decode"), std::string::npos);
 }
 
-TEST(PreviewStage, TurnPlaceAndDraw)
+VQ_PROCESS_TEST(PreviewStage, TurnPlaceAndDraw)
 {
     vq_model_cache_clear();
     Bytes a, pack = model_pack({{1, model_block(cube(20))}}, {});
@@ -586,7 +587,7 @@ static std::vector<int8_t> in_order(int n)
     return p;
 }
 
-TEST(SkinCheck, ModelLayoutReasons)
+VQ_PROCESS_TEST(SkinCheck, ModelLayoutReasons)
 {
     std::vector<int8_t> skipped = in_order(29);
     skipped[7] = 4; // the fourth group step names part 4
@@ -618,7 +619,7 @@ TEST(SkinCheck, ModelLayoutReasons)
     }
 }
 
-TEST(SkinCheck, SkinLoadFromFolderOrDisc)
+VQ_PROCESS_TEST(SkinCheck, SkinLoadFromFolderOrDisc)
 {
     ModhostDir d;
     use_mod_table({});
@@ -665,7 +666,7 @@ TEST(SkinCheck, SkinLoadFromFolderOrDisc)
     }
 }
 
-TEST(PreviewStage, AFailedShowIsNotRetriedEachFrame)
+VQ_PROCESS_TEST(PreviewStage, AFailedShowIsNotRetriedEachFrame)
 {
     vq_model_cache_clear();
     s_loads = 0;

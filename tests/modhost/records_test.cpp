@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_native.h"
 #include "mods/host/vq_records.h"
@@ -64,7 +65,7 @@ static VqEconomyPolicyEntry policy(const char *key, int route)
     return p;
 }
 
-TEST(Records, ContentDefinitionChecks)
+VQ_PROCESS_TEST(Records, ContentDefinitionChecks)
 {
     struct Case {
         const char *name;
@@ -136,7 +137,7 @@ TEST(Records, ContentDefinitionChecks)
     EXPECT_EQ(vq_content_count(), 3);
 }
 
-TEST(Records, EffectCatalogAndShopChecks)
+VQ_PROCESS_TEST(Records, EffectCatalogAndShopChecks)
 {
     start_with([] {
         VqEffectDef e = {1, sizeof e, "ma/e", "Burst", 1, 0, 7, 2, 1, {}};
@@ -179,7 +180,7 @@ TEST(Records, EffectCatalogAndShopChecks)
     EXPECT_EQ(vq_shop_offer_at(-1), nullptr);
 }
 
-TEST(Records, AShopOfferOfTheWrongTargetTypeIsNotReady)
+VQ_PROCESS_TEST(Records, AShopOfferOfTheWrongTargetTypeIsNotReady)
 {
     start_with([] {
         VqContentDef d = content("ma/gun");
@@ -193,7 +194,7 @@ TEST(Records, AShopOfferOfTheWrongTargetTypeIsNotReady)
     EXPECT_STREQ(message, "ma/o needs ma/gun, not ready");
 }
 
-TEST(Records, PolicyRoutesAndLookupsAcrossTags)
+VQ_PROCESS_TEST(Records, PolicyRoutesAndLookupsAcrossTags)
 {
     static int (*const adjust)(const VqEconomyEvent *, VqPolicyAdjust *) =
         [](const VqEconomyEvent *, VqPolicyAdjust *) { return 0; };
@@ -285,7 +286,7 @@ static VqEconomyEvent event(uint64_t sequence, uint32_t amount, uint32_t carry, 
     return e;
 }
 
-TEST(Records, PayoutPreview)
+VQ_PROCESS_TEST(Records, PayoutPreview)
 {
     start_with_payout_policies();
     struct Case {
@@ -332,7 +333,7 @@ TEST(Records, PayoutPreview)
     EXPECT_EQ(vq_economy_policy_preview(&small, &out), VQ_BAD_VERSION);
 }
 
-TEST(Records, NotifyOncePerSequenceUntilReset)
+VQ_PROCESS_TEST(Records, NotifyOncePerSequenceUntilReset)
 {
     start_with_payout_policies();
     const VqEconomyPayout payout = {3, 10000000};
@@ -379,7 +380,7 @@ static void bind_fake_native(void)
     ASSERT_EQ(vq_api_native_bind(&table), 1);
 }
 
-TEST(Records, ContentPreviewBuildsTheRecordImage)
+VQ_PROCESS_TEST(Records, ContentPreviewBuildsTheRecordImage)
 {
     // Base item 5: icon 0x41, bytes 4..6 = 7 8 1 (kind 1), 10..13 = 0xA0..0xA3.
     const uint8_t base5[32] = {0x41, 0, 0, 0, 7, 8, 1, 0, 0, 0, 0xA0, 0xA1, 0xA2, 0xA3};
@@ -437,7 +438,7 @@ TEST(Records, ContentPreviewBuildsTheRecordImage)
     EXPECT_EQ(vq_content_preview("ma/gun", image), VQ_NOT_FOUND) << "no game";
 }
 
-TEST(Records, TheServiceTablesOfferTheOperations)
+VQ_PROCESS_TEST(Records, TheServiceTablesOfferTheOperations)
 {
     start_with(nullptr);
     const VqContentRegistry *content_table =

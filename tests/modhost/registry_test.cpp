@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_registry.h"
@@ -54,7 +55,7 @@ static void expect_batch(const char *owner, const char *name, int state, const c
     }
 }
 
-TEST(Registry, SameKeyTwiceFailsBothBatches)
+VQ_PROCESS_TEST(Registry, SameKeyTwiceFailsBothBatches)
 {
     s_init_ma = [] {
         ASSERT_EQ(vq_reg_declare_batch("one", 0, nullptr, 0), VQ_OK);
@@ -74,7 +75,7 @@ TEST(Registry, SameKeyTwiceFailsBothBatches)
     EXPECT_EQ(vq_reg_count(1), 1);
 }
 
-TEST(Registry, MissingBatchCycleAndPropagation)
+VQ_PROCESS_TEST(Registry, MissingBatchCycleAndPropagation)
 {
     s_init_ma = [] {
         const char *const never[] = {"mb:never"};
@@ -103,7 +104,7 @@ TEST(Registry, MissingBatchCycleAndPropagation)
     EXPECT_EQ(log, "[mods] ma: marker\n");
 }
 
-TEST(Registry, EntryRequirementsAndBaseBatch)
+VQ_PROCESS_TEST(Registry, EntryRequirementsAndBaseBatch)
 {
     s_init_ma = [] {
         ASSERT_EQ(vq_reg_declare_batch("base", 1, nullptr, 0), VQ_OK);
@@ -140,7 +141,7 @@ TEST(Registry, EntryRequirementsAndBaseBatch)
     EXPECT_EQ(vq_reg_find_typed(4, "mb/c", 9, 4), nullptr);
 }
 
-TEST(Registry, CanonicalOrderIsOwnerBatchKey)
+VQ_PROCESS_TEST(Registry, CanonicalOrderIsOwnerBatchKey)
 {
     s_init_ma = [] {
         ASSERT_EQ(vq_reg_declare_batch("b", 0, nullptr, 0), VQ_OK);
@@ -160,7 +161,7 @@ TEST(Registry, CanonicalOrderIsOwnerBatchKey)
         EXPECT_STREQ(vq_reg_key(3, i), want[i]) << i;
 }
 
-TEST(Registry, The257thContentEntryIsRefusedAndFailsTheMod)
+VQ_PROCESS_TEST(Registry, The257thContentEntryIsRefusedAndFailsTheMod)
 {
     static int last = 0, count_ok = 0;
     s_init_ma = [] {
@@ -190,7 +191,7 @@ struct BadSubmission {
     int expected;
 };
 
-TEST(Registry, SubmissionChecks)
+VQ_PROCESS_TEST(Registry, SubmissionChecks)
 {
     static int results[16];
     static const BadSubmission cases[] = {
@@ -220,7 +221,7 @@ TEST(Registry, SubmissionChecks)
     EXPECT_EQ(vq_reg_declare_batch("late", 0, nullptr, 0), VQ_NOT_NOW);
 }
 
-TEST(Registry, ABatchOfAModThatIsOffFails)
+VQ_PROCESS_TEST(Registry, ABatchOfAModThatIsOffFails)
 {
     s_init_mb = [] {
         ASSERT_EQ(vq_reg_declare_batch("b", 0, nullptr, 0), VQ_OK);
@@ -231,7 +232,7 @@ TEST(Registry, ABatchOfAModThatIsOffFails)
     EXPECT_EQ(vq_reg_count(0), 0);
 }
 
-TEST(Registry, SealsOnceAndGuardsTheWindow)
+VQ_PROCESS_TEST(Registry, SealsOnceAndGuardsTheWindow)
 {
     start_with_test_mods();
     EXPECT_EQ(vq_reg_generation(), 1u);
@@ -256,7 +257,7 @@ TEST(Registry, SealsOnceAndGuardsTheWindow)
     EXPECT_EQ(vq_service_publish("in_window", 1, &api, nullptr), 0);
 }
 
-TEST(Registry, AnotherThreadGetsRefusalsAndCannotTakeOver)
+VQ_PROCESS_TEST(Registry, AnotherThreadGetsRefusalsAndCannotTakeOver)
 {
     start_with_test_mods();
     int access = 0, active = 0, window = 1, count = 1;

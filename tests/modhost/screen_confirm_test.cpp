@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
@@ -107,7 +108,7 @@ void Bind()
     ASSERT_EQ(vq_widgets_bind_game(&t), 0) << "bound once";
 }
 
-TEST(Screens, StatusWindowsHideWhileOpenAndFourPanelsAtMost)
+VQ_PROCESS_TEST(Screens, StatusWindowsHideWhileOpenAndFourPanelsAtMost)
 {
     Bind();
     MenuWidgetNode *parent = Take(MENU_WIDGET_WINDOW, 3, nullptr);
@@ -157,7 +158,7 @@ TEST(Screens, StatusWindowsHideWhileOpenAndFourPanelsAtMost)
     EXPECT_EQ(vq_screen_panel(&screen, 0, 0, 60, 2, nullptr), nullptr) << "no frame";
 }
 
-TEST(Screens, RowsAndScrollingKeepTheCursorInView)
+VQ_PROCESS_TEST(Screens, RowsAndScrollingKeepTheCursorInView)
 {
     Bind();
     VqScreen screen;
@@ -202,7 +203,7 @@ std::string ModScreen()
 }
 
 // The harness names the mod whose code opened the screen, and its list.
-TEST(Screens, TheHarnessSeesTheOpenScreen)
+VQ_PROCESS_TEST(Screens, TheHarnessSeesTheOpenScreen)
 {
     Bind();
     EXPECT_EQ(ModScreen(), "null");
@@ -228,7 +229,7 @@ void Answer(int a)
     s_answer = a;
 }
 
-TEST(Confirm, SizeFollowsThePromptAndTheAnswerComesBack)
+VQ_PROCESS_TEST(Confirm, SizeFollowsThePromptAndTheAnswerComesBack)
 {
     Bind();
     MenuWidgetNode *owner = Take(MENU_WIDGET_LIST, 9, nullptr);

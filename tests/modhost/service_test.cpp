@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "support/modhost_fixture.h"
 #include "mods/host/vq_service.h"
 
-TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
+VQ_PROCESS_TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
 {
     ModhostDir d;
     start_host(d);
@@ -33,7 +34,7 @@ TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
     EXPECT_EQ(vq_service_get("purse", 2), &api_v2);
 }
 
-TEST(Services, TheThirtyThirdIsRefused)
+VQ_PROCESS_TEST(Services, TheThirtyThirdIsRefused)
 {
     ModhostDir d;
     // 8 host services, then "keys", "junk", "wallet", "costume_rules",

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
@@ -23,7 +24,7 @@ struct FreeFieldCase {
     int expected;
 };
 
-TEST(GameWords, FreeFieldFollowsTheRuntimeFlags)
+VQ_PROCESS_TEST(GameWords, FreeFieldFollowsTheRuntimeFlags)
 {
     SaveDir d;
     start_with_test_mod(d, [] {});
@@ -53,7 +54,7 @@ struct SceneCase {
     bool enters_again;
 };
 
-TEST(GameWords, QuickLoadOfTheRunningSceneEntersItAgain)
+VQ_PROCESS_TEST(GameWords, QuickLoadOfTheRunningSceneEntersItAgain)
 {
     SaveDir d;
     map_cards(d);

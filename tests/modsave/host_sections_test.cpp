@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "child_process.h"
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
 
@@ -240,7 +242,7 @@ int CatalogState(void)
     return rc == 0 ? state : -100 - rc;
 }
 
-TEST(HostSections, GrantCatalogAndShopComeBackFromTheCard)
+VQ_PROCESS_TEST(HostSections, GrantCatalogAndShopComeBackFromTheCard)
 {
     SaveDir d;
     StartGame(d);
@@ -270,7 +272,7 @@ TEST(HostSections, GrantCatalogAndShopComeBackFromTheCard)
         EXPECT_EQ(Section(second.companion, name), Section(first.companion, name)) << name;
 }
 
-TEST(HostSections, DamagedSectionsAtLoad)
+VQ_PROCESS_TEST(HostSections, DamagedSectionsAtLoad)
 {
     SaveDir d;
     StartGame(d);

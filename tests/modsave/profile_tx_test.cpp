@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/mod_state.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/actors.h"
@@ -101,7 +102,7 @@ void StartShop(const SaveDir &d)
     vq_hook_dispatch(VQ_HOOK_NEW_GAME, nullptr);
 }
 
-TEST(ProfileTx, TheTableIsPublishedWithItsSize)
+VQ_PROCESS_TEST(ProfileTx, TheTableIsPublishedWithItsSize)
 {
     SaveDir d;
     StartShop(d);
@@ -119,7 +120,7 @@ struct Step {
     uint32_t pending_after;
 };
 
-TEST(ProfileTx, OwnedOrStagedBitsAreNotSoldAgain)
+VQ_PROCESS_TEST(ProfileTx, OwnedOrStagedBitsAreNotSoldAgain)
 {
     SaveDir d;
     StartShop(d);
@@ -141,7 +142,7 @@ TEST(ProfileTx, OwnedOrStagedBitsAreNotSoldAgain)
     EXPECT_EQ(s_wallet.spends, 4);
 }
 
-TEST(ProfileTx, TheThirteenthKeyIsRefusedBeforeSpending)
+VQ_PROCESS_TEST(ProfileTx, TheThirteenthKeyIsRefusedBeforeSpending)
 {
     SaveDir d;
     StartShop(d);
@@ -155,7 +156,7 @@ TEST(ProfileTx, TheThirteenthKeyIsRefusedBeforeSpending)
     EXPECT_EQ(Tx()->buy("test/bestiary", "k3", 2, 1), 1) << "a key with a slot still buys";
 }
 
-TEST(ProfileTx, RefusalsSpendNothing)
+VQ_PROCESS_TEST(ProfileTx, RefusalsSpendNothing)
 {
     SaveDir d;
     StartShop(d);
@@ -203,7 +204,7 @@ TEST(ProfileTx, RefusalsSpendNothing)
     EXPECT_EQ(s_wallet.spends, 2);
 }
 
-TEST(ProfileTx, AFailedPromotionKeepsTheSlotForTheNextCommit)
+VQ_PROCESS_TEST(ProfileTx, AFailedPromotionKeepsTheSlotForTheNextCommit)
 {
     SaveDir d;
     StartShop(d);
@@ -221,7 +222,7 @@ TEST(ProfileTx, AFailedPromotionKeepsTheSlotForTheNextCommit)
     EXPECT_EQ(s_profile.promoted.size(), 2u) << "nothing left to promote";
 }
 
-TEST(ProfileTx, ASavedGamePromotesWhatItPaidFor)
+VQ_PROCESS_TEST(ProfileTx, ASavedGamePromotesWhatItPaidFor)
 {
     SaveDir d;
     StartShop(d);
@@ -232,7 +233,7 @@ TEST(ProfileTx, ASavedGamePromotesWhatItPaidFor)
     EXPECT_EQ(Tx()->pending("test/bestiary", "wolf"), 0u);
 }
 
-TEST(ProfileTx, PendingInsideTheProfileCallbackIsRefused)
+VQ_PROCESS_TEST(ProfileTx, PendingInsideTheProfileCallbackIsRefused)
 {
     SaveDir d;
     StartShop(d);
@@ -243,7 +244,7 @@ TEST(ProfileTx, PendingInsideTheProfileCallbackIsRefused)
     EXPECT_EQ(Tx()->pending("test/bestiary", "wolf"), 0x3u);
 }
 
-TEST(ProfileTx, ProductsAreCheckedWhenAdded)
+VQ_PROCESS_TEST(ProfileTx, ProductsAreCheckedWhenAdded)
 {
     SaveDir d;
     static const VqProfileProduct ok2 = {48, "test/second", 0x80, Admit, Owned, Promote};
@@ -281,7 +282,7 @@ TEST(ProfileTx, ProductsAreCheckedWhenAdded)
     EXPECT_EQ(s_add_results, want);
 }
 
-TEST(ProfileTx, HostSectionsCarryTheHostPrefix)
+VQ_PROCESS_TEST(ProfileTx, HostSectionsCarryTheHostPrefix)
 {
     static uint8_t data[4];
     static const VqExtensionSection named = {"vq_host/probe", 1,       1,      4, data,

@@ -9,6 +9,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "child_process.h"
 #include <vq/bytes_le.h>
 
 #include "game/gameplay/memcard.h"
@@ -50,7 +52,7 @@ struct Road {
     }
 };
 
-TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
+VQ_PROCESS_TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
 {
     Road r;
     memset(s_notes, 0x11, sizeof s_notes);
@@ -80,7 +82,7 @@ TEST(Road, GenerationsAreLinkedAndTheOneBeforeThePreviousIsDeleted)
     EXPECT_EQ(s_notes[50], 0x11);
 }
 
-TEST(Road, AStaleGenerationIsSkippedNeverOverwritten)
+VQ_PROCESS_TEST(Road, AStaleGenerationIsSkippedNeverOverwritten)
 {
     Road r;
     ASSERT_EQ(save_game(kCard), 0);
@@ -91,7 +93,7 @@ TEST(Road, AStaleGenerationIsSkippedNeverOverwritten)
     EXPECT_EQ(read_file(r.gen(2)), stale);
 }
 
-TEST(Road, LoadRefusedForAMissingOrChangedCompanion)
+VQ_PROCESS_TEST(Road, LoadRefusedForAMissingOrChangedCompanion)
 {
     Road r;
     for (int i = 0; i < 5; i++)
@@ -121,7 +123,7 @@ TEST(Road, LoadRefusedForAMissingOrChangedCompanion)
     EXPECT_EQ(load_game(kCard), 0);
 }
 
-TEST(Road, NoSectionsMeansNoFileAndNoLink)
+VQ_PROCESS_TEST(Road, NoSectionsMeansNoFileAndNoLink)
 {
     Road r(false);
     ASSERT_EQ(save_game(kCard), 0);
@@ -133,7 +135,7 @@ TEST(Road, NoSectionsMeansNoFileAndNoLink)
 
 // Each step of a second save, interrupted there: the card on disk always
 // links a companion that is on disk, the old one until the card is renamed.
-TEST(Road, ACrashAtAnyStepLeavesTheOldOrTheNewSave)
+VQ_PROCESS_TEST(Road, ACrashAtAnyStepLeavesTheOldOrTheNewSave)
 {
     Road r;
     memset(s_notes, 1, sizeof s_notes);
@@ -163,7 +165,7 @@ static int block_path(const std::string &path)
 
 // Failures at each step: the previous card file and its companion stay, the
 // staged generation is removed, and the next save goes on.
-TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
+VQ_PROCESS_TEST(Road, AFailureAtAnyStepKeepsThePreviousSave)
 {
     Road r;
     ASSERT_EQ(save_game(kCard), 0);
@@ -221,7 +223,7 @@ static std::string temporaries(const Road &r)
 
 // Whatever a crash or another writer left in the card folder under a
 // temporary name stays as it is, and every save takes a name of its own.
-TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
+VQ_PROCESS_TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
 {
     Road r;
     ASSERT_EQ(save_game(kCard), 0);
@@ -249,7 +251,7 @@ TEST(Road, LeftoverTemporaryFilesNeitherBlockNorVanish)
     EXPECT_EQ(temporaries(r), ".BASLUS-00001A.tmp BASLUS-00001A.tmp ");
 }
 
-TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
+VQ_PROCESS_TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
 {
     Road r;
     ASSERT_EQ(save_game(kCard), 0);
@@ -282,7 +284,7 @@ TEST(Road, AFailedTemporaryWriteLeavesNothingBehind)
 
 // The card manager's write, one kilobyte a frame: when the mod host cannot
 // rename the synced file over the save, the staged companion goes with it.
-TEST(Road, AFailedPublishOfTheCardManagerCancelsTheStaging)
+VQ_PROCESS_TEST(Road, AFailedPublishOfTheCardManagerCancelsTheStaging)
 {
     Road r;
     const std::string name = "VEDEZO-049130000000A";

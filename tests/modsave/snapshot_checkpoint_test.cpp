@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "child_process.h"
 #include <vq/bytes_le.h>
 
 #include "game/gameplay/save.h"
@@ -51,7 +53,7 @@ static uint32_t chain(const Bytes &room, const uint8_t *tail, const uint8_t *com
     return ref_crc32(all.data(), all.size());
 }
 
-TEST(Snapshot, WithoutACompanion)
+VQ_PROCESS_TEST(Snapshot, WithoutACompanion)
 {
     SaveDir d;
     start(d, false);
@@ -83,7 +85,7 @@ TEST(Snapshot, WithoutACompanion)
     EXPECT_NE(report.find(line), std::string::npos) << report;
 }
 
-TEST(Snapshot, WithACompanionAndRefusedDuringASave)
+VQ_PROCESS_TEST(Snapshot, WithACompanionAndRefusedDuringASave)
 {
     SaveDir d;
     start(d, true);
@@ -119,7 +121,7 @@ TEST(Snapshot, WithACompanionAndRefusedDuringASave)
 
 /* ---- checkpoints ---- */
 
-TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
+VQ_PROCESS_TEST(Checkpoint, PlainAndWithACompanionRoundTrip)
 {
     SaveDir d;
     start(d, true, 2048);
@@ -163,7 +165,7 @@ struct Damage {
     uint8_t value; // XORed in
 };
 
-TEST(Checkpoint, FixturesReadAndDamageRefused)
+VQ_PROCESS_TEST(Checkpoint, FixturesReadAndDamageRefused)
 {
     SaveDir d;
     const std::string fx = fixtures(d);
@@ -209,7 +211,7 @@ TEST(Checkpoint, FixturesReadAndDamageRefused)
     EXPECT_EQ(vq_checkpoint_slot_state(d.path("none.vqc").c_str(), d.path("none.mcd").c_str()), 0);
 }
 
-TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
+VQ_PROCESS_TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
 {
     SaveDir d;
     start(d, false);
@@ -224,7 +226,7 @@ TEST(Checkpoint, WithoutSectionsTheFileIs8224Bytes)
               0);
 }
 
-TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
+VQ_PROCESS_TEST(Checkpoint, AFailedWriteKeepsThePreviousCheckpoint)
 {
     SaveDir d;
     start(d, false);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_hook.h"
@@ -114,7 +115,7 @@ struct RefillCase {
     Bytes expected_record; // empty: unchanged
 };
 
-TEST(LegacyStacks, RefillGivesCopiesBackIntoEmptySlots)
+VQ_PROCESS_TEST(LegacyStacks, RefillGivesCopiesBackIntoEmptySlots)
 {
     const std::array<int, 3> caps = {5, 100, 82};
     const Lists none = lists({});
@@ -228,7 +229,7 @@ int off_init(const char *)
 }
 const VqModDescriptor s_off_mod = {"off", "Off mod", "1", nullptr, off_init, nullptr};
 
-TEST(Release, ARecordOfAModThatIsOffIsReleasedAtTheFirstFreeFrame)
+VQ_PROCESS_TEST(Release, ARecordOfAModThatIsOffIsReleasedAtTheFirstFreeFrame)
 {
     SaveDir d;
     Save_BindModHost();

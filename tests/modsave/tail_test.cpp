@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "child_process.h"
+
 #include <vq/mod_save_format.h>
 
 #include "mods/host/vq_extension.h"
@@ -14,7 +16,7 @@
 
 namespace ms = vq::modsave;
 
-TEST(Checksums, KnownCheckValues)
+VQ_PROCESS_TEST(Checksums, KnownCheckValues)
 {
     const char *nine = "123456789";
     EXPECT_EQ(ms::Crc32(nine, 9), 0xCBF43926u);
@@ -32,7 +34,7 @@ struct GoldenTail {
     uint32_t lost;
 };
 
-TEST(Tail, GoldenTailsParse)
+VQ_PROCESS_TEST(Tail, GoldenTailsParse)
 {
     SaveDir d;
     const std::string fx = fixtures(d);
@@ -54,7 +56,7 @@ TEST(Tail, GoldenTailsParse)
     }
 }
 
-TEST(Tail, RecordCrossingOffset512AndFirstOfTwinsKept)
+VQ_PROCESS_TEST(Tail, RecordCrossingOffset512AndFirstOfTwinsKept)
 {
     SaveDir d;
     const std::string fx = fixtures(d);
@@ -89,7 +91,7 @@ static uint8_t s_big[712];
 static const VqSaveRecord s_big_record = {"test.big", 1,       s_big,   712,
                                           nullptr,    nullptr, nullptr, nullptr};
 
-TEST(Tail, PackedTailMatchesTheGoldenBytes)
+VQ_PROCESS_TEST(Tail, PackedTailMatchesTheGoldenBytes)
 {
     SaveDir d;
     const std::string fx = fixtures(d);
@@ -117,7 +119,7 @@ static const VqSaveRecord s_more = {"test.more", 1,       s_budget[2], 1,
 static const VqSaveRecord s_twin = {"test.fill", 1,       s_budget[2], 1,
                                     nullptr,     nullptr, nullptr,     nullptr};
 
-TEST(Tail, BudgetOfExactly744Bytes)
+VQ_PROCESS_TEST(Tail, BudgetOfExactly744Bytes)
 {
     SaveDir d;
     start_with_test_mod(d, [] {
@@ -198,7 +200,7 @@ static void check_outcomes(const char *path_name)
 
 // Loads the fixture tail on both paths (prepared by the admission, and
 // direct), then saves: held and carried records go back byte for byte.
-TEST(Tail, LoadOutcomesAndHeldRecordsWrittenBackUnchanged)
+VQ_PROCESS_TEST(Tail, LoadOutcomesAndHeldRecordsWrittenBackUnchanged)
 {
     SaveDir d;
     const std::string fx = fixtures(d);
@@ -231,7 +233,7 @@ struct LoadClass {
     int state;
 };
 
-TEST(Tail, DamagedNewerAndEmptyTailsAtLoad)
+VQ_PROCESS_TEST(Tail, DamagedNewerAndEmptyTailsAtLoad)
 {
     SaveDir d;
     const std::string fx = fixtures(d);

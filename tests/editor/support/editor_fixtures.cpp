@@ -4,10 +4,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <memory>
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
 
 namespace editor_test
 {
@@ -18,22 +19,15 @@ void RunTool(const std::string &script, const std::string &args)
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
-void RunInChildProcess(const std::function<void()> &body)
+editor::disc::GameDataRef ToolGameData()
 {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0) << "fork failed";
-    if (pid == 0) {
-        body();
-        std::fflush(stdout);
-        std::fflush(stderr);
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the part run in a child process failed";
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
+    editor::Result<editor::disc::GameData> data =
+        editor::disc::GameData::from_resident_pack("pack.bin", ReadFile(dir / "pack.bin"));
+    EXPECT_TRUE(data.ok()) << data.error().full();
+    return data ? std::make_shared<const editor::disc::GameData>(*data) : nullptr;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path &path)

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "editor/core/definitions.h"
+#include "editor/core/disc.h"
 
 namespace editor_test
 {
@@ -20,11 +20,6 @@ void RunTool(const std::string &script, const std::string &args);
 std::vector<uint8_t> ReadFile(const fs::path &path);
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
 
-/// Runs `body` in a child process and expects it to pass there (its failures
-/// are printed as they happen): for tests that install a definition pack,
-/// which stays until the process ends.
-void RunInChildProcess(const std::function<void()> &body);
-
 /// Bytes as lower-case hexadecimal text (the builders' "hex" fields).
 std::string HexText(const std::vector<uint8_t> &bytes);
 
@@ -35,12 +30,31 @@ std::vector<uint8_t> BlankSave();
 /// file in `dir`) and returns the save it wrote.
 std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json);
 
+/// The game data of the resident pack tools/editor_disc.py builds.
+editor::disc::GameDataRef ToolGameData();
+
+/// Replaces the process-wide game data for one test and puts back what was
+/// there when the test ends.
+class GameDataGuard
+{
+  public:
+    explicit GameDataGuard(editor::disc::GameDataRef replacement = editor::disc::game_data())
+        : saved_(editor::disc::game_data())
+    {
+        editor::disc::set_game_data(std::move(replacement));
+    }
+    ~GameDataGuard() { editor::disc::set_game_data(saved_); }
+    GameDataGuard(const GameDataGuard &) = delete;
+    GameDataGuard &operator=(const GameDataGuard &) = delete;
+
+  private:
+    editor::disc::GameDataRef saved_;
+};
+
 } // namespace editor_test
 
-/// Skips a test that needs the built-in tables alone when a definition pack
-/// is installed in this process (possible only when tests share a process).
+/// For a test that needs the built-in tables alone: a pack installs only in a
+/// child process, so one installed here was left behind by another test.
 #define VQ_REQUIRE_NO_PACK()                                                                       \
-    do {                                                                                           \
-        if (editor::definitions::installed())                                                      \
-            GTEST_SKIP() << "a definition pack is installed in this process";                      \
-    } while (0)
+    ASSERT_EQ(editor::definitions::installed(), nullptr)                                           \
+        << "a definition pack is installed in the test program"

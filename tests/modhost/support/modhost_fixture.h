@@ -1,5 +1,6 @@
 // A fresh mod data folder per test and helpers to start the host in it.
-// Every test runs in its own process, so the host's state starts at zero.
+// Every test runs in a process of its own (VQ_PROCESS_TEST), so the host's
+// state starts at zero.
 #pragma once
 
 #include <stdio.h>
