@@ -5,6 +5,7 @@
 #include "host/settings_overlay.h"
 #include "host/setup.h"
 #include "platform/sdl3_audio.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -28,10 +29,11 @@ class DiscDialog : public ::testing::Test
         ASSERT_NE(f, nullptr);
         std::fputs(lines.c_str(), f);
         std::fclose(f);
-        SDL_setenv_unsafe("SDL3L_FILE_DIALOG_SCRIPT", path.c_str(), 1);
+        env.Set("SDL3L_FILE_DIALOG_SCRIPT", path);
     }
     void SetUp() override { Host_InitOptions(0); }
     vqtest::TempDir dir;
+    vqtest::EnvGuard env;
 };
 
 TEST_F(DiscDialog, ScriptedAnswersOfBothDialogs)

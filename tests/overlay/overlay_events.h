@@ -1,4 +1,4 @@
-// Synthetic SDL events for the overlay's input tests.
+// Synthetic SDL events for the overlay's input tests, and the queue emptied.
 #pragma once
 
 #include <SDL3/SDL.h>
@@ -61,6 +61,16 @@ inline SDL_Event Text(const char *text)
     e.type = SDL_EVENT_TEXT_INPUT;
     e.text.text = text;
     return e;
+}
+
+/// Empties SDL's event queue: what a test left queued (pad presses it made,
+/// keys nobody read) is not the next test's input.
+inline void DrainEvents()
+{
+    SDL_Event e;
+    SDL_PumpEvents();
+    while (SDL_PollEvent(&e)) {
+    }
 }
 
 } // namespace overlaytest

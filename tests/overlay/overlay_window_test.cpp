@@ -6,6 +6,8 @@
 #include "overlay_events.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
+#include "platform/sdl3_common.h"
+#include "scoped_env.h"
 #include "support/platform_support.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +35,7 @@ class OverlayWindow : public ::testing::Test
   protected:
     void SetUp() override
     {
+        headless.Unset("LUMO_HEADLESS"); // a windowed start
         ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
         window = Lumo_GetWindow_SDL3();
         ASSERT_NE(window, nullptr);
@@ -41,6 +44,14 @@ class OverlayWindow : public ::testing::Test
         g_SettingsOverlay.open = 1;
         g_SettingsOverlay.repaint = 1;
     }
+    // The game window goes with the test: later tests open the overlay in a
+    // window of its own.
+    void TearDown() override
+    {
+        Platform_ForgetStart();
+        g_SettingsOverlay = {};
+    }
+    vqtest::EnvGuard headless;
     SDL_Window *window = nullptr;
 };
 

@@ -10,7 +10,9 @@
 #include "platform/lumo_platform.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
+#include "platform/sdl3_common.h"
 #include "platform/sdl3_events.h"
+#include "scoped_env.h"
 #include "support/platform_support.h"
 #include "temp_dir.h"
 #include "virtual_pad.h"
@@ -48,12 +50,12 @@ class ScreenshotBinding : public ::testing::Test
     void SetUp() override
     {
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
-        Drain();
+        DrainEvents();
         Host_InitOptions(0);
         host_options.loaded = 1; // as an interactive run: the save writes the file
         std::snprintf(host_options.preferences_path, sizeof host_options.preferences_path, "%s",
                       dir.file("vantor-qel.toml").c_str());
-        unsetenv("VQ_SCREENSHOT_UPLOAD_URL");
+        env.Unset("VQ_SCREENSHOT_UPLOAD_URL");
         g_SettingsOverlay = {};
         Host_ResetInputLatches();
         host_speed = 1;
@@ -62,14 +64,7 @@ class ScreenshotBinding : public ::testing::Test
     void TearDown() override
     {
         g_SettingsOverlay = {};
-        Drain();
-    }
-    static void Drain()
-    {
-        SDL_Event e;
-        SDL_PumpEvents();
-        while (SDL_PollEvent(&e)) {
-        }
+        DrainEvents();
     }
     static void Queue(std::vector<SDL_Event> events)
     {
@@ -89,6 +84,7 @@ class ScreenshotBinding : public ::testing::Test
     }
     bool PreferencesSaved() const { return std::filesystem::exists(dir.file("vantor-qel.toml")); }
     vqtest::TempDir dir;
+    vqtest::EnvGuard env;
 };
 
 TEST_F(ScreenshotBinding, TypedNoteIsSavedWithAPictureAndPreferences)
@@ -178,7 +174,7 @@ TEST_F(ScreenshotBinding, DoesNothingWhileTheOverlayIsOpen)
     EXPECT_EQ(g_SettingsOverlay.dialog_active, 0);
     EXPECT_TRUE(Pictures().empty());
     EXPECT_FALSE(PreferencesSaved());
-    Drain();
+    DrainEvents();
 
     // Through the filter: the bound key goes to the open overlay instead.
     host_options.controls[HOST_CONTROL_KEYS + HOST_BUTTON_SCREENSHOT] = kF12;
@@ -222,7 +218,7 @@ class FocusPause : public ::testing::Test
   protected:
     void SetUp() override
     {
-        setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+        env.Set("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1").Set("LUMO_HEADLESS", "gpu");
         ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_GAMEPAD));
         MyPadInit();
@@ -231,6 +227,10 @@ class FocusPause : public ::testing::Test
         Host_InitOptions(0);
         g_SettingsOverlay = {};
     }
+    // The game window goes with the test: later tests open the overlay in a
+    // window of its own.
+    void TearDown() override { Platform_ForgetStart(); }
+    vqtest::EnvGuard env;
     SDL_Window *window = nullptr;
 };
 

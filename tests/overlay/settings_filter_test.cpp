@@ -35,6 +35,7 @@ class SettingsFilter : public ::testing::Test
         std::snprintf(host_options.preferences_path, sizeof host_options.preferences_path, "%s",
                       dir.file("vantor-qel.toml").c_str());
     }
+    void TearDown() override { DrainEvents(); }
     // Whether the overlay opened and closed (it saves the preferences on closing).
     bool Opened()
     {
@@ -133,6 +134,7 @@ TEST_F(SettingsFilter, RunAgainStartsTheProgramWithSetup)
     // The run itself ends: a quit event is queued.
     SDL_PumpEvents();
     EXPECT_TRUE(SDL_HasEvent(SDL_EVENT_QUIT));
+    SDL_FlushEvent(SDL_EVENT_QUIT);
     host_rerun_setup = 0;
     host_executable[0] = 0;
 }
