@@ -51,7 +51,8 @@ int TexturedEffectQuads(const std::string &dump)
 TEST(SlotClassRoom, TwelveElementsAndOrbitSetEndOnTheirSchedules)
 {
     const std::string d = vqtest::NewTempDir("fx-classes");
-    const std::string disc = vqtest::BuildDisc(d + "/c", "--boot --format iso --fixture fx-classes");
+    const std::string disc =
+        vqtest::BuildDisc(d + "/c", "--boot --format iso --fixture fx-classes");
     ASSERT_FALSE(disc.empty());
     const json facts = json::parse(vqtest::ReadFile(d + "/c.fixture.json"));
     const int probes = facts["variables"]["probes"], done = facts["variables"]["done"];

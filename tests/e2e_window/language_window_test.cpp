@@ -64,16 +64,16 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
     // The question comes before the game shows anything: its first option
     // lights the middle of a black screen.
     script += py + "wait-window " + window + " 60 || { kill $game; wait $game; exit 80; }\n" +
-              screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) +
-              capture("question") + key("Down") + key("Return") +
+              screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) + capture("question") +
+              key("Down") + key("Return") +
               poll("[ \"$(stat -c %s '" + selection + "' 2>/dev/null)\" = 52 ]", 82) + "cp '" +
               selection + "' '" + d + "/picked.dat'\n";
     // Return and x pass the logo, the movie and the title into a new game
     // (toasts show over the running game); the room's background loading
     // says it is there. A press only goes out while nothing came for a while.
     const std::string in_room = "grep -q 'HD background geometry' '" + d + "/err.txt'";
-    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") +
-              "  " + key("x") + "  for j in $(seq 1 15); do " + in_room +
+    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") + "  " +
+              key("x") + "  for j in $(seq 1 15); do " + in_room +
               " && break; sleep 0.1; done\ndone\n" + poll(in_room, 88);
     // F1 opens the panel on its first page link, Language; its third row
     // is "Add a translation", answered by the dialog script. The paused
@@ -87,8 +87,8 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
     // The toast shows once the panel has closed (which writes vq_mods.ini).
     // Its four seconds run behind the panel too, so on a slow machine it may
     // be gone: its picture is kept for looking at, its text checked in the log.
-    script += key("F1") + poll("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") +
-              "'" + Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
+    script += key("F1") + poll("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") + "'" +
+              Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
               "/row.rgb' 1280 960 '" + Screens() + "/language_row.png'\n" +
               "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);
@@ -99,8 +99,9 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
 
     // Down, Return chose the pack: its code and name, saved for the next start.
     std::string fr("VLS1fr", 6);
-    fr += std::string(14, '\0') + "Fran\xc3\xa7"
-                                  "ais" +
+    fr += std::string(14, '\0') +
+          "Fran\xc3\xa7"
+          "ais" +
           std::string(23, '\0');
     EXPECT_EQ(vqtest::ReadFile(d + "/picked.dat"), fr);
     EXPECT_NE(mods.find("language: Fran\xc3\xa7"

@@ -70,7 +70,8 @@ static const char *option_name(int i)
 {
     if (i < VQ_ECON_BUILTINS) return vq_econ_builtin_name(i);
     if (i < custom_index()) {
-        const VqEconomyPolicyEntry *e = vq_economy_policy_at(VQ_POLICY_PRESET, i - VQ_ECON_BUILTINS);
+        const VqEconomyPolicyEntry *e =
+            vq_economy_policy_at(VQ_POLICY_PRESET, i - VQ_ECON_BUILTINS);
         return e != nullptr ? e->name : "?";
     }
     return "Custom";
@@ -109,7 +110,8 @@ static void choice_set(int i)
         if (vq_econ_builtin(i, level, &p) != VQ_ECON_OK) return;
         s_draft = p;
     } else if (i < custom_index()) {
-        const VqEconomyPolicyEntry *e = vq_economy_policy_at(VQ_POLICY_PRESET, i - VQ_ECON_BUILTINS);
+        const VqEconomyPolicyEntry *e =
+            vq_economy_policy_at(VQ_POLICY_PRESET, i - VQ_ECON_BUILTINS);
         if (e == nullptr) return;
         VqEconomyPolicy p{};
         // Taken even when it fails validation: its preview then says why.
@@ -126,8 +128,8 @@ static void choice_set(int i)
 enum FieldKind { FLAG, CHANCE, PLAIN, ROUTE };
 struct Field {
     FieldKind kind;
-    uint16_t bit;     // FLAG
-    size_t offset;    // CHANCE, PLAIN
+    uint16_t bit;  // FLAG
+    size_t offset; // CHANCE, PLAIN
 };
 
 static const Field kFields[] = {
@@ -340,16 +342,18 @@ int vq_econ_menu_register(const char *mod_id)
         "Economy", "Bundles redeemed",
         "Held Super and Duper Junk, in the bag and trunk, that become Junk after Apply.",
         bundles_text);
-    vq_menu_register_info("Economy", "Shop prices", "Base price level. Bargain still applies on top.",
-                          prices_text);
-    vq_menu_register_info("Economy", "Enhanced's held rare",
-                          "A rare drop that didn't fit waits for Enhanced. It isn't lost or paid here.",
-                          held_rare_text);
+    vq_menu_register_info("Economy", "Shop prices",
+                          "Base price level. Bargain still applies on top.", prices_text);
+    vq_menu_register_info(
+        "Economy", "Enhanced's held rare",
+        "A rare drop that didn't fit waits for Enhanced. It isn't lost or paid here.",
+        held_rare_text);
     vq_menu_register_action("Economy", "Apply playstyle",
                             "Use the playstyle chosen above. Only works in free field.", apply_now);
-    vq_menu_register_live_choice("Economy/Junk Storage", "Normal Junk goes to",
-                                 "Bag keeps Junk as items. Extra income and redemption need Counter.",
-                                 s_routes, 2, get_field<0>, set_field<0>);
+    vq_menu_register_live_choice(
+        "Economy/Junk Storage", "Normal Junk goes to",
+        "Bag keeps Junk as items. Extra income and redemption need Counter.", s_routes, 2,
+        get_field<0>, set_field<0>);
     const char *const income = "Economy/Battle Income";
     vq_menu_register_live_choice(income, "Extra battle Junk",
                                  "Junk on top of normal drops for won battles.", s_off_on, 2,
@@ -365,8 +369,8 @@ int vq_econ_menu_register(const char *mod_id)
                                  "Pays more when Ezu took fewer than 4 hits.", s_off_on, 2,
                                  get_field<5>, set_field<5>);
     vq_menu_register_live_int(income, "Bonus per hit avoided (%)",
-                              "Added to the payment for each hit under 4.", 0, 100, 5,
-                              get_field<6>, set_field<6>);
+                              "Added to the payment for each hit under 4.", 0, 100, 5, get_field<6>,
+                              set_field<6>);
     vq_menu_register_live_choice(income, "Empty steal Junk",
                                  "Pays when stealing from an enemy with nothing to steal.",
                                  s_off_on, 2, get_field<7>, set_field<7>);
@@ -381,13 +385,13 @@ int vq_econ_menu_register(const char *mod_id)
     vq_menu_register_live_int(drops, "Rare guarantee",
                               "Won battles until one is certain. 0: never guaranteed.", 0, 200, 1,
                               get_field<11>, set_field<11>);
-    vq_menu_register_live_choice(drops, "Super Junk drops", "Separate from rare items.", s_off_on, 2,
-                                 get_field<12>, set_field<12>);
+    vq_menu_register_live_choice(drops, "Super Junk drops", "Separate from rare items.", s_off_on,
+                                 2, get_field<12>, set_field<12>);
     vq_menu_register_live_int(drops, "Super Junk chance %",
                               "Chance per won battle. With Duper, at most 100%.", 0, 100, 1,
                               get_field<13>, set_field<13>);
-    vq_menu_register_live_choice(drops, "Duper Junk drops", "Separate from rare items.", s_off_on, 2,
-                                 get_field<14>, set_field<14>);
+    vq_menu_register_live_choice(drops, "Duper Junk drops", "Separate from rare items.", s_off_on,
+                                 2, get_field<14>, set_field<14>);
     vq_menu_register_live_int(drops, "Duper Junk chance %",
                               "Chance per won battle. With Super, at most 100%.", 0, 100, 1,
                               get_field<15>, set_field<15>);
@@ -396,12 +400,12 @@ int vq_econ_menu_register(const char *mod_id)
         "Bundles in the bag and trunk, Diraz's too, become Junk. Off keeps the item.";
     vq_menu_register_live_choice(redeem, "Redeem Super Junk", redeem_help, s_off_on, 2,
                                  get_field<16>, set_field<16>);
-    vq_menu_register_live_int(redeem, "Super Junk value", "Kept while redemption is off.", 0, 500, 5,
-                              get_field<17>, set_field<17>);
+    vq_menu_register_live_int(redeem, "Super Junk value", "Kept while redemption is off.", 0, 500,
+                              5, get_field<17>, set_field<17>);
     vq_menu_register_live_choice(redeem, "Redeem Duper Junk", redeem_help, s_off_on, 2,
                                  get_field<18>, set_field<18>);
-    vq_menu_register_live_int(redeem, "Duper Junk value", "Kept while redemption is off.", 0, 500, 5,
-                              get_field<19>, set_field<19>);
+    vq_menu_register_live_int(redeem, "Duper Junk value", "Kept while redemption is off.", 0, 500,
+                              5, get_field<19>, set_field<19>);
     draft_sync();
     vq_hook_add(VQ_HOOK_SAVE_READ, on_save_changed, nullptr, 100, mod_id);
     vq_hook_add(VQ_HOOK_NEW_GAME, on_save_changed, nullptr, 100, mod_id);
