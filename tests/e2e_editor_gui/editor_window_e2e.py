@@ -67,10 +67,15 @@ def xdotool(*args):
     return subprocess.run(["xdotool"] + list(args), check=True, capture_output=True, text=True).stdout
 
 
+def windows_named(*args):
+    # xdotool search ends with status 1 while no window matches yet: that is
+    # an empty answer to wait on, not a failure.
+    return subprocess.run(["xdotool", "search"] + list(args), capture_output=True, text=True).stdout.split()
+
+
 def window_origin(title):
     wid = wait_for("the window '%s'" % title,
-                   lambda: subprocess.run(["xdotool", "search", "--name", "^" + re.escape(title) + "$"],
-                                          capture_output=True, text=True).stdout.split())[0]
+                   lambda: windows_named("--name", "^" + re.escape(title) + "$"))[0]
     geometry = dict(line.split("=") for line in xdotool("getwindowgeometry", "--shell", wid).split())
     return wid, int(geometry["X"]), int(geometry["Y"])
 
@@ -146,8 +151,8 @@ def picker_part(a, tmp):
         capture(a, "editor_start_view")
         click(a, origin, items[button])
         dialog, _, _ = window_origin("Open Console Memory Card or Save Slot")
-        wait_for("the picker to show", lambda: dialog in xdotool("search", "--onlyvisible", "--name",
-                                                                  "^Open Console Memory Card").split())
+        wait_for("the picker to show",
+                 lambda: dialog in windows_named("--onlyvisible", "--name", "^Open Console Memory Card"))
         # The picker lists the folder before it takes keys: it is drawn and
         # has held still for a second.
         if not screen_settles(a, "picker", 120, "differs=" + raw(a, "editor_start_view"), "still=1"):
