@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,7 @@ TEST_F(LangMod, AddATranslationCopiesWithTheLowerCaseExtension)
     // The dialog's answers in turn: the pack, a damaged file, a cancel.
     std::ofstream(script) << picked.file("X.VQLANG") << "\n" << picked.file("bad") << "\n\n";
     setenv("SDL3L_FILE_DIALOG_SCRIPT", script.c_str(), 1);
+    setenv("SDL3L_FILE_DIALOG_LOG", picked.file("titles.txt").c_str(), 1);
     vq_lang_pick_translation();
     const std::string copy = dir_path("lang/X.vqlang");
     struct stat st;
@@ -119,7 +121,11 @@ TEST_F(LangMod, AddATranslationCopiesWithTheLowerCaseExtension)
     const size_t before = log().size();
     vq_lang_pick_translation();
     EXPECT_EQ(log().find("toast:", before), std::string::npos) << "a cancel shows nothing";
+    std::ostringstream titles;
+    titles << std::ifstream(picked.file("titles.txt")).rdbuf();
+    EXPECT_EQ(titles.str(), "Add a translation\nAdd a translation\nAdd a translation\n");
     unsetenv("SDL3L_FILE_DIALOG_SCRIPT");
+    unsetenv("SDL3L_FILE_DIALOG_LOG");
     unlink(copy.c_str());
     rmdir(dir_path("lang").c_str());
 }

@@ -1,5 +1,6 @@
 // The open-file dialog: GTK 3 in-process, started on first use, or, for
-// tests, answered from the script named by SDL3L_FILE_DIALOG_SCRIPT.
+// tests, answered from the script named by SDL3L_FILE_DIALOG_SCRIPT (and its
+// titles logged where SDL3L_FILE_DIALOG_LOG says).
 #define SDL3LAYER_IMPL
 #include <SDL.h>
 
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,7 +19,8 @@
 namespace
 {
 
-int s_script_line; // the next scripted answer
+std::string s_script; // the script being answered from
+int s_script_line;    // its next answer
 
 void Answer(SDL3L_DialogFileCallback callback, void *userdata,
             const std::vector<std::string> &paths)
@@ -30,10 +33,23 @@ void Answer(SDL3L_DialogFileCallback callback, void *userdata,
 }
 
 // The script's answer for this dialog; false when there is no script.
-bool Scripted(SDL3L_DialogFileCallback callback, void *userdata)
+bool Scripted(SDL3L_DialogFileCallback callback, void *userdata, const char *title)
 {
     const char *script = SDL_getenv("SDL3L_FILE_DIALOG_SCRIPT");
     if (!script || !*script) return false;
+    // Another script is answered from its first line.
+    if (s_script != script) {
+        s_script = script;
+        s_script_line = 0;
+    }
+    // What the dialog would have shown, for the test to read.
+    const char *log = SDL_getenv("SDL3L_FILE_DIALOG_LOG");
+    if (log && *log) {
+        if (FILE *out = std::fopen(log, "a")) {
+            std::fprintf(out, "%s\n", title);
+            std::fclose(out);
+        }
+    }
     FILE *file = std::fopen(script, "r");
     std::string line;
     bool found = false;
@@ -82,15 +98,14 @@ void Drain()
         gtk_main_iteration();
 }
 
-} // namespace
+const char *const kDefaultTitle = "Open File";
 
-extern "C" void SDL3L_ShowOpenFileDialog(SDL3L_DialogFileCallback callback, void *userdata,
-                                         SDL_Window *, const SDL3L_DialogFileFilter *filters,
-                                         int nfilters, const char *default_location,
-                                         bool allow_many)
+void ShowOpen(SDL3L_DialogFileCallback callback, void *userdata,
+              const SDL3L_DialogFileFilter *filters, int nfilters, const char *default_location,
+              bool allow_many, const char *title)
 {
     if (!callback) return;
-    if (Scripted(callback, userdata)) return;
+    if (Scripted(callback, userdata, title)) return;
     static int s_gtk = 0; // 0 not tried, 1 ready, -1 unavailable
     if (s_gtk == 0) s_gtk = gtk_init_check(nullptr, nullptr) ? 1 : -1;
     if (s_gtk < 0) {
@@ -99,7 +114,7 @@ extern "C" void SDL3L_ShowOpenFileDialog(SDL3L_DialogFileCallback callback, void
         return;
     }
     GtkWidget *dialog =
-        gtk_file_chooser_dialog_new("Open File", nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
+        gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
                                     GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, allow_many);
@@ -141,4 +156,39 @@ extern "C" void SDL3L_ShowOpenFileDialog(SDL3L_DialogFileCallback callback, void
     gtk_widget_destroy(dialog);
     Drain();
     Answer(callback, userdata, paths);
+}
+
+} // namespace
+
+extern "C" void SDL3L_ShowOpenFileDialog(SDL3L_DialogFileCallback callback, void *userdata,
+                                         SDL_Window *, const SDL3L_DialogFileFilter *filters,
+                                         int nfilters, const char *default_location,
+                                         bool allow_many)
+{
+    ShowOpen(callback, userdata, filters, nfilters, default_location, allow_many, kDefaultTitle);
+}
+
+extern "C" void SDL3L_ShowFileDialogWithProperties(SDL3L_FileDialogType type,
+                                                   SDL3L_DialogFileCallback callback,
+                                                   void *userdata, SDL3L_PropertiesID props)
+{
+    if (!callback) return;
+    if (type != SDL3L_FILEDIALOG_OPENFILE) {
+        SDL_SetError("Unsupported file dialog type %d", int(type));
+        callback(userdata, nullptr, -1);
+        return;
+    }
+    const auto *filters = static_cast<const SDL3L_DialogFileFilter *>(
+        SDL3L_GetPointerProperty(props, SDL3L_PROP_FILE_DIALOG_FILTERS_POINTER, nullptr));
+    const Sint64 count = SDL3L_GetNumberProperty(props, SDL3L_PROP_FILE_DIALOG_NFILTERS_NUMBER, 0);
+    const int nfilters = filters && count > 0 && count <= INT32_MAX ? int(count) : 0;
+    // The title is copied: the set may change while the dialog is up.
+    const std::string title =
+        SDL3L_GetStringProperty(props, SDL3L_PROP_FILE_DIALOG_TITLE_STRING, kDefaultTitle);
+    const char *location =
+        SDL3L_GetStringProperty(props, SDL3L_PROP_FILE_DIALOG_LOCATION_STRING, nullptr);
+    const std::string where = location ? location : "";
+    ShowOpen(callback, userdata, filters, nfilters, location ? where.c_str() : nullptr,
+             SDL3L_GetBooleanProperty(props, SDL3L_PROP_FILE_DIALOG_MANY_BOOLEAN, false),
+             title.c_str());
 }

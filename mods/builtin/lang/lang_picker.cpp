@@ -188,12 +188,21 @@ void vq_lang_ask_language(void)
 void vq_lang_pick_translation(void)
 {
     static const SDL_DialogFileFilter kFilter = {"Vantor Qel translation (*.vqlang)", "vqlang"};
+    const SDL_PropertiesID props = SDL_CreateProperties();
+    if (!props) return;
+    SDL_SetPointerProperty(props, SDL_PROP_FILE_DIALOG_FILTERS_POINTER,
+                           const_cast<SDL_DialogFileFilter *>(&kFilter));
+    SDL_SetNumberProperty(props, SDL_PROP_FILE_DIALOG_NFILTERS_NUMBER, 1);
+    SDL_SetBooleanProperty(props, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
+    SDL_SetStringProperty(props, SDL_PROP_FILE_DIALOG_TITLE_STRING, "Add a translation");
+    SDL_SetPointerProperty(props, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, Lumo_GetWindow_SDL3());
     s_picked = Picked{};
-    SDL_ShowOpenFileDialog(OnPicked, &s_picked, Lumo_GetWindow_SDL3(), &kFilter, 1, nullptr, false);
+    SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFILE, OnPicked, &s_picked, props);
     while (!__atomic_load_n(&s_picked.done, __ATOMIC_ACQUIRE)) {
         SDL_PumpEvents();
         SDL_Delay(10);
     }
+    SDL_DestroyProperties(props);
     // No key of the dialog reaches the game.
     SDL_FlushEvents(SDL_EVENT_KEY_DOWN, SDL_EVENT_KEY_UP);
     SDL_FlushEvents(SDL_EVENT_TEXT_EDITING, SDL_EVENT_TEXT_INPUT);
