@@ -178,6 +178,27 @@ void JointAt(int joint, int16_t out[3])
         out[a] = int16_t(j.t[a]);
 }
 
+// A new sparkle at the glow's joint when `restart`, else the last one rises on.
+void SparkleTick(RoomSequenceGlow *g, bool restart, int rise)
+{
+    if (!restart) return SparkleStep(g, rise);
+    int16_t at[3];
+    JointAt(g->joint, at);
+    SparkleRestart(g, at, rise);
+}
+
+// The glow's size wobble: shrinks while at `ceiling` or above, else grows
+// and, past `settle`, shrinks again.
+void WobbleScale(RoomSequenceGlow *g, int ceiling, int down, int up, int settle)
+{
+    if (g->scale >= ceiling) {
+        g->scale = int16_t(g->scale - Rand(down));
+    } else {
+        g->scale = int16_t(g->scale + Rand(up));
+        if (g->scale > settle) g->scale = int16_t(g->scale - Rand(down));
+    }
+}
+
 void InitGlow(RoomSequenceGlow *g, int scale, bool endless_dark)
 {
     *g = RoomSequenceGlow{};
@@ -237,19 +258,8 @@ void UpdatePairedSprite(PmInstance *, FieldFxScriptSlot *slot, void *data)
         g->puff_brightness = Clamp0(g->puff_brightness - 4);
     }
     const int rise = Rand(20) + 5;
-    if (slot->age % 300 == 0) {
-        int16_t at[3];
-        JointAt(g->joint, at);
-        SparkleRestart(g, at, rise);
-    } else {
-        SparkleStep(g, rise);
-    }
-    if (g->scale > 999) {
-        g->scale = int16_t(g->scale - Rand(30));
-    } else {
-        g->scale = int16_t(g->scale + Rand(50));
-        if (g->scale > 500) g->scale = int16_t(g->scale - Rand(30));
-    }
+    SparkleTick(g, slot->age % 300 == 0, rise);
+    WobbleScale(g, 1000, 30, 50, 500);
 }
 
 void UpdatePairedSpriteBurst(PmInstance *, FieldFxScriptSlot *, void *data)
@@ -267,19 +277,8 @@ void UpdatePairedSpriteBurst(PmInstance *, FieldFxScriptSlot *, void *data)
     g->puff_brightness = Clamp0(g->puff_brightness - 4);
     g->puff_size = int16_t(g->puff_size + Rand(30) + 50);
     const int rise = Rand(5) + 2;
-    if (Rand(200) == 0) {
-        int16_t at[3];
-        JointAt(g->joint, at);
-        SparkleRestart(g, at, rise);
-    } else {
-        SparkleStep(g, rise);
-    }
-    if (g->scale > 499) {
-        g->scale = int16_t(g->scale - Rand(15));
-    } else {
-        g->scale = int16_t(g->scale + Rand(20));
-        if (g->scale > 400) g->scale = int16_t(g->scale - Rand(15));
-    }
+    SparkleTick(g, Rand(200) == 0, rise);
+    WobbleScale(g, 500, 15, 20, 400);
 }
 
 void UpdateSparkleHeight(PmInstance *, FieldFxScriptSlot *slot, void *data)
@@ -287,20 +286,9 @@ void UpdateSparkleHeight(PmInstance *, FieldFxScriptSlot *slot, void *data)
     auto *g = static_cast<RoomSequenceGlow *>(data);
     SharedSteps(g);
     const int rise = Rand(20) + 10;
-    if (Rand(200) == 0) {
-        int16_t at[3];
-        JointAt(g->joint, at);
-        SparkleRestart(g, at, rise);
-    } else {
-        SparkleStep(g, rise);
-    }
+    SparkleTick(g, Rand(200) == 0, rise);
     if (slot->age < 31) {
-        if (g->scale > 1299) {
-            g->scale = int16_t(g->scale - Rand(40));
-        } else {
-            g->scale = int16_t(g->scale + Rand(60));
-            if (g->scale > 1100) g->scale = int16_t(g->scale - Rand(40));
-        }
+        WobbleScale(g, 1300, 40, 60, 1100);
     } else {
         g->scale = int16_t(g->scale - Rand(20) + Rand(2));
         if (g->scale < 500) g->scale = 500;
