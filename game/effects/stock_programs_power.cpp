@@ -132,6 +132,66 @@ void Orbit(ModeSprite *p, const SVector &a, int age)
     p->radius = int16_t(rcos(age * 1024 / 36) * 700 / 4096);
 }
 
+// An orbiting sprite's frame: round `anchor`, dropping a trail point into
+// `pool` when `drop`; done after 36 frames.
+int OrbitUpdate(ModeSprite *p, const SVector &anchor, int age, bool drop, FieldFxCallbackList *pool)
+{
+    Orbit(p, anchor, age);
+    if (drop) DropTrailPoint(pool, p);
+    p->frames++;
+    return age > 35;
+}
+
+// An orbiting sprite grows in for 12 frames (fading in when `fade_in`),
+// holds for 12, then shrinks while its orbit widens.
+void OrbitDraw(ModeSprite *p, int age, bool fade_in, int texture, int clut)
+{
+    int scale = 8192, intensity = 128;
+    if (p->mode == 0) {
+        if (fade_in) intensity = rsin(p->frames * 1024 / 12) / 32;
+        if (p->frames > 11) p->mode = 1, p->frames = 0;
+    } else if (p->mode == 1) {
+        if (p->frames > 11) p->mode = 2, p->frames = 0;
+    } else {
+        scale = 2 * rcos(p->frames * 1024 / 12);
+        p->radius = int16_t(p->radius + p->frames * 4);
+    }
+    const SVector turn = Screen(age * 128);
+    Sprite(At(p->x, p->y, p->z), &turn, scale, scale, texture, clut, 1, intensity,
+           kOrbitHelicalTint);
+}
+
+// What sets one trail emitter apart: its pools, its last frame, and the
+// trail pool and anchor it publishes for its sprites.
+struct TrailEmitterKind {
+    int sprites;
+    int (*sprite)(int, void *, void *);
+    int trails;
+    int (*trail)(int, void *, void *);
+    int last_age;
+    FieldFxCallbackList **pool;
+    SVector *anchor;
+};
+
+// A trail emitter's phase; `spawn(age)` places its new sprites each update.
+template <typename Spawn>
+int TrailEmitterPhase(int phase, TrailEmitter *s, const TrailEmitterKind &k, Spawn spawn)
+{
+    const int age = Age();
+    if (phase == FIELDFX_INIT) {
+        s->angle = Lumo_Rand();
+        return TwoPools(s, k.sprites, k.sprite, k.trails, k.trail);
+    }
+    if (phase == FIELDFX_UPDATE) {
+        spawn(age);
+        if (age > k.last_age) return 1;
+        StepTrail(s->trail, k.pool);
+        return 0;
+    }
+    DrawTrailThenSprites(s->trail, k.anchor);
+    return 0;
+}
+
 void FlareUpdate(Flare *p, const SVector &anchor)
 {
     const int age = Age();
@@ -251,73 +311,51 @@ int FieldFx_OrbitingSprite(int phase, void *data, void *)
 {
     auto *p = static_cast<ModeSprite *>(data);
     const int age = Age();
-    if (phase == FIELDFX_UPDATE) {
-        Orbit(p, g_OrbitingEffectAnchor, age);
-        if (Variant() == 11 || age % 3 == 0) DropTrailPoint(g_OrbitingEffectParticlePool, p);
-        p->frames++;
-        return age > 35;
-    }
-    if (phase != FIELDFX_DRAW) return 0;
-    int scale = 8192, intensity = 128;
-    if (p->mode == 0) {
-        intensity = rsin(p->frames * 1024 / 12) / 32;
-        if (p->frames > 11) p->mode = 1, p->frames = 0;
-    } else if (p->mode == 1) {
-        if (p->frames > 11) p->mode = 2, p->frames = 0;
-    } else {
-        scale = 2 * rcos(p->frames * 1024 / 12);
-        p->radius = int16_t(p->radius + p->frames * 4);
-    }
-    const SVector turn = Screen(age * 128);
-    Sprite(At(p->x, p->y, p->z), &turn, scale, scale, 36, Clut(0, 3), 1, intensity,
-           kOrbitHelicalTint);
+    if (phase == FIELDFX_UPDATE)
+        return OrbitUpdate(p, g_OrbitingEffectAnchor, age, Variant() == 11 || age % 3 == 0,
+                           g_OrbitingEffectParticlePool);
+    if (phase == FIELDFX_DRAW) OrbitDraw(p, age, true, 36, Clut(0, 3));
     return 0;
 }
 
 int FieldFx_OrbitingSpriteEmitter(int phase, void *state, void *)
 {
     auto *s = static_cast<TrailEmitter *>(state);
-    const int age = Age();
-    if (phase == FIELDFX_INIT) {
-        s->angle = Lumo_Rand();
-        return TwoPools(s, 12, FieldFx_OrbitingSprite, 32, FieldFx_OrbitTrailPoint);
-    }
-    if (phase == FIELDFX_UPDATE) {
+    static const TrailEmitterKind kKind = {12,
+                                           FieldFx_OrbitingSprite,
+                                           32,
+                                           FieldFx_OrbitTrailPoint,
+                                           69,
+                                           &g_OrbitingEffectParticlePool,
+                                           &g_OrbitingEffectAnchor};
+    return TrailEmitterPhase(phase, s, kKind, [s](int age) {
         if (age <= 43 && age % 3 == 0)
             if (auto *p = static_cast<ModeSprite *>(Acquire())) {
                 const int y = PlayerPosition().vy + (Lumo_Rand() & 511) - 655;
                 *p = {0, int16_t(s->angle), 0, 0, int16_t(y), 0, 700, 0};
                 s->angle -= 1365;
             }
-        if (age > 69) return 1;
-        StepTrail(s->trail, &g_OrbitingEffectParticlePool);
-        return 0;
-    }
-    DrawTrailThenSprites(s->trail, &g_OrbitingEffectAnchor);
-    return 0;
+    });
 }
 
 int FieldFx_OrbitingSpriteBurst(int phase, void *state, void *)
 {
     auto *s = static_cast<TrailEmitter *>(state);
-    const int age = Age();
-    if (phase == FIELDFX_INIT) {
-        s->angle = Lumo_Rand();
-        return TwoPools(s, 3, FieldFx_OrbitingSprite, 18, FieldFx_OrbitTrailPoint);
-    }
-    if (phase == FIELDFX_UPDATE) {
+    static const TrailEmitterKind kKind = {3,
+                                           FieldFx_OrbitingSprite,
+                                           18,
+                                           FieldFx_OrbitTrailPoint,
+                                           42,
+                                           &g_OrbitingEffectParticlePool,
+                                           &g_OrbitingEffectAnchor};
+    return TrailEmitterPhase(phase, s, kKind, [s](int age) {
         for (int i = 0; i < 3 && age == 1; ++i)
             if (auto *p = static_cast<ModeSprite *>(Acquire())) {
                 const int y = PlayerPosition().vy - 400;
                 *p = {0, int16_t(s->angle), 0, 0, int16_t(y), 0, 700, 0};
                 s->angle -= 1365;
             }
-        if (age > 42) return 1;
-        StepTrail(s->trail, &g_OrbitingEffectParticlePool);
-        return 0;
-    }
-    DrawTrailThenSprites(s->trail, &g_OrbitingEffectAnchor);
-    return 0;
+    });
 }
 
 int FieldFx_VerticalRingSprite(int phase, void *data, void *)
@@ -379,47 +417,30 @@ int FieldFx_HelicalSprite(int phase, void *data, void *)
     const SVector &a = g_HelicalEffectAnchor;
     if (phase == FIELDFX_UPDATE) {
         p->y = int16_t(p->direction ? a.vy - age * 500 / 36 : a.vy - 1000 + age * 500 / 36);
-        Orbit(p, a, age);
-        if ((age & 1) == 0) DropTrailPoint(g_HelicalEffectParticlePool, p);
-        p->frames++;
-        return age > 35;
+        return OrbitUpdate(p, a, age, (age & 1) == 0, g_HelicalEffectParticlePool);
     }
-    if (phase != FIELDFX_DRAW) return 0;
-    int scale = 8192;
-    if (p->mode == 0) {
-        if (p->frames >= 12) p->mode = 1, p->frames = 0;
-    } else if (p->mode == 1) {
-        if (p->frames > 11) p->mode = 2, p->frames = 0;
-    } else {
-        scale = 2 * rcos(p->frames * 1024 / 12);
-        p->radius = int16_t(p->radius + p->frames * 4);
-    }
-    const SVector turn = Screen(age * 128);
-    Sprite(At(p->x, p->y, p->z), &turn, scale, scale, 228, Clut(0, 2), 1, 128, kOrbitHelicalTint);
+    if (phase == FIELDFX_DRAW) OrbitDraw(p, age, false, 228, Clut(0, 2));
     return 0;
 }
 
 int FieldFx_HelicalSpriteEmitter(int phase, void *state, void *)
 {
     auto *s = static_cast<TrailEmitter *>(state);
-    const int age = Age();
-    if (phase == FIELDFX_INIT) {
-        s->angle = Lumo_Rand();
-        return TwoPools(s, 4, FieldFx_HelicalSprite, 32, FieldFx_HelicalTrailPoint);
-    }
-    if (phase == FIELDFX_UPDATE) {
+    static const TrailEmitterKind kKind = {4,
+                                           FieldFx_HelicalSprite,
+                                           32,
+                                           FieldFx_HelicalTrailPoint,
+                                           69,
+                                           &g_HelicalEffectParticlePool,
+                                           &g_HelicalEffectAnchor};
+    return TrailEmitterPhase(phase, s, kKind, [s](int age) {
         if (age <= 1) {
             for (int turn : {0, 2048})
                 if (auto *p = static_cast<ModeSprite *>(Acquire()))
                     *p = {0, int16_t(s->angle + turn), 0, 0, 0, 0, 700, int16_t(age)};
             s->angle += 1024;
         }
-        if (age > 69) return 1;
-        StepTrail(s->trail, &g_HelicalEffectParticlePool);
-        return 0;
-    }
-    DrawTrailThenSprites(s->trail, &g_HelicalEffectAnchor);
-    return 0;
+    });
 }
 
 int FieldFx_DampedSpark(int phase, void *data, void *)
