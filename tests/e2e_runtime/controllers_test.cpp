@@ -23,37 +23,22 @@ constexpr int kStep = 10;     // vblanks per control point
 constexpr int kFrames = 4000; // the run's limit: far past the slowest controller
 constexpr int kUnit = 1 << 16;
 
-struct Played {
-    json ended;       // the control line once every monster is done
-    std::string dump; // the ordering-table dump taken while 2 and 4 move
-};
-
-Played Play(const std::string &dir, const std::string &disc, const json &facts)
+// Ends once every monster is done, with a dump taken while 2 and 4 move.
+vqtest::PlayedRun Play(const std::string &dir, const std::string &disc, const json &facts)
 {
     const json &vars = facts["variables"];
     const int e_report = vars["reports"][0], d_report = vars["reports"][2];
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(dir, disc, kFrames), dir + "/err.txt");
-    Played played;
-    if (!run.Started()) return played;
-    json line;
     bool dumped = false;
-    while (run.Next(&line) && line["event"] == "control") {
+    const auto judge = [&](const json &line) {
         const json &v = line["script_variables"];
-        if (v[int(vars["done"])] == 3) {
-            played.ended = line;
-            break;
-        }
+        if (v[int(vars["done"])] == 3) return -1;
         if (!dumped && line["scene"] == facts["scene"] && v[e_report] == 1 && v[d_report] == 1) {
-            run.Send("ot-dump " + dir + "/ot.txt");
             dumped = true;
-            continue;
+            return 0;
         }
-        run.Advance(kStep);
-    }
-    run.Kill();
-    run.Wait();
-    played.dump = vqtest::ReadFile(dir + "/ot.txt");
-    return played;
+        return kStep;
+    };
+    return vqtest::PlayControlled(dir, vqtest::TitlePassedRunCommand(dir, disc, kFrames), judge);
 }
 
 TEST(ControllerRoom, MoveJumpAndLoopEndWhereTheirPathsSay)
@@ -65,7 +50,7 @@ TEST(ControllerRoom, MoveJumpAndLoopEndWhereTheirPathsSay)
     const json facts = json::parse(vqtest::ReadFile(d + "/c.fixture.json"));
     const json &vars = facts["variables"];
 
-    const Played first = Play(d, disc, facts);
+    const vqtest::PlayedRun first = Play(d, disc, facts);
     ASSERT_FALSE(first.ended.is_null())
         << "the monsters never finished: " << vqtest::ReadFile(d + "/err.txt");
     const json &v = first.ended["script_variables"];
@@ -124,7 +109,7 @@ TEST(ControllerRoom, MoveJumpAndLoopEndWhereTheirPathsSay)
     EXPECT_TRUE(running.count(70) && running.count(75)) << first.dump;
 
     const std::string again = vqtest::NewTempDir("controllers-again");
-    const Played second = Play(again, disc, facts);
+    const vqtest::PlayedRun second = Play(again, disc, facts);
     EXPECT_FALSE(second.dump.empty());
     EXPECT_EQ(second.dump, first.dump) << "the same run draws the same frame";
 }

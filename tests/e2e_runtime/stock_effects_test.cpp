@@ -21,39 +21,26 @@ using nlohmann::json;
 constexpr int kStep = 10;     // vblanks per control point
 constexpr int kFrames = 9000; // the run's limit: far past the whole sequence
 
-struct Played {
-    json ended;       // the control line once the glow has ended
-    std::string dump; // the ordering-table dump taken inside program 101
-};
-
-Played Play(const std::string &dir, const std::string &disc, const json &facts)
+// Ends once the glow has ended, with a dump taken inside program 101.
+vqtest::PlayedRun Play(const std::string &dir, const std::string &disc, const json &facts)
 {
     const json &vars = facts["variables"];
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(dir, disc, kFrames), dir + "/err.txt");
-    Played played;
-    if (!run.Started()) return played;
-    json line;
-    bool dumped = false;
-    while (run.Next(&line) && line["event"] == "control") {
+    enum { kBefore, kInside, kDumped } dump = kBefore;
+    const auto judge = [&](const json &line) {
         const json &v = line["script_variables"];
-        if (v[int(vars["glow_done"])] == 1) {
-            played.ended = line;
-            break;
-        }
-        if (!dumped && v[int(vars["running"])] == 101) {
+        if (dump != kInside && v[int(vars["glow_done"])] == 1) return -1;
+        if (dump == kBefore && v[int(vars["running"])] == 101) {
             // Twelve to twenty-one frames into the program.
-            run.Advance(12);
-            if (!run.Next(&line)) break;
-            run.Send("ot-dump " + dir + "/ot.txt");
-            dumped = true;
-            continue;
+            dump = kInside;
+            return 12;
         }
-        run.Advance(kStep);
-    }
-    run.Kill();
-    run.Wait();
-    played.dump = vqtest::ReadFile(dir + "/ot.txt");
-    return played;
+        if (dump == kInside) {
+            dump = kDumped;
+            return 0;
+        }
+        return kStep;
+    };
+    return vqtest::PlayControlled(dir, vqtest::TitlePassedRunCommand(dir, disc, kFrames), judge);
 }
 
 TEST(StockEffects, ProgramsAndClassesEndWhenTheirScriptsSay)
@@ -64,7 +51,7 @@ TEST(StockEffects, ProgramsAndClassesEndWhenTheirScriptsSay)
     const json facts = json::parse(vqtest::ReadFile(d + "/s.fixture.json"));
     const json &vars = facts["variables"];
 
-    const Played played = Play(d, disc, facts);
+    const vqtest::PlayedRun played = Play(d, disc, facts);
     ASSERT_FALSE(played.ended.is_null())
         << "the sequence never finished: " << vqtest::ReadFile(d + "/err.txt");
     const json &v = played.ended["script_variables"];

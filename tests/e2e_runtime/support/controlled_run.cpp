@@ -1,5 +1,6 @@
 #include "controlled_run.h"
 
+#include "support/fixtures.h"
 #include "title_pass.h"
 
 #include <cerrno>
@@ -114,6 +115,29 @@ int ControlledRun::Wait()
     }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PlayedRun PlayControlled(const std::string &dir, const std::string &command,
+                         const std::function<int(const nlohmann::json &line)> &judge)
+{
+    ControlledRun run(command, dir + "/err.txt");
+    PlayedRun played;
+    if (!run.Started()) return played;
+    nlohmann::json line;
+    while (run.Next(&line) && line["event"] == "control") {
+        const int vblanks = judge(line);
+        if (vblanks < 0) {
+            played.ended = line;
+            break;
+        }
+        if (vblanks == 0)
+            run.Send("ot-dump " + dir + "/ot.txt");
+        else
+            run.Advance(vblanks);
+    }
+    run.Kill();
+    played.dump = ReadFile(dir + "/ot.txt");
+    return played;
 }
 
 nlohmann::json LoadSlotAFromTitle(ControlledRun &run, nlohmann::json line, std::vector<int> *shown)

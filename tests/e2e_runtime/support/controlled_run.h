@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,19 @@ class ControlledRun
     FILE *in_ = nullptr;  // the program's standard input
     FILE *out_ = nullptr; // its standard output
 };
+
+/// What a played run left behind.
+struct PlayedRun {
+    nlohmann::json ended; // the control line the judge ended on; null when the run ended first
+    std::string dump;     // the ordering-table dump it asked for ("" when none)
+};
+
+/// Plays the controlled run of `command` (see ControlledRun) with its standard
+/// error in `dir`/err.txt, one control line at a time: `judge` answers each
+/// line with the vblanks to advance, 0 for an `ot-dump` into `dir`/ot.txt, or
+/// a negative number to end the run there.
+PlayedRun PlayControlled(const std::string &dir, const std::string &command,
+                         const std::function<int(const nlohmann::json &line)> &judge);
 
 /// Loads the save in slot A of card folder bu00 from the title, starting at
 /// the control line `line` (vblank 500 of a run paused every 2 vblanks
