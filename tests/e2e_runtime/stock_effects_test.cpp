@@ -1,8 +1,9 @@
 // The stock battle effects in a whole game: the 23 stock programs created
 // one after another on the player end when their command lists say, the
 // point sprite burst plays or ends at once by its value, the weapon glow
-// ends after its finishing shot, and the diamond outlines of program 101
-// draw their lines in front of everything.
+// ends after its finishing shot, the diamond outlines of program 101
+// draw their lines in front of everything, and program 91 changes the
+// picture.
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
 #include "support/run_output.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -21,13 +24,30 @@ using nlohmann::json;
 constexpr int kStep = 10;     // vblanks per control point
 constexpr int kFrames = 9000; // the run's limit: far past the whole sequence
 
-// Ends once the glow has ended, with a dump taken inside program 101.
+constexpr int kFramesInto91 = 8; // when the picture inside program 91 is kept
+
+// Ends once the glow has ended, with a dump taken inside program 101; keeps
+// the frame last drawn before the first program as before.ppm and the one
+// kFramesInto91 frames into program 91 as during.ppm.
 vqtest::PlayedRun Play(const std::string &dir, const std::string &disc, const json &facts)
 {
     const json &vars = facts["variables"];
+    const int running = vars["running"], frames_seen = int(facts["probes"]) + 2;
     enum { kBefore, kInside, kDumped } dump = kBefore;
+    bool kept = false;
+    const auto keep = [&](const char *name) {
+        std::filesystem::copy_file(dir + "/f.ppm", dir + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    };
     const auto judge = [&](const json &line) {
         const json &v = line["script_variables"];
+        if (v[int(vars["started"])] == 1 && v[running] == 0) keep("before.ppm");
+        if (!kept && v[running] == 91 && v[frames_seen] >= kFramesInto91) {
+            keep("during.ppm");
+            kept = true;
+        }
+        // One vblank at a time from program 90 on, to land on that frame.
+        if (!kept && (v[running] == 90 || v[running] == 91)) return 1;
         if (dump != kInside && v[int(vars["glow_done"])] == 1) return -1;
         if (dump == kBefore && v[int(vars["running"])] == 101) {
             // Twelve to twenty-one frames into the program.
@@ -40,7 +60,10 @@ vqtest::PlayedRun Play(const std::string &dir, const std::string &disc, const js
         }
         return kStep;
     };
-    return vqtest::PlayControlled(dir, vqtest::TitlePassedRunCommand(dir, disc, kFrames), judge);
+    return vqtest::PlayControlled(dir,
+                                  vqtest::TitlePassedRunCommand(dir, disc, kFrames) +
+                                      " --dump-frame '" + dir + "/f.ppm'",
+                                  judge);
 }
 
 TEST(StockEffects, ProgramsAndClassesEndWhenTheirScriptsSay)
@@ -97,6 +120,18 @@ TEST(StockEffects, ProgramsAndClassesEndWhenTheirScriptsSay)
     EXPECT_EQ(elsewhere, 0);
     EXPECT_GE(offset, 0);
     EXPECT_LE(offset, 57344);
+
+    // Program 91 on the screen: many pixels differ from the room before it.
+    const vqtest::Frame before = vqtest::ReadPpm(vqtest::ReadFile(d + "/before.ppm"));
+    const vqtest::Frame during = vqtest::ReadPpm(vqtest::ReadFile(d + "/during.ppm"));
+    ASSERT_GT(before.width, 0);
+    ASSERT_EQ(during.width, before.width);
+    ASSERT_EQ(during.height, before.height);
+    int changed = 0;
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            changed += std::memcmp(before.At(x, y), during.At(x, y), 3) != 0;
+    EXPECT_GE(changed, 2000) << "pixels changed " << kFramesInto91 << " frames into program 91";
 }
 
 } // namespace

@@ -1,12 +1,18 @@
 // Scene set-up of the task-program class: texture pages, the six shared
 // models of the start-up block and effect image 0 in VRAM.
 #include "fx_bench.h"
+#include "temp_dir.h"
 
 #include "game/effects/field_fx.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgpu.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace fxtest
@@ -78,6 +84,42 @@ TEST_F(EffectResources, ImageRunningPastTheBlockIsLeftOut)
     StoreImage(&r, after.data());
     EXPECT_EQ(before, after);
     EXPECT_EQ(g_FieldFxModel6DEAE684, nullptr) << "an empty block has no models";
+}
+
+// The boot disc's own start-up block (archive entry 3, as tools/boot_disc.py
+// writes it), loaded as the scene start-up loads it: each of the six shared
+// models is found inside the block, none of them the same.
+TEST_F(EffectResources, TheBootDiscsSixSharedModelsAreFound)
+{
+    vqtest::TempDir dir("boot-models");
+    const std::string archive = dir.file("archive.bin");
+    const std::string command = "python3 '" VQ_SOURCE_DIR "/tools/boot_disc.py' '" + archive + "'";
+    FILE *tool = popen(command.c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    std::vector<long> table; // the first sector of each entry
+    for (long sector; std::fscanf(tool, "%ld", &sector) == 1;)
+        table.push_back(sector);
+    ASSERT_EQ(pclose(tool), 0) << command;
+    ASSERT_GT(table.size(), 4u);
+    std::ifstream in(archive, std::ios::binary);
+    in.seekg(table[3] * 2048);
+    const long bytes = std::min<long>((table[4] - table[3]) * 2048, sizeof g_StartupResourceBlob);
+    in.read(reinterpret_cast<char *>(g_StartupResourceBlob), bytes);
+    ASSERT_EQ(in.gcount(), bytes);
+
+    ASSERT_EQ(FieldFx_InitEffectResources(), 0);
+    const FieldFxModel *const models[6] = {g_FieldFxModel6DEAE684, g_FieldFxSpinModel,
+                                           g_FieldFxTwinModelA,    g_FieldFxTwinModelB,
+                                           g_FieldFxModel83ACD504, g_FieldFxGlintModel};
+    std::set<const FieldFxModel *> seen;
+    for (int i = 0; i < 6; ++i) {
+        const auto *at = reinterpret_cast<const uint8_t *>(models[i]);
+        ASSERT_NE(at, nullptr) << "model " << i;
+        EXPECT_GE(at, g_StartupResourceBlob) << "model " << i;
+        EXPECT_LT(at, g_StartupResourceBlob + bytes) << "model " << i;
+        seen.insert(models[i]);
+    }
+    EXPECT_EQ(seen.size(), 6u);
 }
 
 } // namespace
