@@ -42,15 +42,10 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
     vqtest::WriteFile(d + "/dialog.txt", d + "/X.VQLANG\n");
 
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
-    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
+    const char *window = "Vantor Qel (Mods) - F1: Mods";
+    auto key = [&](const char *name) { return KeyLine(name, window); };
     auto capture = [&](const std::string &name) {
         return py + "capture '" + fbdir + "' '" + Screens() + "/language_" + name + ".png'\n";
-    };
-    // Waits up to 120 s for the shell test `test`; else ends the run with `code`.
-    auto poll = [&](const std::string &test, int code) {
-        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
     };
     // The screen until it passes `checks` and holds still; else exit `code`.
     auto screen = [&](const std::string &raw, const std::string &checks, int code) {
@@ -63,18 +58,13 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
         "SDL3L_FILE_DIALOG_SCRIPT='" + d + "/dialog.txt' timeout 380 ");
     // The question comes before the game shows anything: its first option
     // lights the middle of a black screen.
-    script += py + "wait-window " + window + " 60 || { kill $game; wait $game; exit 80; }\n" +
+    script += py + "wait-window '" + window + "' 60 || { kill $game; wait $game; exit 80; }\n" +
               screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) + capture("question") +
               key("Down") + key("Return") +
-              poll("[ \"$(stat -c %s '" + selection + "' 2>/dev/null)\" = 52 ]", 82) + "cp '" +
+              PollLines("[ \"$(stat -c %s '" + selection + "' 2>/dev/null)\" = 52 ]", 82) + "cp '" +
               selection + "' '" + d + "/picked.dat'\n";
-    // Return and x pass the logo, the movie and the title into a new game
-    // (toasts show over the running game); the room's background loading
-    // says it is there. A press only goes out while nothing came for a while.
-    const std::string in_room = "grep -q 'HD background geometry' '" + d + "/err.txt'";
-    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") + "  " +
-              key("x") + "  for j in $(seq 1 15); do " + in_room +
-              " && break; sleep 0.1; done\ndone\n" + poll(in_room, 88);
+    // Into a new game (toasts show over the running game).
+    script += IntoRoomLines(d + "/err.txt", window, 88);
     // F1 opens the panel on its first page link, Language; its third row
     // is "Add a translation", answered by the dialog script. The paused
     // panel is the first picture after F1 that holds still for a second.
@@ -82,13 +72,13 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
               screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 83) + capture("panel") +
               key("Return") + screen("page.rgb", "differs='" + d + "/panel.rgb'", 84) +
               capture("page") + key("Down") + key("Down") + key("Return") +
-              poll("grep -q 'host: toast: Added' '" + log + "'", 85) + py + "grab '" + fbdir +
+              PollLines("grep -q 'host: toast: Added' '" + log + "'", 85) + py + "grab '" + fbdir +
               "' '" + d + "/row.rgb'\n";
     // The toast shows once the panel has closed (which writes vq_mods.ini).
     // Its four seconds run behind the panel too, so on a slow machine it may
     // be gone: its picture is kept for looking at, its text checked in the log.
-    script += key("F1") + poll("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") + "'" +
-              Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
+    script += key("F1") + PollLines("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") +
+              "'" + Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
               "/row.rgb' 1280 960 '" + Screens() + "/language_row.png'\n" +
               "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);

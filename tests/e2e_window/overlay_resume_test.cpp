@@ -31,15 +31,10 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     // F12 takes screenshots; no first-start setup.
     vqtest::WriteFile(d + "/home/vantor-qel.toml", "[keyboard]\nScreenshot = 69\n");
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
-    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
+    const char *window = "Vantor Qel (Mods) - F1: Mods";
+    auto key = [&](const char *name) { return KeyLine(name, window); };
     auto capture = [&](const std::string &name) {
         return py + "capture '" + fbdir + "' '" + Screens() + "/overlay_resume_" + name + ".png'\n";
-    };
-    // Waits up to 120 s for the shell test `test`; else ends the run with `code`.
-    auto poll = [&](const std::string &test, int code) {
-        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
     };
     const std::string err = d + "/err.txt", home = d + "/home";
     struct Overlay {
@@ -60,16 +55,9 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
                                   "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 560 ");
-    // Start and confirm pass the logo, the movie and the title into a new game; the
-    // room's background loading says the fight's room is there. A Start
-    // press only goes out while nothing came for a while, so none lands in
-    // the running room (where it would pause the game).
-    const std::string in_room = "grep -q 'HD background geometry' '" + err + "'";
-    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") + "  " +
-              key("x") + "  for j in $(seq 1 15); do " + in_room +
-              " && break; sleep 0.1; done\n"
-              "done\n" +
-              poll(in_room, 80);
+    // Into the fight's room; no Start press lands in it, where it would
+    // pause the game.
+    script += IntoRoomLines(err, window, 80);
     // After each close the game moves on: the picture changes twice in a
     // row (once could be the overlay going away), within 30 s. A game that
     // stands still fails here, however long the run might go on afterwards.
@@ -81,8 +69,8 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
                               "0.rgb'; fi\n  [ $changes -ge 2 ] && break\n  sleep 0.1\ndone\n";
     int code = 81;
     for (const Overlay &o : overlays) {
-        script += capture(std::string("before_") + o.name) + o.keys + poll(o.closed, code) + moved +
-                  "[ $changes -ge 2 ] || { kill $game; wait $game; exit " +
+        script += capture(std::string("before_") + o.name) + o.keys + PollLines(o.closed, code) +
+                  moved + "[ $changes -ge 2 ] || { kill $game; wait $game; exit " +
                   std::to_string(code + 10) + "; }\n" + capture(std::string("after_") + o.name);
         ++code;
     }

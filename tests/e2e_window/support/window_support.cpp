@@ -69,4 +69,18 @@ std::string KeyLine(const char *keysym, const char *window)
     return "'" + Python() + "' '" + kTool + "' key " + keysym + " '" + window + "'\n";
 }
 
+std::string PollLines(const std::string &test, int code)
+{
+    return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
+           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+}
+
+std::string IntoRoomLines(const std::string &err, const char *window, int code)
+{
+    const std::string in_room = "grep -q 'HD background geometry' '" + err + "'";
+    return "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + KeyLine("Return", window) +
+           "  " + KeyLine("x", window) + "  for j in $(seq 1 15); do " + in_room +
+           " && break; sleep 0.1; done\ndone\n" + PollLines(in_room, code);
+}
+
 } // namespace windowtest

@@ -32,4 +32,15 @@ std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name);
 /// The shell line that types `keysym` into the window titled `window`.
 std::string KeyLine(const char *keysym, const char *window);
 
+/// Shell lines that wait up to 120 s for the shell test `test` to hold; else
+/// they stop the game started as $game and exit with `code`.
+std::string PollLines(const std::string &test, int code);
+
+/// Shell lines that press Return and x in the window titled `window`, past
+/// the logo, the movie and the title into a new game, until the game's
+/// standard error in `err` says a room's background is loading; then
+/// PollLines on that with `code`. A press only goes out while nothing came
+/// for a while, so none lands in the running room.
+std::string IntoRoomLines(const std::string &err, const char *window, int code);
+
 } // namespace windowtest
