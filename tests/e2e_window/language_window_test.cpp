@@ -1,7 +1,7 @@
 // The language mod talking to the player in the game window: a first start
 // with a translation installed and no choice saved asks for the language
 // (Down, Return picks the pack and saves it), then F1 > Language > "Add a
-// translation" with the scripted file dialog copies a chosen file whose
+// translation" with the scripted file dialog (titled so) copies a chosen file whose
 // extension is in capitals into lang/ under the lower-case extension, and
 // toasts the restart. Each step waits for what the program leaves on the
 // screen or on disk, never for a fixed time.
@@ -55,7 +55,8 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
     const std::string log = home + "/vq_mods.log", selection = home + "/vq_lang_selection.dat";
     std::string script = vqtest::WindowedGameStart(
         VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 0,
-        "SDL3L_FILE_DIALOG_SCRIPT='" + d + "/dialog.txt' timeout 380 ");
+        "SDL3L_FILE_DIALOG_SCRIPT='" + d + "/dialog.txt' SDL3L_FILE_DIALOG_LOG='" + d +
+            "/dialog.log' timeout 380 ");
     // The question comes before the game shows anything: its first option
     // lights the middle of a black screen.
     script += py + "wait-window '" + window + "' 60 || { kill $game; wait $game; exit 80; }\n" +
@@ -98,6 +99,8 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
                         "ais (fr) (picked at the first start)"),
               std::string::npos)
         << mods;
+    EXPECT_EQ(vqtest::ReadFile(d + "/dialog.log"), "Add a translation\n")
+        << "the file dialog's title";
     // The copy keeps the name with the extension the pack list reads, and
     // is the choice for the next start.
     EXPECT_EQ(vqtest::ReadFile(home + "/lang/X.vqlang"), vqtest::ReadFile(d + "/X.VQLANG"));

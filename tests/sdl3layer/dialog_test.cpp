@@ -103,8 +103,7 @@ TEST(Sdl3LayerDialog, SettingsComeFromThePropertiesAndTheTitleIsLogged)
     Answer third;
     SDL_ShowOpenFileDialog(OnAnswer, &third, nullptr, &filter, 1, nullptr, false);
     EXPECT_EQ(third.paths, std::vector<std::string>{"/packs/d"});
-    EXPECT_EQ(Read(dir.file("titles.txt")),
-              "Add a translation\nOpen File\nOpen File\n");
+    EXPECT_EQ(Read(dir.file("titles.txt")), "Add a translation\nOpen File\nOpen File\n");
 
     // A dialog kind the layer does not offer fails through the callback.
     Answer other;
