@@ -140,6 +140,10 @@ MENU_LISTS = {
     # row 15 lower, the day and place row 12 lower still), about 230 wide;
     # a free slot's text sits 18 down.
     37: (8, 6, 1, 2, 15, 232, 44, 0),
+    # The weapon change's equipped item: its name row at the window's top,
+    # above the column headings drawn 14 pixels over the first stat row, so
+    # a long name runs clear of them.
+    5: (8, 2, 1, 4, 5, 88, 16, 0),
 }
 
 

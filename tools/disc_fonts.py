@@ -14,7 +14,10 @@ from DejaVu Sans Condensed (tools/ttf_raster.py). Rules kept here:
   nibble) and the inked width (high nibble); the space is 3 wide.
 - The credits font: 16 x 16 cells, capitals and small letters of style 0 and
   of the other styles, digits and punctuation where the credits reader looks
-  for them, 14 pixels to the em, baseline on row 12.
+  for them, 14 pixels to the em, baseline on row 12. Each letter starts at
+  the cell's first column and is narrowed to one column less than the
+  reader's advance for it (style 0's; style 1's for the cells only the other
+  styles read), so letters keep a clear column between them.
 """
 import functools
 import struct
@@ -91,6 +94,7 @@ def clut_bytes(colours):
 
 
 CREDIT_CELL = 16
+CREDIT_EM, CREDIT_INK = 12, 0.35
 CREDIT_PUNCTUATION = '~!@#&()-\',./?:'
 
 
@@ -116,6 +120,44 @@ def credit_cells():
     return cells
 
 
+# The credits reader's advances of the letters A-Z: (capitals of style 0,
+# small letters of styles 0 and 1 and capitals of style 1).
+CREDIT_LETTER_ADVANCES = ((9, 6), (7, 6), (8, 6), (9, 7), (7, 6), (7, 5), (9, 6), (10, 7), (5, 4),
+                          (7, 5), (9, 6), (8, 4), (10, 10), (9, 7), (9, 6), (7, 7), (10, 6), (8, 5),
+                          (6, 5), (9, 4), (9, 7), (9, 6), (11, 9), (9, 7), (8, 6), (7, 5))
+CREDIT_PUNCTUATION_ADVANCES = {'!': 2, '.': 2, ':': 2, '&': 9, '@': 9, "'": 3, ',': 3, '(': 4,
+                               ')': 4, '-': 4, '/': 4, '?': 4}
+
+
+def credit_advance(cell, ch):
+    """The advance the credits reader gives `ch` read from `cell`."""
+    if 'A' <= ch <= 'Z':
+        return CREDIT_LETTER_ADVANCES[ord(ch) - 65][0 if 40 <= cell <= 65 else 1]
+    if 'a' <= ch <= 'z':
+        return CREDIT_LETTER_ADVANCES[ord(ch) - 97][1]
+    return CREDIT_PUNCTUATION_ADVANCES.get(ch, 6)
+
+
+def credit_letter(ch, advance):
+    """16 x 16 ink (1) of `ch`, from column 0 and at most `advance` - 1
+    columns wide. A narrowed letter is inked at lower coverage, so that its
+    thinned stems stay."""
+    fit, stretch = max(1, advance - 1), 1.0
+    for _ in range(8):
+        cov = ttf_raster.coverage(font(), ch, CREDIT_EM, CREDIT_CELL + 4, CREDIT_CELL, 12, 2,
+                                  stretch)
+        ink = CREDIT_INK * max(0.5, stretch)
+        cols = [x for x in range(len(cov[0])) if any(r[x] >= ink for r in cov)]
+        if not cols:
+            return [[0] * CREDIT_CELL for _ in range(CREDIT_CELL)]
+        wide = max(cols) - min(cols) + 1
+        if wide <= fit:
+            break
+        stretch *= (fit - 0.3) / wide
+    return [[1 if x < len(row) and row[x] >= ink else 0
+             for x in range(min(cols), min(cols) + CREDIT_CELL)] for row in cov]
+
+
 def credits_texels(width, height):
     """Rows of 4-bit texels of the credits font page: ink 1 on clear 0."""
     rows = [[0] * width for _ in range(height)]
@@ -123,11 +165,8 @@ def credits_texels(width, height):
         cx, cy = (cell % 16) * CREDIT_CELL, (cell // 16) * CREDIT_CELL
         if cy + CREDIT_CELL > height:
             continue
-        cov = ttf_raster.coverage(font(), ch, 14, CREDIT_CELL, CREDIT_CELL, 12, 0)
-        for y, row in enumerate(cov):
-            for x, v in enumerate(row):
-                if v >= 0.4:
-                    rows[cy + y][cx + x] = 1
+        for y, row in enumerate(credit_letter(ch, credit_advance(cell, ch))):
+            rows[cy + y][cx:cx + CREDIT_CELL] = row
     return rows
 
 
