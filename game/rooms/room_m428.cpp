@@ -28,9 +28,9 @@ using scenefx::At;
 namespace
 {
 
-const FieldFxTaskCommand g_SceneE18ShellProgramScript[] = {
-    {FXOP_WAIT, 16, 0}, {FXOP_SPAWN, 0, 0}, {FXOP_WAIT, 4, 0},
-    {FXOP_SPAWN, 1, 0}, {FXOP_SPAWN, 2, 0}, {FXOP_END, 0, 0}};
+const FieldFxTaskCommand g_SceneE18ShellProgramScript[] = {{FXOP_WAIT, 16, 0}, {FXOP_SPAWN, 0, 0},
+                                                           {FXOP_WAIT, 4, 0},  {FXOP_SPAWN, 1, 0},
+                                                           {FXOP_SPAWN, 2, 0}, {FXOP_END, 0, 0}};
 const FieldFxTaskCommand g_SceneE18PulseProgramScript[] = {
     {FXOP_WAIT, 30, 0}, {FXOP_SPAWN, 0, 0}, {FXOP_END, 0, 0}};
 const FieldFxTaskCommand g_SceneE18WaveProgramScript[] = {
@@ -153,6 +153,7 @@ int32_t Distance(int64_t dx, int64_t dz)
 
 SVector JointPoint(int joint)
 {
+    if (!Owner()) return {};
     const Matrix m = FieldFx_JointMatrix(Owner(), joint);
     return At(m.t[0], m.t[1], m.t[2]);
 }
@@ -228,7 +229,7 @@ int SceneE18_FlankEmitter(int phase, void *state, void *)
         if (++c->timer <= 5) return 0;
         auto *f = static_cast<Flank *>(stockfx::Acquire());
         if (!f) return 0;
-        *f = {OwnerPoint(), 0, int16_t((c->count & 1) ? 128 : -128), 512, 512, 0, 0, 192,
+        *f = {OwnerPoint(),          0, int16_t((c->count & 1) ? 128 : -128), 512, 512, 0, 0, 192,
               int16_t(c->count == 0)};
         c->timer = 0;
         if (c->count++ == 0) {
@@ -481,8 +482,8 @@ int SceneE18_WaveRingCallback(int phase, void *data, void *)
     if (phase != FIELDFX_DRAW) return 0;
     const SVector at = At(w->x, w->y, w->z);
     const SVector turn = {w->rx, w->ry, w->rz, w->world};
-    FieldFx_DrawShapeQuads(&at, &turn, w->scale, w->scale, 64, stockfx::Clut(0, 3), 3,
-                           w->intensity, nullptr);
+    FieldFx_DrawShapeQuads(&at, &turn, w->scale, w->scale, 64, stockfx::Clut(0, 3), 3, w->intensity,
+                           nullptr);
     const SVector fan_at = At(w->x, OwnerPoint()[1], w->z);
     const SVector fan_turn = {1024, int16_t(192 * age), 0, 1};
     FieldFx_DrawStarFan(&fan_at, 256, 256, 10, &fan_turn, w->scale, w->scale,

@@ -97,8 +97,8 @@ void Update(BlastState *s)
         return;
     case 3: {
         const bool within_outer = FieldFx_IsPlayerWithinRadius(s->k, kOuter);
-        if (within_outer &&
-            (FieldFx_IsPlayerWithinRadius(s->k, kInner) || !FieldFx_IsPlayerWithinRadius(s->k, kSafe)))
+        if (within_outer && (FieldFx_IsPlayerWithinRadius(s->k, kInner) ||
+                             !FieldFx_IsPlayerWithinRadius(s->k, kSafe)))
             scenefx::HeldHit(kHold);
         if (n <= 16) Geo_ClipAlternatingArcPoint(2, 16, n);
         SpawnGlow(s);
@@ -120,7 +120,8 @@ void FloorSprite(const BlastState *s, int intensity)
     FieldFx_DrawShapeQuads(&at, &flat, 8192, 8192, 0, GetClut(0, kRow473), 1, intensity, nullptr);
 }
 
-void Model(int i, const SVector &at, int ax, int ay, int az, int sx, int sy, int sz, int clut, int s)
+void Model(int i, const SVector &at, int ax, int ay, int az, int sx, int sy, int sz, int clut,
+           int s)
 {
     scenefx::Model(*kModels[i], scenefx::kPage4, GetClut(clut, kRow471), ax, ay, az, sx, sy, sz, at,
                    s);
@@ -170,8 +171,8 @@ void Draw(const BlastState *s)
         const SVector root = At(s->root);
         const int c = rcos(64 * n);
         for (int side : {-512, 512}) {
-            const SVector turn = {int16_t(s->look[0] + side), int16_t(s->look[1] + 1024), s->look[2],
-                                  0};
+            const SVector turn = {int16_t(s->look[0] + side), int16_t(s->look[1] + 1024),
+                                  s->look[2], 0};
             FieldFx_DrawRingBand(&root, 2000, 2700, 32, &turn, c, c, kQ, nullptr, c / 32, 1);
         }
         break;
@@ -204,8 +205,8 @@ void Draw(const BlastState *s)
     }
     default: {
         const int y = n * 128 / 3, z = (n + 32) * 128 / 7;
-        Model(0, k, 0, 32 * a, 0, (1024 - y) / 2 + 512, rsin(y) / 6 + 1706, (1024 - y) / 2 + 512, 32,
-              OddAge(rcos(y) / 32));
+        Model(0, k, 0, 32 * a, 0, (1024 - y) / 2 + 512, rsin(y) / 6 + 1706, (1024 - y) / 2 + 512,
+              32, OddAge(rcos(y) / 32));
         Model(3, At(k.vx, k.vy + 24 * n + 768, k.vz), 0, -32 * a, 0, rsin(z) / 4 + 3072,
               rcos(z) / 4 + 1024, rsin(z) / 4 + 3072, 32, OddAge(rcos(z) / 32) / 2);
         Model(4, k, 0, 32 * a + 1024, 0, rsin(z) / 4 + 4608, rcos(z), rsin(z) / 4 + 4608, 96,
@@ -235,7 +236,7 @@ int SceneE19_Blast(int phase, void *state, void *)
         FieldActor *owner = scenefx::Owner();
         if (owner) {
             FieldFx_GetActorPosition(owner, 1, s->k);
-            FieldFx_GetActorPosition(owner, 0, s->root);
+            scenefx::RootPoint(owner, s->root);
             FieldFx_GetTransformLookAngles(owner, 0, s->look);
             stockfx::RestoreView();
         }

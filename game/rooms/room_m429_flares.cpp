@@ -40,9 +40,11 @@ const uint8_t kBladeGrey[3] = {128, 128, 128};
 StockFxColorTrack g_SceneE19EmberFlareColorTrack = {
     {0, 0},
     {{200, 200, 200, 8, 0, 0}, {120, 80, 200, 8, 0, 0}, {96, 0, 128, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
-StockFxColorTrack g_SceneE19OrbitTrailColorTrack = {
-    {0, 0},
-    {{200, 200, 200, 8, 0, 0}, {200, 80, 128, 8, 0, 0}, {128, 0, 128, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+StockFxColorTrack g_SceneE19OrbitTrailColorTrack = {{0, 0},
+                                                    {{200, 200, 200, 8, 0, 0},
+                                                     {200, 80, 128, 8, 0, 0},
+                                                     {128, 0, 128, 8, 0, 0},
+                                                     {0, 0, 0, 0, 0, 0}}};
 
 enum { kRow471 = 471, kRow473 = 473, kHold = 25 };
 enum { kEmber = 0, kSpark = 1, kRing = 2 };
@@ -96,7 +98,7 @@ void SpawnEmbers(const EmberState *s)
             const int z = s->spot[2] + (Lumo_Rand() & 127) - 64;
             const int vx = Lumo_Rand() % 24 - 12, vy = Lumo_Rand() % 24 - 12,
                       vz = Lumo_Rand() % 24 - 12;
-            *r = {int16_t(x), int16_t(y),  int16_t(z), int16_t(vx),
+            *r = {int16_t(x),  int16_t(y),  int16_t(z), int16_t(vx),
                   int16_t(vy), int16_t(vz), kEmber,     0};
         }
     }
@@ -110,10 +112,8 @@ void SpawnEmbers(const EmberState *s)
 
 const FieldFxTaskProgram g_SceneE19EmberProgram = {
     {SceneE19_EmberFlare}, {16}, SceneE19_EmberFlareConfigure, g_SceneE19EmberProgramScript};
-const FieldFxTaskProgram g_SceneE19OrbitProgram = {{SceneE19_OrbitTrailBurst},
-                                                   {12},
-                                                   SceneE19_OrbitTrailConfigure,
-                                                   g_SceneE19OrbitProgramScript};
+const FieldFxTaskProgram g_SceneE19OrbitProgram = {
+    {SceneE19_OrbitTrailBurst}, {12}, SceneE19_OrbitTrailConfigure, g_SceneE19OrbitProgramScript};
 
 int SceneE19_EmberFlare(int phase, void *state, void *)
 {
@@ -210,8 +210,8 @@ int SceneE19_EmberFlareParticleCallback(int phase, void *data, void *)
         stockfx::Sample(g_SceneE19EmberFlareColorTrack, 2 * a, colour);
         const SVector flat = {1024, 0, 0, 1};
         const int s = rsin(a * 128 / 3);
-        FieldFx_DrawRingBand(&at, 800, 1400, 24, &flat, s, s, nullptr, colour, rcos(a * 128 / 3) / 32,
-                             1);
+        FieldFx_DrawRingBand(&at, 800, 1400, 24, &flat, s, s, nullptr, colour,
+                             rcos(a * 128 / 3) / 32, 1);
         return 0;
     }
     scenefx::Cells(32, 2, 32, 32);
@@ -274,7 +274,8 @@ int SceneE19_OrbitTrailBurst(int phase, void *state, void *)
         FieldFx_DrawStarFan(&centre, 800, 800, 12, nullptr, 4096, 4096, kOrbitBurst, nullptr,
                             co / 32, 1);
         const int r = si / 2 + 4096;
-        FieldFx_DrawRingBand(&centre, 550, 800, 20, nullptr, r, r, nullptr, kOrbitBurst, co / 64, 1);
+        FieldFx_DrawRingBand(&centre, 550, 800, 20, nullptr, r, r, nullptr, kOrbitBurst, co / 64,
+                             1);
         int16_t look[3] = {};
         if (FieldActor *o = scenefx::Owner()) FieldFx_GetTransformLookAngles(o, 0, look);
         stockfx::RestoreView();
@@ -284,8 +285,8 @@ int SceneE19_OrbitTrailBurst(int phase, void *state, void *)
                                  co / 32, 1);
         }
         scenefx::Cells(64, 4, 64, 64);
-        FieldFx_DrawPulledSprite(&centre, 4096, 4096, 12, stockfx::Clut(160, 0), 1, co / 32, nullptr,
-                                 3072);
+        FieldFx_DrawPulledSprite(&centre, 4096, 4096, 12, stockfx::Clut(160, 0), 1, co / 32,
+                                 nullptr, 3072);
         scenefx::Cells(32, 2, 32, 32);
         FieldFx_DrawPulledSprite(&centre, 4096, 4096, 154, stockfx::Clut(176, 0), 1, co / 32,
                                  nullptr, 2560);

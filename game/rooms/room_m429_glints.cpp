@@ -127,10 +127,10 @@ int SceneE19_GlintRibbon(int phase, void *state, void *)
         s->fade = 128;
         SVector r[3];
         RibbonPoints(r);
-        FieldFx_DrawHistoryTrail(&r[0], &r[1], 999 + kTrail + 1, nullptr, nullptr, 0,
-                                 s->ribbons[0], 1);
-        FieldFx_DrawHistoryTrail(&r[1], &r[2], 999 + kTrail + 1, nullptr, nullptr, 0,
-                                 s->ribbons[1], 1);
+        FieldFx_DrawHistoryTrail(&r[0], &r[1], 999 + kTrail + 1, nullptr, nullptr, 0, s->ribbons[0],
+                                 1);
+        FieldFx_DrawHistoryTrail(&r[1], &r[2], 999 + kTrail + 1, nullptr, nullptr, 0, s->ribbons[1],
+                                 1);
         return stockfx::Pool(36, 20, SceneE19_GlintRibbonSparkCallback);
     }
     if (phase == FIELDFX_UPDATE) {
@@ -287,7 +287,7 @@ int SceneE19_JitterSparkSpawner(int phase, void *, void *)
         FieldActor *owner = scenefx::Owner();
         if (FieldFx_ReadRecord(owner, &r) && r.hp < kJitterLife) return 1;
         int16_t p[3] = {};
-        if (owner) FieldFx_GetActorPosition(owner, 0, p);
+        if (owner) scenefx::RootPoint(owner, p);
         for (int i = 0; i < 3; ++i) {
             if (!(Lumo_Rand() & 1)) continue;
             auto *s = static_cast<Spark *>(stockfx::Acquire());
@@ -299,8 +299,11 @@ int SceneE19_JitterSparkSpawner(int phase, void *, void *)
             const int spin = Lumo_Rand();
             const int vx = Lumo_Rand() % 24 - 12, vy = -(Lumo_Rand() % 24),
                       vz = Lumo_Rand() % 24 - 12;
-            *s = {int16_t(x),  int16_t(y),  int16_t(z),    int16_t(spin), int16_t(vx),
-                  int16_t(vy), int16_t(vz), int16_t(size), 0,             0};
+            *s = {int16_t(x),  int16_t(y),
+                  int16_t(z),  int16_t(spin),
+                  int16_t(vx), int16_t(vy),
+                  int16_t(vz), int16_t(size),
+                  0,           0};
         }
         return 0;
     }

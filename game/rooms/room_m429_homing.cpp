@@ -31,8 +31,11 @@ const uint8_t kBladeHead[3] = {140, 70, 0};
 const uint8_t kBladeTail[3] = {140, 140, 10};
 const uint8_t kSpinBurstRing[3] = {110, 0, 70};
 
-StockFxColorTrack g_SceneE19SpinRayBurstColorTrack = {
-    {0, 0}, {{0, 0, 0, 16, 0, 0}, {128, 0, 80, 16, 0, 0}, {140, 40, 200, 16, 0, 0}, {190, 100, 200, 0, 0, 0}}};
+StockFxColorTrack g_SceneE19SpinRayBurstColorTrack = {{0, 0},
+                                                      {{0, 0, 0, 16, 0, 0},
+                                                       {128, 0, 80, 16, 0, 0},
+                                                       {140, 40, 200, 16, 0, 0},
+                                                       {190, 100, 200, 0, 0, 0}}};
 StockFxColorTrack g_SceneE19SpinRayColorTrack = {
     {0, 0}, {{0, 0, 0, 4, 0, 0}, {128, 0, 80, 12, 0, 0}, {200, 170, 200, 0, 0, 0}}};
 
@@ -77,7 +80,8 @@ static_assert(sizeof(Spin) == 16);
 SVector LaunchPoint(void)
 {
     int16_t p[3] = {};
-    if (FieldActor *o = scenefx::Owner()) FieldFx_TransformMatrixPoint(o, 0, &g_SceneE19RollTilt, p);
+    if (FieldActor *o = scenefx::Owner())
+        FieldFx_TransformMatrixPoint(o, 0, &g_SceneE19RollTilt, p);
     stockfx::RestoreView();
     return At(p);
 }
@@ -230,7 +234,8 @@ int SceneE19_HomingBurst(int phase, void *state, void *)
         FieldFx_DrawShapeQuads(&l, &turn, 12288, 12288, 152, GetClut(16, kRow471), 1, e, nullptr);
         FieldFx_DrawShapeQuads(&l, &turn, 6144, 6144, 152, stockfx::Clut(112, 0), 1, e, nullptr);
         SetupS64();
-        FieldFx_DrawShapeQuads(&l, nullptr, 8192, 8192, 8, stockfx::Clut(144, 0), 1, e / 2, nullptr);
+        FieldFx_DrawShapeQuads(&l, nullptr, 8192, 8192, 8, stockfx::Clut(144, 0), 1, e / 2,
+                               nullptr);
         stockfx::RestoreView();
         const int r = 32 * n + 4096;
         FieldFx_DrawRingBand(&l, 700, 1000, 20, nullptr, r, r, nullptr, kBurstRing, e / 2, 1);

@@ -2,6 +2,7 @@
 #include "game/rooms/room_scene_fx.h"
 
 #include "game/effects/field_fx.h"
+#include "game/effects/fx_geometry.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/enemy_record.h"
@@ -39,12 +40,11 @@ FieldActor *Owner(void)
     return g_FieldFxOwner ? g_FieldFxOwner->owner : nullptr;
 }
 
-SVector OwnerWorldPoint(void)
+void RootPoint(const FieldActor *actor, int16_t out[3])
 {
-    const FieldActor *o = Owner();
-    if (!o) return {};
-    const Matrix &m = o->render.matrix;
-    return At(m.t[0], m.t[1], m.t[2]);
+    const Matrix m = FieldFx_JointMatrix(actor, 0);
+    for (int i = 0; i < 3; ++i)
+        out[i] = int16_t(m.t[i]);
 }
 
 void HeldHit(int hold)

@@ -23,8 +23,8 @@ void Sprites(int cell, int step, int palette, int half, int page, int shape, int
 void Cells(int cell, int step, int w, int h);
 /// The owner of the instance being run, or null.
 FieldActor *Owner(void);
-/// The boss's integer world point (its world matrix translation).
-SVector OwnerWorldPoint(void);
+/// The actor's root joint point (its position when it has no joints).
+void RootPoint(const FieldActor *actor, int16_t out[3]);
 /// When the instance holds its owner and the owner's hold count is exactly
 /// 1: the player is hit, the owner's hold count := `hold` and its hit bit set.
 void HeldHit(int hold);

@@ -39,8 +39,8 @@ TEST(BossGrab, AWeakenedBossGivesUpAndAnOutOfReachBossMisses)
     }
     run.Kill();
     run.Wait();
-    ASSERT_FALSE(ended.is_null()) << "the bosses never finished: " << vqtest::ReadFile(d + "/err.txt")
-                                  << line.dump();
+    ASSERT_FALSE(ended.is_null()) << "the bosses never finished: "
+                                  << vqtest::ReadFile(d + "/err.txt") << line.dump();
     EXPECT_EQ(ended["scene"], facts["scene"]);
     const json &v = ended["script_variables"];
     const int weak = vars["outs"][0], far = vars["outs"][1];

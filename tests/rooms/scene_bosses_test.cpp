@@ -244,8 +244,8 @@ TEST_F(SceneE19GrabTest, SeizesOnlyWithinReachAndFrames4To11)
         bool held;
         int32_t out;
     } cases[] = {
-        {"reach 319", 4, 319, true, 1},     {"reach 320", 4, 320, false, 1},
-        {"frame 3 waits", 3, 0, false, 1},  {"frame 11 grabs", 11, 0, true, 1},
+        {"reach 319", 4, 319, true, 1},       {"reach 320", 4, 320, false, 1},
+        {"frame 3 waits", 3, 0, false, 1},    {"frame 11 grabs", 11, 0, true, 1},
         {"frame 12 misses", 12, 0, false, 3},
     };
     for (const Case &c : cases) {
@@ -426,7 +426,8 @@ TEST_F(SceneBoss, TheOrbitTrailPoolFillsOnItsFourthBurstFrame)
     std::vector<int> live;
     for (int n = 1; n <= 16 && Pm_Slot(s)->type != 255; ++n) {
         Frame();
-        if (Ctx(s)->slots[0].handler != FIELDFX_FREE_TASK) live.push_back(Live(Ctx(s)->slots[0].pool));
+        if (Ctx(s)->slots[0].handler != FIELDFX_FREE_TASK)
+            live.push_back(Live(Ctx(s)->slots[0].pool));
     }
     ASSERT_GE(live.size(), 4u);
     EXPECT_EQ(live[0], 16);
