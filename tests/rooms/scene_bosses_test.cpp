@@ -20,6 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -345,6 +348,28 @@ TEST_F(SceneBoss, TheBlastHitsOnceInsideTheInnerCircleOrTheOuterRing)
         }
         EXPECT_GT(r.frames, 0) << c.distance << ": the blast ends";
     }
+}
+
+// The frame's full-screen tint: a variable-size tile from the screen's
+// corner.
+bool Tinted()
+{
+    static const std::regex tile(" code 6[0-3] rgb [0-9a-f]{6} xy 0,0");
+    return std::regex_search(fxtest::DumpOrderingTable(g_ActiveDrawSlot), tile);
+}
+
+TEST_F(SceneBoss, TheBlastTintsTheScreenInTheFirst9FramesOfTheBlast)
+{
+    PlacePlayer(5000, 0);
+    const int s = Start(145, &g_SceneE19BlastProgram);
+    std::vector<int> tinted;
+    for (int n = 1; n <= 200 && Pm_Slot(s)->type != 255; ++n) {
+        Frame();
+        if (Tinted()) tinted.push_back(n);
+    }
+    ASSERT_EQ(tinted.size(), 9u) << ::testing::PrintToString(tinted);
+    EXPECT_EQ(tinted.back() - tinted.front(), 8) << "nine frames in a row";
+    EXPECT_EQ(g_SceneE19BlastGlow, 0) << "the fade ends at a quarter turn";
 }
 
 // --- homing shots ---
