@@ -15,6 +15,8 @@
 #include "game/rooms/room_grab.h"
 #include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_ground_eruption.h"
+#include "game/rooms/room_m428.h"
+#include "game/rooms/room_m429.h"
 #include "game/rooms/room_mirror.h"
 #include "game/rooms/room_motion.h"
 #include "game/rooms/room_orbit_set.h"

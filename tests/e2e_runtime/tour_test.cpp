@@ -76,4 +76,13 @@ TEST(RegistryTour, EveryRoomOfTheSlotScriptClassesLoadsAndCreatesThem)
     EXPECT_EQ(facts["triples"], 72);
 }
 
+// The boss scenes 428 and 429: the grab class and their task programs.
+TEST(RegistryTour, EveryRoomOfTheBossScenes428And429LoadsAndCreatesThem)
+{
+    const json facts = Tour("tour-bosses", "80,145-148,152-154,177-179");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 2);
+    EXPECT_EQ(facts["triples"], 11);
+}
+
 } // namespace
