@@ -110,6 +110,7 @@ TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
     ASSERT_EQ(load_game("bu00:BASLUS-DAMAGED"), 0);
     EXPECT_EQ(vq_econ_store_status(), 1);
     EXPECT_EQ(vq_econ_store_active(), nullptr);
+    EXPECT_EQ(row_text("VI Zevovudadiri/Economy/Current playstyle"), "Enhanced (damaged)");
     EXPECT_NE(log().find("vq_economy: save: policy section refused (The saved Economy settings are "
                          "damaged.); staying on Enhanced, section kept"),
               std::string::npos);
