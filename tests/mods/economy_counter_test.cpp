@@ -25,8 +25,13 @@ class Counter : public FieldGame
     void SetUp() override
     {
         FieldGame::SetUp();
-        saved_ = {g_DrawPacketArenaBase, g_DrawPacketCursor, g_DrawOrderingTableEntry,
-                  g_MenuWidgetActiveListHead, g_TextCursorX, g_TextCursorY, g_DrawTextDimmed};
+        saved_ = {g_DrawPacketArenaBase,
+                  g_DrawPacketCursor,
+                  g_DrawOrderingTableEntry,
+                  g_MenuWidgetActiveListHead,
+                  g_TextCursorX,
+                  g_TextCursorY,
+                  g_DrawTextDimmed};
         bag_.kind = MENU_WIDGET_WINDOW, bag_.id = 1, bag_.x = kBagX, bag_.y = 8;
         list_.kind = MENU_WIDGET_LIST, list_.id = 1, list_.parent = &bag_, list_.x = kListX;
         list_.list.columns = 2, list_.list.column_width = kColumn;

@@ -11,8 +11,8 @@
 #include "mods/host/vq_menu.h"
 
 enum {
-    MIN_ROOM = 98,     // the least room from the column to the header's end
-    LABEL_DX = 10,     // the label's place in the frame
+    MIN_ROOM = 98, // the least room from the column to the header's end
+    LABEL_DX = 10, // the label's place in the frame
     LABEL_DY = 2,
     DIGITS_DY = 6,     // the digits' line, as the game's own count
     DIGITS_RIGHT = 18, // room kept after the last digit
@@ -44,8 +44,7 @@ static int vq_draw_junk(void *payload, void *)
     if (list == nullptr || list->parent == nullptr) return 0;
     // The frame starts at the list's last column; the header's own y
     // already follows the list's scrolling.
-    const int left =
-        list->parent->x + list->x + (list->list.columns - 1) * list->list.column_width;
+    const int left = list->parent->x + list->x + (list->list.columns - 1) * list->list.column_width;
     const int right = header->x + header->window.width;
     if (right - left < MIN_ROOM) return 0;
     const int y = header->y;
@@ -72,8 +71,8 @@ static int vq_draw_junk(void *payload, void *)
 
     Draw_SetCursor(left, y);
     Draw_SetTextDimmed(header->window.dimmed);
-    Draw_AllocColorGradient(right - left - FRAME_GAP, header->window.height,
-                            header->window.outline, header->window.modal);
+    Draw_AllocColorGradient(right - left - FRAME_GAP, header->window.height, header->window.outline,
+                            header->window.modal);
 
     Draw_SetTextDimmed(dimmed);
     Draw_StatePop();
