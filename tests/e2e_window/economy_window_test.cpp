@@ -57,9 +57,9 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
                " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
     };
     const std::string log = home + "/vq_mods.log";
-    std::string script = vqtest::WindowedGameStart(
-        VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 2,
-        "timeout 380 ");
+    std::string script =
+        vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
+                                  "--disc '" + disc + "' --frame-limit 30000", 2, "timeout 380 ");
     // Return and x pass the logo, the movie and the title into a new game;
     // the room's background loading says it is there. A press only goes out
     // while nothing came for a while.
@@ -76,14 +76,13 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     // Economy is the second link; its third row is "Choose playstyle"
     // (Enhanced, then Right twice: Light economy), its eighth "Apply
     // playstyle".
-    script += key("Down") + key("Return") +
-              screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
-              capture("page") + keys("Down", 2) + keys("Right", 2) +
-              screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
-              capture("chosen") + keys("Down", 5) + key("Return") +
-              poll("grep -q 'vq_economy: applied' '" + log + "'", 86) +
-              screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) +
-              capture("applied");
+    script +=
+        key("Down") + key("Return") +
+        screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
+        keys("Down", 2) + keys("Right", 2) +
+        screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) + capture("chosen") +
+        keys("Down", 5) + key("Return") + poll("grep -q 'vq_economy: applied' '" + log + "'", 86) +
+        screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) + capture("applied");
     // F1 closes the panel; Triangle opens the item menu and x its first
     // row, the bag. The game reads its keys once a frame, so they are held;
     // the menus pulse, so the pictures are compared, not waited still.
@@ -97,11 +96,10 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     const std::string counter =
         "'" + Python() + "' -c \"import sys; b = open(sys.argv[1], 'rb').read(); " +
         "sys.exit(0 if any(max(b[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3]) > 96 " +
-        "for y in range(340, 412, 2) for x in range(720, 1200, 2)) else 1)\" '" + d +
-        "/now.rgb'";
+        "for y in range(340, 412, 2) for x in range(720, 1200, 2)) else 1)\" '" + d + "/now.rgb'";
     script += key("F1") + screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
-              hold("c") + changed("closed.rgb", 89) + capture("menu") + "cp '" + d +
-              "/now.rgb' '" + d + "/menu.rgb'\n" + hold("x") + changed("menu.rgb", 90) +
+              hold("c") + changed("closed.rgb", 89) + capture("menu") + "cp '" + d + "/now.rgb' '" +
+              d + "/menu.rgb'\n" + hold("x") + changed("menu.rgb", 90) +
               poll(grab + " && " + counter, 91) + capture("bag");
     script += "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);

@@ -187,6 +187,28 @@ TEST_F(Routing, BundlesAndLooseJunkAreRedeemedInFreeField)
     EXPECT_EQ(balance(), 99999u);
 }
 
+TEST_F(Routing, ASettingsPlaystyleRedeemsSuperJunkOnlyWithItsSwitch)
+{
+    struct Case {
+        const char *name;
+        int builtin;
+    };
+    for (const Case &c : {Case{"Steady Income", 3}, Case{"Light economy", 2}}) {
+        new_game();
+        reset();
+        VqEconomyPolicy p;
+        ASSERT_EQ(vq_econ_builtin(c.builtin, 100, &p), 0) << c.name;
+        ASSERT_EQ(vq_econ_store_apply(&p), 0) << c.name;
+        set_storage(0, 11), set_storage(5, 11), set_storage(99, 11);
+        vq_loot_tick();
+        const bool redeems = (p.flags & VQ_ECON_REDEEM_SUPER) != 0;
+        EXPECT_EQ(balance(), redeems ? 3u * p.super_value : 0u) << c.name;
+        EXPECT_EQ(storage(5), redeems ? 0 : 11) << c.name;
+        set_storage(0, 0), set_storage(5, 0), set_storage(99, 0);
+    }
+    new_game(); // back to Enhanced
+}
+
 TEST_F(Routing, TheRewardRowShowsTheNameAndTheAmount)
 {
     struct Case {

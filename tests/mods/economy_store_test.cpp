@@ -90,6 +90,8 @@ TEST_F(EconomyStore, APlaystyleTravelsWithTheSave)
     ASSERT_NE(vq_econ_store_active(), nullptr);
     EXPECT_EQ(memcmp(vq_econ_store_state(), &applied, sizeof applied), 0);
     EXPECT_EQ(vq_econ_store_status(), 0);
+    // The pages take their draft from the store after it has read the save.
+    EXPECT_EQ(row_text("VI Zevovudadiri/Economy/Choose playstyle"), "Steady Income");
 }
 
 TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
