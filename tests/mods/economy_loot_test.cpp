@@ -73,6 +73,7 @@ TEST_F(Loot, PricesFollowPresetBargainAndPlaystyle)
         {"Grind", 2, false, 15, 19},
         {"Normal with Bargain", 1, true, 15, 13},
         {"Relaxed with Bargain", 0, true, 1, 1},
+        {"a grenade on Relaxed with Bargain", 0, true, 15, 9},
         {"a stored preset 7 is Normal", 7, false, 15, 15},
         {"base 0", 2, true, 0, 0},
     };

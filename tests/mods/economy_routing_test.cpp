@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <functional>
+#include <vector>
 
 #include "game/gameplay/battle.h"
 #include "game/gameplay/combat_slots.h"
@@ -186,6 +187,28 @@ TEST_F(Routing, BundlesAndLooseJunkAreRedeemedInFreeField)
     EXPECT_EQ(balance(), 99999u);
 }
 
+TEST_F(Routing, ASettingsPlaystyleRedeemsSuperJunkOnlyWithItsSwitch)
+{
+    struct Case {
+        const char *name;
+        int builtin;
+    };
+    for (const Case &c : {Case{"Steady Income", 3}, Case{"Light economy", 2}}) {
+        new_game();
+        reset();
+        VqEconomyPolicy p;
+        ASSERT_EQ(vq_econ_builtin(c.builtin, 100, &p), 0) << c.name;
+        ASSERT_EQ(vq_econ_store_apply(&p), 0) << c.name;
+        set_storage(0, 11), set_storage(5, 11), set_storage(99, 11);
+        vq_loot_tick();
+        const bool redeems = (p.flags & VQ_ECON_REDEEM_SUPER) != 0;
+        EXPECT_EQ(balance(), redeems ? 3u * p.super_value : 0u) << c.name;
+        EXPECT_EQ(storage(5), redeems ? 0 : 11) << c.name;
+        set_storage(0, 0), set_storage(5, 0), set_storage(99, 0);
+    }
+    new_game(); // back to Enhanced
+}
+
 TEST_F(Routing, TheRewardRowShowsTheNameAndTheAmount)
 {
     struct Case {
@@ -306,6 +329,47 @@ TEST_F(Routing, AFullBagOrARealJunkLendsNothing)
     EXPECT_EQ(g_InvItemPtr, Inv_Bag());
     EXPECT_EQ(Inv_CountByValue(20), 1);
     EXPECT_EQ(vq_loot_handin_blocked(), 0);
+}
+
+TEST_F(Routing, DirazCountsCloseTogetherLendNoMoreJunk)
+{
+    // A count in the scene lends 50; a later count lends again only when
+    // nothing is left to lend and the last activity is over 120 frames old.
+    // Each count is activity.
+    struct Case {
+        const char *name;
+        std::vector<uint32_t> later; // frames of the later counts
+        uint32_t lendable;           // Junk still lendable after the first
+        bool lent;                   // the last count lends
+    };
+    const Case cases[] = {
+        {"still lendable", {1500}, 1, false},
+        {"120 frames on", {1120}, 0, false},
+        {"121 frames on", {1121}, 0, true},
+        {"each count moves the stamp", {1100, 1220}, 0, false},
+        {"121 frames after the last count", {1100, 1221}, 0, true},
+    };
+    uint32_t item = 20, out = 0;
+    uint32_t *request[2] = {&item, &out};
+    for (const Case &c : cases) {
+        reset();
+        Inv_SelectBag();
+        vq_set_diraz_count(250);
+        vq_loot_record()->balance = 80;
+        g_vq_routing.frame = 1000;
+        vq_hook_dispatch(VQ_HOOK_ITEM_COUNT, request);
+        ASSERT_EQ(Inv_CountByValue(20), 50) << c.name;
+        for (uint32_t frame : c.later) {
+            Inv_SelectBag();
+            g_vq_routing.swapped = 0;
+            g_vq_routing.virtual_count = c.lendable;
+            g_vq_routing.frame = frame;
+            vq_hook_dispatch(VQ_HOOK_ITEM_COUNT, request);
+        }
+        EXPECT_EQ(g_InvItemPtr != Inv_Bag(), c.lent) << c.name;
+        Inv_SelectBag();
+        g_vq_routing.swapped = 0;
+    }
 }
 
 TEST_F(Routing, DirazWaitsAfterSixtyFreeFramesAtThreeHundred)

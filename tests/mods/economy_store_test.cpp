@@ -90,6 +90,8 @@ TEST_F(EconomyStore, APlaystyleTravelsWithTheSave)
     ASSERT_NE(vq_econ_store_active(), nullptr);
     EXPECT_EQ(memcmp(vq_econ_store_state(), &applied, sizeof applied), 0);
     EXPECT_EQ(vq_econ_store_status(), 0);
+    // The pages take their draft from the store after it has read the save.
+    EXPECT_EQ(row_text("VI Zevovudadiri/Economy/Choose playstyle"), "Steady Income");
 }
 
 TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
@@ -110,6 +112,7 @@ TEST_F(EconomyStore, AnUnreadableSectionIsKeptAndRefusesChanges)
     ASSERT_EQ(load_game("bu00:BASLUS-DAMAGED"), 0);
     EXPECT_EQ(vq_econ_store_status(), 1);
     EXPECT_EQ(vq_econ_store_active(), nullptr);
+    EXPECT_EQ(row_text("VI Zevovudadiri/Economy/Current playstyle"), "Enhanced (damaged)");
     EXPECT_NE(log().find("vq_economy: save: policy section refused (The saved Economy settings are "
                          "damaged.); staying on Enhanced, section kept"),
               std::string::npos);

@@ -8,6 +8,8 @@
 int vq_econ_menu_register(const char *mod_id);
 /// The "Junk counter" toggle and its drawing in the inventory header.
 int vq_junk_counter_register(const char *mod_id);
+/// The "Junk counter" toggle.
+extern int g_vq_junk_counter;
 
 /// The "Costume unlock rules" toggle and the service "costume_rules".
 int vq_costume_rules_register(const char *mod_id);

@@ -1,0 +1,118 @@
+// The economy in the game window: in a loaded field, F1 > VI Zevovudadiri >
+// Economy, "Choose playstyle" stepped Right to "Light economy" and "Apply
+// playstyle" accepted puts that playstyle in effect (its log line and toast);
+// then the bag opened from the item menu shows the Junk counter in its
+// header. Each step waits for what the program leaves on the screen or on
+// disk, never for a fixed time; the pictures are kept.
+#include "support/fixtures.h"
+#include "support/window_support.h"
+#include "windowed_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+using namespace windowtest;
+
+TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb(400);
+    const std::string d = vqtest::NewTempDir("economy_window");
+    const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture field");
+    ASSERT_FALSE(disc.empty());
+    const std::string home = d + "/home";
+    std::filesystem::create_directories(home);
+    vqtest::WriteFile(home + "/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
+    vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
+
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
+    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
+    auto hold = [&](const std::string &name) {
+        return py + "hold " + name + " 0.2 " + window + "\n";
+    };
+    auto keys = [&](const std::string &name, int n) {
+        std::string s;
+        for (int i = 0; i < n; i++)
+            s += key(name);
+        return s;
+    };
+    auto capture = [&](const std::string &name) {
+        return py + "capture '" + fbdir + "' '" + Screens() + "/economy_" + name + ".png'\n";
+    };
+    // Waits up to 120 s for the shell test `test`; else ends the run with `code`.
+    auto poll = [&](const std::string &test, int code) {
+        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
+               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+    };
+    // The screen until it passes `checks` and holds still; else exit `code`.
+    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
+        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
+               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+    };
+    const std::string log = home + "/vq_mods.log";
+    std::string script =
+        vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
+                                  "--disc '" + disc + "' --frame-limit 30000", 2, "timeout 380 ");
+    // Return and x pass the logo, the movie and the title into a new game;
+    // the room's background loading says it is there. A press only goes out
+    // while nothing came for a while.
+    const std::string in_room = "grep -q 'HD background geometry' '" + d + "/err.txt'";
+    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") + "  " +
+              key("x") + "  for j in $(seq 1 15); do " + in_room +
+              " && break; sleep 0.1; done\ndone\n" + poll(in_room, 80);
+    script += screen("field.rgb", "still=2", 81) + capture("field");
+    // F1 opens the panel on its first page link, Language; the second is
+    // VI Zevovudadiri.
+    script += key("F1") + screen("panel.rgb", "differs='" + d + "/field.rgb' still=1", 82) +
+              capture("panel") + key("Down") + key("Return") +
+              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + capture("top");
+    // Economy is the second link; its third row is "Choose playstyle"
+    // (Enhanced, then Right twice: Light economy), its eighth "Apply
+    // playstyle".
+    script +=
+        key("Down") + key("Return") +
+        screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
+        keys("Down", 2) + keys("Right", 2) +
+        screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) + capture("chosen") +
+        keys("Down", 5) + key("Return") + poll("grep -q 'vq_economy: applied' '" + log + "'", 86) +
+        screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) + capture("applied");
+    // F1 closes the panel; Triangle opens the item menu and x its first
+    // row, the bag. The game reads its keys once a frame, so they are held;
+    // the menus pulse, so the pictures are compared, not waited still.
+    const std::string grab = py + "grab '" + fbdir + "' '" + d + "/now.rgb'";
+    auto changed = [&](const std::string &from, int code) {
+        return poll(grab + " && ! cmp -s '" + d + "/now.rgb' '" + d + "/" + from + "'", code);
+    };
+    // The counter's label and digits: lit pixels inside the bag header's
+    // right-hand part (game x 180 to 300, y 85 to 103, four window pixels
+    // to one), where the game itself draws nothing over the black field.
+    const std::string counter =
+        "'" + Python() + "' -c \"import sys; b = open(sys.argv[1], 'rb').read(); " +
+        "sys.exit(0 if any(max(b[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3]) > 96 " +
+        "for y in range(340, 412, 2) for x in range(720, 1200, 2)) else 1)\" '" + d + "/now.rgb'";
+    script += key("F1") + screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
+              hold("c") + changed("closed.rgb", 89) + capture("menu") + "cp '" + d + "/now.rgb' '" +
+              d + "/menu.rgb'\n" + hold("x") + changed("menu.rgb", 90) +
+              poll(grab + " && " + counter, 91) + capture("bag");
+    script += "kill $game\nwait $game\nexit 0\n";
+    vqtest::WriteFile(d + "/run.sh", script);
+    std::string out, run_err;
+    const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);
+    const std::string game_err = vqtest::ReadFile(d + "/err.txt"), mods = vqtest::ReadFile(log);
+    ASSERT_NE(rc, 89) << "Triangle opened no menu\n" << game_err;
+    ASSERT_NE(rc, 91) << "the bag's header shows no counter\n" << game_err;
+    ASSERT_EQ(rc, 0) << run_err << game_err << mods;
+    EXPECT_NE(mods.find("vq_economy: applied Light economy"), std::string::npos) << mods;
+    EXPECT_NE(mods.find("host: toast: Economy settings applied. Save your game to keep them."),
+              std::string::npos)
+        << mods;
+}
+
+} // namespace
