@@ -15,6 +15,7 @@
 #include "game/rooms/room_grab.h"
 #include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_ground_eruption.h"
+#include "game/rooms/room_m350.h"
 #include "game/rooms/room_mirror.h"
 #include "game/rooms/room_motion.h"
 #include "game/rooms/room_orbit_set.h"
