@@ -114,11 +114,11 @@ void Turn(FieldActor *owner, int target, int rate)
     if (owner) owner->rotation.vy = int16_t(FieldFx_TurnToward(owner->rotation.vy, target, rate));
 }
 
-void Sound(int id, const SVector &at)
+int Sound(int id, const SVector &at)
 {
-    if (!g_FieldFxOwner) return;
+    if (!g_FieldFxOwner) return -1;
     const int16_t p[3] = {at.vx, at.vy, at.vz};
-    FieldFx_FindAssetAtShortPosition(g_FieldFxOwner, id, p);
+    return FieldFx_FindAssetAtShortPosition(g_FieldFxOwner, id, p);
 }
 
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz)
@@ -168,9 +168,15 @@ void Shapes(int cell, int step, int palette, int half, int page_slot, int depth)
 void SetUp(Setup s, int depth)
 {
     switch (s) {
-    case S16: Shapes(16, 1, 2, 0, 2, depth); break;
-    case S32: Shapes(32, 2, 3, 0, 3, depth); break;
-    case S32B: Shapes(32, 2, 3, 1, 11, depth); break;
+    case S16:
+        Shapes(16, 1, 2, 0, 2, depth);
+        break;
+    case S32:
+        Shapes(32, 2, 3, 0, 3, depth);
+        break;
+    case S32B:
+        Shapes(32, 2, 3, 1, 11, depth);
+        break;
     }
 }
 

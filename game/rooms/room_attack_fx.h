@@ -49,8 +49,9 @@ int Bearing(const FieldActor *owner);
 /// owner yaw := FieldFx_TurnToward(yaw, target, rate).
 void Turn(FieldActor *owner, int target, int rate);
 /// Sound `id` at the point with the owner's voice tag (owners that may
-/// make sounds only).
-void Sound(int id, const SVector &at);
+/// make sounds only): the driver's handle, 0 for an owner that makes no
+/// sound, -1 when none was played.
+int Sound(int id, const SVector &at);
 
 /// N(a, b, c) of the GTE's normal clipping on (x, z) pairs.
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz);

@@ -74,8 +74,8 @@ int SparkCallback(int phase, void *data, void *)
     if (phase != FIELDFX_DRAW) return 0;
     const SVector j = ChargeJoint();
     const int c = rcos((age & 31) << 7);
-    const SVector at = stockfx::At(j.vx + p->x * c / 4096, j.vy + p->y * c / 4096,
-                                   j.vz + p->z * c / 4096);
+    const SVector at =
+        stockfx::At(j.vx + p->x * c / 4096, j.vy + p->y * c / 4096, j.vz + p->z * c / 4096);
     stockfx::Sprite(at, nullptr, p->size, p->size, Step() + 216, Clut(32, 0), 1,
                     rsin((age & 31) << 7) >> 5, kSparkColor);
     return 0;
@@ -149,8 +149,8 @@ void ChooseStep(ZoneState *z)
         diff -= 512;
     }
     const int abs = std::min(diff, 4096 - diff);
-    int g = rcos(((std::max(dist, 512) + 0x3E00) >> 2) & 0xFFF) * (dist <= 1536 ? 1536 : 1024) /
-            4096;
+    int g =
+        rcos(((std::max(dist, 512) + 0x3E00) >> 2) & 0xFFF) * (dist <= 1536 ? 1536 : 1024) / 4096;
     if (g < 0) g = 0;
     const int total = abs + g;
     z->step = int16_t(2 * (((brg - z->yaw / 256) & 0x800) ? -total : total));
@@ -247,8 +247,8 @@ int RoomM350_AreaSparkEmitter(int phase, void *state, void *)
         const SVector j = ChargeJoint();
         for (int sign : {1, -1}) {
             const SVector turn = stockfx::Screen(sign * age * 256);
-            stockfx::Sprite(j, &turn, s->size, s->size, Step() + 216, Clut(32, 0), 1,
-                            s->intensity, kSparkEmitterColor);
+            stockfx::Sprite(j, &turn, s->size, s->size, Step() + 216, Clut(32, 0), 1, s->intensity,
+                            kSparkEmitterColor);
         }
         return 0;
     }

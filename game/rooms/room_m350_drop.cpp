@@ -37,8 +37,8 @@ const uint8_t kBurstColor[3] = {128, 128, 240};
 struct Event {
     uint8_t frame, offset, value;
 };
-const Event kEvents[8] = {{5, M350_FLARE, 1},  {5, M350_FIRE, 1},   {7, M350_BURSTS, 4},
-                          {16, M350_FLARE, 1}, {16, M350_FIRE, 1},  {18, M350_BURSTS, 4},
+const Event kEvents[8] = {{5, M350_FLARE, 1},  {5, M350_FIRE, 1},  {7, M350_BURSTS, 4},
+                          {16, M350_FLARE, 1}, {16, M350_FIRE, 1}, {18, M350_BURSTS, 4},
                           {27, M350_FLARE, 1}, {27, M350_FIRE, 1}};
 
 enum { kChargeMode = 6, kMuzzleJoint = 7, kShotSound = 1546, kCooldown = 30 };
@@ -224,8 +224,8 @@ int RoomM350_DropCallback(int phase, void *data, void *)
         stockfx::Sprite(at, nullptr, 2560, 2560, 140, GetClut(0, g_FieldFxPaletteTable[3] + 4), 1,
                         128, kDropColors[0]);
         const SVector ground = stockfx::At(p->x, g_RoomFloorY, p->z);
-        FieldFx_DrawStarFan(&ground, 96, 96, 6, &g_RoomM350StarFanTilt, 4096, 4096,
-                            kDropColors[1], kDropColors[2], 128, 1);
+        FieldFx_DrawStarFan(&ground, 96, 96, 6, &g_RoomM350StarFanTilt, 4096, 4096, kDropColors[1],
+                            kDropColors[2], 128, 1);
         return 0;
     }
     if (phase != FIELDFX_UPDATE) return 0;
@@ -361,7 +361,7 @@ namespace
 {
 using C = FieldFxTaskCommand;
 const C kDropScript[] = {{2, 7, 0}, {4, 1, 0}, {2, 5, 0}, {4, 10, 0}, {2, 0, 0},
-                         {2, 1, 0}, {2, 2, 0}, {2, 3, 0}, {2, 4, 0}, {0, 0, 0}};
+                         {2, 1, 0}, {2, 2, 0}, {2, 3, 0}, {2, 4, 0},  {0, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM350DropEffects = {

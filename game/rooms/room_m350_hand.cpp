@@ -24,8 +24,8 @@ namespace
 {
 
 const uint8_t kSparkColor[3] = {80, 80, 128};
-const uint8_t kPulseColors[8][3] = {{128, 0, 0},   {128, 128, 0}, {128, 64, 0}, {0, 128, 0},
-                                    {0, 64, 128},  {0, 128, 128}, {0, 0, 128}, {128, 0, 128}};
+const uint8_t kPulseColors[8][3] = {{128, 0, 0},  {128, 128, 0}, {128, 64, 0}, {0, 128, 0},
+                                    {0, 64, 128}, {0, 128, 128}, {0, 0, 128},  {128, 0, 128}};
 const uint8_t kTrapPulseColors[2][3] = {{192, 192, 240}, {128, 128, 240}};
 const uint8_t kTrapTriangleColor[3] = {48, 48, 64};
 const uint8_t kTrapRingColor[3] = {24, 24, 32};
@@ -224,8 +224,10 @@ int RoomM350_HandGlowEmitter(int phase, void *state, void *)
     if (s->target != 0 && Frame(Owner()) > 40) s->target = 0;
     if (s->target == 0 && s->level < 1) return 2;
     if ((age & 7) == 0) {
-        if (s->level < s->target) s->level = int16_t(s->level + 4096);
-        else if (s->level > s->target) s->level = int16_t(s->level - 4096);
+        if (s->level < s->target)
+            s->level = int16_t(s->level + 4096);
+        else if (s->level > s->target)
+            s->level = int16_t(s->level - 4096);
         for (int i = 0; s->level != 0 && i < 2; ++i)
             if (auto *p = static_cast<GlowRecord *>(stockfx::Acquire()))
                 *p = {&g_RoomM350HandPoints[i], s->level};

@@ -315,8 +315,16 @@ int RoomM350_OrbEmitter(int phase, void *, void *)
     FieldActor *o = Owner();
     if (ThrowMode() && Crossing(o, 15)) {
         if (auto *p = static_cast<Orb *>(stockfx::Acquire())) {
-            *p = {d.spawn.vx, d.spawn.vy, d.spawn.vz, 512, o->rotation.vy, 0,
-                  uint16_t(100 - 20 * d.live_orbs), 0, 0, 0};
+            *p = {d.spawn.vx,
+                  d.spawn.vy,
+                  d.spawn.vz,
+                  512,
+                  o->rotation.vy,
+                  0,
+                  uint16_t(100 - 20 * d.live_orbs),
+                  0,
+                  0,
+                  0};
             ++d.live_orbs;
         }
     }

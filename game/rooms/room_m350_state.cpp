@@ -19,6 +19,8 @@ SVector g_RoomM350HandSweepTrapCorners[4] = {
 RoomM350OrbData g_RoomM350OrbData;
 RoomM350AreaData g_RoomM350AreaData;
 RoomM350DropData g_RoomEffectTrailPositions;
+RoomM350RushData g_RoomM350RushData;
+uint8_t g_RoomM350BodyRingDone;
 
 const uint8_t g_RoomM350BlackColor[4] = {0, 0, 0, 0};
 const uint8_t g_RoomM350GlowSpriteColor[3] = {128, 128, 192};
@@ -51,6 +53,8 @@ void RoomM350_ResetModule(void)
     g_RoomM350OrbData = RoomM350OrbData{};
     g_RoomM350AreaData = RoomM350AreaData{};
     g_RoomEffectTrailPositions = RoomM350DropData{};
+    g_RoomM350RushData = RoomM350RushData{};
+    g_RoomM350BodyRingDone = 0;
     std::memcpy(g_RoomM350HandSweepTrapCorners, kTrapCorners, sizeof kTrapCorners);
 }
 
@@ -77,6 +81,12 @@ void *RoomM350_DropConfigure(intptr_t, intptr_t b, intptr_t, intptr_t)
 {
     g_RoomEffectTrailPositions.repeats = int16_t(b);
     return &g_RoomEffectTrailPositions;
+}
+
+void *RoomM350_RushConfigure(intptr_t, intptr_t b, intptr_t, intptr_t)
+{
+    g_RoomM350RushData.repeats = int16_t(b);
+    return &g_RoomM350RushData;
 }
 
 int RoomM350_RiseFlash(int phase, void *data, int size, int rise_step, const uint8_t *colour)

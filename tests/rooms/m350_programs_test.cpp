@@ -17,6 +17,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -138,7 +139,8 @@ class M350 : public EffectsTest
 int CountCodes(const std::string &dump, int first, int last)
 {
     int n = 0;
-    for (size_t at = dump.find(" code "); at != std::string::npos; at = dump.find(" code ", at + 1)) {
+    for (size_t at = dump.find(" code "); at != std::string::npos;
+         at = dump.find(" code ", at + 1)) {
         const int code = std::stoi(dump.substr(at + 6, 2), nullptr, 16);
         n += code >= first && code <= last;
     }
@@ -178,10 +180,10 @@ TEST(AttackConventions, APointOnAnyEdgeOfTheTrapQuadIsInside)
         int x, z;
         bool inside;
     } cases[] = {
-        {"centre", 0, -500, true},      {"near edge", 0, 0, true},
-        {"right edge", 128, -500, true}, {"far edge", 0, -1000, true},
-        {"left edge", -128, -500, true}, {"corner", 128, -1000, true},
-        {"just past near", 0, 1, false}, {"just right", 129, -500, false},
+        {"centre", 0, -500, true},          {"near edge", 0, 0, true},
+        {"right edge", 128, -500, true},    {"far edge", 0, -1000, true},
+        {"left edge", -128, -500, true},    {"corner", 128, -1000, true},
+        {"just past near", 0, 1, false},    {"just right", 129, -500, false},
         {"just past far", 0, -1001, false}, {"just left", -129, -500, false},
     };
     for (const auto &c : cases)
@@ -285,7 +287,7 @@ TEST_F(M350, SweepBeamIsNotDrawnAtOrBelowTheFloor)
             EXPECT_EQ(textured, 1) << c.name << "\n" << dump;
         else
             EXPECT_GE(textured, 1 + c.beam_quads_at_least) << c.name;
-        EXPECT_EQ(CountCodes(dump, 0x30, 0x33), 2) << c.name; // the triangles
+        EXPECT_EQ(CountCodes(dump, 0x30, 0x33), 2) << c.name;  // the triangles
         EXPECT_EQ(CountCodes(dump, 0x38, 0x3B), 16) << c.name; // the ring band
     }
 }
@@ -304,10 +306,8 @@ TEST_F(M350, ATrapRecordHitsThePlayerOnce)
         int x, z, acting;
         bool hit;
     } cases[] = {
-        {"on the near edge", 300, 200, 5, true},
-        {"at the corner", 428, 200, 5, true},
-        {"just in front of it", 300, 201, 5, false},
-        {"just behind it", 300, 199, 5, false},
+        {"on the near edge", 300, 200, 5, true},     {"at the corner", 428, 200, 5, true},
+        {"just in front of it", 300, 201, 5, false}, {"just behind it", 300, 199, 5, false},
         {"not acting", 300, 200, 3, false},
     };
     for (const auto &c : cases) {
@@ -496,8 +496,8 @@ TEST_F(M350, ASecondLoadOfRoom350PutsTheTrapCornersBack)
     g_RoomM350HandActor = &enemy_.actor;
     g_RoomM350OrbData.live_orbs = 2;
     SceneRoom_ResetRoomOverlayState(350);
-    for (const auto &e : {std::pair{75, 0x8019A350u}, std::pair{155, 0x8019A468u},
-                          std::pair{156, 0x8019A508u}}) {
+    for (const auto &e :
+         {std::pair{75, 0x8019A350u}, std::pair{155, 0x8019A468u}, std::pair{156, 0x8019A508u}}) {
         const void *table = SceneRoom_ResolveScriptDescriptor(350, e.first, e.second);
         ASSERT_NE(table, nullptr) << e.first;
         SceneRoom_InstallAndResetScriptDescriptor(350, e.first, table);
@@ -583,8 +583,8 @@ TEST_F(M350Area, ThePlayerInTheZoneIsHitOnceAboveIntensity63AndAgainOnReentry)
     // The zone runs along -z from the owner; (0, -1000) is inside it.
     const struct {
         int from_age, x, z;
-    } moves[] = {{0, 0, -1000}, {30, 2000, -1000}, {40, 0, -1000}, {95, 2000, -1000},
-                 {104, 0, -1000}};
+    } moves[] = {
+        {0, 0, -1000}, {30, 2000, -1000}, {40, 0, -1000}, {95, 2000, -1000}, {104, 0, -1000}};
     std::string hits;
     int ended = 0;
     for (int age = 0; age <= 110 && !ended; ++age) {
@@ -710,6 +710,126 @@ TEST_F(M350Drop, DropsCannotHitFor30FramesAfterAHit)
     EXPECT_EQ(b.landed, 0);
     EXPECT_EQ(PlayerFlags() & kPlayerHit, 0u);
     EXPECT_EQ(g_RoomEffectTrailPositions.trail_count, 1);
+}
+
+} // namespace
+} // namespace fxtest
+
+namespace fxtest
+{
+namespace
+{
+
+struct RushController {
+    int32_t sound;
+    int16_t speed, target, hop, mode;
+};
+
+class M350Rush : public M350
+{
+  protected:
+    void SetUp() override
+    {
+        M350::SetUp();
+        enemy_.actor.action = 9;
+        enemy_.actor.last_frame = 40;
+        enemy_.actor.render.matrix = Matrix{};
+        enemy_.actor.render.matrix.m[0][0] = enemy_.actor.render.matrix.m[1][1] =
+            enemy_.actor.render.matrix.m[2][2] = 4096;
+        PlaceActor(enemy_, 0, 0, 0);
+        g_RoomFloorY = -50;
+    }
+    RushController *Ctl() { return reinterpret_cast<RushController *>(state_); }
+};
+
+TEST_F(M350Rush, HopRisesTo333AboveTheFloorAndSinksTo128BelowIt)
+{
+    RoomM350_RushConfigure(0, 2, 0, 0);
+    Init(RoomM350_RushController);
+    const struct {
+        int update, y;
+    } cases[] = {{1, -50 - 333}, {16, -50 + 128}};
+    int u = 0;
+    for (const auto &c : cases) {
+        for (; u < c.update; ++u) {
+            At(10);
+            Update(RoomM350_RushController, u);
+        }
+        EXPECT_EQ(enemy_.actor.position.vy >> 16, c.y) << "update " << c.update;
+        EXPECT_EQ(Ctl()->hop, c.update);
+    }
+    // From frame 31 it comes down 16 a frame until it stands on the floor.
+    At(31);
+    Update(RoomM350_RushController, u++);
+    EXPECT_EQ(enemy_.actor.position.vy >> 16, -50 + 112);
+    EXPECT_EQ(Ctl()->mode, 2);
+}
+
+TEST_F(M350Rush, ARushRepeatedZeroTimesEndsOnTheFirstPassOfTheLastFrame)
+{
+    const struct {
+        int repeats, frame, result, repeats_after;
+    } cases[] = {{0, 38, 0, 0}, {0, 39, 1, 0}, {1, 39, 0, 0}, {1, 29, 0, 1}};
+    for (const auto &c : cases) {
+        RoomM350_RushConfigure(0, c.repeats, 0, 0);
+        Init(RoomM350_RushController);
+        enemy_.enemy.attacks[0].state = 1;
+        At(c.frame);
+        EXPECT_EQ(Update(RoomM350_RushController, 1), c.result) << c.repeats << "@" << c.frame;
+        EXPECT_EQ(g_RoomM350RushData.repeats, c.repeats_after) << c.repeats << "@" << c.frame;
+        EXPECT_EQ(enemy_.enemy.attacks[0].state, c.result ? 4 : 2);
+        EXPECT_EQ(g_RoomM350RushData.done, c.result);
+    }
+}
+
+TEST_F(M350Rush, APlayerInThePathIsHitOncePerCharge)
+{
+    // The owner (yaw 0, so charging toward -z) slides across a player
+    // standing still; the band test sees it only from its second update.
+    PlaceActor(player_, 0, 0, -100);
+    Init(RoomM350_RushFlareEmitter);
+    g_RoomM350RushData.a.valid = 0;
+    int hits = 0;
+    for (int z = 0, u = 0; z >= -300; z -= 50, ++u) {
+        PlaceActor(enemy_, 0, 0, z);
+        At(10);
+        player_.player.status = 0;
+        Update(RoomM350_RushFlareEmitter, u);
+        hits += (PlayerFlags() & kPlayerHit) != 0;
+        if (u == 0) {
+            EXPECT_EQ(g_RoomM350RushData.hit, 0);
+        }
+    }
+    EXPECT_EQ(hits, 1);
+    // A new charge clears the mark and may hit again.
+    g_RoomM350RushData.hit = 0;
+    g_RoomM350RushData.a.valid = 0;
+    for (int z = 0, u = 10; z >= -300; z -= 50, ++u) {
+        PlaceActor(enemy_, 0, 0, z);
+        player_.player.status = 0;
+        Update(RoomM350_RushFlareEmitter, u);
+        hits += (PlayerFlags() & kPlayerHit) != 0;
+    }
+    EXPECT_EQ(hits, 2);
+}
+
+TEST_F(M350, TheLastBodyRingGrowsTowards49152ButReachesAboutHalf)
+{
+    struct RingView {
+        int16_t x, y, z;
+        SVector angles;
+        int16_t intensity, size;
+        uint16_t full;
+    } ring = {0, 0, 0, {0, 0, 0, 1}, 128, 0, 23 * 2048 + 2048};
+    int largest = 0, age = 1;
+    for (; age < 64; ++age) {
+        g_FieldFxCurrentAge = age;
+        if (RoomM350_BodyRingCallback(FIELDFX_UPDATE, &ring, nullptr)) break;
+        largest = std::max<int>(largest, ring.size);
+    }
+    EXPECT_EQ(age, 22); // 128 - 8 x 15 < 16
+    EXPECT_GT(largest, 49152 * 45 / 100);
+    EXPECT_LT(largest, 49152 * 55 / 100);
 }
 
 } // namespace
