@@ -121,6 +121,18 @@ int Sound(int id, const SVector &at)
     return FieldFx_FindAssetAtShortPosition(g_FieldFxOwner, id, p);
 }
 
+bool HoldHit(uint32_t clear, uint32_t bits)
+{
+    FieldActor *o = Owner();
+    FieldFxRecord owner, player;
+    if (!g_FieldFxTaskContext || !g_FieldFxTaskContext->held || !FieldFx_ReadRecord(o, &owner) ||
+        FieldFx_HoldCount(&owner) != 1)
+        return false;
+    if (FieldFx_ReadRecord(g_PlayerEntity, &player)) *player.flags |= 0x4000;
+    *owner.flags = (*owner.flags & ~clear) | bits;
+    return true;
+}
+
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz)
 {
     return int64_t(ax) * bz + int64_t(bx) * cz + int64_t(cx) * az - int64_t(ax) * cz -

@@ -53,6 +53,12 @@ void Turn(FieldActor *owner, int target, int rate);
 /// sound, -1 when none was played.
 int Sound(int id, const SVector &at);
 
+/// The hold-count hit: when the instance holds its owner, the owner has a
+/// battle record and its hold count is exactly 1, the player is marked
+/// hit (0x4000) and the owner's flag word := (word & ~clear) | bits. True
+/// when it struck.
+bool HoldHit(uint32_t clear, uint32_t bits);
+
 /// N(a, b, c) of the GTE's normal clipping on (x, z) pairs.
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz);
 /// (x, z) inside the quad c0..c3: N(P, c[i+1], c[i]) >= 0 for every edge,

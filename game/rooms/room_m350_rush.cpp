@@ -86,10 +86,14 @@ void Steer(Controller *c, FieldActor *o, int bearing)
             c->target = 512;
         }
         break;
-    default: c->target = 0; break;
+    default:
+        c->target = 0;
+        break;
     }
-    if (c->speed < c->target) c->speed = int16_t(c->speed + 128);
-    else if (c->speed > c->target) c->speed = int16_t(c->speed - 32);
+    if (c->speed < c->target)
+        c->speed = int16_t(c->speed + 128);
+    else if (c->speed > c->target)
+        c->speed = int16_t(c->speed - 32);
 }
 
 // Rises 333 above the floor at once and sinks to 128 below it over 16
@@ -265,9 +269,9 @@ using C = FieldFxTaskCommand;
 const C kRushScript[] = {{2, 7, 0}, {2, 2, 0}, {4, 24, 0}, {2, 0, 0}, {0, 0, 0}};
 } // namespace
 
-const FieldFxTaskProgram g_RoomM350RushEffects = {
-    {RoomM350_RushFlareEmitter, nullptr, RoomM350_RushCloudEmitter, nullptr, nullptr, nullptr,
-     nullptr, RoomM350_RushController},
-    {0, 0, 0, 0, 0, 0, 0, 12},
-    RoomM350_RushConfigure,
-    kRushScript};
+const FieldFxTaskProgram g_RoomM350RushEffects = {{RoomM350_RushFlareEmitter, nullptr,
+                                                   RoomM350_RushCloudEmitter, nullptr, nullptr,
+                                                   nullptr, nullptr, RoomM350_RushController},
+                                                  {0, 0, 0, 0, 0, 0, 0, 12},
+                                                  RoomM350_RushConfigure,
+                                                  kRushScript};

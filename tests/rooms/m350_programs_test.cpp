@@ -3,6 +3,7 @@
 // the trigger handshake, pulse intensities, spawn counts, the sweep beam,
 // the trap and orb hits, and the module reset on a second load.
 #include "fx_bench.h"
+#include "support/task_bench.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_geometry.h"
@@ -55,85 +56,23 @@ struct M350Saved {
     }
 };
 
-// Runs single handlers the way the task runner does, on a pool laid in a
-// buffer of the test's own, with an enemy owner and a player.
-class M350 : public EffectsTest
+class M350 : public TaskBench
 {
   protected:
     void SetUp() override
     {
-        EffectsTest::SetUp();
+        TaskBench::SetUp();
         saved_.Take();
-        saved_floor_ = g_RoomFloorY;
-        g_RoomFloorY = 0;
-        MakePlayer(&player_, 100);
-        player_.actor.action = 5;
-        MakeEnemy(&enemy_, 50, 1);
         enemy_.actor.action = 11;
         enemy_.actor.last_frame = 50;
-        instance_.owner = &enemy_.actor;
-        g_FieldFxOwner = &instance_;
         RoomM350_ResetModule();
     }
     void TearDown() override
     {
-        g_FieldFxActiveTaskSlot = nullptr;
-        g_FieldFxCurrentAge = 0;
-        g_RoomFloorY = saved_floor_;
         saved_.Put();
-        EffectsTest::TearDown();
+        TaskBench::TearDown();
     }
-    // Initialises `handler` on an empty pool.
-    int Init(FieldFxTaskHandler handler)
-    {
-        std::memset(arena_, 0, sizeof arena_);
-        slot_ = FieldFxTaskSlot{};
-        slot_.state = state_;
-        slot_.pool = reinterpret_cast<FieldFxCallbackList *>(arena_);
-        g_FieldFxActiveTaskSlot = &slot_;
-        g_FieldFxCurrentAge = 0;
-        return handler(FIELDFX_INIT, state_, nullptr);
-    }
-    int Update(FieldFxTaskHandler handler, int age)
-    {
-        g_FieldFxActiveTaskSlot = &slot_;
-        g_FieldFxCurrentAge = age;
-        return handler(FIELDFX_UPDATE, state_, nullptr);
-    }
-    FieldFxCallbackList *Pool() { return slot_.pool; }
-    int Live()
-    {
-        int n = 0;
-        FieldFxCallbackList *l = Pool();
-        for (int i = 0; i < l->count; ++i)
-            n += reinterpret_cast<FieldFxPoolRecord *>(arena_ + 16 + i * l->stride)->live != 0;
-        return n;
-    }
-    template <typename T> T *Record(int i)
-    {
-        return reinterpret_cast<T *>(arena_ + 16 + i * Pool()->stride + 8);
-    }
-    // The animation at whole frame f, coming from frame f - 1.
-    void At(int f)
-    {
-        enemy_.actor.previous_frame = (f - 1) * 65536;
-        enemy_.actor.frame = f * 65536;
-    }
-    void PlaceActor(FakeActor &a, int x, int y, int z)
-    {
-        a.actor.position = {x * 65536, y * 65536, z * 65536, 0};
-        a.actor.render.matrix.t[0] = x, a.actor.render.matrix.t[1] = y;
-        a.actor.render.matrix.t[2] = z;
-    }
-    uint32_t PlayerFlags() const { return player_.player.status; }
-
-    FakeActor player_, enemy_;
-    PmInstance instance_{};
-    FieldFxTaskSlot slot_{};
-    alignas(8) uint8_t state_[32]{};
-    alignas(8) uint8_t arena_[4096]{};
     M350Saved saved_{};
-    int32_t saved_floor_ = 0;
 };
 
 int CountCodes(const std::string &dump, int first, int last)
