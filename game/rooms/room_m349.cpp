@@ -134,8 +134,8 @@ int RoomM349_FlareSparkCallback(int phase, void *data, void *)
     if (p->kind == kHaze) {
         stockfx::Depth(128);
         const SVector turn = stockfx::Screen(p->angle);
-        stockfx::Sprite(at, &turn, p->size, 2 * p->size, Step() * (n / 2) + 128, Clut(16, 0), 1,
-                        80, nullptr);
+        stockfx::Sprite(at, &turn, p->size, 2 * p->size, Step() * (n / 2) + 128, Clut(16, 0), 1, 80,
+                        nullptr);
         FieldFx_DrawStarFan(&at, 500, 500, 8, nullptr, p->size, p->size, kFlareColor, kBlack,
                             rcos(n << 5) / 40, 3);
     } else if (p->kind == kSmall) {

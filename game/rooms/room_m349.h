@@ -9,7 +9,7 @@
 
 /// The flare ring's configuration (its shared context).
 struct RoomM349FlareParams {
-    int16_t x, y, z;  // the ring centre
+    int16_t x, y, z; // the ring centre
     int32_t radius;
     int32_t period;   // frames between rising flares (-1 every frame)
     int32_t duration; // the ring emits while the age is at most this

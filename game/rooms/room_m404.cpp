@@ -57,7 +57,7 @@ void Become(Particle *p, int kind)
 void Spawn(int kind, int x, int y, int z, int vx, int vy, int vz)
 {
     if (auto *p = static_cast<Particle *>(stockfx::Acquire()))
-        *p = {int16_t(x), int16_t(y), int16_t(z), int16_t(vx),
+        *p = {int16_t(x),  int16_t(y),  int16_t(z),     int16_t(vx),
               int16_t(vy), int16_t(vz), uint16_t(kind), 0};
 }
 
@@ -121,7 +121,9 @@ int UpdateParticle(Particle *p)
             p->y = int16_t(g_RoomFloorY);
         }
         return 0;
-    case kSpark: Bounce(p, 511, 512, 3); return p->counter >= 12;
+    case kSpark:
+        Bounce(p, 511, 512, 3);
+        return p->counter >= 12;
     default:
         DropHit(p, kSlidingHit);
         if ((p->counter & 1) && (R() & 15) == 0) {
@@ -287,7 +289,7 @@ int RoomM404_DebrisBurst(int phase, void *state, void *)
         const int vx = R() % spread - spread / 2;
         const int vy = -(R() % rise);
         const int vz = R() % spread - spread / 2;
-        *p = {burst[0],    burst[1],    burst[2],          int16_t(vx),
+        *p = {burst[0],    burst[1],    burst[2],       int16_t(vx),
               int16_t(vy), int16_t(vz), int16_t(chunk), 0};
     }
     return age >= 2 ? 2 : 0;

@@ -55,7 +55,7 @@ class M404 : public TaskBench
         return 0;
     }
     // The floor: x and z within -1000..1000.
-    static constexpr int32_t kFloor[8] = {-1000 << 16, -1000 << 16, 1000 << 16, -1000 << 16,
+    static constexpr int32_t kFloor[8] = {-1000 << 16, -1000 << 16, 1000 << 16,  -1000 << 16,
                                           1000 << 16,  1000 << 16,  -1000 << 16, 1000 << 16};
     const int32_t *saved_vertices_ = nullptr;
     int32_t saved_count_ = 0;
@@ -198,10 +198,8 @@ TEST_F(M349, ConfigureSelectorsSetTheCentreRadiusDurationAndPeriod)
         const char *name;
         int selector, a, b, c, period;
     } cases[] = {
-        {"selector 1 with x 0", 1, 0, -50, 300, 2},
-        {"selector 1 with x 1", 1, 1, 0, 0, 2},
-        {"selector 1 with x 7", 1, 7, 0, 0, 7},
-        {"selector 0 with a 5", 0, 5, 0, 0, 5},
+        {"selector 1 with x 0", 1, 0, -50, 300, 2}, {"selector 1 with x 1", 1, 1, 0, 0, 2},
+        {"selector 1 with x 7", 1, 7, 0, 0, 7},     {"selector 0 with a 5", 0, 5, 0, 0, 5},
         {"selector 3 with a -4", 3, -4, 0, 0, 2},
     };
     for (const auto &c : cases) {
