@@ -1,7 +1,7 @@
 // Room 430's hover orb run through the effect runner on a live monster:
 // how the configure hook leaves its slots pending, when the orb takes a
 // command, and how its impacts hit the player.
-#include "fx_bench.h"
+#include "support/boss_room_test.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_record.h"
@@ -15,32 +15,18 @@
 namespace
 {
 
-using fxtest::FakeActor;
-
 constexpr int kProgram = 188;
-constexpr uint32_t kPlayerHit = 0x4000;
 
-class HoverOrb : public fxtest::EffectsTest
+class HoverOrb : public roomtest::BossRoomTest
 {
   protected:
+    void ResetModule() override { SceneE20_ResetHoverOrb(); }
     void SetUp() override
     {
-        EffectsTest::SetUp();
-        floor_y_ = g_RoomFloorY;
-        g_RoomFloorY = 0;
-        SceneE20_ResetHoverOrb();
-        fxtest::MakePlayer(&player_, 30);
-        player_.actor.position = {0, 0, 0, 0};
+        BossRoomTest::SetUp();
         fxtest::MakeEnemy(&owner_, 1000000, 1);
         Install(kProgram, &g_SceneE20HoverOrbProgram);
         Lumo_Srand(3);
-    }
-    void TearDown() override
-    {
-        Pm_StopAllBoth();
-        g_RoomFloorY = floor_y_;
-        SceneE20_ResetHoverOrb();
-        EffectsTest::TearDown();
     }
     int Start()
     {
@@ -82,9 +68,6 @@ class HoverOrb : public fxtest::EffectsTest
         FieldFx_ReadRecord(&owner_.actor, &r);
         return r;
     }
-    FakeActor player_, owner_;
-    int slot_ = -1;
-    int32_t floor_y_ = 0;
 };
 
 TEST_F(HoverOrb, EveryCommandLeavesItsSlotPendingButAFlightToAPoint)

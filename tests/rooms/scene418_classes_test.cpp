@@ -1,7 +1,7 @@
 // Room 418's four classes driven through the effect runner on a live
 // monster: the hit relay, the orbs' turned paths, the spark cluster, the
 // binding attack's chance, battle hold and forced hit, and the rim ring.
-#include "fx_bench.h"
+#include "support/boss_room_test.h"
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"
@@ -20,33 +20,23 @@
 namespace
 {
 
-using fxtest::FakeActor;
-
-constexpr uint32_t kPlayerHit = 0x4000;
 constexpr int kType = 20;
 
-class Scene418 : public fxtest::EffectsTest
+class Scene418 : public roomtest::BossRoomTest
 {
   protected:
+    void ResetModule() override { SceneE08_ResetModule(); }
     void SetUp() override
     {
-        EffectsTest::SetUp();
-        floor_y_ = g_RoomFloorY;
-        g_RoomFloorY = 0;
-        SceneE08_ResetModule();
-        fxtest::MakePlayer(&player_, 30);
+        BossRoomTest::SetUp();
         player_.actor.position = {0, 0, 4000 << 16, 0};
         fxtest::MakeEnemy(&owner_, 1000, 2);
         Lumo_Srand(5);
     }
     void TearDown() override
     {
-        Pm_StopAllBoth();
-        RunFrames(2);
+        BossRoomTest::TearDown();
         g_PmCmdHandlerArray[kType] = nullptr;
-        g_RoomFloorY = floor_y_;
-        SceneE08_ResetModule();
-        EffectsTest::TearDown();
     }
     int Spawn(int row, std::initializer_list<std::pair<int, int64_t>> vars = {})
     {
@@ -70,20 +60,6 @@ class Scene418 : public fxtest::EffectsTest
         FieldFxScriptSlot *s = Slot(type, n);
         return s ? reinterpret_cast<T *>(Script()->data + s->offset) : nullptr;
     }
-    bool Struck()
-    {
-        const bool hit = player_.player.status & kPlayerHit;
-        player_.player.status &= ~kPlayerHit;
-        return hit;
-    }
-    bool Ended()
-    {
-        const uint8_t s = Pm_Slot(slot_)->state;
-        return s == PM_FREE || s >= PM_STOP_REQUESTED;
-    }
-    FakeActor player_, owner_;
-    int slot_ = -1;
-    int32_t floor_y_ = 0;
 };
 
 TEST_F(Scene418, TheHitRelayPassesOneHitPer30Frames)

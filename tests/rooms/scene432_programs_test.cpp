@@ -2,7 +2,7 @@
 // ring burst's player gate and pool, the held-owner hit of the ember
 // programs, the ember drift's phases, and the swirl bolt's blast target
 // and quake hit.
-#include "fx_bench.h"
+#include "support/boss_room_test.h"
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
@@ -19,21 +19,13 @@
 namespace
 {
 
-using fxtest::FakeActor;
-
-constexpr uint32_t kPlayerHit = 0x4000;
-
-class Scene432 : public fxtest::EffectsTest
+class Scene432 : public roomtest::BossRoomTest
 {
   protected:
+    void ResetModule() override { SceneE22_ResetModule(); }
     void SetUp() override
     {
-        EffectsTest::SetUp();
-        floor_y_ = g_RoomFloorY;
-        g_RoomFloorY = 0;
-        SceneE22_ResetModule();
-        fxtest::MakePlayer(&player_, 30);
-        player_.actor.position = {0, 0, 0, 0};
+        BossRoomTest::SetUp();
         fxtest::MakeEnemy(&owner_, 1000, 1);
         Install(149, &g_SceneE22LinkBeamProgramA);
         Install(150, &g_SceneE22EmberDriftProgram);
@@ -42,14 +34,6 @@ class Scene432 : public fxtest::EffectsTest
         Install(163, &g_SceneE22LinkBeamProgramB);
         Install(165, &g_SceneE22RingBurstProgram);
         Lumo_Srand(9);
-    }
-    void TearDown() override
-    {
-        Pm_StopAllBoth();
-        RunFrames(2);
-        g_RoomFloorY = floor_y_;
-        SceneE22_ResetModule();
-        EffectsTest::TearDown();
     }
     int Start(int program)
     {
@@ -79,14 +63,6 @@ class Scene432 : public fxtest::EffectsTest
         g_DrawPacketOffset = 0;
         RunFrames(1);
     }
-    bool Ended()
-    {
-        const uint8_t s = Pm_Slot(slot_)->state;
-        return s == PM_FREE || s >= PM_STOP_REQUESTED;
-    }
-    FakeActor player_, owner_;
-    int slot_ = -1;
-    int32_t floor_y_ = 0;
 };
 
 TEST_F(Scene432, ARingBurstWithoutThePlayersBitDrawsNothing)
