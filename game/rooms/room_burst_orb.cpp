@@ -326,16 +326,14 @@ int JitterSparkController(int phase, void *state, void *shared)
     return 0;
 }
 
-constexpr FieldFxTaskCommand kBurstOrbScript[] = {{5, 0, 0},  {1, 6, 44}, {2, 1, 0}, {4, 46, 0},
-                                                  {2, 0, 0},  {4, 8, 0},  {0, 0, 0}};
+constexpr FieldFxTaskCommand kBurstOrbScript[] = {{5, 0, 0}, {1, 6, 44}, {2, 1, 0}, {4, 46, 0},
+                                                  {2, 0, 0}, {4, 8, 0},  {0, 0, 0}};
 constexpr FieldFxTaskCommand kJitterSparkScript[] = {{5, 0, 0}, {1, 6, 37}, {4, 62, 0},
                                                      {1, 0, 1}, {2, 0, 0},  {0, 0, 0}};
 
 } // namespace
 
-const FieldFxTaskProgram g_RoomBurstOrbProgram = {{BurstOrbController, DampedSparkController},
-                                                  {4, 4},
-                                                  RoomLib_SetArg1,
-                                                  kBurstOrbScript};
+const FieldFxTaskProgram g_RoomBurstOrbProgram = {
+    {BurstOrbController, DampedSparkController}, {4, 4}, RoomLib_SetArg1, kBurstOrbScript};
 const FieldFxTaskProgram g_RoomJitterSparkProgram = {
     {JitterSparkController}, {8}, RoomLib_CaptureFrameSample, kJitterSparkScript};

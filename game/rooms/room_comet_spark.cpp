@@ -62,8 +62,8 @@ int WaveSparkParticle(int phase, void *data, void *)
     Cell(16);
     Sprite(at, nullptr, 8192, 8192, Step() * t + 167, Clut(80, 0), 1, 128, nullptr);
     const SVector flat = World(1024, 0, 0);
-    Sprite(At(at.vx, g_RoomFloorY, at.vz), &flat, 4096, 4096, Step() * t + 167, Clut(80, 0), 3,
-           128, nullptr);
+    Sprite(At(at.vx, g_RoomFloorY, at.vz), &flat, 4096, 4096, Step() * t + 167, Clut(80, 0), 3, 128,
+           nullptr);
     RestoreView();
     uint8_t c[3];
     Sample(g_RoomWaveSparkColors, t, c);
@@ -239,8 +239,8 @@ int CometSparkController(int phase, void *state, void *)
     return 0;
 }
 
-constexpr FieldFxTaskCommand kScript125[] = {{5, 0, 0}, {1, 6, 40}, {2, 0, 0},
-                                             {4, 25, 0}, {2, 1, 0}, {0, 0, 0}};
+constexpr FieldFxTaskCommand kScript125[] = {{5, 0, 0},  {1, 6, 40}, {2, 0, 0},
+                                             {4, 25, 0}, {2, 1, 0},  {0, 0, 0}};
 
 } // namespace
 

@@ -233,8 +233,8 @@ int OrbitTrailParticle(int phase, void *data, void *)
         const SVector at = Move(k, angles, p->length * rsin(a * 128) / 4096);
         RestoreView();
         Page(3, 0, 1);
-        FieldFx_DrawRotatedQuad(&at, &angles, 600, 100, 112, 160, 64, 32,
-                                roomtask::ClutRow(144, 3), kGrey, kGrey, rcos(a * 128) / 32, 1);
+        FieldFx_DrawRotatedQuad(&at, &angles, 600, 100, 112, 160, 64, 32, roomtask::ClutRow(144, 3),
+                                kGrey, kGrey, rcos(a * 128) / 32, 1);
     } else if (p->kind == kSpark) {
         const int s = 4096 + rsin(a * 64) / 2;
         Sprite(At(p->x, p->y, p->z), nullptr, s, s, Step() * (a / 2), Clut(0, 0), 1,
@@ -255,8 +255,8 @@ int OrbitTrailParticle(int phase, void *data, void *)
 void SpawnOrbit(const int16_t *centre, int length, int a, int b, int c, int kind)
 {
     if (auto *p = static_cast<OrbitRecord *>(Acquire()))
-        *p = {centre[0],   centre[1],   centre[2],      int16_t(length), int16_t(a),
-              int16_t(b),  int16_t(c),  int16_t(kind),  0};
+        *p = {centre[0],  centre[1],     centre[2], int16_t(length), int16_t(a), int16_t(b),
+              int16_t(c), int16_t(kind), 0};
 }
 
 int OrbitTrailBurst(int phase, void *state, void *)
@@ -311,10 +311,7 @@ enum { kDroplet, kSplash, kMist };
 struct SprayRecord {
     int16_t x, y, z, spin, vx, vy, vz, kind, age;
     // The droplet's wobble point.
-    SVector wobble() const
-    {
-        return At(x + rcos(spin) / 128, y, z + rsin(spin) / 128);
-    }
+    SVector wobble() const { return At(x + rcos(spin) / 128, y, z + rsin(spin) / 128); }
 };
 static_assert(sizeof(SprayRecord) == 18);
 

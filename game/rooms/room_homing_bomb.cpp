@@ -97,8 +97,8 @@ int ThrowTask(int phase, void *state, void *)
     }
     if (phase != FIELDFX_UPDATE) return 0;
     const bool record = FieldFx_ReadRecord(owner, &r);
-    if (!b->owner_lost &&
-        (!record || Battle_GetEnemyContextField(owner, 44) < 1 || (*r.flags & ENEMY_REACTION_TIMERS)))
+    if (!b->owner_lost && (!record || Battle_GetEnemyContextField(owner, 44) < 1 ||
+                           (*r.flags & ENEMY_REACTION_TIMERS)))
         b->owner_lost = 1;
     if (b->phase == kInHand) {
         const bool trigger_gone = !record || !r.trigger || *r.trigger == 0;

@@ -106,8 +106,8 @@ int SeekerSparkCallback(int phase, void *data, void *shared)
         Page(4, 0, 1);
         const SVector angles = Angles(p), at = p->at();
         const int i = age % 2 ? 128 : 96;
-        FieldFx_DrawRotatedQuad(&at, &angles, 320, 120, 0, g_FieldFxAltPaletteFlag ? 96 : 0, 64,
-                                16, Clut(0, 0), kAmber, kPale, i, 1);
+        FieldFx_DrawRotatedQuad(&at, &angles, 320, 120, 0, g_FieldFxAltPaletteFlag ? 96 : 0, 64, 16,
+                                Clut(0, 0), kAmber, kPale, i, 1);
         if (age % 4 == 0) {
             RestoreView();
             const SVector fan = Ahead(at, angles, 240);

@@ -73,6 +73,8 @@ extern const FieldFxTaskProgram g_RoomScatterTrailProgram;
 /// Two rows of 25 points each (a trail uses 24).
 extern SVector g_RoomSeekingTrailHistory[2][25];
 extern SVector g_RoomScatterTrailHistory[2][25];
+/// The two bursts' model colours.
+extern StockFxColorTrack g_RoomModelBurstColors, g_RoomScatterBurstColors;
 void *RoomEffect_SeekingTrailHistory(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 void *RoomEffect_ScatterTrailHistory(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 /// Both twins' histories, layers, anchors and models := 0, tracks rewound.
@@ -94,8 +96,8 @@ extern const FieldFxTaskProgram g_RoomSparkBarrageProgram127;
 extern int32_t g_RoomScriptArgA, g_RoomScriptArgB;
 /// The comet arc's four points, rebuilt by every arc draw.
 extern SVector g_RoomCometSparkTrail[4];
-extern StockFxColorTrack g_RoomBouncingSparkColors, g_RoomWaveSparkColors,
-    g_RoomCometSparkColors, g_RoomLiftedSparkColors;
+extern StockFxColorTrack g_RoomBouncingSparkColors, g_RoomWaveSparkColors, g_RoomCometSparkColors,
+    g_RoomLiftedSparkColors;
 void *RoomLib_SetArgA(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 void *RoomLib_SetArgB(intptr_t a, intptr_t b, intptr_t c, intptr_t d);
 /// The barrage words and trail := 0, its four tracks rewound.

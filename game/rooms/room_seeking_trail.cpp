@@ -70,12 +70,28 @@ struct Twin {
     StockFxColorTrack *colours;
 };
 
-const Twin kSeeking = {7,  g_RoomSeekingTrailHistory, 104, 120, 3, 110, false,
-                       &g_RoomModelBurstAnchor, &g_RoomModelBurstAsset, g_RoomModelBurstLayer,
+const Twin kSeeking = {7,
+                       g_RoomSeekingTrailHistory,
+                       104,
+                       120,
+                       3,
+                       110,
+                       false,
+                       &g_RoomModelBurstAnchor,
+                       &g_RoomModelBurstAsset,
+                       g_RoomModelBurstLayer,
                        &g_RoomModelBurstColors};
-const Twin kScatter = {5,  g_RoomScatterTrailHistory, 100, 110, 2, 100, true,
-                       &g_RoomScatterBurstAnchor, &g_RoomScatterBurstAsset,
-                       g_RoomScatterBurstLayer, &g_RoomScatterBurstColors};
+const Twin kScatter = {5,
+                       g_RoomScatterTrailHistory,
+                       100,
+                       110,
+                       2,
+                       100,
+                       true,
+                       &g_RoomScatterBurstAnchor,
+                       &g_RoomScatterBurstAsset,
+                       g_RoomScatterBurstLayer,
+                       &g_RoomScatterBurstColors};
 
 void SetupT(void)
 {
@@ -163,9 +179,18 @@ int UpdateTrail(TrailRecord *p, const Twin &tw)
             const int dp = Lumo_Rand() % 200 - 100, dw = Lumo_Rand() % 200 - 100;
             const int yr = (Lumo_Rand() & 63) - 32, pr = (Lumo_Rand() & 63) - 32;
             if (auto *b = static_cast<TrailRecord *>(Acquire())) {
-                *b = {int16_t(h.vx + dx), int16_t(h.vy + dy), int16_t(h.vz + dz), p->row,
-                      int16_t(p->pitch + dp), int16_t(p->yaw + dw), p->roll, 0, int16_t(yr),
-                      int16_t(pr), kBlade, 0};
+                *b = {int16_t(h.vx + dx),
+                      int16_t(h.vy + dy),
+                      int16_t(h.vz + dz),
+                      p->row,
+                      int16_t(p->pitch + dp),
+                      int16_t(p->yaw + dw),
+                      p->roll,
+                      0,
+                      int16_t(yr),
+                      int16_t(pr),
+                      kBlade,
+                      0};
             }
         }
         if (Age() > 31 && p->fade == 0) {
@@ -386,11 +411,11 @@ int ScatterBurstController(int phase, void *state, void *)
     return BurstController(phase, state, kScatter, ScatterBurstParticle);
 }
 
-constexpr FieldFxTaskCommand kSeekingTrailScript[] = {{5, 0, 0}, {1, 6, 55}, {2, 1, 0},
-                                                      {4, 46, 0}, {2, 0, 0}, {0, 0, 0}};
-constexpr FieldFxTaskCommand kScatterTrailScript[] = {
-    {5, 0, 0}, {1, 6, 56}, {2, 1, 0}, {4, 46, 0}, {1, 0, 0},
-    {2, 0, 0}, {4, 12, 0}, {1, 0, 1}, {2, 0, 0},  {0, 0, 0}};
+constexpr FieldFxTaskCommand kSeekingTrailScript[] = {{5, 0, 0},  {1, 6, 55}, {2, 1, 0},
+                                                      {4, 46, 0}, {2, 0, 0},  {0, 0, 0}};
+constexpr FieldFxTaskCommand kScatterTrailScript[] = {{5, 0, 0}, {1, 6, 56}, {2, 1, 0},  {4, 46, 0},
+                                                      {1, 0, 0}, {2, 0, 0},  {4, 12, 0}, {1, 0, 1},
+                                                      {2, 0, 0}, {0, 0, 0}};
 
 } // namespace
 

@@ -27,11 +27,9 @@ StockFxColorTrack g_RoomBouncingSparkColors = {
     {0, 0}, {{190, 0, 190, 16, 0, 0}, {0, 0, 190, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 StockFxColorTrack g_RoomWaveSparkColors = {
     {0, 0}, {{0, 0, 100, 4, 0, 0}, {0, 128, 255, 4, 0, 0}, {255, 255, 255, 0, 0, 0}}};
-StockFxColorTrack g_RoomCometSparkColors = {{0, 0},
-                                            {{128, 128, 128, 2, 0, 0},
-                                             {200, 200, 200, 7, 0, 0},
-                                             {0, 0, 255, 7, 0, 0},
-                                             {0, 0, 0, 0, 0, 0}}};
+StockFxColorTrack g_RoomCometSparkColors = {
+    {0, 0},
+    {{128, 128, 128, 2, 0, 0}, {200, 200, 200, 7, 0, 0}, {0, 0, 255, 7, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 StockFxColorTrack g_RoomLiftedSparkColors = {
     {0, 0}, {{190, 0, 190, 16, 0, 0}, {190, 0, 0, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 
@@ -344,8 +342,8 @@ int LiftedSparkController(int phase, void *, void *)
     return 0;
 }
 
-constexpr FieldFxTaskCommand kScript124[] = {{5, 0, 0}, {1, 6, 39}, {2, 1, 0},
-                                             {4, 29, 0}, {2, 0, 0}, {0, 0, 0}};
+constexpr FieldFxTaskCommand kScript124[] = {{5, 0, 0},  {1, 6, 39}, {2, 1, 0},
+                                             {4, 29, 0}, {2, 0, 0},  {0, 0, 0}};
 constexpr FieldFxTaskCommand kScript127[] = {{1, 6, 42}, {4, 20, 0}, {2, 0, 0}, {0, 0, 0}};
 
 } // namespace

@@ -360,8 +360,7 @@ int SoundBurstParticle(int phase, void *data, void *shared)
            kMoteTint);
     p->at[1] = int16_t(g_RoomFloorY);
     const SVector flat = World(1024, 0, 0);
-    Sprite(At(p->at[0], p->at[1], p->at[2]), &flat, s, s, cell, Clut(128, 0), 2, w / 512,
-           nullptr);
+    Sprite(At(p->at[0], p->at[1], p->at[2]), &flat, s, s, cell, Clut(128, 0), 2, w / 512, nullptr);
     return 0;
 }
 

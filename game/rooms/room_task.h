@@ -54,7 +54,7 @@ namespace roomtask
 
 /// The 20-byte particle record of the burst-orb, beam and spray programs.
 struct Particle {
-    int16_t x, y, z, word; // word: the jitter spark's phase, the dropped ember's vy
+    int16_t x, y, z, word;     // word: the jitter spark's phase, the dropped ember's vy
     int16_t vx, vy, vz, accel; // accel: the falling point's fall acceleration
     int16_t kind, timer;
     SVector at() const { return {x, y, z, 0}; }
