@@ -84,6 +84,8 @@ class TaskPrograms : public fxtest::EffectsTest
         g_DrawPacketOffset = 0;
         RunFrames(1);
     }
+    // Created or running.
+    static bool Live(int s) { return Pm_Slot(s)->state == 1 || Pm_Slot(s)->state == PM_RUNNING; }
     uint32_t Hold() const { return (owner_.enemy.flags & ENEMY_HOLD_MASK) >> ENEMY_HOLD_SHIFT; }
     bool PlayerStruck() const { return (player_.player.status & kPlayerHit) != 0; }
     void PlacePlayer(int x, int z) { player_.actor.position = Vector{U(x), 0, U(z), 0}; }
@@ -180,14 +182,227 @@ TEST_F(TaskPrograms, NoStrikeLandsWithoutTheHoldOrWithACountOtherThanOne)
                 if (release)
                     ctx->held = 0;
                 else
-                    owner_.enemy.flags = (owner_.enemy.flags & ~ENEMY_HOLD_MASK) |
-                                         (3u << ENEMY_HOLD_SHIFT);
+                    owner_.enemy.flags =
+                        (owner_.enemy.flags & ~ENEMY_HOLD_MASK) | (3u << ENEMY_HOLD_SHIFT);
                 ASSERT_FALSE(PlayerStruck()) << "frame " << n;
             }
             Pm_StopAllBoth();
             RunFrames(2);
             roomtest::ResetTaskProgramStatics();
         }
+    }
+}
+
+// --- the homing bomb ---
+
+// A stand-in for the ground eruption that keeps the variables it is sent.
+struct Eruption {
+    static inline int created = 0;
+    static inline intptr_t vars[8] = {};
+    static void Create(PmInstance *) { ++created; }
+    static int Command(PmInstance *, int command, int sub, intptr_t a, intptr_t, intptr_t)
+    {
+        if (command == 0 && sub >= 0 && sub < 8) vars[sub] = a;
+        return 0;
+    }
+    static void Reset()
+    {
+        created = 0;
+        for (intptr_t &v : vars)
+            v = 0;
+    }
+};
+
+class HomingBomb : public TaskPrograms
+{
+  protected:
+    void SetUp() override
+    {
+        TaskPrograms::SetUp();
+        saved_class_ = g_PmCmdHandlerArray[kEruption];
+        eruption_.create = [](PmInstance *p) -> int {
+            Eruption::Create(p);
+            return 0;
+        };
+        eruption_.command = Eruption::Command;
+        Eruption::Reset();
+        // The owner is throwing, past the release frame.
+        owner_.actor.action = 9;
+        owner_.actor.frame = 2 << 16;
+        owner_.actor.frame_step = 1 << 16;
+        owner_.actor.last_frame = 40;
+        PlacePlayer(0, 3000);
+    }
+    void TearDown() override
+    {
+        g_PmCmdHandlerArray[kEruption] = saved_class_;
+        Eruption::Reset();
+        TaskPrograms::TearDown();
+    }
+    // Speed 1 unit a frame slowing by a quarter, no bouncing, blast 300
+    // every 12 frames.
+    int Throw(bool eruption_installed)
+    {
+        g_PmCmdHandlerArray[kEruption] = eruption_installed ? &eruption_ : nullptr;
+        return Start(&g_RoomHomingProgram,
+                     {{0, 0x10000, 0x4000, 0}, {1, 0, 0, 0}, {2, 300, 12, 0}});
+    }
+    static constexpr int kEruption = 37;
+    PmClass eruption_{};
+    const PmClass *saved_class_ = nullptr;
+};
+
+TEST_F(HomingBomb, GoingOffCreatesTheEruptionWithThePlaceRadiusAndInterval)
+{
+    Throw(true);
+    for (int n = 0; n < 20 && Eruption::created == 0; ++n)
+        Frame();
+    ASSERT_EQ(Eruption::created, 1);
+    // Joint 9's hand point (-16, 0, -64), rolled along -z at 1, 0.75,
+    // 0.5 and 0.25 units a frame before the speed runs out.
+    EXPECT_EQ(Eruption::vars[1], -16);
+    EXPECT_EQ(Eruption::vars[2], 32) << "the bomb's height + 32";
+    EXPECT_LE(Eruption::vars[3], -64);
+    EXPECT_GE(Eruption::vars[3], -68);
+    EXPECT_EQ(Eruption::vars[4], 300);
+    EXPECT_EQ(Eruption::vars[5], 12);
+}
+
+TEST_F(HomingBomb, WithoutTheEruptionClassNothingIsSentAndTheBombStillEnds)
+{
+    const int s = Throw(false);
+    for (int n = 0; n < 20; ++n)
+        Frame();
+    EXPECT_EQ(Eruption::created, 0);
+    for (intptr_t v : Eruption::vars)
+        EXPECT_EQ(v, 0);
+    // The bomb has gone off; the throw waits for its animation to play out.
+    EXPECT_EQ(FieldFx_TaskContextOf(Pm_Slot(s))->live, 1);
+    owner_.actor.frame = 39 << 16;
+    for (int n = 0; n < 40 && Live(s); ++n)
+        Frame();
+    EXPECT_FALSE(Live(s)) << "the follow-through ends 24 frames after the blast";
+}
+
+TEST_F(HomingBomb, AnOwnerLostBeforeTheReleaseOrWithoutARecordEndsBothTasks)
+{
+    const struct {
+        const char *name;
+        bool record;
+    } cases[] = {{"dead before the release", true}, {"no battle record", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.record) {
+            fxtest::MakeEnemy(&owner_, 0, 1); // dead
+        } else {
+            fxtest::MakeBare(&owner_);
+        }
+        owner_.actor.render.model = model_;
+        owner_.actor.action = 8; // carrying: the bomb is still in the hand
+        const int s = Throw(true);
+        int n = 0;
+        while (n < 10 && FieldFx_TaskContextOf(Pm_Slot(s))->live != 0) {
+            Frame();
+            ++n;
+        }
+        EXPECT_LE(n, 2);
+        for (int k = 0; k < 10; ++k)
+            Frame();
+        EXPECT_EQ(Eruption::created, 0) << "the bomb never flew";
+        Pm_StopAllBoth();
+        RunFrames(2);
+        Eruption::Reset();
+    }
+}
+
+// --- the beam spark ---
+
+struct BeamView {
+    SVector start, tip, target;
+    int16_t phase, counter, line, scale, intensity, cooldown;
+};
+
+TEST_F(TaskPrograms, ABeamOfPulseLengthZeroShowsFullIntensityOnceAndFades)
+{
+    PlacePlayer(0, 0);
+    const int s = Start(&g_RoomBeamSparkProgram, {{0, 1, 0, 0}, {1, 1, 0, 0}});
+    const BeamView *b = nullptr;
+    std::vector<int> phases, intensities, lines;
+    for (int n = 0; n < 120 && Live(s); ++n) {
+        Frame();
+        FieldFxTaskContext *ctx = FieldFx_TaskContextOf(Pm_Slot(s));
+        if (ctx->live == 0) continue;
+        b = static_cast<const BeamView *>(ctx->slots[0].state);
+        phases.push_back(b->phase);
+        intensities.push_back(b->intensity);
+        lines.push_back(b->line);
+    }
+    // Reach 6, rise 6, one pulse update, then 32 of fade.
+    ASSERT_GE(phases.size(), 13u);
+    EXPECT_EQ(phases[5], 1);
+    EXPECT_EQ(phases[11], 2);
+    EXPECT_EQ(intensities[11], 128) << "sin(0) with a pulse length of 0";
+    EXPECT_EQ(phases[12], 3) << "the first pulse update starts the fade";
+    for (size_t i = 11; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i], 0) << "no line after the rise, update " << i;
+    EXPECT_TRUE(PlayerStruck()) << "strike interval 0 strikes at once";
+}
+
+// --- the ground sweep ---
+
+TEST_F(TaskPrograms, GroundSweepsStartOnAlternateSides)
+{
+    // Without a room pack (no sound to stop).
+    uint8_t *const pack = g_GameState.work_areas.room_pack;
+    g_GameState.work_areas.room_pack = nullptr;
+    for (int sweep = 0; sweep < 2; ++sweep) {
+        SCOPED_TRACE(sweep);
+        fxtest::MakeEnemy(&owner_, 10, 1);
+        owner_.actor.render.model = model_;
+        EXPECT_EQ(g_RoomGrabSweepSide, sweep == 0 ? 0 : 2);
+        const int s = Start(&g_RoomGroundSweepProgram, {{0, 40, 0, 0}});
+        int ran = 0;
+        for (int n = 0; n < 300 && Live(s); ++n) {
+            const bool before = FieldFx_TaskContextOf(Pm_Slot(s))->live != 0;
+            Frame();
+            const FieldFxTaskContext *ctx = FieldFx_TaskContextOf(Pm_Slot(s));
+            ran += before || ctx->live != 0;
+        }
+        EXPECT_GT(ran, 0);
+        Pm_StopAllBoth();
+        RunFrames(2);
+    }
+    g_GameState.work_areas.room_pack = pack;
+    EXPECT_EQ(g_RoomGrabSweepSide, 0);
+}
+
+// --- divisors a room script sets to 0 ---
+
+TEST_F(TaskPrograms, ZeroSpreadsAndSizesPlayOutWithoutADivisionByZero)
+{
+    const struct {
+        const char *name;
+        const FieldFxTaskProgram *program;
+        std::vector<Configure> configure;
+    } cases[] = {
+        {"joint spray, spread 0", &g_RoomJointSprayProgram, {{0, 20, 0, 0}}},
+        {"dropped flare, size 0", &g_RoomDroppedFlareProgram, {{0, 30, 0, 0}}},
+        {"rising spray, spread 0", &g_RoomRisingSprayProgram, {{0, 20, 0, 0}}},
+        {"rising spray, spread -5", &g_RoomRisingSprayProgram, {{0, 20, -5, 0}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fxtest::MakeEnemy(&owner_, 10, 1);
+        owner_.actor.render.model = model_;
+        const int s = Start(c.program, c.configure);
+        int n = 0;
+        while (n < 400 && Live(s)) {
+            Frame();
+            ++n;
+        }
+        EXPECT_LT(n, 400) << "played out";
+        Pm_StopAllBoth();
+        RunFrames(2);
     }
 }
 
