@@ -59,7 +59,7 @@ enum { kWindup, kDash, kTurn, kFade, kLinger };
 struct SweepState {
     SVector head;
     SVector angles;
-    FieldFxTrailEntry trail[8];
+    FieldFxTrailEntry trail[9]; // 8 quads between 9 points
     int16_t stage, counter, dashes, sound;
 };
 static_assert(sizeof(SweepState) <= 184);

@@ -36,9 +36,9 @@ TEST(TaskProgramTour, EveryRoomOfTheSharedProgramsLoadsAndCreatesThem)
 {
     constexpr int kCreated = 300, kRefused = 301, kVisited = 303, kEnded = 304;
     const std::string d = vqtest::NewTempDir("tour-programs");
-    const std::string disc = vqtest::BuildDisc(
-        d + "/t", "--boot --format iso --fixture tour --tour-slots "
-                  "115,116,122-127,129,130,135-142,166,180,187");
+    const std::string disc =
+        vqtest::BuildDisc(d + "/t", "--boot --format iso --fixture tour --tour-slots "
+                                    "115,116,122-127,129,130,135-142,166,180,187");
     ASSERT_FALSE(disc.empty());
     const json facts = json::parse(vqtest::ReadFile(d + "/t.fixture.json"));
     EXPECT_EQ(facts["rooms"], 91);

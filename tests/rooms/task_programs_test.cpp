@@ -350,7 +350,7 @@ TEST_F(TaskPrograms, ABeamOfPulseLengthZeroShowsFullIntensityOnceAndFades)
 
 // --- the ground sweep ---
 
-TEST_F(TaskPrograms, GroundSweepsStartOnAlternateSides)
+TEST_F(TaskPrograms, AGroundSweepLivesItsScheduleAndSweepsStartOnAlternateSides)
 {
     // Without a room pack (no sound to stop).
     uint8_t *const pack = g_GameState.work_areas.room_pack;
@@ -367,8 +367,14 @@ TEST_F(TaskPrograms, GroundSweepsStartOnAlternateSides)
             Frame();
             const FieldFxTaskContext *ctx = FieldFx_TaskContextOf(Pm_Slot(s));
             ran += before || ctx->live != 0;
+            if (ctx->live != 0) {
+                // No room pack: the sound handle (the state's last word)
+                // stays -1: a stop of 0 could end another effect's sound.
+                const auto *words = static_cast<const int16_t *>(ctx->slots[0].state);
+                EXPECT_EQ(words[83], -1);
+            }
         }
-        EXPECT_GT(ran, 0);
+        EXPECT_EQ(ran, 133);
         Pm_StopAllBoth();
         RunFrames(2);
     }
