@@ -34,37 +34,6 @@ RoomFloorWalker *G(PmInstance *instance)
     return reinterpret_cast<RoomFloorWalker *>(instance);
 }
 
-// The first polygon edge (previous vertex p, vertex i) the point lies
-// outside of; false when it is inside (or there is no polygon).
-bool Blocked(int32_t x, int32_t z, int *p_out, int *i_out)
-{
-    const int32_t *v = g_FloorPolygonVertices;
-    const int n = v ? g_FloorPolygonVertexCount : 0;
-    for (int i = 0; i < n; ++i) {
-        const int p = i == 0 ? n - 1 : i - 1;
-        const int32_t vix = v[2 * i] >> 16, viz = v[2 * i + 1] >> 16;
-        const int32_t vpx = v[2 * p] >> 16, vpz = v[2 * p + 1] >> 16;
-        const int32_t cross =
-            WrapSub(WrapAdd(WrapAdd(WrapMul(x, viz), WrapMul(vix, vpz)), WrapMul(vpx, z)),
-                    WrapAdd(WrapAdd(WrapMul(x, vpz), WrapMul(vix, z)), WrapMul(vpx, viz)));
-        if (cross < 0) {
-            *p_out = p;
-            *i_out = i;
-            return true;
-        }
-    }
-    return false;
-}
-
-// The heading mirrored about edge (p, i).
-uint16_t Reflect(uint16_t heading, int p, int i)
-{
-    const int32_t *v = g_FloorPolygonVertices;
-    const int edge =
-        ratan2((v[2 * i] >> 16) - (v[2 * p] >> 16), (v[2 * i + 1] >> 16) - (v[2 * p + 1] >> 16));
-    return uint16_t((2 * edge - heading) & 0xFFF);
-}
-
 void Candidate(const FieldActor *owner, const RoomFloorWalker *g, int32_t *x, int32_t *z)
 {
     int32_t rx, rz;
@@ -93,13 +62,13 @@ void Hop(PmInstance *instance)
     int32_t x, z;
     int p, i;
     Candidate(owner, g, &x, &z);
-    if (!Blocked(x >> 16, z >> 16, &p, &i)) {
+    if (!RoomLib_FloorEdgeBlocked(x >> 16, z >> 16, &p, &i)) {
         g->bounce_armed = 1;
     } else if (g->bounce_armed) {
-        g->heading = Reflect(g->heading, p, i);
+        g->heading = RoomLib_ReflectOffEdge(g->heading, p, i);
         Candidate(owner, g, &x, &z);
-        if (Blocked(x >> 16, z >> 16, &p, &i)) {
-            g->heading = Reflect(g->heading, p, i);
+        if (RoomLib_FloorEdgeBlocked(x >> 16, z >> 16, &p, &i)) {
+            g->heading = RoomLib_ReflectOffEdge(g->heading, p, i);
             g->bounce_armed = 0;
         } else {
             g->bounce_armed = 1;
@@ -146,6 +115,37 @@ void Carried(PmInstance *instance)
 }
 
 } // namespace
+
+// The first polygon edge (previous vertex p, vertex i) the point lies
+// outside of; false when it is inside (or there is no polygon).
+bool RoomLib_FloorEdgeBlocked(int32_t x, int32_t z, int *p_out, int *i_out)
+{
+    const int32_t *v = g_FloorPolygonVertices;
+    const int n = v ? g_FloorPolygonVertexCount : 0;
+    for (int i = 0; i < n; ++i) {
+        const int p = i == 0 ? n - 1 : i - 1;
+        const int32_t vix = v[2 * i] >> 16, viz = v[2 * i + 1] >> 16;
+        const int32_t vpx = v[2 * p] >> 16, vpz = v[2 * p + 1] >> 16;
+        const int32_t cross =
+            WrapSub(WrapAdd(WrapAdd(WrapMul(x, viz), WrapMul(vix, vpz)), WrapMul(vpx, z)),
+                    WrapAdd(WrapAdd(WrapMul(x, vpz), WrapMul(vix, z)), WrapMul(vpx, viz)));
+        if (cross < 0) {
+            *p_out = p;
+            *i_out = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+// The heading mirrored about edge (p, i).
+uint16_t RoomLib_ReflectOffEdge(uint16_t heading, int p, int i)
+{
+    const int32_t *v = g_FloorPolygonVertices;
+    const int edge =
+        ratan2((v[2 * i] >> 16) - (v[2 * p] >> 16), (v[2 * i + 1] >> 16) - (v[2 * p + 1] >> 16));
+    return uint16_t((2 * edge - heading) & 0xFFF);
+}
 
 const PmClass g_RoomFloorWalkerHandlers = {
     RoomLib_HandlerGNop0, RoomLib_InitHandlerG,   RoomLib_ConfigureHandlerG,

@@ -11,6 +11,13 @@
 
 extern const PmClass g_RoomFloorWalkerHandlers;
 
+/// The first edge of the walkable floor polygon (previous vertex p, vertex
+/// i) that whole-unit (x, z) lies outside of; false when it is inside or
+/// the room has no polygon.
+bool RoomLib_FloorEdgeBlocked(int32_t x, int32_t z, int *p_out, int *i_out);
+/// `heading` mirrored about edge (p, i), 12 bits.
+uint16_t RoomLib_ReflectOffEdge(uint16_t heading, int p, int i);
+
 int RoomLib_HandlerGNop0(void);
 int RoomLib_InitHandlerG(PmInstance *instance);
 /// Commands as the actor controllers take them; returns 0.

@@ -27,6 +27,7 @@
 #include "game/rooms/room_motion.h"
 #include "game/rooms/room_orbit_set.h"
 #include "game/rooms/room_paired_glow.h"
+#include "game/rooms/room_programs.h"
 #include "game/rooms/room_three_particle.h"
 #include "game/rooms/room_twelve.h"
 #include "game/rooms/room_window.h"
