@@ -51,6 +51,7 @@ import room_tour  # registers the registry tours
 import room_fx_classes  # noqa: F401  registers the slot-script class fixtures
 import room_fx_controllers  # noqa: F401  registers the controller fixture
 import room_fx_stock  # noqa: F401  registers the stock effects fixture
+import room_fx_monster_rooms  # noqa: F401  registers the swing, snapshot and oscillation fixtures
 import credits_build  # noqa: F401  registers the credits fixture
 import room_show  # noqa: F401  registers the screen tour
 
