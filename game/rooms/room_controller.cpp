@@ -53,18 +53,28 @@ FieldActor *RoomLib_BoundActor(RoomActorRef *ref)
     return ref->actor;
 }
 
-void RoomLib_KeepWord(RoomScriptWord *w, intptr_t pointer, int32_t value)
+void RoomLib_BindWord(RoomScriptWord *w, intptr_t pointer)
 {
     w->word = reinterpret_cast<int32_t *>(pointer);
     w->holder = LocalsHolder(w->word);
     w->serial = w->holder ? w->holder->serial : 0;
+}
+
+void RoomLib_KeepWord(RoomScriptWord *w, intptr_t pointer, int32_t value)
+{
+    RoomLib_BindWord(w, pointer);
     RoomLib_WriteWord(w, value);
+}
+
+int32_t *RoomLib_WordPointer(RoomScriptWord *w)
+{
+    if (w->word && w->holder && !Live(w->holder, w->serial)) *w = RoomScriptWord{};
+    return w->word;
 }
 
 void RoomLib_WriteWord(RoomScriptWord *w, int32_t value)
 {
-    if (w->word && w->holder && !Live(w->holder, w->serial)) *w = RoomScriptWord{};
-    if (w->word) *w->word = value;
+    if (int32_t *word = RoomLib_WordPointer(w)) *word = value;
 }
 
 void RoomLib_Answer(int command, intptr_t pointer, int32_t value)

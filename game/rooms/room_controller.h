@@ -45,6 +45,11 @@ struct RoomScriptWord {
 void RoomLib_KeepWord(RoomScriptWord *w, intptr_t pointer, int32_t value);
 /// Writes through a kept word; nothing when none is kept or it was dropped.
 void RoomLib_WriteWord(RoomScriptWord *w, int32_t value);
+/// Keeps `pointer` as RoomLib_KeepWord does, without writing.
+void RoomLib_BindWord(RoomScriptWord *w, intptr_t pointer);
+/// The kept word to read or write, or null when none is kept or it was
+/// dropped.
+int32_t *RoomLib_WordPointer(RoomScriptWord *w);
 /// Writes `value` through a command-1 operand (only for command 1).
 void RoomLib_Answer(int command, intptr_t pointer, int32_t value);
 

@@ -85,4 +85,14 @@ TEST(RegistryTour, EveryRoomOfTheBossScenes428And429LoadsAndCreatesThem)
     EXPECT_EQ(facts["triples"], 11);
 }
 
+// The classes of rooms 272 (VRAM snapshot), 256 (swing) and 273 (grab and
+// oscillation).
+TEST(RegistryTour, TheSnapshotSwingGrabAndOscillationRoomsLoadAndCreateThem)
+{
+    const json facts = Tour("tour-monsters", "15,76,81,82");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 3);
+    EXPECT_EQ(facts["triples"], 4);
+}
+
 } // namespace

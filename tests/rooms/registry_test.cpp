@@ -100,10 +100,10 @@ TEST(RoomRegistry, EdgeRows)
 
 TEST(RoomRegistry, UnwrittenTablesResolveToNull)
 {
-    // The room-272 class is not written: its room is refused like an
+    // Room 318's fan sweep is not written: its room is refused like an
     // unknown entry.
-    EXPECT_EQ(SceneRoom_FindRuleTable(272, 15, 0x8018F1A8), RoomM272Handlers);
-    EXPECT_EQ(SceneRoom_ResolveScriptDescriptor(272, 15, 0x8018F1A8), nullptr);
+    EXPECT_EQ(SceneRoom_FindRuleTable(318, 168, 0x801994EC), RoomM318FanSweepEffects);
+    EXPECT_EQ(SceneRoom_ResolveScriptDescriptor(318, 168, 0x801994EC), nullptr);
 }
 
 class RoomInstall : public ::testing::Test
