@@ -1,17 +1,11 @@
 // The room-module registry, expanded from the one list of room modules.
+#include "game/rooms/room_registry.h"
 
-    RoomTableId id;
-    const void *table; // null until the module is written
-    int room;
-    int slot;
-    int slot; // -1: the room's own reset
-    uint32_t console_address;
-    void (*reset)(void);
-#define ROOM_MODULE(room, slot, console, id) {room, slot, console, id},
-#define ROOM_RESET(room, reset) {room, -1, reset},
-#define ROOM_SLOT_RESET(room, slot, reset) {room, slot, reset},
-#define ROOM_TABLE(id, table, reset) {&(table), reset},
-#define ROOM_TABLE_PENDING(id) {nullptr, nullptr},
+#include <iterator>
+
+#include "game/runtime/pm_runner.h"
+
+// The headers of the room modules whose tables are listed.
 #include "game/rooms/room_actors.h"
 #include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
@@ -20,6 +14,9 @@
 #include "game/rooms/room_glow_orb.h"
 #include "game/rooms/room_grab.h"
 #include "game/rooms/room_grab_programs.h"
+#include "game/rooms/room_m418.h"
+#include "game/rooms/room_m430.h"
+#include "game/rooms/room_m432.h"
 #include "game/rooms/room_ground_eruption.h"
 #include "game/rooms/room_m256.h"
 #include "game/rooms/room_m272.h"
@@ -27,34 +24,54 @@
 #include "game/rooms/room_m349.h"
 #include "game/rooms/room_m350.h"
 #include "game/rooms/room_m404.h"
-#include "game/rooms/room_m418.h"
 #include "game/rooms/room_m428.h"
 #include "game/rooms/room_m429.h"
-#include "game/rooms/room_m430.h"
-#include "game/rooms/room_m432.h"
 #include "game/rooms/room_mirror.h"
-#include "game/rooms/room_modules.def"
 #include "game/rooms/room_motion.h"
 #include "game/rooms/room_orbit_set.h"
 #include "game/rooms/room_paired_glow.h"
 #include "game/rooms/room_programs.h"
-#include "game/rooms/room_registry.h"
 #include "game/rooms/room_three_particle.h"
 #include "game/rooms/room_twelve.h"
 #include "game/rooms/room_window.h"
-#include "game/runtime/pm_runner.h"
-#include <iterator>
-// The headers of the room modules whose tables are listed.
-constexpr RoomReset kResets[] = {
-constexpr RoomRule kRules[] = {
-constexpr RoomTable kTables[] = {
+
 namespace
-static_assert(std::size(kTables) == ROOM_TABLE_IDS);
-struct RoomReset {
-struct RoomRule {
-struct RoomTable {
 {
+
+struct RoomTable {
+    const void *table; // null until the module is written
+    void (*reset)(void);
 };
+
+constexpr RoomTable kTables[] = {
+#define ROOM_TABLE_PENDING(id) {nullptr, nullptr},
+#define ROOM_TABLE(id, table, reset) {&(table), reset},
+#include "game/rooms/room_modules.def"
+};
+static_assert(std::size(kTables) == ROOM_TABLE_IDS);
+
+struct RoomRule {
+    int room;
+    int slot;
+    uint32_t console_address;
+    RoomTableId id;
+};
+
+constexpr RoomRule kRules[] = {
+#define ROOM_MODULE(room, slot, console, id) {room, slot, console, id},
+#include "game/rooms/room_modules.def"
+};
+
+struct RoomReset {
+    int room;
+    int slot; // -1: the room's own reset
+    void (*reset)(void);
+};
+
+constexpr RoomReset kResets[] = {
+#define ROOM_RESET(room, reset) {room, -1, reset},
+#define ROOM_SLOT_RESET(room, slot, reset) {room, slot, reset},
+#include "game/rooms/room_modules.def"
     {0, 0, nullptr}, // keeps the list non-empty while no module owns a reset
 };
 
