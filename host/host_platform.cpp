@@ -36,6 +36,9 @@ bool Host_NoDisplay(void)
         if (n == std::strlen(driver) && strncasecmp(at, driver, n) == 0) invisible = false;
         at = end ? end + 1 : nullptr;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // A display that shows windows stays open for the windows start-up opens
+    // next: closing the last connection makes an X server reset, and a window
+    // opened while it resets fails.
+    if (invisible) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return invisible;
 }

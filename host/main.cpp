@@ -220,8 +220,11 @@ int main(int argc, char **argv)
             first_start = !IsFile(prefs);
         }
         if (setup || first_start) {
-            if (!Host_RunSetupWindow(first_start ? 1 : 0)) return 0;
-            setup_ran = true;
+            // A window that cannot be opened skips the setup: nothing was
+            // answered, so nothing is stored as its answers.
+            const int ran = Host_RunSetupWindow(first_start ? 1 : 0);
+            if (ran == 0) return 0;
+            setup_ran = ran > 0;
         }
     }
 

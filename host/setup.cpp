@@ -427,14 +427,17 @@ int Host_RunSetupWindow(int first_start)
     const char *base = Host_BasePath();
     Welcome_Open(first_start, base);
     WelcomeState &w = W();
-    if (!SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) return 1;
+    if (!SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMEPAD)) {
+        std::fprintf(stderr, "Cannot open the setup window: %s\n", SDL_GetError());
+        return -1;
+    }
     SDL_Window *window = SDL_CreateWindow("Vantor Qel - Setup", 760, 600,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIGH_PIXEL_DENSITY);
     SDL_Renderer *renderer = window ? SDL_CreateRenderer(window, nullptr) : nullptr;
     if (!renderer) {
         std::fprintf(stderr, "Cannot open the setup window: %s\n", SDL_GetError());
         if (window) SDL_DestroyWindow(window);
-        return 1;
+        return -1;
     }
     int pads = 0;
     if (SDL_JoystickID *ids = SDL_GetGamepads(&pads)) {

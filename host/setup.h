@@ -25,8 +25,9 @@ struct WelcomeState {
 /// The setup of this run. Game thread.
 extern WelcomeState g_Welcome;
 
-/// Runs the setup window: 1 continue start-up (storage and discs chosen, or
-/// no window could be made), 0 quit by the user. Switches the storage when
+/// Runs the setup window: 1 continue start-up with the storage and discs
+/// chosen, 0 quit by the user, -1 no window could be made (said on stderr;
+/// start-up goes on without the setup's answers). Switches the storage when
 /// another kind was chosen. Game thread, before the game window exists.
 int Host_RunSetupWindow(int first_start);
 /// Clears g_Welcome and fills it for a new setup from the environment, the

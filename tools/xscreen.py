@@ -133,7 +133,13 @@ class X11:
         self.handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
         self.handler = self.handler_type(lambda d, e: 0)
         x.XSetErrorHandler(self.handler)
+        # The server resets when its last client leaves, and refuses a
+        # connection made during the reset: try again for a while.
+        deadline = time.time() + 10
         self.dpy = x.XOpenDisplay(None)
+        while not self.dpy and time.time() < deadline:
+            time.sleep(0.1)
+            self.dpy = x.XOpenDisplay(None)
         if not self.dpy:
             raise RuntimeError("cannot open the display %s" % os.environ.get("DISPLAY", "(unset)"))
 

@@ -147,8 +147,7 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         key("Escape", "Vantor Qel") + "wait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
-    const std::string game_err = vqtest::ReadFile(d + "/err.txt");
-    ASSERT_EQ(rc, 0) << err << game_err;
+    ASSERT_EQ(rc, 0) << setuptest::RunOutput(copy, err);
     // The expected pictures are painted here, with the program's own font.
     ASSERT_EQ(OverlayFontReady(), 1);
 

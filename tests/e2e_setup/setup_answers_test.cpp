@@ -31,7 +31,7 @@ TEST(FirstStart, TheSetupsAnswersOutliveALaterFailure)
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     const std::string game_err = vqtest::ReadFile(copy.dir + "/err.txt");
-    EXPECT_EQ(rc, 1) << err << game_err;
+    EXPECT_EQ(rc, 1) << setuptest::RunOutput(copy, err);
     EXPECT_NE(game_err.find("Unknown argument: --bogus-option\n"), std::string::npos) << game_err;
     const std::string toml = vqtest::ReadFile(copy.game + "/userdata/vantor-qel.toml");
     EXPECT_NE(toml.find("disc1 = \"boot.iso\""), std::string::npos) << toml;

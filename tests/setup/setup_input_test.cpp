@@ -1,5 +1,6 @@
 // The setup window's input as event scripts, the disc rows answered by the
 // scripted file dialog with discs from tools/disc_build.py, and the layout.
+#include "child_process.h"
 #include "setup_support.h"
 #include "support/fixtures.h"
 #include "temp_dir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -284,6 +286,19 @@ TEST_F(SetupDiscs, ContinueWithOnlyDisc1AndACancelKeepsTheRow)
     Welcome_HandleEvent(&down, nullptr);
     Welcome_HandleEvent(&enter, nullptr);
     EXPECT_EQ(g_Welcome.done, 1);
+}
+
+// A setup window that cannot be opened says so and is not taken for a
+// finished setup: start-up goes on without answers to keep.
+VQ_PROCESS_TEST(SetupWindow, AWindowThatCannotOpenIsSaidAndAnswersNothing)
+{
+    SDL_Quit(); // whatever this process had started before the fork
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    testing::internal::CaptureStderr();
+    const int ran = Host_RunSetupWindow(1);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ran, -1);
+    EXPECT_EQ(err.rfind("Cannot open the setup window: ", 0), 0u) << err;
 }
 
 } // namespace

@@ -53,15 +53,26 @@ inline std::string StartCopy(const CopiedProgram &c, const std::string &args, in
            "game=$!\n";
 }
 
-/// Runs `script` (kept as run.sh) under Xvfb, the screen kept in fb/; the
-/// script's exit status.
+/// Runs `script` (kept as run.sh) under Xvfb, the screen kept in fb/ and the
+/// server's own messages in xvfb.txt; the script's exit status. The server's
+/// key is kept in the folder too: xvfb-run's own temporary folder is removed
+/// after the script, and a failure there would replace the script's status.
 inline int RunUnderXvfb(const CopiedProgram &c, const std::string &script, std::string *out,
                         std::string *err)
 {
     vqtest::WriteFile(c.dir + "/run.sh", script);
-    return vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + c.fb + "' sh '" + c.dir +
-                           "/run.sh'",
+    return vqtest::Run("xvfb-run -a -e '" + c.dir + "/xvfb.txt' -f '" + c.dir +
+                           "/Xauthority' -s '-screen 0 1280x960x24 -fbdir " + c.fb + "' sh '" +
+                           c.dir + "/run.sh'",
                        out, err);
+}
+
+/// What a failed run leaves to read: the script's and the game's standard
+/// error and the server's messages.
+inline std::string RunOutput(const CopiedProgram &c, const std::string &script_err)
+{
+    return "script: " + script_err + "\ngame: " + vqtest::ReadFile(c.dir + "/err.txt") +
+           "\nXvfb: " + vqtest::ReadFile(c.dir + "/xvfb.txt");
 }
 
 } // namespace setuptest
