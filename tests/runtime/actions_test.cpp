@@ -1,5 +1,6 @@
 // Actions and the animation advance: restarting, stopping at a frame,
 // wrapping both ways and following a parent.
+#include "mod_host_aside.h"
 #include "game/gameplay/save.h"
 #include "game/runtime/actions.h"
 #include "game/runtime/actors.h"
@@ -107,6 +108,7 @@ TEST_F(Actions, AChildFollowingItsParentCopiesItAndSkipsTheStepHook)
 {
     static const VqModDescriptor *const kNoMods[] = {nullptr};
     static std::string prefs = vqtest::NewTempDir("steps") + "/vantor-qel.toml";
+    vqtest::SetModHostAsideAfterEachTest();
     Save_BindModHost();
     vq_host_set_mods(kNoMods);
     const VqHostConfig config = {0, prefs.c_str()};

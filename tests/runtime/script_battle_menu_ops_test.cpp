@@ -2,6 +2,7 @@
 // interpreter on a scene of hand-made scripts; the calls they make to the
 // battle, item, menu and movie modules are read back from fakes bound in
 // their place.
+#include "mod_host_aside.h"
 #include "game/gameplay/battle.h"
 #include "game/gameplay/battle_hud.h"
 #include "game/gameplay/inventory.h"
@@ -660,6 +661,7 @@ TEST_F(GameFlowOps, ItemCountKeepsTheModsAnswer)
 {
     static const VqModDescriptor *const kNoMods[] = {nullptr};
     static std::string prefs = vqtest::NewTempDir("count") + "/vantor-qel.toml";
+    vqtest::SetModHostAsideAfterEachTest();
     Save_BindModHost();
     vq_host_set_mods(kNoMods);
     const VqHostConfig config = {0, prefs.c_str()};
