@@ -19,6 +19,7 @@
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 #include "replace_steps.h"
+#include "scoped_env.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -425,16 +426,10 @@ TEST(HostCallbacks, GraphicsControlFlipsOnlyWhatDiffers)
     }
 }
 
-void NoDisplay()
-{
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-}
-
 TEST(HostCallbacks, MovieSkipWithoutADisplayKeepsPlayingAndTheClockRunning)
 {
-    NoDisplay();
-    unsetenv("LUMO_AUDIO_CLOCK");
+    vqtest::EnvGuard env;
+    env.Unset("DISPLAY").Unset("WAYLAND_DISPLAY").Unset("LUMO_AUDIO_CLOCK");
     ASSERT_EQ(Lumo_KernelAudioClockMode(), 0);
     EXPECT_EQ(Host_ConfirmMovieSkip(), 0);
     const uint64_t before = Lumo_KernelNowUs();
@@ -444,8 +439,9 @@ TEST(HostCallbacks, MovieSkipWithoutADisplayKeepsPlayingAndTheClockRunning)
 
 TEST(HostCallbacks, MovieSkipLeavesAudioAsItFoundIt)
 {
-    NoDisplay();
-    setenv("LUMO_AUDIO_CLOCK", "video", 1); // audio output without a device
+    vqtest::EnvGuard env;
+    env.Unset("DISPLAY").Unset("WAYLAND_DISPLAY");
+    env.Set("LUMO_AUDIO_CLOCK", "video"); // audio output without a device
     ASSERT_EQ(Lumo_AudioInit(), 0);
     ASSERT_EQ(Lumo_AudioIsPaused(), 0);
     EXPECT_EQ(Host_ConfirmMovieSkip(), 0);
