@@ -46,8 +46,8 @@ TEST(FileDialogWindow, ShowsItsTitleAndEscapeCancels)
     const std::string d = vqtest::NewTempDir("file_dialog");
     const std::string beside = py + "wait-window '" + title + "' 60 && " + py + "grab-when '" +
                                fbdir + "' '" + d + "/dialog.rgb' 60 still=1 && " + py +
-                               "capture '" + fbdir + "' '" + Screens() +
-                               "/file_dialog.png' && " + KeyLine("Escape", title);
+                               "capture '" + fbdir + "' '" + Screens() + "/file_dialog.png' && " +
+                               KeyLine("Escape", title);
     int beside_rc = -1;
     std::string beside_err;
     std::thread helper([&] { beside_rc = vqtest::Run(beside, nullptr, &beside_err); });

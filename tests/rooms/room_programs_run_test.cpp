@@ -53,9 +53,12 @@ TEST_F(RoomPrograms, EveryTaskFindsRoomAndTheFramesStayInTheBuffer)
         uint8_t action;
         int tasks, frames;
     } cases[] = {
-        {155, &g_RoomM350HandEffects, 11, 7, 10},  {156, &g_RoomM350OrbEffects, 13, 7, 30},
-        {158, &g_RoomM350AreaEffects, 9, 5, 40},   {159, &g_RoomM350DropEffects, 2, 7, 15},
-        {160, &g_RoomM350RushEffects, 9, 3, 30},   {161, &g_RoomM350BodyEffects, 2, 2, 75},
+        {155, &g_RoomM350HandEffects, 11, 7, 10},
+        {156, &g_RoomM350OrbEffects, 13, 7, 30},
+        {158, &g_RoomM350AreaEffects, 9, 5, 40},
+        {159, &g_RoomM350DropEffects, 2, 7, 15},
+        {160, &g_RoomM350RushEffects, 9, 3, 30},
+        {161, &g_RoomM350BodyEffects, 2, 2, 75},
         {133, &g_RoomM404SinkingDropEffects, 2, 1, 30},
         {134, &g_RoomM404DebrisBurstEffects, 2, 1, 5},
         {181, &g_RoomM349FlareEffects, 2, 1, 70},
