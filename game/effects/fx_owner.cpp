@@ -1,6 +1,7 @@
 // Owner gates and positional sounds of the effects.
 #include "game/effects/fx_owner.h"
 
+#include "game/effects/fx_geometry.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/combat_record.h"
 #include "game/gameplay/enemy_record.h"
@@ -97,7 +98,9 @@ void FieldFx_GetActorPosition(const FieldActor *actor, int mode, int16_t out[3])
         out[1] = int16_t(actor->position.vy >> 16);
         out[2] = int16_t(actor->position.vz >> 16);
     } else if (mode == 0) {
-        const Matrix &m = actor->render.bones[0];
+        // Joint 0 through the joint read: an actor without joint matrices
+        // (no model loaded) gives its own position instead of faulting.
+        const Matrix m = FieldFx_JointMatrix(actor, 0);
         for (int i = 0; i < 3; ++i)
             out[i] = int16_t(m.t[i]);
     }

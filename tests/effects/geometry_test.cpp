@@ -221,6 +221,13 @@ TEST_F(FxOwner, JointPointsAndPositions)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(pos[i], c.expected[i]) << "mode " << c.mode;
     }
+    // Mode 0 of an actor without joint matrices reads its position.
+    a.actor.render.bones = nullptr;
+    int16_t pos[3] = {-1, -1, -1};
+    FieldFx_GetActorPosition(&a.actor, 0, pos);
+    EXPECT_EQ(pos[0], 5);
+    EXPECT_EQ(pos[1], -7);
+    EXPECT_EQ(pos[2], 9);
 }
 
 // Joint reads: past the model's last joint the first is read; an actor
