@@ -9,6 +9,7 @@
 #include "game/gameplay/enemy_record.h"
 #include "game/gameplay/rng.h"
 #include "game/render/geom_calls.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 
 namespace attackfx
@@ -37,11 +38,6 @@ SVector RandomOffset(int length)
     return out;
 }
 
-FieldActor *Owner(void)
-{
-    return g_FieldFxOwner ? g_FieldFxOwner->owner : nullptr;
-}
-
 int Frame(const FieldActor *a)
 {
     return a ? int(uint16_t(uint32_t(a->frame) >> 16)) : 0;
@@ -55,12 +51,6 @@ bool Crossing(const FieldActor *a, int k)
 void RepeatFrom(FieldActor *a, int k)
 {
     if (a) a->frame = k * 65536;
-}
-
-void Handshake(FieldActor *a)
-{
-    FieldFxRecord r;
-    if (FieldFx_ReadRecord(a, &r) && r.trigger && *r.trigger == 1) *r.trigger = 2;
 }
 
 void FinishStatus(FieldActor *a)
@@ -87,15 +77,6 @@ SVector WorldPosition(const FieldActor *a)
     return {int16_t(m.t[0]), int16_t(m.t[1]), int16_t(m.t[2]), 0};
 }
 
-SVector JointPoint(const FieldActor *a, int joint, int x, int y, int z)
-{
-    if (!a) return {};
-    const SVector v = {int16_t(x), int16_t(y), int16_t(z), 0};
-    int16_t out[3];
-    FieldFx_TransformMatrixPoint(a, joint, &v, out);
-    return {out[0], out[1], out[2], 0};
-}
-
 SVector Joint(const FieldActor *a, int joint)
 {
     if (!a) return {};
@@ -119,18 +100,6 @@ int Sound(int id, const SVector &at)
     if (!g_FieldFxOwner) return -1;
     const int16_t p[3] = {at.vx, at.vy, at.vz};
     return FieldFx_FindAssetAtShortPosition(g_FieldFxOwner, id, p);
-}
-
-bool HoldHit(uint32_t clear, uint32_t bits)
-{
-    FieldActor *o = Owner();
-    FieldFxRecord owner, player;
-    if (!g_FieldFxTaskContext || !g_FieldFxTaskContext->held || !FieldFx_ReadRecord(o, &owner) ||
-        FieldFx_HoldCount(&owner) != 1)
-        return false;
-    if (FieldFx_ReadRecord(g_PlayerEntity, &player)) *player.flags |= 0x4000;
-    *owner.flags = (*owner.flags & ~clear) | bits;
-    return true;
 }
 
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz)
@@ -165,16 +134,8 @@ int C64(int age)
 
 void Shapes(int cell, int step, int palette, int half, int page_slot, int depth)
 {
-    FieldFxSpriteParams &sp = g_FieldFxSpriteParams;
-    sp.cell_size = uint16_t(cell);
-    sp.cell_step = uint16_t(step);
-    sp.palette = uint16_t(palette);
-    sp.half_cell = uint16_t(half);
-    sp.tpage = g_FieldFxTpageTable[g_FieldFxTpageSlots[page_slot] & 3];
-    sp.shape = 0;
-    sp.depth_offset = uint16_t(depth);
-    sp.cell_width = uint16_t(cell);
-    sp.cell_height = uint16_t(cell);
+    roomtask::Sprites(cell, step, palette, half, g_FieldFxTpageSlots[page_slot] & 3, 0, depth, cell,
+                      cell);
 }
 
 void SetUp(Setup s, int depth)

@@ -1,6 +1,6 @@
 // What the attack programs of the later rooms (the room-350 family and
 // rooms 404, 349, 5, 23, 123, 86 and 89) share: owner animation reads,
-// the trigger-status handshake, the attack mark, player hits, the quad
+// the finishing trigger status, the attack mark, player hits, the quad
 // inside test, random directions and the pulse intensities. Game thread.
 #pragma once
 
@@ -21,8 +21,6 @@ int R16(void);
 /// (0, 0, length).
 SVector RandomOffset(int length);
 
-/// The owner of the running instance, or null.
-FieldActor *Owner(void);
 /// Integer part of the owner's 16.16 frame, as u16.
 int Frame(const FieldActor *a);
 /// The animation has just reached frame k: frame > k - 1 and the previous
@@ -30,8 +28,6 @@ int Frame(const FieldActor *a);
 bool Crossing(const FieldActor *a, int k);
 /// Sends the animation back to whole frame k.
 void RepeatFrom(FieldActor *a, int k);
-/// Trigger-status byte 1 becomes 2 (owners with a battle record).
-void Handshake(FieldActor *a);
 /// Trigger-status byte := 4.
 void FinishStatus(FieldActor *a);
 /// Sets bit 0x40000000 of the owner's battle-record flag word.
@@ -40,8 +36,6 @@ void AttackMark(FieldActor *a);
 bool PlayerActing(void);
 /// The translation of the actor's world matrix.
 SVector WorldPosition(const FieldActor *a);
-/// Joint n × v (with the joint's translation); an absent actor gives 0.
-SVector JointPoint(const FieldActor *a, int joint, int x, int y, int z);
 /// Joint n's translation.
 SVector Joint(const FieldActor *a, int joint);
 /// FieldFx_VecToAngle(player position, owner position).
@@ -52,12 +46,6 @@ void Turn(FieldActor *owner, int target, int rate);
 /// make sounds only): the driver's handle, 0 for an owner that makes no
 /// sound, -1 when none was played.
 int Sound(int id, const SVector &at);
-
-/// The hold-count hit: when the instance holds its owner, the owner has a
-/// battle record and its hold count is exactly 1, the player is marked
-/// hit (0x4000) and the owner's flag word := (word & ~clear) | bits. True
-/// when it struck.
-bool HoldHit(uint32_t clear, uint32_t bits);
 
 /// N(a, b, c) of the GTE's normal clipping on (x, z) pairs.
 int64_t NormalXZ(int ax, int az, int bx, int bz, int cx, int cz);

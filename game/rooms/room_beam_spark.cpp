@@ -66,13 +66,14 @@ void DrawFalling(const Particle *p)
     FieldFx_DrawPointTile(&at, kPointGrey, rcos(p->timer * 32) / 32, 1);
 }
 
-int BeamBounceParticle(int phase, void *data, void *)
+// The spark and falling-point records of both kinds: they differ only in
+// gravity, the frame base and the CLUT column.
+int SparkParticle(int phase, Particle *p, int gravity, int frame, int clut_x)
 {
-    auto *p = static_cast<Particle *>(data);
     if (phase == FIELDFX_UPDATE) {
         if (p->kind == kFalling) return UpdateFalling(p);
         ++p->timer;
-        roomtask::MoveDampBounce(p, 511, 512, -3);
+        roomtask::MoveDampBounce(p, 511, 512, gravity);
         return p->timer > 23;
     }
     if (phase != FIELDFX_DRAW) return 0;
@@ -81,29 +82,19 @@ int BeamBounceParticle(int phase, void *data, void *)
         return 0;
     }
     const int t = p->timer, s = rsin(t * 1024 / 24) / 2 + 4096;
-    Sprite(p->at(), nullptr, s, s, Step() * (t / 6) + 128, Clut(48, 0), 1,
+    Sprite(p->at(), nullptr, s, s, Step() * (t / 6) + frame, Clut(clut_x, 0), 1,
            rcos(t * 1204 / 24) / 128 + 40, nullptr);
     return 0;
 }
 
+int BeamBounceParticle(int phase, void *data, void *)
+{
+    return SparkParticle(phase, static_cast<Particle *>(data), -3, 128, 48);
+}
+
 int LineBurstParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<Particle *>(data);
-    if (phase == FIELDFX_UPDATE) {
-        if (p->kind == kFalling) return UpdateFalling(p);
-        ++p->timer;
-        roomtask::MoveDampBounce(p, 511, 512, -1);
-        return p->timer > 23;
-    }
-    if (phase != FIELDFX_DRAW) return 0;
-    if (p->kind == kFalling) {
-        DrawFalling(p);
-        return 0;
-    }
-    const int t = p->timer, s = rsin(t * 1024 / 24) / 2 + 4096;
-    Sprite(p->at(), nullptr, s, s, Step() * (t / 6) + 200, Clut(16, 0), 1,
-           rcos(t * 1204 / 24) / 128 + 40, nullptr);
-    return 0;
+    return SparkParticle(phase, static_cast<Particle *>(data), -1, 200, 16);
 }
 
 const BeamKind kBeam = {31, -100, 1418, 32, 128, 22, 600, BeamBounceParticle, true};

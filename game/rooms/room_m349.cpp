@@ -8,11 +8,14 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 

@@ -11,12 +11,14 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 
 #include <algorithm>
 
 using namespace attackfx;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -218,7 +220,7 @@ int RoomM350_AreaController(int phase, void *, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE) return 0;
-    Handshake(o);
+    roomtask::Acknowledge(o);
     if (!o || o->action != kAreaMode) return 0;
     const int f = Frame(o);
     if (d.repeats < 1 && f >= o->last_frame - 1) {

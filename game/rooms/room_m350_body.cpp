@@ -7,10 +7,12 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/render_object.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
 
 using namespace attackfx;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 

@@ -11,6 +11,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 
@@ -18,6 +19,7 @@
 #include <cstring>
 
 using namespace attackfx;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -189,7 +191,7 @@ int RoomM350_DropController(int phase, void *state, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE) return 0;
-    Handshake(o);
+    roomtask::Acknowledge(o);
     if (d.cooldown > 0) --d.cooldown;
     if (!o) return 0;
     const int f = Frame(o), prev = o->previous_frame;

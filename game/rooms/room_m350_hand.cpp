@@ -10,6 +10,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_areas.h"
@@ -17,6 +18,8 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -137,7 +140,7 @@ int RoomM350_HandSweepController(int phase, void *, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE) return 0;
-    Handshake(o);
+    roomtask::Acknowledge(o);
     if (const FieldActor *h = g_RoomM350HandActor) {
         g_RoomM350HandPoints[0] = JointPoint(h, 11, -112, 0, -80);
         g_RoomM350HandPoints[1] = JointPoint(h, 15, 112, 0, -80);

@@ -10,6 +10,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/game_areas.h"
@@ -17,6 +18,8 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -174,7 +177,7 @@ int RoomM350_OrbController(int phase, void *, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE) return 0;
-    Handshake(o);
+    roomtask::Acknowledge(o);
     if (d.hand_actor) d.spawn = JointPoint(d.hand_actor, 17, 0, -144, 128);
     if (!ThrowMode()) return 0;
     const int f = Frame(o);

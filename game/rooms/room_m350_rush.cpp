@@ -11,6 +11,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 #include "game/sound/orvo_queue.h"
@@ -18,6 +19,7 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -198,7 +200,7 @@ int RoomM350_RushController(int phase, void *state, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE || !RushMode()) return 0;
-    Handshake(o);
+    roomtask::Acknowledge(o);
     const int f = Frame(o);
     if (d.repeats < 1 && f >= o->last_frame - 1) {
         FinishStatus(o);

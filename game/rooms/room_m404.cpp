@@ -7,12 +7,15 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_hooks.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 
@@ -71,7 +74,7 @@ void Droplet(const Particle *p)
 void DropHit(const Particle *p, uint32_t code)
 {
     const int16_t at[3] = {p->x, p->y, p->z};
-    if (FieldFx_IsPlayerWithinRadius(at, 110)) HoldHit(kHoldBits, code);
+    if (FieldFx_IsPlayerWithinRadius(at, 110)) roomtask::Hit(kHoldBits, code);
 }
 
 void Move(Particle *p)
@@ -204,7 +207,7 @@ int RoomM404_SinkingDrop(int phase, void *, void *shared)
     const int age = stockfx::Age();
     if (phase == FIELDFX_INIT) {
         FieldFx_PlaySoundAtOwner(1465, FieldFx_GetOwnerProgress());
-        if (g_FieldFxTaskContext && g_FieldFxTaskContext->held) Handshake(Owner());
+        roomtask::Acknowledge();
         return stockfx::Pool(55, sizeof(Particle), RoomM404_SinkingDropCallback);
     }
     if (phase == FIELDFX_DRAW) {

@@ -9,7 +9,7 @@
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_lib.h"
 #include "game/rooms/room_script_words.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/asset.h"
 #include "lumo/kernel.h"
@@ -564,7 +564,7 @@ void SceneE08_RequestHit(void)
 
 void SceneE08_Sound(int id)
 {
-    RoomTask_PackSound(id, 0);
+    roomtask::TableSound(id, 0);
 }
 
 void SceneE08_Nop(PmInstance *, FieldFxScriptSlot *, void *) {}

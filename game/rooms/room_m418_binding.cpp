@@ -4,13 +4,14 @@
 #include "game/effects/fx_model.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
+#include "game/effects/stock_fx.h"
 #include "game/gameplay/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_lib.h"
 #include "game/rooms/room_m418.h"
 #include "game/rooms/room_script_words.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
 
@@ -250,12 +251,12 @@ void DrawParticleSlots(PmInstance *, FieldFxScriptSlot *, void *data)
     const SVector at = Centre();
     for (const Petal &f : p->petals) {
         const int s = int(int64_t(f.size) * p->growth / 4096);
-        RoomTask_Params(64, 4, 3, 0, 1);
-        RoomTask_Shape(0, 1000);
+        roomtask::Params(64, 4, 3, 0, 1);
+        stockfx::Shape(0, 1000);
         const SVector twice = {0, 0, int16_t(2 * f.angle), 0};
         FieldFx_DrawShapeQuads(&at, &twice, s, s, 0, GetClut(0, g_FieldFxPaletteTable[3]), 1,
                                f.intensity, nullptr);
-        RoomTask_Shape(5, 0);
+        stockfx::Shape(5, 0);
         const SVector once = {0, 0, f.angle, 0};
         FieldFx_DrawShapeQuads(&at, &once, s, s, 128, GetClut(128, g_FieldFxPaletteTable[3]), 2,
                                f.intensity, nullptr);

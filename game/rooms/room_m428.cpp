@@ -10,6 +10,7 @@
 #include "game/rooms/room_controller.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_scene_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
@@ -94,7 +95,7 @@ static_assert(sizeof(Wave) <= 24);
 
 FieldActor *Owner(void)
 {
-    return scenefx::Owner();
+    return roomtask::Owner();
 }
 
 // The owner's current trigger-status byte becomes 2 when it is 1.
@@ -406,7 +407,7 @@ int SceneE18_RisingParticleEmitter(int phase, void *state, void *)
         OwnerSound(1533, at);
         return 0;
     }
-    scenefx::Sprites(32, 2, 3, 1, scenefx::kPage8, 0, 32, 32, 32);
+    roomtask::Sprites(32, 2, 3, 1, scenefx::kPage8, 0, 32, 32, 32);
     return 0;
 }
 
@@ -463,7 +464,7 @@ int SceneE18_WaveRingEmitter(int phase, void *state, void *)
         }
         return 0;
     }
-    scenefx::Sprites(64, 4, 3, 1, scenefx::kPage8, 5, 0, 64, 64);
+    roomtask::Sprites(64, 4, 3, 1, scenefx::kPage8, 5, 0, 64, 64);
     return 0;
 }
 

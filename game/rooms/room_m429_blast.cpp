@@ -10,6 +10,7 @@
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_scene_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/asset.h"
 #include "game/sound/sound_fx.h"
 #include "game/runtime/game_state.h"
@@ -99,7 +100,7 @@ void Update(BlastState *s)
         const bool within_outer = FieldFx_IsPlayerWithinRadius(s->k, kOuter);
         if (within_outer && (FieldFx_IsPlayerWithinRadius(s->k, kInner) ||
                              !FieldFx_IsPlayerWithinRadius(s->k, kSafe)))
-            scenefx::HeldHit(kHold);
+            roomtask::Hit(kHold);
         if (n <= 16) Geo_ClipAlternatingArcPoint(2, 16, n);
         SpawnGlow(s);
         g_SceneE19BlastGlow = 128;
@@ -115,7 +116,7 @@ void Update(BlastState *s)
 
 void FloorSprite(const BlastState *s, int intensity)
 {
-    scenefx::Sprites(64, 4, 3, 1, scenefx::kPage8, 0, 4, 64, 64);
+    roomtask::Sprites(64, 4, 3, 1, scenefx::kPage8, 0, 4, 64, 64);
     const SVector at = At(s->k[0], g_RoomFloorY, s->k[2]), flat = Flat();
     FieldFx_DrawShapeQuads(&at, &flat, 8192, 8192, 0, GetClut(0, kRow473), 1, intensity, nullptr);
 }
@@ -216,7 +217,7 @@ void Draw(const BlastState *s)
         break;
     }
     }
-    scenefx::Sprites(16, 1, 3, 0, scenefx::kPage4, 0, 4, 128, 16);
+    roomtask::Sprites(16, 1, 3, 0, scenefx::kPage4, 0, 4, 128, 16);
 }
 
 } // namespace
@@ -233,7 +234,7 @@ int SceneE19_Blast(int phase, void *state, void *)
             if (*kModels[i]) FieldFx_ModelScrollUv(*kModels[i], 0, 0);
         }
         *s = {};
-        FieldActor *owner = scenefx::Owner();
+        FieldActor *owner = roomtask::Owner();
         if (owner) {
             FieldFx_GetActorPosition(owner, 1, s->k);
             scenefx::RootPoint(owner, s->root);

@@ -12,6 +12,7 @@
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_scene_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
@@ -120,7 +121,7 @@ int SceneE19_EmberFlare(int phase, void *state, void *)
     auto *s = static_cast<EmberState *>(state);
     if (phase == FIELDFX_INIT) {
         *s = {};
-        scenefx::Acknowledge();
+        roomtask::Acknowledge();
         if (RoomFx_RoomPackLoaded()) {
             Orvo_SendTableCommand(g_GameState.work_areas.room_pack, 1509,
                                   FieldFx_GetOwnerProgress(), 128, 127);
@@ -148,13 +149,13 @@ int SceneE19_EmberFlare(int phase, void *state, void *)
             return 0;
         default:
             s->level = int16_t(rcos(n * 128 / 3) / 32);
-            if (n == 1) scenefx::HeldHit(kHold);
+            if (n == 1) roomtask::Hit(kHold);
             return n >= 24;
         }
     }
     const int age = stockfx::Age();
     stockfx::RestoreView();
-    scenefx::Sprites(64, 4, 3, 1, scenefx::kPage8, 0, g_FieldFxSpriteParams.depth_offset, 64, 64);
+    roomtask::Sprites(64, 4, 3, 1, scenefx::kPage8, 0, g_FieldFxSpriteParams.depth_offset, 64, 64);
     if (s->level != 0) {
         int d = s->level;
         if (s->n & 1) d = d * 15 / 16;
@@ -173,9 +174,9 @@ int SceneE19_EmberFlare(int phase, void *state, void *)
         FieldFx_DrawStarFan(&spot, 400, 400, 16, nullptr, 4096, 4096, kEmberFlare, nullptr, d, 1);
         FieldFx_DrawRingBand(&spot, 500, 600, 24, nullptr, 4096, 4096, nullptr, kEmberFlare, d, 3);
     }
-    scenefx::Sprites(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 0,
-                     scenefx::kPage4, 0, 4, g_FieldFxSpriteParams.cell_width,
-                     g_FieldFxSpriteParams.cell_height);
+    roomtask::Sprites(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 0,
+                      scenefx::kPage4, 0, 4, g_FieldFxSpriteParams.cell_width,
+                      g_FieldFxSpriteParams.cell_height);
     return 0;
 }
 
@@ -214,7 +215,7 @@ int SceneE19_EmberFlareParticleCallback(int phase, void *data, void *)
                              rcos(a * 128 / 3) / 32, 1);
         return 0;
     }
-    scenefx::Cells(32, 2, 32, 32);
+    roomtask::Cells(32, 2, 32, 32);
     if (r->kind == kSpark) {
         stockfx::Sample(g_SceneE19EmberFlareColorTrack, a, colour);
         const SVector turn = stockfx::Screen(32 * a);
@@ -265,7 +266,7 @@ int SceneE19_OrbitTrailBurst(int phase, void *state, void *)
         return age > 27;
     }
     stockfx::RestoreView();
-    scenefx::Sprites(32, 2, 3, 0, scenefx::kPage4, 0, 32, 32, 32);
+    roomtask::Sprites(32, 2, 3, 0, scenefx::kPage4, 0, 32, 32, 32);
     const SVector centre = At(c);
     if (age <= 20) {
         const int co = rcos(age * 256 / 5), si = rsin(age * 256 / 5);
@@ -277,17 +278,17 @@ int SceneE19_OrbitTrailBurst(int phase, void *state, void *)
         FieldFx_DrawRingBand(&centre, 550, 800, 20, nullptr, r, r, nullptr, kOrbitBurst, co / 64,
                              1);
         int16_t look[3] = {};
-        if (FieldActor *o = scenefx::Owner()) FieldFx_GetTransformLookAngles(o, 0, look);
+        if (FieldActor *o = roomtask::Owner()) FieldFx_GetTransformLookAngles(o, 0, look);
         stockfx::RestoreView();
         for (int side : {512, -512}) {
             const SVector turn = {int16_t(look[0] + side), int16_t(look[1] + 1024), look[2], 1};
             FieldFx_DrawRingBand(&centre, 1100, 1400, 20, &turn, si, si, nullptr, kOrbitRing,
                                  co / 32, 1);
         }
-        scenefx::Cells(64, 4, 64, 64);
+        roomtask::Cells(64, 4, 64, 64);
         FieldFx_DrawPulledSprite(&centre, 4096, 4096, 12, stockfx::Clut(160, 0), 1, co / 32,
                                  nullptr, 3072);
-        scenefx::Cells(32, 2, 32, 32);
+        roomtask::Cells(32, 2, 32, 32);
         FieldFx_DrawPulledSprite(&centre, 4096, 4096, 154, stockfx::Clut(176, 0), 1, co / 32,
                                  nullptr, 2560);
         FieldFx_DrawPulledSprite(&centre, 4096, 4096, 156, stockfx::Clut(192, 0), 1, co / 32,
@@ -296,7 +297,7 @@ int SceneE19_OrbitTrailBurst(int phase, void *state, void *)
     for (int i = 0; i < 3; ++i)
         g_SceneE19OrbitTrailCenter[i] = c[i];
     stockfx::Depth(8);
-    scenefx::Cells(32, 2, 32, 32);
+    roomtask::Cells(32, 2, 32, 32);
     return 0;
 }
 
@@ -336,7 +337,7 @@ int SceneE19_OrbitTrailParticleCallback(int phase, void *data, void *)
         FieldFx_DrawRotatedQuad(&p, &turn, 1000, 320, 128, 144, 31, 31, GetClut(16, kRow471),
                                 kBladeGrey, kBladeGrey, rcos(a * 256 / 3) / 32, 1);
     } else if (r->kind == kSpark) {
-        scenefx::Cells(64, 4, 64, 64);
+        roomtask::Cells(64, 4, 64, 64);
         const SVector at = At(r->x, r->y, r->z), turn = stockfx::Screen(32 * a);
         const int s = rsin(64 * a) + 2048;
         FieldFx_DrawShapeQuads(&at, &turn, s, s, 64, stockfx::Clut(96, 0), 1,

@@ -10,6 +10,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_scene_fx.h"
+#include "game/rooms/room_task.h"
 #include "lumo/kernel.h"
 
 using scenefx::At;
@@ -65,7 +66,7 @@ static_assert(sizeof(TwinState) <= 16);
 SVector Joint(int joint, const SVector &offset)
 {
     int16_t p[3] = {};
-    if (FieldActor *o = scenefx::Owner()) FieldFx_TransformMatrixPoint(o, joint, &offset, p);
+    if (FieldActor *o = roomtask::Owner()) FieldFx_TransformMatrixPoint(o, joint, &offset, p);
     stockfx::RestoreView();
     return At(p);
 }
@@ -100,9 +101,9 @@ void RibbonPoints(SVector r[3])
 
 void GlowPair(const SVector &g, int l, int d, int e)
 {
-    scenefx::Cells(32, 2, 32, 32);
+    roomtask::Cells(32, 2, 32, 32);
     FieldFx_DrawShapeQuads(&g, nullptr, l, l, 152, stockfx::Clut(16, 0), 1, e, nullptr);
-    scenefx::Cells(64, 4, 64, 64);
+    roomtask::Cells(64, 4, 64, 64);
     FieldFx_DrawShapeQuads(&g, nullptr, d, d, 8, stockfx::Clut(16, 0), 3, e, nullptr);
 }
 
@@ -156,7 +157,7 @@ int SceneE19_GlintRibbon(int phase, void *state, void *)
         FieldFx_DrawHistoryTrail(&r[1], &r[2], kTrail, g_SceneE19GlintRibbonMidColor,
                                  g_SceneE19GlintRibbonTailColor, s->fade, s->ribbons[1], 1);
     }
-    scenefx::Sprites(16, 1, 2, 0, scenefx::kPage4, 0, 16, 16, 16);
+    roomtask::Sprites(16, 1, 2, 0, scenefx::kPage4, 0, 16, 16, 16);
     return 0;
 }
 
@@ -174,7 +175,7 @@ int SceneE19_GlintRibbonSparkCallback(int phase, void *data, void *)
         return s->age > 23;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    scenefx::Cells(16, 1, 16, 16);
+    roomtask::Cells(16, 1, 16, 16);
     const int a = s->age;
     const SVector at = At(s->x, s->y, s->z);
     if (s->kind == kBurstSpark) {
@@ -221,7 +222,7 @@ int SceneE19_TwinGlow(int phase, void *state, void *)
     stockfx::RestoreView();
     const SVector ga = Joint(s->joint_a, g_SceneE19TwinGlowJointOrigin);
     const SVector gb = Joint(s->joint_b, g_SceneE19TwinGlowJointOrigin);
-    scenefx::Sprites(64, 4, 3, 0, scenefx::kPage4, g_FieldFxSpriteParams.shape, 32, 64, 64);
+    roomtask::Sprites(64, 4, 3, 0, scenefx::kPage4, g_FieldFxSpriteParams.shape, 32, 64, 64);
     if (n < 14) {
         const int d = rsin(32 * n) / 2 + 2048, l = 2 * d / 3;
         const int e = n < 4 ? 32 * n : (n & 1) ? 192 : 128;
@@ -241,7 +242,7 @@ int SceneE19_TwinGlow(int phase, void *state, void *)
         FieldFx_DrawShapeQuads(&floor, &flat, sc, sc, 8, stockfx::Clut(16, 0), 1, 2 * m / 3,
                                nullptr);
     }
-    scenefx::Cells(32, 2, 32, 32);
+    roomtask::Cells(32, 2, 32, 32);
     stockfx::Shape(0, g_FieldFxSpriteParams.depth_offset);
     return 0;
 }
@@ -263,12 +264,12 @@ int SceneE19_TwinGlowSparkCallback(int phase, void *data, void *)
     const int a = s->age, b = a * 128 / 3;
     const SVector at = At(s->x, s->y, s->z);
     if (s->kind == 1) {
-        scenefx::Cells(32, 2, 32, 32);
+        roomtask::Cells(32, 2, 32, 32);
         const SVector turn = stockfx::Screen(s->spin);
         FieldFx_DrawShapeQuads(&at, &turn, rcos(b) / 4, rcos(b) / 4, 152, stockfx::Clut(16, 0), 1,
                                rcos(b) / 46, nullptr);
     } else {
-        scenefx::Cells(16, 1, 16, 16);
+        roomtask::Cells(16, 1, 16, 16);
         const SVector turn = stockfx::Screen(s->spin + 32 * a);
         const int sc = rsin(b) + 8192;
         FieldFx_DrawShapeQuads(&at, &turn, sc, sc, stockfx::Step() * (a / 8) + 253,
@@ -284,7 +285,7 @@ int SceneE19_JitterSparkSpawner(int phase, void *, void *)
         // Only the instance in the first large slot shows the sparks.
         if (g_FieldFxOwner != Pm_Slot(0)) return 1;
         FieldFxRecord r;
-        FieldActor *owner = scenefx::Owner();
+        FieldActor *owner = roomtask::Owner();
         if (FieldFx_ReadRecord(owner, &r) && r.hp < kJitterLife) return 1;
         int16_t p[3] = {};
         if (owner) scenefx::RootPoint(owner, p);
@@ -307,7 +308,7 @@ int SceneE19_JitterSparkSpawner(int phase, void *, void *)
         }
         return 0;
     }
-    scenefx::Sprites(16, 1, 3, 0, scenefx::kPage4, 0, 32, 16, 16);
+    roomtask::Sprites(16, 1, 3, 0, scenefx::kPage4, 0, 32, 16, 16);
     return 0;
 }
 

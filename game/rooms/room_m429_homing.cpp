@@ -9,6 +9,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_scene_fx.h"
+#include "game/rooms/room_task.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 
@@ -80,7 +81,7 @@ static_assert(sizeof(Spin) == 16);
 SVector LaunchPoint(void)
 {
     int16_t p[3] = {};
-    if (FieldActor *o = scenefx::Owner())
+    if (FieldActor *o = roomtask::Owner())
         FieldFx_TransformMatrixPoint(o, 0, &g_SceneE19RollTilt, p);
     stockfx::RestoreView();
     return At(p);
@@ -88,11 +89,11 @@ SVector LaunchPoint(void)
 
 void SetupS64(void)
 {
-    scenefx::Cells(64, 4, 64, 64);
+    roomtask::Cells(64, 4, 64, 64);
 }
 void SetupS32(void)
 {
-    scenefx::Cells(32, 2, 32, 32);
+    roomtask::Cells(32, 2, 32, 32);
 }
 
 SVector Angles(const int16_t a[3], int world = 0)
@@ -113,7 +114,7 @@ void Launch(Shot *s)
     const int16_t pos[3] = {s->x, s->y, s->z}, r[3] = {root.vx, root.vy, root.vz};
     const int d = FieldFx_GetDistanceNonZero(pos, r);
     int16_t look[3] = {};
-    if (FieldActor *o = scenefx::Owner()) FieldFx_GetTransformLookAngles(o, 0, look);
+    if (FieldActor *o = roomtask::Owner()) FieldFx_GetTransformLookAngles(o, 0, look);
     stockfx::RestoreView();
     s->angles[0] = int16_t((d < kNear ? -890 : -390) + (Lumo_Rand() & 0x3FF));
     s->angles[1] = int16_t(look[1] + (s->index % 5) * 256 - 512);
@@ -140,7 +141,7 @@ void Fly(Shot *s)
     s->x = int16_t(s->x + v[0]), s->y = int16_t(s->y + v[1]), s->z = int16_t(s->z + v[2]);
     const int16_t now[3] = {s->x, s->y, s->z};
     if (FieldFx_IsPlayerWithinRadius(now, 190) && s->y > g_RoomFloorY - 514) {
-        scenefx::HeldHit(kHold);
+        roomtask::Hit(kHold);
         s->kind = kExplosion;
         s->age = 0;
     }
@@ -203,7 +204,7 @@ int SceneE19_HomingBurst(int phase, void *state, void *)
     if (phase == FIELDFX_INIT) {
         const SVector l = LaunchPoint();
         *s = {{l.vx, l.vy, l.vz}, 0, 0};
-        scenefx::Acknowledge();
+        roomtask::Acknowledge();
         return stockfx::Pool(32, 32, SceneE19_HomingParticleCallback);
     }
     if (phase == FIELDFX_UPDATE) {
@@ -229,7 +230,8 @@ int SceneE19_HomingBurst(int phase, void *state, void *)
     if (n < 13) FieldFx_DrawScreenTint(kBurstFlash, 128 - n * 32 / 3, 8, 1);
     if (n <= 32) {
         const int e = 128 - 4 * n;
-        scenefx::Sprites(32, 2, 3, g_FieldFxSpriteParams.half_cell, scenefx::kPage4, 0, 50, 32, 32);
+        roomtask::Sprites(32, 2, 3, g_FieldFxSpriteParams.half_cell, scenefx::kPage4, 0, 50, 32,
+                          32);
         const SVector turn = stockfx::Screen(16 * n);
         FieldFx_DrawShapeQuads(&l, &turn, 12288, 12288, 152, GetClut(16, kRow471), 1, e, nullptr);
         FieldFx_DrawShapeQuads(&l, &turn, 6144, 6144, 152, stockfx::Clut(112, 0), 1, e, nullptr);
@@ -240,7 +242,7 @@ int SceneE19_HomingBurst(int phase, void *state, void *)
         const int r = 32 * n + 4096;
         FieldFx_DrawRingBand(&l, 700, 1000, 20, nullptr, r, r, nullptr, kBurstRing, e / 2, 1);
     }
-    scenefx::Sprites(32, 2, 3, g_FieldFxSpriteParams.half_cell, scenefx::kPage4, 0, 8, 32, 32);
+    roomtask::Sprites(32, 2, 3, g_FieldFxSpriteParams.half_cell, scenefx::kPage4, 0, 8, 32, 32);
     return 0;
 }
 
@@ -258,7 +260,7 @@ int SceneE19_HomingParticleCallback(int phase, void *data, void *)
         default: {
             ++s->age;
             const int16_t at[3] = {s->x, s->y, s->z};
-            if (FieldFx_IsPlayerWithinRadius(at, 200)) scenefx::HeldHit(kHold);
+            if (FieldFx_IsPlayerWithinRadius(at, 200)) roomtask::Hit(kHold);
             return s->age > 23;
         }
         }
@@ -315,7 +317,7 @@ int SceneE19_SpinRayBurst(int phase, void *state, void *)
         return s->n > 47;
     }
     const int n = s->n;
-    scenefx::Sprites(64, 4, 3, 0, scenefx::kPage4, 0, 24, 64, 64);
+    roomtask::Sprites(64, 4, 3, 0, scenefx::kPage4, 0, 24, 64, 64);
     const SVector o = LaunchPoint();
     g_SceneE19SpinRayOrigin[0] = o.vx, g_SceneE19SpinRayOrigin[1] = o.vy;
     g_SceneE19SpinRayOrigin[2] = o.vz;
@@ -330,7 +332,7 @@ int SceneE19_SpinRayBurst(int phase, void *state, void *)
     const int f = n * 8 / 3;
     FieldFx_DrawRingBand(&o, 1100, 6000, 16, nullptr, 4096, 4096, nullptr, kSpinBurstRing, f, 1);
     FieldFx_DrawRingBand(&o, 1000, 1200, 24, nullptr, 4096, 4096, kSpinBurstRing, nullptr, f, 1);
-    scenefx::Sprites(64, 4, 3, 0, scenefx::kPage4, 0, 24, 64, 64);
+    roomtask::Sprites(64, 4, 3, 0, scenefx::kPage4, 0, 24, 64, 64);
     return 0;
 }
 
@@ -364,8 +366,8 @@ int SceneE19_SpinRayCallback(int phase, void *data, void *)
     if (r->kind == kRay) {
         uint8_t colour[3];
         stockfx::Sample(g_SceneE19SpinRayColorTrack, a, colour);
-        scenefx::Sprites(64, 4, 3, 0, scenefx::kPage4, g_FieldFxSpriteParams.shape,
-                         g_FieldFxSpriteParams.depth_offset, 64, 64);
+        roomtask::Sprites(64, 4, 3, 0, scenefx::kPage4, g_FieldFxSpriteParams.shape,
+                          g_FieldFxSpriteParams.depth_offset, 64, 64);
         r->world = 1;
         const SVector turn = Angles(r->angles, r->world);
         const int s = 2 * rcos(64 * a);

@@ -11,7 +11,7 @@
 #include "game/gameplay/enemy_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_fx.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
@@ -100,9 +100,9 @@ void Enter(Orb *o, OrbState state)
     o->counter = 0;
 }
 
-RoomTaskParticle *Flare(int kind, const int16_t at[3], const int16_t abc[3])
+roomtask::Particle *Flare(int kind, const int16_t at[3], const int16_t abc[3])
 {
-    return RoomTask_Spawn(kind, At(at[0], at[1], at[2]), abc[0], abc[1], abc[2]);
+    return roomtask::SpawnParticle(At(at[0], at[1], at[2]), abc[0], abc[1], abc[2], kind, 0);
 }
 
 void StateChoose(Orb *o, SceneE20EffectSlot *slot)
@@ -156,7 +156,7 @@ void StateCommanded(Orb *o, SceneE20EffectSlot *)
 void StateShot(Orb *o, SceneE20EffectSlot *)
 {
     if (++o->counter == 1) {
-        const SVector muzzle = RoomTask_Along(Vec(o->pos), o->look, kBeamLength);
+        const SVector muzzle = roomtask::Along(Vec(o->pos), o->look, kBeamLength);
         const int16_t at[3] = {muzzle.vx, muzzle.vy, muzzle.vz};
         Flare(kFlareMuzzle, at, o->look);
         OrbSound(o, kShotSound, 128);
@@ -179,7 +179,7 @@ void StateImpact(Orb *o, SceneE20EffectSlot *)
         if (g_FieldFxOwner && FieldFx_ReadRecord(g_FieldFxOwner->owner, &r) && r.entry0 &&
             ((*r.flags >> ENEMY_ATTACK_SHIFT) & 7) <= 5)
             *FieldFx_SelectedTrigger(&r) = 2;
-        RoomTask_HeldOwnerHit(kHitHold);
+        roomtask::Hit(kHitHold);
         g_SceneE20HoverOrbHitCooldown = kHitCooldown;
     }
     if (o->counter >= 8) Enter(o, kChoose);
@@ -212,7 +212,7 @@ int Init(Orb *o, SceneE20EffectSlot *slot)
     if (g_SceneE20HoverOrbModel) FieldFx_ModelScrollUv(g_SceneE20HoverOrbModel, 0, 0);
     FieldFx_DrawHistoryTrail(nullptr, nullptr, 999 + kHistory + 1, kBeamColor, kEdgeColor, 0,
                              o->history, 1);
-    return Pool(32, sizeof(RoomTaskParticle), SceneE20_FlareParticle);
+    return Pool(32, sizeof(roomtask::Particle), SceneE20_FlareParticle);
 }
 
 int Update(Orb *o, SceneE20EffectSlot *slot)
@@ -221,11 +221,11 @@ int Update(Orb *o, SceneE20EffectSlot *slot)
     if (o->state == kFading && o->counter >= kFadeFrames) return 1;
     if (o->state != kFading) o->brightness = int16_t(rsin(Age() * 32) / 128 + 128);
     FieldFx_CalculateLookAngles(o->pos, o->target, o->look);
-    const SVector head = RoomTask_Along(Vec(o->pos), o->look, kBeamLength);
+    const SVector head = roomtask::Along(Vec(o->pos), o->look, kBeamLength);
     o->head[0] = head.vx, o->head[1] = head.vy, o->head[2] = head.vz;
     for (int a = 0; a < 3; ++a)
         o->tail[a] = int16_t(2 * o->pos[a] - o->head[a]);
-    if (RoomTask_OwnerLife() < kAliveLife && o->state != kFading) Enter(o, kFading);
+    if (roomtask::OwnerLife() < kAliveLife && o->state != kFading) Enter(o, kFading);
     if (g_SceneE20HoverOrbHitCooldown > 0) --g_SceneE20HoverOrbHitCooldown;
     return 0;
 }
@@ -233,8 +233,8 @@ int Update(Orb *o, SceneE20EffectSlot *slot)
 void Draw(Orb *o)
 {
     RestoreView();
-    RoomTask_Params(32, 2, 3, 0, 1);
-    RoomTask_Shape(0, 4);
+    roomtask::Params(32, 2, 3, 0, 1);
+    stockfx::Shape(0, 4);
     const uint8_t *flash = Age() & 1 ? kFlashColorOdd : kFlashColorEven;
     const SVector head = Vec(o->head), target = Vec(o->target);
     if (o->state == kImpact) {
@@ -259,10 +259,10 @@ void Draw(Orb *o)
         const SVector tail = Vec(o->tail);
         FieldFx_DrawHistoryTrail(&head, &tail, kHistory, kBeamColor, kEdgeColor, o->brightness,
                                  o->history, 1);
-        RoomTask_Params(32, 2, 3, 1, 3);
-        RoomTask_Shape(0, 51);
+        roomtask::Params(32, 2, 3, 1, 3);
+        stockfx::Shape(0, 51);
         Sprite(Vec(o->pos), nullptr, 8192, 8192, 6, Clut(0, 5), 3,
-               RoomTask_OddDim(o->brightness, 3, 4), kBeamColor);
+               roomtask::OddDim(o->brightness, 3, 4), kBeamColor);
     }
     Depth(11);
 }
@@ -308,35 +308,31 @@ int SceneE20_HoverOrbController(int phase, void *state, void *shared)
 
 int SceneE20_FlareParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
+    auto *p = static_cast<roomtask::Particle *>(data);
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
-        if (p->kind != kFlareSpark) return p->counter >= 16;
-        p->x = int16_t(p->x + p->a);
-        p->y = int16_t(p->y + p->b);
-        p->z = int16_t(p->z + p->c);
-        p->a = int16_t(p->a * 59 / 60);
-        p->c = int16_t(p->c * 59 / 60);
-        p->b = int16_t(p->b + 1);
-        if (p->y >= g_RoomFloorY) p->b = int16_t(-p->b - 1);
-        return p->counter >= 20;
+        ++p->timer;
+        if (p->kind != kFlareSpark) return p->timer >= 16;
+        roomtask::MoveDamp(p, 59, 60);
+        p->vy = int16_t(p->vy + 1);
+        if (roomtask::OnFloor(p)) p->vy = int16_t(-p->vy - 1);
+        return p->timer >= 20;
     }
     if (phase != FIELDFX_DRAW) return 0;
     const SVector at = At(p->x, p->y, p->z);
-    const SVector turn = World(p->a, p->b, p->c);
+    const SVector turn = World(p->vx, p->vy, p->vz);
     uint8_t c[3];
-    const int n = p->counter;
+    const int n = p->timer;
     if (p->kind == kFlareMuzzle) {
         Sample(g_SceneE20FlareColorTrack, n, c);
-        RoomTask_Params(32, 2, 3, 1);
+        roomtask::Params(32, 2, 3, 1);
         Sprite(at, &turn, rsin(n * 64) * 3, rsin(n * 64) * 3, 4, Clut(0, 4), 1, 128, c);
         if (n < 8)
             FieldFx_DrawRotatedQuad(&at, &turn, 500, 360, (n & ~1) * 16, 64, 31, 31, Clut(0, 3),
                                     kFlareStreakColor, kFlareStreakColor, rcos(n * 64) / 32, 1);
     } else if (p->kind == kFlareImpact) {
-        RoomTask_Params(32, 2, 3, 0);
+        roomtask::Params(32, 2, 3, 0);
         Sprite(at, nullptr, 8192, 8192, (n & ~1) + 96, Clut(0, 0), 1, 128, nullptr);
-        RoomTask_Params(32, 2, 3, 1, 3);
+        roomtask::Params(32, 2, 3, 1, 3);
         const int s = ((2 * rcos(n * 64)) & ~3) + 8192;
         Sprite(at, nullptr, s, s, 6, Clut(0, 5), 3, rsin(n * 128) / 32, kFlareGlowColor);
     } else {

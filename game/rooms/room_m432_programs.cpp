@@ -8,7 +8,7 @@
 #include "game/gameplay/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m432.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
 
@@ -63,21 +63,6 @@ enum {
     kGateTimeout = 100,
 };
 
-// Moves by the velocity (a, b, c) and damps x and z by num / den.
-void Drift(RoomTaskParticle *p, int num, int den)
-{
-    p->x = int16_t(p->x + p->a);
-    p->y = int16_t(p->y + p->b);
-    p->z = int16_t(p->z + p->c);
-    p->a = int16_t(p->a * num / den);
-    p->c = int16_t(p->c * num / den);
-}
-
-bool OnFloor(const RoomTaskParticle *p)
-{
-    return p->y >= g_RoomFloorY;
-}
-
 // (rand mod n) - n / 2.
 int Jitter(int n)
 {
@@ -109,42 +94,42 @@ static_assert(sizeof(RingBurst) == 16);
 
 int RingBurstParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
+        ++p->timer;
         if (p->kind == 1) {
-            const int vy = p->b;
-            Drift(p, 127, 128);
-            p->b = int16_t(p->b + 1);
-            if (OnFloor(p)) p->b = int16_t(-vy - 1);
-            return p->counter >= 16;
+            const int vy = p->vy;
+            roomtask::MoveDamp(p, 127, 128);
+            p->vy = int16_t(p->vy + 1);
+            if (roomtask::OnFloor(p)) p->vy = int16_t(-vy - 1);
+            return p->timer >= 16;
         }
         if (p->kind == 0) {
-            p->a = int16_t(p->a + 4);
-            p->b = int16_t(p->b + 24);
-            return p->counter >= 24;
+            p->vx = int16_t(p->vx + 4);
+            p->vy = int16_t(p->vy + 24);
+            return p->timer >= 24;
         }
-        p->a = int16_t(p->a + 2);
-        return p->counter >= 8;
+        p->vx = int16_t(p->vx + 2);
+        return p->timer >= 8;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    SVector angles = {p->a, p->b, p->c, 0};
+    SVector angles = {p->vx, p->vy, p->vz, 0};
     if (p->kind == 1) {
         const SVector turn = Screen(n * 32);
         const int s = rsin(n * 64) + 2048;
-        Sprite(RoomTask_At(p), &turn, s, s, Step() * (n / 2) + 128, Clut(0, 0), 1,
+        Sprite(p->at(), &turn, s, s, Step() * (n / 2) + 128, Clut(0, 0), 1,
                rcos(n * 1204 / 16) / 128 + 40, nullptr);
     } else if (p->kind == 0) {
         int16_t v[3];
-        FieldFx_AnglesToVector(&angles, p->length * (rsin(n * 1024 / 24) + 4096) / 2 / 4096, v);
+        FieldFx_AnglesToVector(&angles, p->word * (rsin(n * 1024 / 24) + 4096) / 2 / 4096, v);
         const SVector &a = g_SceneE22BurstAnchor;
         const SVector end = At(a.vx + v[0], a.vy + v[1], a.vz + v[2]);
         uint8_t c[3];
         Sample(g_SceneE22RingBurstParticleColorTrack, n, c);
         FieldFx_DrawGlowLine(&a, &end, c, kBlack, 128, 0, 1);
     } else {
-        const int len = p->length * (rsin(n * 128) / 4 + 3072) / 4096;
+        const int len = p->word * (rsin(n * 128) / 4 + 3072) / 4096;
         FieldFx_DrawRotatedTriangle(&g_SceneE22BurstAnchor, &angles, len,
                                     rcos(n * 128) * 240 / 4096, kRingBurstTriangleColor, kBlack,
                                     kBlack, rcos(n * 128) / 32, 1);
@@ -181,7 +166,7 @@ int SceneE22_RingBurst(int phase, void *state, void *)
     if (phase == FIELDFX_INIT) {
         const SVector at = PlayerRoot();
         *s = {at.vx, at.vy, at.vz, 1, {0, 0}};
-        return Pool(24, sizeof(RoomTaskParticle), RingBurstParticle);
+        return Pool(24, sizeof(roomtask::Particle), RingBurstParticle);
     }
     const SVector at = At(s->x, s->y, s->z);
     if (phase == FIELDFX_UPDATE) {
@@ -192,15 +177,15 @@ int SceneE22_RingBurst(int phase, void *state, void *)
         }
         if (age <= 2) {
             for (int i = 0; i < 2; ++i)
-                if (auto *p = RoomTask_Spawn(1, at, 0, 0, 0))
-                    p->a = int16_t(Jitter(60)), p->b = int16_t(Jitter(60)),
-                    p->c = int16_t(Jitter(60));
+                if (auto *p = roomtask::SpawnParticle(at, 0, 0, 0, 1, 0))
+                    p->vx = int16_t(Jitter(60)), p->vy = int16_t(Jitter(60)),
+                    p->vz = int16_t(Jitter(60));
             for (int i = 0; i < 10; ++i)
-                if (auto *p = RoomTask_Spawn(i < 5 ? 0 : 2, at, 0, 0, 0)) {
+                if (auto *p = roomtask::SpawnParticle(at, 0, 0, 0, i < 5 ? 0 : 2, 0)) {
                     const int16_t angles[3] = {int16_t(Lumo_Rand()), int16_t(Lumo_Rand()),
                                                int16_t(Lumo_Rand())};
-                    p->a = angles[0], p->b = angles[1], p->c = angles[2];
-                    p->length =
+                    p->vx = angles[0], p->vy = angles[1], p->vz = angles[2];
+                    p->word =
                         int16_t(i < 5 ? (Lumo_Rand() & 1023) + 512 : (Lumo_Rand() & 2047) + 1024);
                 }
         }
@@ -209,8 +194,8 @@ int SceneE22_RingBurst(int phase, void *state, void *)
     if (phase != FIELDFX_DRAW) return 0;
     if (age <= 20) {
         const int t = age * 1024 / 20;
-        RoomTask_Params(64, 4, 3, 1);
-        RoomTask_Shape(0, 32);
+        roomtask::Params(64, 4, 3, 1);
+        stockfx::Shape(0, 32);
         Sprite(at, nullptr, rsin(t) + 4096, rsin(t) + 4096, 4, Clut(0, 3), 1, rcos(t) / 64,
                nullptr);
         FieldFx_DrawStarFan(&at, 800, 800, 12, nullptr, 4096, 4096, kRingBurstHaloColor, nullptr,
@@ -220,8 +205,8 @@ int SceneE22_RingBurst(int phase, void *state, void *)
                              kRingBurstRingColor, rcos(t) / 64, 1);
     }
     g_SceneE22BurstAnchor = at;
-    RoomTask_Params(32, 2, 3, 0);
-    RoomTask_Shape(0, 8);
+    roomtask::Params(32, 2, 3, 0);
+    stockfx::Shape(0, 8);
     return 0;
 }
 
@@ -238,21 +223,20 @@ static_assert(sizeof(LinkBeam) == 360);
 
 int LinkBeamSpark(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
-        Drift(p, 63, 64);
-        if (OnFloor(p)) p->b = int16_t(-p->b);
-        return p->counter >= 8;
+        ++p->timer;
+        roomtask::MoveDampBounce(p, 63, 64, 0);
+        return p->timer >= 8;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    RoomTask_Params(32, 2, g_FieldFxSpriteParams.palette, g_FieldFxSpriteParams.half_cell);
+    roomtask::Params(32, 2, g_FieldFxSpriteParams.palette, g_FieldFxSpriteParams.half_cell);
     uint8_t c[3];
     Sample(g_SceneE22LinkBeamSparkColorTrack, 2 * n, c);
     const SVector turn = Screen(n * 32);
     const int s = rcos(n * 128) / 2 + 2048;
-    Sprite(RoomTask_At(p), &turn, s, s, 102, Clut(0, 4), 1, rcos(n * 128) / 32, c);
+    Sprite(p->at(), &turn, s, s, 102, Clut(0, 4), 1, rcos(n * 128) / 32, c);
     return 0;
 }
 
@@ -278,7 +262,7 @@ int SceneE22_LinkBeam(int phase, void *state, void *)
         const SVector p0 = JointAt(j[0]), p1 = JointAt(j[1]), p2 = JointPoint(j[2], kJointAnchor);
         Seed(s->near, p0, p1);
         Seed(s->far, p1, p2);
-        return Pool(8, sizeof(RoomTaskParticle), LinkBeamSpark);
+        return Pool(8, sizeof(roomtask::Particle), LinkBeamSpark);
     }
     if (phase == FIELDFX_UPDATE) {
         ++s->counter;
@@ -290,7 +274,7 @@ int SceneE22_LinkBeam(int phase, void *state, void *)
             SVector angles = {look[0], look[1], look[2], 0};
             int16_t v[3];
             FieldFx_AnglesToVector(&angles, 50, v);
-            RoomTask_Spawn(0, p2, v[0], v[1], v[2]);
+            roomtask::SpawnParticle(p2, v[0], v[1], v[2], 0, 0);
         } else if (s->intensity > 0) {
             s->intensity = int16_t(s->intensity - 16);
         }
@@ -305,7 +289,7 @@ int SceneE22_LinkBeam(int phase, void *state, void *)
         FieldFx_DrawHistoryTrail(&p1, &p2, kHistory, kLinkBeamMidColor, kLinkBeamTailColor,
                                  s->intensity, s->far, 1);
     }
-    RoomTask_Params(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 1, 3);
+    roomtask::Params(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 1, 3);
     Depth(16);
     return 0;
 }
@@ -323,42 +307,41 @@ static_assert(sizeof(EmberDrift) == 16);
 
 int EmberDriftParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
+        ++p->timer;
         if (p->kind == 0) {
-            Drift(p, 31, 32);
-            if (OnFloor(p)) p->b = int16_t(-p->b);
-            return p->counter >= 16;
+            roomtask::MoveDampBounce(p, 31, 32, 0);
+            return p->timer >= 16;
         }
         if (p->kind == 1) {
-            Drift(p, 127, 128);
-            const int vy = p->b;
-            p->b = int16_t(p->b - 1);
-            if (OnFloor(p)) p->b = int16_t(1 - vy);
+            roomtask::MoveDamp(p, 127, 128);
+            const int vy = p->vy;
+            p->vy = int16_t(p->vy - 1);
+            if (roomtask::OnFloor(p)) p->vy = int16_t(1 - vy);
         }
-        return p->counter >= 24;
+        return p->timer >= 24;
     }
     if (phase != FIELDFX_DRAW) return 0;
     uint8_t c[3];
     Sample(g_SceneE22EmberDriftColorTrack, n, c);
     if (p->kind == 0) {
-        RoomTask_Params(32, 2, 3, 0);
+        roomtask::Params(32, 2, 3, 0);
         const SVector turn = Screen(-32 * n);
         const int s = rsin(n * 128) * 3 / 2;
-        Sprite(RoomTask_At(p), &turn, s, s, Step() * (n / 2) + 128, Clut(0, 0), 2,
-               rsin(n * 128) / 160, nullptr);
+        Sprite(p->at(), &turn, s, s, Step() * (n / 2) + 128, Clut(0, 0), 2, rsin(n * 128) / 160,
+               nullptr);
     } else if (p->kind == 1) {
-        RoomTask_Params(32, 2, 3, 1);
+        roomtask::Params(32, 2, 3, 1);
         const SVector turn = Screen(32 * n);
         const int s = rcos(n * 128 / 3) / 2;
-        Sprite(RoomTask_At(p), &turn, s, s, 68, Clut(0, 6), 1, 128, c);
+        Sprite(p->at(), &turn, s, s, 68, Clut(0, 6), 1, 128, c);
     } else {
-        RoomTask_Params(64, 4, 3, 1);
+        roomtask::Params(64, 4, 3, 1);
         const SVector turn = World(1024, 0, n * 64);
         const int s = rcos(n * 128 / 3) + 4096;
-        Sprite(RoomTask_At(p), &turn, s, s, 64, Clut(0, 2), 1, rsin(n * 256 / 3) / 64, c);
+        Sprite(p->at(), &turn, s, s, 64, Clut(0, 2), 1, rsin(n * 256 / 3) / 64, c);
     }
     return 0;
 }
@@ -372,8 +355,8 @@ int SceneE22_EmberDrift(int phase, void *state, void *)
         FieldFx_PlaySoundAtOwner(kDriftSound, FieldFx_GetOwnerProgress());
         const SVector at = PlayerPosition();
         *s = {0, 0, 0, at.vx, int16_t(g_RoomFloorY), at.vz, 0};
-        RoomTask_AcknowledgeTrigger();
-        return Pool(40, sizeof(RoomTaskParticle), EmberDriftParticle);
+        roomtask::Acknowledge();
+        return Pool(40, sizeof(roomtask::Particle), EmberDriftParticle);
     }
     const SVector at = At(s->x, s->y, s->z);
     if (phase == FIELDFX_UPDATE) {
@@ -385,19 +368,19 @@ int SceneE22_EmberDrift(int phase, void *state, void *)
         } else if (s->phase == 1) {
             if (n < 24) Battle_HaltOnPositiveX();
             const int v[3] = {Jitter(50), -(Lumo_Rand() % 32), Jitter(50)};
-            RoomTask_Spawn(1, at, v[0], v[1], v[2]);
+            roomtask::SpawnParticle(at, v[0], v[1], v[2], 1, 0);
             if (n & 1) {
-                if (auto *p = RoomTask_Spawn(0, at, 0, 0, 0)) {
+                if (auto *p = roomtask::SpawnParticle(at, 0, 0, 0, 0, 0)) {
                     p->x = int16_t(p->x + (Lumo_Rand() & 127) - 64);
                     p->z = int16_t(p->z + (Lumo_Rand() & 127) - 64);
                     p->y = int16_t(p->y - (Lumo_Rand() & 511));
-                    p->a = int16_t(Jitter(24)), p->b = int16_t(Jitter(24)),
-                    p->c = int16_t(Jitter(24));
+                    p->vx = int16_t(Jitter(24)), p->vy = int16_t(Jitter(24)),
+                    p->vz = int16_t(Jitter(24));
                 }
             }
-            if (n % 6 == 0) RoomTask_Spawn(2, at, 0, 0, 0);
+            if (n % 6 == 0) roomtask::SpawnParticle(at, 0, 0, 0, 2, 0);
             if (n == 24) Battle_InitEntityColors();
-            if (n == 25) RoomTask_HeldOwnerHit(kEmberHold);
+            if (n == 25) roomtask::Hit(kEmberHold);
             if (n > 31) s->phase = 2, s->counter = 0;
         } else {
             s->intensity = int16_t(rcos(n * 1024 / 24) / 32);
@@ -407,11 +390,11 @@ int SceneE22_EmberDrift(int phase, void *state, void *)
     }
     if (phase != FIELDFX_DRAW || s->intensity == 0) return 0;
     const uint8_t *c = Age() & 1 ? kEmberDriftRingColor : kEmberDriftHaloColor;
-    RoomTask_Params(32, 2, 3, 0);
+    roomtask::Params(32, 2, 3, 0);
     Depth(40);
     FieldFx_DrawStarFan(&at, 400, 400, 16, nullptr, 4096, 4096, c, nullptr, s->intensity, 1);
     FieldFx_DrawRingBand(&at, 500, 600, 24, nullptr, 4096, 4096, nullptr, c, s->intensity / 2, 3);
-    RoomTask_Shape(0, 4);
+    stockfx::Shape(0, 4);
     return 0;
 }
 
@@ -422,39 +405,38 @@ namespace
 
 int EmberColumnParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
+        ++p->timer;
         if (p->kind == 0) {
-            Drift(p, 127, 128);
-            if (OnFloor(p)) p->b = int16_t(-p->b);
+            roomtask::MoveDampBounce(p, 127, 128, 0);
             p->x = int16_t(p->x + rsin(n * 256) * 40 / 4096);
             p->y = int16_t(p->y + rcos(n * 256) * 40 / 4096);
-            return p->counter >= 32;
+            return p->timer >= 32;
         }
-        Drift(p, 127, 128);
-        p->b = int16_t(p->b * 127 / 128);
-        return p->counter >= (p->kind == 1 ? 16 : 8);
+        roomtask::MoveDamp(p, 127, 128);
+        p->vy = int16_t(p->vy * 127 / 128);
+        return p->timer >= (p->kind == 1 ? 16 : 8);
     }
     if (phase != FIELDFX_DRAW) return 0;
     uint8_t c[3];
     if (p->kind == 0) {
-        RoomTask_Params(32, 2, 3, 1);
+        roomtask::Params(32, 2, 3, 1);
         Sample(g_SceneE22EmberColumnColorTrack, n, c);
         const SVector turn = Screen(n * 32);
         const int s = rcos(n * 32) / 2 + 2048;
-        Sprite(RoomTask_At(p), &turn, s, s, 102, Clut(0, 4), 1, 128, c);
+        Sprite(p->at(), &turn, s, s, 102, Clut(0, 4), 1, 128, c);
     } else if (p->kind == 1) {
-        RoomTask_Params(64, 4, 3, 1);
+        roomtask::Params(64, 4, 3, 1);
         Sample(g_SceneE22EmberColumnColorTrack, n * 32 / 12, c);
         const SVector turn = Screen(n * 60);
         const int s = rsin(n * 64) * 2 + 4096;
-        Sprite(RoomTask_At(p), &turn, s, s, 64, Clut(0, 2), 1, rcos(n * 1204 / 16) / 128, c);
+        Sprite(p->at(), &turn, s, s, 64, Clut(0, 2), 1, rcos(n * 1204 / 16) / 128, c);
     } else {
-        RoomTask_Params(32, 2, 3, 0);
+        roomtask::Params(32, 2, 3, 0);
         const SVector turn = Screen(n * 60);
-        Sprite(RoomTask_At(p), &turn, 6144, 6144, n * 2 + 128, Clut(0, 0), 1, 64, nullptr);
+        Sprite(p->at(), &turn, 6144, 6144, n * 2 + 128, Clut(0, 0), 1, 64, nullptr);
     }
     return 0;
 }
@@ -470,32 +452,32 @@ int SceneE22_EmberColumn(int phase, void *state, void *)
         FieldFx_PlaySoundAtOwner(kColumnSound2, 128);
         s->set(PlayerRoot());
         s->extra = 0;
-        RoomTask_AcknowledgeTrigger();
-        return Pool(60, sizeof(RoomTaskParticle), EmberColumnParticle);
+        roomtask::Acknowledge();
+        return Pool(60, sizeof(roomtask::Particle), EmberColumnParticle);
     }
     const SVector at = s->at();
     if (phase == FIELDFX_UPDATE) {
         if (age < 28) Battle_HaltOnPositiveX();
         for (int i = 0; i < 2 && age < 17; ++i) {
             const int v[3] = {Jitter(64), Jitter(64), Jitter(64)};
-            RoomTask_Spawn(0, at, v[0], v[1], v[2]);
+            roomtask::SpawnParticle(at, v[0], v[1], v[2], 0, 0);
         }
         if (age <= 32) {
             const int v[3] = {Jitter(40), Jitter(32), Jitter(40)};
-            RoomTask_Spawn(1, at, v[0], v[1], v[2]);
+            roomtask::SpawnParticle(at, v[0], v[1], v[2], 1, 0);
         }
         if (age <= 32 && (age & 1)) {
             const int v[3] = {Jitter(48), Jitter(48), Jitter(48)};
-            RoomTask_Spawn(2, at, v[0], v[1], v[2]);
+            roomtask::SpawnParticle(at, v[0], v[1], v[2], 2, 0);
         }
         if (age == 28) Battle_InitEntityColors();
-        if (age == 29) RoomTask_HeldOwnerHit(kEmberHold);
+        if (age == 29) roomtask::Hit(kEmberHold);
         return age >= 32 ? 2 : 0;
     }
     if (phase != FIELDFX_DRAW || age > 32) return 0;
-    const int i = RoomTask_OddDim(rsin(age * 64) / 32, 15, 16);
-    RoomTask_Params(32, 2, 3, 1, 3);
-    RoomTask_Shape(5, 32);
+    const int i = roomtask::OddDim(rsin(age * 64) / 32, 15, 16);
+    roomtask::Params(32, 2, 3, 1, 3);
+    stockfx::Shape(5, 32);
     const SVector root = JointAt(0);
     const int q = (rsin(age * 32) / 2 * 3 + 6144) / 2;
     Sprite(root, nullptr, q, q, 70, Clut(0, 7), 1, i, nullptr);
@@ -506,7 +488,7 @@ int SceneE22_EmberColumn(int phase, void *state, void *)
     const SVector flat = World(1024, 0, 0);
     FieldFx_DrawRingBand(&floor, 600, 900, 20, &flat, rsin(age * 32), rsin(age * 32), nullptr, c,
                          i / 2, 1);
-    RoomTask_Shape(0, 8);
+    stockfx::Shape(0, 8);
     return 0;
 }
 

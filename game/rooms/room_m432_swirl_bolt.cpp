@@ -10,7 +10,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_m432.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/kernel.h"
 
@@ -94,29 +94,29 @@ static_assert(sizeof(SwirlRing) == 16);
 
 int SwirlRingParticle(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
-        ++p->counter;
+        ++p->timer;
         if (p->kind == 1) {
-            p->a = int16_t(p->a + 29), p->b = int16_t(p->b + 11);
-            return p->counter >= 24;
+            p->vx = int16_t(p->vx + 29), p->vy = int16_t(p->vy + 11);
+            return p->timer >= 24;
         }
-        p->a = int16_t(p->a + 8), p->b = int16_t(p->b + 12);
-        return p->counter >= 12;
+        p->vx = int16_t(p->vx + 8), p->vy = int16_t(p->vy + 12);
+        return p->timer >= 12;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    SVector angles = {p->a, p->b, p->c, 0};
+    SVector angles = {p->vx, p->vy, p->vz, 0};
     if (p->kind == 1) {
         const int c = n * 1024 / 24;
-        const int16_t abc[3] = {p->a, p->b, p->c};
-        const SVector at = RoomTask_Along(RoomTask_At(p), abc, p->length * rcos(c) / 4096);
+        const int16_t abc[3] = {p->vx, p->vy, p->vz};
+        const SVector at = roomtask::Along(p->at(), abc, p->word * rcos(c) / 4096);
         const SVector turn = Screen(n * 32);
         Sprite(at, &turn, 2 * rcos(c), 2 * rcos(c), 102, Clut(0, 4), 1, rsin(c) / 32, nullptr);
     } else {
         uint8_t tip[3];
         Sample(g_SceneE22SwirlRingParticleColorTrack, n, tip);
-        const SVector at = RoomTask_At(p);
+        const SVector at = p->at();
         FieldFx_DrawRotatedTriangle(&at, &angles, 2000, rcos(n * 1024 / 12) / 8, tip, kBlack,
                                     kBlack, 128, 1);
     }
@@ -135,7 +135,7 @@ struct Bolt {
     SVector along(const SVector &from, int length) const
     {
         const int16_t abc[3] = {a, b, c};
-        return RoomTask_Along(from, abc, length);
+        return roomtask::Along(from, abc, length);
     }
 };
 static_assert(sizeof(Bolt) == 32);
@@ -149,45 +149,45 @@ void DrawBolt(const Bolt *s, const SVector &at, int n)
 // The glow at the bolt's tip: a spinning quad and a star fan.
 void DrawTip(const SVector &tip, int counter, int n)
 {
-    RoomTask_Params(64, 4, 3, 1, 3);
-    RoomTask_Shape(0, 40);
+    roomtask::Params(64, 4, 3, 1, 3);
+    stockfx::Shape(0, 40);
     const SVector turn = Screen(counter * 32);
     Sprite(tip, &turn, 4096, 4096, 4, Clut(0, 3), 1, n / 2, nullptr);
     const int s = rsin(counter * 64) + 4096;
     FieldFx_DrawStarFan(&tip, 1100, 1500, 32, nullptr, s, s, kBoltColor, nullptr, n, 1);
 }
 
-int UpdateTrail(RoomTaskParticle *p)
+int UpdateTrail(roomtask::Particle *p)
 {
-    ++p->counter;
-    p->spare = int16_t(p->spare + 32);
-    return p->counter >= 32;
+    ++p->timer;
+    p->accel = int16_t(p->accel + 32);
+    return p->timer >= 32;
 }
 
-void DrawTrail(const RoomTaskParticle *p, StockFxColorTrack &track)
+void DrawTrail(const roomtask::Particle *p, StockFxColorTrack &track)
 {
-    const int n = p->counter;
+    const int n = p->timer;
     const int16_t from[3] = {p->x, p->y, p->z};
-    const SVector angles = {p->a, p->b, 0, 0};
+    const SVector angles = {p->vx, p->vy, 0, 0};
     int16_t out[3];
-    FieldFx_OffsetPointByAngles(from, out, 200, &angles, p->length * rsin(n * 32) / 4096, p->spare);
-    RoomTask_Params(32, 2, 3, 1);
+    FieldFx_OffsetPointByAngles(from, out, 200, &angles, p->word * rsin(n * 32) / 4096, p->accel);
+    roomtask::Params(32, 2, 3, 1);
     uint8_t c[3];
     Sample(track, n, c);
-    const SVector turn = Screen(p->spare - n * 30);
+    const SVector turn = Screen(p->accel - n * 30);
     const int s = rcos(n * 32) * 3 / 2;
     Sprite(At(out[0], out[1], out[2]), &turn, s, s, Step() + 100, Clut(0, 6), 1, 128, c);
 }
 
 void StartTrail(const Bolt *s, const SVector &tip)
 {
-    if (auto *p = RoomTask_Spawn(kTrail, tip, s->a, s->b, 0, (Lumo_Rand() & 255) + 384))
-        p->spare = int16_t(Lumo_Rand());
+    if (auto *p = roomtask::SpawnParticle(tip, s->a, s->b, 0, kTrail, (Lumo_Rand() & 255) + 384))
+        p->accel = int16_t(Lumo_Rand());
 }
 
 int TwistTrailCallback(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
+    auto *p = static_cast<roomtask::Particle *>(data);
     if (phase == FIELDFX_UPDATE) return UpdateTrail(p);
     if (phase == FIELDFX_DRAW) DrawTrail(p, g_SceneE22TwistTrailColorTrack);
     return 0;
@@ -195,23 +195,23 @@ int TwistTrailCallback(int phase, void *data, void *)
 
 int TwistBeamCallback(int phase, void *data, void *)
 {
-    auto *p = static_cast<RoomTaskParticle *>(data);
-    const int n = p->counter;
+    auto *p = static_cast<roomtask::Particle *>(data);
+    const int n = p->timer;
     if (phase == FIELDFX_UPDATE) {
         if (p->kind == kTrail) return UpdateTrail(p);
-        ++p->counter;
+        ++p->timer;
         if (p->kind == kPillar) return 0; // lasts until its task ends
-        p->a = int16_t(p->a + 8), p->b = int16_t(p->b + 12);
-        return p->counter >= 16;
+        p->vx = int16_t(p->vx + 8), p->vy = int16_t(p->vy + 12);
+        return p->timer >= 16;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    const SVector at = RoomTask_At(p);
-    const SVector angles = {p->a, p->b, p->c, 0};
+    const SVector at = p->at();
+    const SVector angles = {p->vx, p->vy, p->vz, 0};
     if (p->kind == kTrail) {
         DrawTrail(p, g_SceneE22TwistBeamColorTrack);
     } else if (p->kind == kPillar) {
-        RoomTask_Params(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 0, 1);
-        FieldFx_DrawRotatedQuad(&at, &angles, p->length, 190, p->b & 1 ? 192 : 128, 160, 64, 32,
+        roomtask::Params(g_FieldFxSpriteParams.cell_size, g_FieldFxSpriteParams.cell_step, 3, 0, 1);
+        FieldFx_DrawRotatedQuad(&at, &angles, p->word, 190, p->vy & 1 ? 192 : 128, 160, 64, 32,
                                 Clut(32, 0), kGrey, kBlack, n & 1 ? 128 : 150, 1);
     } else {
         FieldFx_DrawRotatedTriangle(&at, &angles, 4100, rcos(n * 64) / 8, kTwistBeamColorA,
@@ -250,11 +250,11 @@ int SceneE22_SwirlRing(int phase, void *state, void *)
 {
     auto *s = static_cast<SwirlRing *>(state);
     if (phase == FIELDFX_INIT) {
-        RoomTask_PackSound(kSwirlSound, FieldFx_GetOwnerProgress());
-        RoomTask_PackSound(kSwirlSound2, 128);
+        roomtask::TableSound(kSwirlSound, FieldFx_GetOwnerProgress());
+        roomtask::TableSound(kSwirlSound2, 128);
         const SVector at = OwnerAnchor();
         *s = {at.vx, at.vy, at.vz, 0, 0, 0, 0, 0};
-        return Pool(40, sizeof(RoomTaskParticle), SwirlRingParticle);
+        return Pool(40, sizeof(roomtask::Particle), SwirlRingParticle);
     }
     const SVector at = At(s->x, s->y, s->z);
     if (phase == FIELDFX_UPDATE) {
@@ -268,13 +268,14 @@ int SceneE22_SwirlRing(int phase, void *state, void *)
                           dz = (Lumo_Rand() & 255) - 128;
                 const int length = (Lumo_Rand() & 1023) + 1400;
                 const int a[3] = {Lumo_Rand(), Lumo_Rand(), Lumo_Rand()};
-                RoomTask_Spawn(1, At(at.vx + dx, at.vy + dy, at.vz + dz), a[0], a[1], a[2], length);
+                roomtask::SpawnParticle(At(at.vx + dx, at.vy + dy, at.vz + dz), a[0], a[1], a[2], 1,
+                                        length);
             }
             if (n > 29) {
                 s->phase = 1, s->counter = 0;
                 for (int i = 0; i < 8; ++i) {
                     const int a[3] = {Lumo_Rand(), Lumo_Rand(), Lumo_Rand()};
-                    RoomTask_Spawn(0, at, a[0], a[1], a[2], 0);
+                    roomtask::SpawnParticle(at, a[0], a[1], a[2], 0, 0);
                 }
             }
             return 0;
@@ -285,11 +286,11 @@ int SceneE22_SwirlRing(int phase, void *state, void *)
         return n >= 20;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    RoomTask_Params(32, 2, 3, 1, 3);
-    RoomTask_Shape(0, g_FieldFxSpriteParams.depth_offset);
+    roomtask::Params(32, 2, 3, 1, 3);
+    stockfx::Shape(0, g_FieldFxSpriteParams.depth_offset);
     const int n = s->counter;
     if (s->phase == 0) {
-        const int i = RoomTask_OddDim(s->intensity, 3, 4);
+        const int i = roomtask::OddDim(s->intensity, 3, 4);
         Depth(32);
         FieldFx_DrawStarFan(&at, 800, 700, 16, nullptr, 4096, 4096, kSwirlRingColor, nullptr, i, 1);
         const SVector turn = Screen(n * 16);
@@ -303,7 +304,7 @@ int SceneE22_SwirlRing(int phase, void *state, void *)
                              kSwirlRingColor, s->intensity / 2, 1);
         Sprite(at, nullptr, s->scale + 4096, s->scale + 4096, 68, Clut(0, 6), 1, 128, nullptr);
     }
-    RoomTask_Shape(0, 4);
+    stockfx::Shape(0, 4);
     return 0;
 }
 
@@ -318,7 +319,7 @@ int SceneE22_TwistModel(int phase, void *state, void *)
         int16_t look[3];
         FieldFx_GetTransformLookAngles(Owner(), 0, look);
         s->a = int16_t(look[0] - 544), s->b = int16_t(look[1] - 128), s->c = look[2];
-        return Pool(24, sizeof(RoomTaskParticle), TwistTrailCallback);
+        return Pool(24, sizeof(roomtask::Particle), TwistTrailCallback);
     }
     const SVector tip = s->along(s->origin(), 320);
     if (phase == FIELDFX_UPDATE) {
@@ -335,18 +336,18 @@ int SceneE22_TwistModel(int phase, void *state, void *)
     if (phase != FIELDFX_DRAW) return 0;
     const int c = s->counter;
     if (s->phase == 0) {
-        DrawBolt(s, s->origin(), RoomTask_OddDim(rsin(c * 64) / 32, 3, 4));
+        DrawBolt(s, s->origin(), roomtask::OddDim(rsin(c * 64) / 32, 3, 4));
     } else if (s->phase == 1) {
-        const int n = RoomTask_OddDim((rcos(c * 64) / 2 + 2048) / 32, 3, 4);
+        const int n = roomtask::OddDim((rcos(c * 64) / 2 + 2048) / 32, 3, 4);
         DrawBolt(s, s->origin(), n);
         DrawTip(tip, c, n);
         FieldFx_DrawPulledSprite(&tip, 4096, 4096, 102, Clut(0, 4), 1, n, nullptr, 1536);
-        RoomTask_Params(32, 2, 3, 0, 1);
+        roomtask::Params(32, 2, 3, 0, 1);
         FieldFx_DrawPulledSprite(&tip, 6144, 6144, 2, Clut(64, 0), 1, n, nullptr, 2560);
-        RoomTask_Params(64, 4, 3, 0, 1);
+        roomtask::Params(64, 4, 3, 0, 1);
         FieldFx_DrawPulledSprite(&tip, 6144, 6144, 4, Clut(80, 0), 1, n, nullptr, 3584);
     }
-    RoomTask_Shape(0, 4);
+    stockfx::Shape(0, 4);
     return 0;
 }
 
@@ -356,12 +357,12 @@ int SceneE22_SweepBolt(int phase, void *state, void *)
     if (phase == FIELDFX_INIT) {
         *s = Bolt{};
         g_SceneE22BoltModel = Model(SCENE_E22_BOLT_MODEL_KEY);
-        RoomTask_AcknowledgeTrigger();
+        roomtask::Acknowledge();
         s->ox = s->px = g_SceneE22BlastTarget.x;
         s->oy = s->py = g_SceneE22BlastTarget.y;
         s->oz = s->pz = g_SceneE22BlastTarget.z;
         s->a = -800, s->b = -512;
-        return Pool(32, sizeof(RoomTaskParticle), TwistBeamCallback);
+        return Pool(32, sizeof(roomtask::Particle), TwistBeamCallback);
     }
     const SVector origin = s->origin();
     if (phase == FIELDFX_UPDATE) {
@@ -374,8 +375,8 @@ int SceneE22_SweepBolt(int phase, void *state, void *)
             StartTrail(s, tip);
             if (n > 15) {
                 s->phase = 1, s->counter = 0;
-                RoomTask_PackSound(kSweepSound, FieldFx_GetOwnerProgress());
-                RoomTask_PackSound(kSweepSound2, 128);
+                roomtask::TableSound(kSweepSound, FieldFx_GetOwnerProgress());
+                roomtask::TableSound(kSweepSound2, 128);
             }
             return 0;
         }
@@ -385,11 +386,11 @@ int SceneE22_SweepBolt(int phase, void *state, void *)
         s->py = int16_t(s->oy + (Age() & 1 ? shudder : -shudder));
         if (n <= 12) {
             const int length = (Lumo_Rand() & 1023) + 2000, turn = Lumo_Rand();
-            RoomTask_Spawn(kPillar, origin, 0, turn, 0, length);
+            roomtask::SpawnParticle(origin, 0, turn, 0, kPillar, length);
         }
         for (int i = 0; i < 2 && n >= 4 && n <= 8; ++i) {
             const int a[3] = {Lumo_Rand() % 768 + 256, Lumo_Rand(), Lumo_Rand()};
-            RoomTask_Spawn(kShard, origin, a[0], a[1], a[2], 0);
+            roomtask::SpawnParticle(origin, a[0], a[1], a[2], kShard, 0);
         }
         if (n > 23) {
             Battle_InitEntityColors();
@@ -401,12 +402,12 @@ int SceneE22_SweepBolt(int phase, void *state, void *)
     const int c = s->counter;
     const SVector at = s->position();
     if (s->phase == 0) {
-        const int n = RoomTask_OddDim((rcos(c * 64) / 2 + 2048) / 32, 3, 4);
+        const int n = roomtask::OddDim((rcos(c * 64) / 2 + 2048) / 32, 3, 4);
         DrawBolt(s, at, n);
         DrawTip(s->along(at, 320), c, n);
     } else {
         const int t = c * 1024 / 24;
-        const int n = RoomTask_OddDim(rcos(t) / 32, 3, 4);
+        const int n = roomtask::OddDim(rcos(t) / 32, 3, 4);
         DrawBolt(s, at, n);
         const SVector spin = Screen(c * 32);
         FieldFx_DrawStarFan(&origin, 1000, 50, 8, &spin, rcos(t) + 4096, rcos(t) + 4096,
@@ -415,7 +416,7 @@ int SceneE22_SweepBolt(int phase, void *state, void *)
         FieldFx_DrawRingBand(&origin, 2000, 4000, 16, &flat, rsin(t), rsin(t), nullptr, kBoltColor,
                              n, 1);
     }
-    RoomTask_Shape(0, 4);
+    stockfx::Shape(0, 4);
     return 0;
 }
 
@@ -424,7 +425,7 @@ int SceneE22_QuakeBlast(int phase, void *state, void *)
     auto *s = static_cast<QuakeBlast *>(state);
     if (phase == FIELDFX_INIT) {
         *s = QuakeBlast{};
-        RoomTask_PackSound(kQuakeSound, FieldFx_GetOwnerProgress());
+        roomtask::TableSound(kQuakeSound, FieldFx_GetOwnerProgress());
         g_SceneE22QuakeModel0 = Model(SCENE_E22_QUAKE_MODEL0_KEY);
         g_SceneE22QuakeModel1 = Model(SCENE_E22_QUAKE_MODEL1_KEY);
         s->x = g_SceneE22BlastTarget.x, s->y = g_SceneE22BlastTarget.y;
@@ -436,7 +437,7 @@ int SceneE22_QuakeBlast(int phase, void *state, void *)
         const int n = ++s->counter;
         const int16_t centre[3] = {s->x, s->y, s->z};
         if (n == 6 && RoomFx_PlayerWithin(centre, g_SceneE22BlastTarget.radius))
-            RoomTask_HeldOwnerHit(kQuakeHold);
+            roomtask::Hit(kQuakeHold);
         for (int i = 0; i < 4 && n < 7; ++i) {
             auto *p = static_cast<QuakeSpark *>(Acquire());
             if (!p) break;
@@ -461,8 +462,8 @@ int SceneE22_QuakeBlast(int phase, void *state, void *)
     else if (c <= 12)
         FieldFx_DrawScreenTint(kQuakeFlashColor, rcos((c * 1024 - 6144) / 6) / 64, 1, 8);
     const int t = c * 1024 / 40;
-    const int n = RoomTask_OddDim(rcos(t) / 32, 3, 4);
-    RoomTask_Params(32, 2, 3, 1);
+    const int n = roomtask::OddDim(rcos(t) / 32, 3, 4);
+    roomtask::Params(32, 2, 3, 1);
     const SVector flat = World(1024, 0, 0);
     Sprite(At(s->x, g_RoomFloorY, s->z), &flat, 8192, 8192, 100, Clut(0, 4), 1, n, nullptr);
     uint8_t track[3];
@@ -481,8 +482,8 @@ int SceneE22_QuakeBlast(int phase, void *state, void *)
         DrawModel(g_SceneE22QuakeModel1, 0, c * 40, 0, rcos(t2), 4096, rcos(t2), at, page,
                   Clut(48, 0), rcos(t2) / 32);
     }
-    RoomTask_Params(16, 1, 3, 0);
-    RoomTask_Shape(0, g_FieldFxSpriteParams.depth_offset);
+    roomtask::Params(16, 1, 3, 0);
+    stockfx::Shape(0, g_FieldFxSpriteParams.depth_offset);
     return 0;
 }
 

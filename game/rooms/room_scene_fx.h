@@ -1,6 +1,6 @@
-// Small pieces the boss-scene task programs share: the sprite set-ups they
-// write field by field, the held-owner hit and acknowledgement, and a
-// model drawn with a YXZ rotation and per-axis scale. Game thread only.
+// Small pieces the boss-scene task programs share beyond roomtask's: their
+// texture pages, the root joint point and a model drawn with a YXZ rotation
+// and per-axis scale. Game thread only.
 #pragma once
 
 #include "game/effects/fx_model.h"
@@ -16,20 +16,8 @@ namespace scenefx
 /// Texture pages of g_FieldFxTpageTable: the 4-bit and 8-bit page at (832, 256).
 enum { kPage4 = 1, kPage8 = 3 };
 
-/// The whole sprite set-up.
-void Sprites(int cell, int step, int palette, int half, int page, int shape, int depth, int w,
-             int h);
-/// Only the cell fields.
-void Cells(int cell, int step, int w, int h);
-/// The owner of the instance being run, or null.
-FieldActor *Owner(void);
 /// The actor's root joint point (its position when it has no joints).
 void RootPoint(const FieldActor *actor, int16_t out[3]);
-/// When the instance holds its owner and the owner's hold count is exactly
-/// 1: the player is hit, the owner's hold count := `hold` and its hit bit set.
-void HeldHit(int hold);
-/// When the instance holds its owner: trigger status 1 becomes 2.
-void Acknowledge(void);
 /// A model with semi-transparency rate 1 on `tpage_slot`'s page and `clut`:
 /// rotation YXZ (ax, ay, az) scaled by (sx, sy, sz) / 4096 at `at`, colours
 /// scaled by s / 128 for the draw. A null model draws nothing.

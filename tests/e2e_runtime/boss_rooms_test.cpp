@@ -3,6 +3,7 @@
 // monster's life falls.
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
+#include "support/tour_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,34 +15,12 @@ namespace
 
 using nlohmann::json;
 
-constexpr int kCreated = 300, kRefused = 301, kVisited = 303, kEnded = 304;
-
 TEST(BossRooms, TheTourOfTheBossModuleSlotsCreatesEveryTriple)
 {
-    const std::string d = vqtest::NewTempDir("boss-tour");
-    const std::string disc = vqtest::BuildDisc(
-        d + "/t", "--boot --format iso --fixture tour --tour-slots 46-49,149-151,162,163,165,188");
-    ASSERT_FALSE(disc.empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/t.fixture.json"));
-    EXPECT_EQ(facts["rooms"], 3);
-    EXPECT_EQ(facts["triples"], 11);
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 3000), d + "/err.txt");
-    ASSERT_TRUE(run.Started());
-    json line, ended;
-    while (run.Next(&line) && line["event"] == "control") {
-        if (line["script_variables"][kEnded] == 1) {
-            ended = line;
-            break;
-        }
-        run.Advance(30);
-    }
-    run.Kill();
-    run.Wait();
-    ASSERT_FALSE(ended.is_null()) << vqtest::ReadFile(d + "/err.txt") << line.dump();
-    const json &v = ended["script_variables"];
-    EXPECT_EQ(v[kVisited], facts["rooms"]);
-    EXPECT_EQ(v[kCreated], facts["triples"]);
-    EXPECT_EQ(v[kRefused], 0);
+    const vqtest::TourRun tour = vqtest::Tour("boss-tour", "46-49,149-151,162,163,165,188", 3000);
+    ASSERT_FALSE(tour.facts.is_null());
+    EXPECT_EQ(tour.facts["rooms"], 3);
+    EXPECT_EQ(tour.facts["triples"], 11);
 }
 
 TEST(BossRooms, TheHoverOrbFadesFor32FramesOnceItsMonsterIsLow)
@@ -53,21 +32,15 @@ TEST(BossRooms, TheHoverOrbFadesFor32FramesOnceItsMonsterIsLow)
     const json &vars = facts["variables"];
     const int probes = vars["probes"], frames = vars["frames"], seen = vars["seen"],
               done = vars["done"];
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 3000), d + "/err.txt");
-    ASSERT_TRUE(run.Started());
-    json line, running, last;
-    while (run.Next(&line) && line["event"] == "control") {
-        const json &v = line["script_variables"];
-        if (running.is_null() && int(v[frames]) >= 60 && int(v[frames]) < int(vars["low_at"]))
-            running = line;
-        if (v[done] == 1) {
-            last = line;
-            break;
-        }
-        run.Advance(5);
-    }
-    run.Kill();
-    run.Wait();
+    json line, running;
+    const json last =
+        vqtest::PlayControlled(d, vqtest::TitlePassedRunCommand(d, disc, 3000), [&](const json &l) {
+            line = l;
+            const json &v = l["script_variables"];
+            if (running.is_null() && int(v[frames]) >= 60 && int(v[frames]) < int(vars["low_at"]))
+                running = l;
+            return v[done] == 1 ? -1 : 5;
+        }).ended;
     ASSERT_FALSE(running.is_null()) << vqtest::ReadFile(d + "/err.txt") << line.dump();
     ASSERT_FALSE(last.is_null()) << "never ended: " << vqtest::ReadFile(d + "/err.txt")
                                  << line.dump();

@@ -3,6 +3,7 @@
 // hold it, strike, draw their ground rings and release it at the end.
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
+#include "support/tour_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -34,33 +35,11 @@ int GouraudEffectQuads(const std::string &dump)
 
 TEST(TaskProgramTour, EveryRoomOfTheSharedProgramsLoadsAndCreatesThem)
 {
-    constexpr int kCreated = 300, kRefused = 301, kVisited = 303, kEnded = 304;
-    const std::string d = vqtest::NewTempDir("tour-programs");
-    const std::string disc =
-        vqtest::BuildDisc(d + "/t", "--boot --format iso --fixture tour --tour-slots "
-                                    "115,116,122-127,129,130,135-142,166,180,187");
-    ASSERT_FALSE(disc.empty());
-    const json facts = json::parse(vqtest::ReadFile(d + "/t.fixture.json"));
-    EXPECT_EQ(facts["rooms"], 91);
-    EXPECT_EQ(facts["triples"], 132);
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 20000), d + "/err.txt");
-    ASSERT_TRUE(run.Started());
-    json line, ended;
-    while (run.Next(&line) && line["event"] == "control") {
-        if (line["script_variables"][kEnded] == 1) {
-            ended = line;
-            break;
-        }
-        run.Advance(30);
-    }
-    run.Kill();
-    run.Wait();
-    ASSERT_FALSE(ended.is_null()) << "the tour never reached its last room: "
-                                  << vqtest::ReadFile(d + "/err.txt") << line.dump();
-    const json &v = ended["script_variables"];
-    EXPECT_EQ(v[kVisited], facts["rooms"]);
-    EXPECT_EQ(v[kCreated], facts["triples"]);
-    EXPECT_EQ(v[kRefused], 0);
+    const vqtest::TourRun tour =
+        vqtest::Tour("tour-programs", "115,116,122-127,129,130,135-142,166,180,187");
+    ASSERT_FALSE(tour.facts.is_null());
+    EXPECT_EQ(tour.facts["rooms"], 91);
+    EXPECT_EQ(tour.facts["triples"], 132);
 }
 
 TEST(TaskProgramRoom, TimedRingsHoldStrikeDrawAndReleaseTheMonster)
@@ -71,27 +50,22 @@ TEST(TaskProgramRoom, TimedRingsHoldStrikeDrawAndReleaseTheMonster)
     ASSERT_FALSE(disc.empty());
     const json facts = json::parse(vqtest::ReadFile(d + "/p.fixture.json"));
     const int probes = facts["variables"]["probes"], done = facts["variables"]["done"];
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, 3000), d + "/err.txt");
-    ASSERT_TRUE(run.Started());
-    json line, ended;
+    json last;
     bool dumped = false;
-    while (run.Next(&line) && line["event"] == "control") {
-        const json &v = line["script_variables"];
-        if (v[done] == 1) {
-            ended = line;
-            break;
-        }
-        if (!dumped && line["scene"] == facts["scene"] && int(v[probes + 2]) >= 60) {
-            run.Send("ot-dump " + d + "/ot.txt");
-            dumped = true;
-            continue;
-        }
-        run.Advance(5);
-    }
-    run.Kill();
-    run.Wait();
+    const vqtest::PlayedRun played = vqtest::PlayControlled(
+        d, vqtest::TitlePassedRunCommand(d, disc, 3000), [&](const json &line) {
+            last = line;
+            const json &v = line["script_variables"];
+            if (v[done] == 1) return -1;
+            if (!dumped && line["scene"] == facts["scene"] && int(v[probes + 2]) >= 60) {
+                dumped = true;
+                return 0;
+            }
+            return 5;
+        });
+    const json &ended = played.ended;
     ASSERT_FALSE(ended.is_null()) << "the probe never read the end: "
-                                  << vqtest::ReadFile(d + "/err.txt") << line.dump();
+                                  << vqtest::ReadFile(d + "/err.txt") << last.dump();
     const json &v = ended["script_variables"];
     EXPECT_GE(int(v[probes]), 0) << "create result";
     EXPECT_EQ(v[probes + 4], 33) << "the strike's hold count";
@@ -99,7 +73,7 @@ TEST(TaskProgramRoom, TimedRingsHoldStrikeDrawAndReleaseTheMonster)
     EXPECT_LE(int(v[probes + 3]), 108);
     EXPECT_EQ(v[probes + 6], 0) << "hold released";
     EXPECT_EQ(v[probes + 5], 4) << "trigger finished";
-    const std::string dump = vqtest::ReadFile(d + "/ot.txt");
+    const std::string &dump = played.dump;
     EXPECT_GE(GouraudEffectQuads(dump), 20) << "the ground rings\n" << dump;
 }
 

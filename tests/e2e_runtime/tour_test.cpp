@@ -4,8 +4,7 @@
 // listed module is created and commanded, and a slot only the previous room
 // installed is gone. Judged by the script variables the rooms count into
 // and the facts the disc builder wrote.
-#include "support/controlled_run.h"
-#include "support/fixtures.h"
+#include "support/tour_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -17,44 +16,16 @@ namespace
 
 using nlohmann::json;
 
-constexpr int kCreated = 300, kRefused = 301, kForeign = 302, kVisited = 303, kEnded = 304;
-constexpr int kStep = 30;      // vblanks per control point
-constexpr int kFrames = 20000; // the run's limit: far past 136 rooms
-
 // Tours the rooms of `slots`; checks what every room counted against the
-// facts and returns the facts.
+// facts, a slot only the previous room installed among them, and returns
+// the facts.
 json Tour(const std::string &name, const std::string &slots)
 {
-    const std::string d = vqtest::NewTempDir(name);
-    const std::string disc =
-        vqtest::BuildDisc(d + "/t", "--boot --format iso --fixture tour --tour-slots " + slots);
-    EXPECT_FALSE(disc.empty());
-    if (disc.empty()) return json();
-    const json facts = json::parse(vqtest::ReadFile(d + "/t.fixture.json"));
-    vqtest::ControlledRun run(vqtest::TitlePassedRunCommand(d, disc, kFrames), d + "/err.txt");
-    EXPECT_TRUE(run.Started());
-    if (!run.Started()) return json();
-
-    json line, ended;
-    while (run.Next(&line) && line["event"] == "control") {
-        if (line["script_variables"][kEnded] == 1) {
-            ended = line;
-            break;
-        }
-        run.Advance(kStep);
-    }
-    run.Kill();
-    run.Wait();
-    EXPECT_FALSE(ended.is_null()) << "the tour never reached its last room: "
-                                  << vqtest::ReadFile(d + "/err.txt") << line.dump();
-    if (ended.is_null()) return json();
-    const json &v = ended["script_variables"];
-    EXPECT_EQ(v[kVisited], facts["rooms"]);
-    EXPECT_EQ(v[kCreated], facts["triples"]);
-    EXPECT_EQ(v[kRefused], 0);
-    EXPECT_EQ(v[kForeign], facts["foreign"]);
-    EXPECT_EQ(ended["scene"], facts["last_scene"]);
-    return facts;
+    const vqtest::TourRun tour = vqtest::Tour(name, slots);
+    if (tour.ended.is_null()) return json();
+    EXPECT_EQ(tour.ended["script_variables"][vqtest::kTourForeign], tour.facts["foreign"]);
+    EXPECT_EQ(tour.ended["scene"], tour.facts["last_scene"]);
+    return tour.facts;
 }
 
 TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)

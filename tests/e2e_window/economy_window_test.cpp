@@ -32,12 +32,12 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
 
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
-    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
+    const char *window = "Vantor Qel (Mods) - F1: Mods";
+    auto key = [&](const char *name) { return KeyLine(name, window); };
     auto hold = [&](const std::string &name) {
-        return py + "hold " + name + " 0.2 " + window + "\n";
+        return py + "hold " + name + " 0.2 '" + window + "'\n";
     };
-    auto keys = [&](const std::string &name, int n) {
+    auto keys = [&](const char *name, int n) {
         std::string s;
         for (int i = 0; i < n; i++)
             s += key(name);
@@ -45,11 +45,6 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     };
     auto capture = [&](const std::string &name) {
         return py + "capture '" + fbdir + "' '" + Screens() + "/economy_" + name + ".png'\n";
-    };
-    // Waits up to 120 s for the shell test `test`; else ends the run with `code`.
-    auto poll = [&](const std::string &test, int code) {
-        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
     };
     // The screen until it passes `checks` and holds still; else exit `code`.
     auto screen = [&](const std::string &raw, const std::string &checks, int code) {
@@ -63,10 +58,7 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     // Return and x pass the logo, the movie and the title into a new game;
     // the room's background loading says it is there. A press only goes out
     // while nothing came for a while.
-    const std::string in_room = "grep -q 'HD background geometry' '" + d + "/err.txt'";
-    script += "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + key("Return") + "  " +
-              key("x") + "  for j in $(seq 1 15); do " + in_room +
-              " && break; sleep 0.1; done\ndone\n" + poll(in_room, 80);
+    script += IntoRoomLines(d + "/err.txt", window, 80);
     script += screen("field.rgb", "still=2", 81) + capture("field");
     // F1 opens the panel on its first page link, Language; the second is
     // VI Zevovudadiri.
@@ -76,19 +68,20 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     // Economy is the second link; its third row is "Choose playstyle"
     // (Enhanced, then Right twice: Light economy), its eighth "Apply
     // playstyle".
-    script +=
-        key("Down") + key("Return") +
-        screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
-        keys("Down", 2) + keys("Right", 2) +
-        screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) + capture("chosen") +
-        keys("Down", 5) + key("Return") + poll("grep -q 'vq_economy: applied' '" + log + "'", 86) +
-        screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) + capture("applied");
+    script += key("Down") + key("Return") +
+              screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
+              keys("Down", 2) + keys("Right", 2) +
+              screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
+              capture("chosen") + keys("Down", 5) + key("Return") +
+              PollLines("grep -q 'vq_economy: applied' '" + log + "'", 86) +
+              screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) +
+              capture("applied");
     // F1 closes the panel; Triangle opens the item menu and x its first
     // row, the bag. The game reads its keys once a frame, so they are held;
     // the menus pulse, so the pictures are compared, not waited still.
     const std::string grab = py + "grab '" + fbdir + "' '" + d + "/now.rgb'";
     auto changed = [&](const std::string &from, int code) {
-        return poll(grab + " && ! cmp -s '" + d + "/now.rgb' '" + d + "/" + from + "'", code);
+        return PollLines(grab + " && ! cmp -s '" + d + "/now.rgb' '" + d + "/" + from + "'", code);
     };
     // The counter's label and digits: lit pixels inside the bag header's
     // right-hand part (game x 180 to 300, y 85 to 103, four window pixels
@@ -100,7 +93,7 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     script += key("F1") + screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
               hold("c") + changed("closed.rgb", 89) + capture("menu") + "cp '" + d + "/now.rgb' '" +
               d + "/menu.rgb'\n" + hold("x") + changed("menu.rgb", 90) +
-              poll(grab + " && " + counter, 91) + capture("bag");
+              PollLines(grab + " && " + counter, 91) + capture("bag");
     script += "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;

@@ -12,6 +12,7 @@
 #include "game/gameplay/enemy_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_m350.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/actors.h"
@@ -158,7 +159,7 @@ TEST_F(M350, StatusHandshakeAndAttackMark)
     } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 3}, {4, 4}};
     for (const auto &c : cases) {
         enemy_.enemy.attacks[0].state = c.before;
-        attackfx::Handshake(&enemy_.actor);
+        roomtask::Acknowledge(&enemy_.actor);
         EXPECT_EQ(enemy_.enemy.attacks[0].state, c.after) << int(c.before);
     }
     attackfx::FinishStatus(&enemy_.actor);

@@ -12,7 +12,7 @@
 #include "game/rooms/room_registry.h"
 #include "game/rooms/room_three_particle.h"
 #include "game/rooms/room_twelve.h"
-#include "game/runtime/pm_runner.h"
+#include "support/reset_check.h"
 #include "support/slot_class_statics.h"
 
 #include <gtest/gtest.h>
@@ -24,29 +24,10 @@
 namespace
 {
 
-struct Span {
-    void *at;
-    size_t bytes;
-};
-
-template <typename T> Span Of(T &x)
-{
-    return {&x, sizeof x};
-}
-
-void Dirty(const std::vector<Span> &spans)
-{
-    for (const Span &s : spans)
-        std::memset(s.at, 0xA5, s.bytes);
-}
-
-bool Clear(const std::vector<Span> &spans)
-{
-    for (const Span &s : spans)
-        for (size_t i = 0; i < s.bytes; ++i)
-            if (static_cast<const uint8_t *>(s.at)[i] != 0) return false;
-    return true;
-}
+using roomtest::Clear;
+using roomtest::Dirty;
+using roomtest::Of;
+using roomtest::Span;
 
 std::vector<Span> MotionState()
 {
@@ -54,27 +35,15 @@ std::vector<Span> MotionState()
             Of(g_RoomMotionTrailB)};
 }
 
-class SlotClassResets : public ::testing::Test
+class SlotClassResets : public roomtest::RoomTablesSaved
 {
   protected:
-    void SetUp() override { std::memcpy(classes_, g_PmCmdHandlerArray, sizeof classes_); }
-    void TearDown() override
-    {
-        std::memcpy(g_PmCmdHandlerArray, classes_, sizeof classes_);
-        roomtest::ResetSlotClassStatics();
-    }
-    const PmClass *classes_[PM_CLASSES]{};
+    void ResetStatics() override { roomtest::ResetSlotClassStatics(); }
 };
 
 TEST_F(SlotClassResets, InstallingEachTableClearsExactlyItsOwnStatics)
 {
-    struct Case {
-        const char *name;
-        int room, slot;
-        uint32_t address;
-        std::vector<Span> own;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<roomtest::InstallCase> cases = {
         {"twelve elements",
          167,
          11,
@@ -128,21 +97,7 @@ TEST_F(SlotClassResets, InstallingEachTableClearsExactlyItsOwnStatics)
         // The motion module's statics belong to its rooms' own reset.
         {"motion", 75, 12, 0x80193F74, {}},
     };
-    for (const Case &c : cases) {
-        std::vector<Span> others = MotionState();
-        for (const Case &o : cases)
-            if (&o != &c) others.insert(others.end(), o.own.begin(), o.own.end());
-        Dirty(c.own);
-        Dirty(others);
-        const void *table = SceneRoom_ResolveScriptDescriptor(c.room, c.slot, c.address);
-        ASSERT_NE(table, nullptr) << c.name;
-        SceneRoom_InstallAndResetScriptDescriptor(c.room, c.slot, table);
-        EXPECT_TRUE(Clear(c.own)) << c.name;
-        for (const Span &s : others)
-            EXPECT_EQ(static_cast<const uint8_t *>(s.at)[0], 0xA5) << c.name << " left alone";
-        // A dirtied pointer must not outlive the case.
-        roomtest::ResetSlotClassStatics();
-    }
+    roomtest::ExpectInstallsClearOwn(cases, MotionState(), roomtest::ResetSlotClassStatics);
 }
 
 TEST_F(SlotClassResets, TheMotionRoomsResetItsGlyphsAndTrailsOnEveryLoad)

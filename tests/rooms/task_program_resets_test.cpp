@@ -5,7 +5,7 @@
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_programs.h"
 #include "game/rooms/room_registry.h"
-#include "game/runtime/pm_runner.h"
+#include "support/reset_check.h"
 #include "support/task_program_statics.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +16,10 @@
 namespace
 {
 
-struct Span {
-    void *at;
-    size_t bytes;
-};
-
-template <typename T> Span Of(T &x)
-{
-    return {&x, sizeof x};
-}
+using roomtest::Clear;
+using roomtest::Dirty;
+using roomtest::Of;
+using roomtest::Span;
 
 // A colour track is rewound when its frame total reads 0 again.
 Span Total(StockFxColorTrack &t)
@@ -36,20 +31,6 @@ Span Total(RoomGrabColorTrack &t)
     return {&t.head.total, sizeof t.head.total};
 }
 
-void Dirty(const std::vector<Span> &spans)
-{
-    for (const Span &s : spans)
-        std::memset(s.at, 0xA5, s.bytes);
-}
-
-bool Clear(const std::vector<Span> &spans)
-{
-    for (const Span &s : spans)
-        for (size_t i = 0; i < s.bytes; ++i)
-            if (static_cast<const uint8_t *>(s.at)[i] != 0) return false;
-    return true;
-}
-
 std::vector<Span> BarrageState()
 {
     return {Of(g_RoomScriptArgA),          Of(g_RoomScriptArgB),
@@ -58,36 +39,18 @@ std::vector<Span> BarrageState()
             Total(g_RoomLiftedSparkColors)};
 }
 
-class TaskProgramResets : public ::testing::Test
+class TaskProgramResets : public roomtest::RoomTablesSaved
 {
   protected:
-    void SetUp() override
-    {
-        std::memcpy(classes_, g_PmCmdHandlerArray, sizeof classes_);
-        std::memcpy(programs_, g_FieldFxTaskPrograms, sizeof programs_);
-    }
-    void TearDown() override
-    {
-        std::memcpy(g_PmCmdHandlerArray, classes_, sizeof classes_);
-        std::memcpy(g_FieldFxTaskPrograms, programs_, sizeof programs_);
-        roomtest::ResetTaskProgramStatics();
-    }
-    const PmClass *classes_[PM_CLASSES]{};
-    const void *programs_[PM_TASK_PROGRAMS]{};
+    void ResetStatics() override { roomtest::ResetTaskProgramStatics(); }
 };
 
 TEST_F(TaskProgramResets, InstallingEachProgramClearsExactlyItsOwnStatics)
 {
-    struct Case {
-        const char *name;
-        int room, slot;
-        uint32_t address;
-        std::vector<Span> own;
-    };
     const std::vector<Span> burst_beam = {Of(g_RoomScriptArg), Of(g_RoomBurstOrbHeading),
                                           Of(g_RoomBeamSparkAsset), Of(RoomLib_SlotTable),
                                           Of(g_RoomSparkCapture)};
-    const std::vector<Case> cases = {
+    const std::vector<roomtest::InstallCase> cases = {
         {"sound burst", 205, 116, 0x80192D04, {Of(g_RoomScriptArgs)}},
         {"homing flash", 162, 123, 0x80193254, {Of(g_RoomScriptArgs)}},
         {"orbit flares", 14, 115, 0x80193250, {Of(g_RoomScriptArgs)}},
@@ -119,26 +82,7 @@ TEST_F(TaskProgramResets, InstallingEachProgramClearsExactlyItsOwnStatics)
         {"ground sweep", 411, 137, 0x80192228, {}},
         {"spark barrage 124", 188, 124, 0x80195E84, {}},
     };
-    for (const Case &c : cases) {
-        std::vector<Span> others = BarrageState();
-        for (const Case &o : cases)
-            for (const Span &s : o.own) {
-                bool mine = false;
-                for (const Span &m : c.own)
-                    mine |= m.at == s.at;
-                if (!mine) others.push_back(s);
-            }
-        Dirty(c.own);
-        Dirty(others);
-        const void *table = SceneRoom_ResolveScriptDescriptor(c.room, c.slot, c.address);
-        ASSERT_NE(table, nullptr) << c.name;
-        SceneRoom_InstallAndResetScriptDescriptor(c.room, c.slot, table);
-        EXPECT_TRUE(Clear(c.own)) << c.name;
-        for (const Span &s : others)
-            EXPECT_EQ(static_cast<const uint8_t *>(s.at)[0], 0xA5) << c.name << " left alone";
-        // Dirtied pointers and tracks must not outlive the case.
-        roomtest::ResetTaskProgramStatics();
-    }
+    roomtest::ExpectInstallsClearOwn(cases, BarrageState(), roomtest::ResetTaskProgramStatics);
 }
 
 TEST_F(TaskProgramResets, TheBarrageRoomsResetTheirStateOnEveryLoad)
