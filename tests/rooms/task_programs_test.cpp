@@ -14,6 +14,7 @@
 #include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_programs.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/collision.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -763,6 +765,293 @@ TEST_F(TaskPrograms, TheThreeFlashesStand300AheadAtFloorHeightTurnedBySpreadAndO
         plays += call.id == 1421;
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(fxtest::SoundCalls().size(), 1u);
+}
+
+// --- the beam's model ---
+
+// A model of one flat textured triangle, 100 units across, facing the
+// camera: the four face-kind counts, the colour offset and vertex count,
+// the face (three vertex offsets and their uv), the vertices (x, y, z and
+// colour offset) and their colour words.
+std::vector<uint8_t> TriangleModel(void)
+{
+    std::vector<uint8_t> m(64, 0);
+    auto put = [&m](size_t at, int v) {
+        m[at] = uint8_t(v);
+        m[at + 1] = uint8_t(v >> 8);
+    };
+    put(0, 1);
+    put(8, 52);
+    put(10, 3);
+    const int corners[3][2] = {{-50, -50}, {50, -50}, {-50, 50}};
+    for (int k = 0; k < 3; ++k) {
+        put(16 + 2 * k, 28 + 8 * k);
+        m[22 + 2 * k] = uint8_t(2 * k + 1), m[23 + 2 * k] = uint8_t(2 * k + 2);
+        put(28 + 8 * k, corners[k][0]);
+        put(30 + 8 * k, corners[k][1]);
+        put(34 + 8 * k, 52 + 4 * k);
+        m[52 + 4 * k] = m[53 + 4 * k] = m[54 + 4 * k] = 100, m[55 + 4 * k] = 0xEE;
+    }
+    return m;
+}
+
+TEST_F(TaskPrograms, TheBeamDrawsItsModelOnlyOnceItRisesAndNeverOverATargetOffTheFloor)
+{
+    static std::vector<uint8_t> pack(WORK_ROOM_PACK);
+    fxtest::KeyedBlock room;
+    room.Add(0xC5485704, TriangleModel());
+    const Keep pack_area(g_GameState.work_areas.room_pack);
+    const Keep pack_bytes(g_RoomPackBytes);
+    g_RoomPackBytes = uint32_t(room.Write(pack.data(), pack.size()));
+    ASSERT_GT(g_RoomPackBytes, 0u);
+    const std::regex triangle(" code 2[4-7] ");
+    const struct {
+        const char *name;
+        int target_x;
+        bool drawn;
+    } cases[] = {{"target on the floor", 0, true}, {"target off the floor", 6000, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_GameState.work_areas.room_pack = pack.data();
+        fxtest::MakeEnemy(&owner_, 10, 1);
+        owner_.actor.render.model = model_;
+        PlacePlayer(-4000, -4000);
+        const int s = Start(&g_RoomBeamSparkProgram, {{0, 2, c.target_x, 0}, {1, 2, 10, 0}});
+        int drawn = 0, first_phase = -1, last_phase = -1;
+        for (int n = 0; n < 150 && Live(s); ++n) {
+            // Each frame draws what the update before it left.
+            const FieldFxTaskSlot *task = TaskOf(s, 0);
+            const int phase = task ? static_cast<const BeamView *>(task->state)->phase : -1;
+            Frame();
+            if (!std::regex_search(fxtest::DumpOrderingTable(g_ActiveDrawSlot), triangle)) {
+                EXPECT_NE(phase, 2) << "drawn through the pulse";
+                continue;
+            }
+            ++drawn;
+            if (first_phase < 0) first_phase = phase;
+            last_phase = phase;
+        }
+        if (c.drawn) {
+            EXPECT_NE(g_RoomBeamSparkAsset, nullptr);
+            EXPECT_GT(drawn, 10);
+            EXPECT_EQ(first_phase, 1) << "from the rise on";
+            EXPECT_EQ(last_phase, 3) << "through the fade";
+        } else {
+            EXPECT_EQ(drawn, 0);
+        }
+        Pm_StopAllBoth();
+        RunFrames(2);
+        roomtest::ResetTaskProgramStatics();
+    }
+}
+
+// --- the joint spray and the orbit flares ---
+
+TEST_F(TaskPrograms, TheJointSprayReleases23SeekersWithinTheSpreadOrAnyWayWithoutOne)
+{
+    // A small floor: the fast seekers leave it (and end) within a few
+    // frames, so the pool never fills.
+    floor_ = {U(-300), U(-300), U(300), U(-300), U(300), U(300), U(-300), U(300)};
+    PlacePlayer(4000, 4000);
+    const int yaw = LookYawOf(owner_);
+    const struct {
+        const char *name;
+        int spread;
+    } cases[] = {{"spread 400", 400}, {"spread 0", 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int s = Start(&g_RoomJointSprayProgram, {{0, 150, c.spread, 0}});
+        SpawnCounter spawns;
+        std::vector<int> yaws;
+        for (int n = 0; n < 150 && Live(s); ++n) {
+            Frame();
+            for (const roomtask::Particle *p : spawns.Fresh<roomtask::Particle>(TaskOf(s, 0)))
+                if (p->kind == 0) yaws.push_back(AngleBetween(p->vy, yaw));
+        }
+        EXPECT_EQ(yaws.size(), 23u) << "odd ages 1 to 45";
+        const std::set<int> distinct(yaws.begin(), yaws.end());
+        EXPECT_GT(distinct.size(), 15u);
+        if (c.spread > 0) {
+            for (int y : yaws)
+                EXPECT_TRUE(y >= -200 && y < 200) << y;
+        } else {
+            EXPECT_GT(*distinct.rbegin() - *distinct.begin(), 2048) << "any direction";
+        }
+        Pm_StopAllBoth();
+        RunFrames(2);
+    }
+}
+
+struct FlareView {
+    int16_t x, y, z, spare, phase, counter, sound, heading, scale, intensity;
+};
+
+TEST_F(TaskPrograms, TheOrbitFlaresFlyAlongTheFanAboutTheFacingAtTheEndOfTheGathering)
+{
+    g_PlayerEntity = nullptr; // nothing in their way
+    const Keep sound(fxtest::g_SoundResult);
+    fxtest::g_SoundResult = 0x433;
+    TurnJoint(owner_, 0, 200);
+    const int fan = 600, speed = 400;
+    const int s = Start(&g_RoomOrbitFlareEffects, {{0, speed, fan, 1}});
+    std::map<const void *, int> order;
+    std::map<int, FlareView> last;
+    std::map<int, int> heading;
+    int facing = 0;
+    for (int n = 1; n <= 120 && Live(s); ++n) {
+        // The owner turns while the flares gather; the fan follows the
+        // facing it has when the gathering ends.
+        if (n == 30) TurnJoint(owner_, 0, 1500), facing = 1024 - LookYawOf(owner_);
+        Frame();
+        for (const FieldFxTaskSlot &t : ContextOf(s)->slots) {
+            if (t.handler != 0) continue;
+            const int k = order.emplace(t.state, int(order.size())).first->second;
+            const FlareView now = *static_cast<const FlareView *>(t.state);
+            const auto was = last.find(k);
+            if (now.phase == 1 && was != last.end() && was->second.phase == 1 &&
+                !heading.count(k)) {
+                const int dx = now.x - was->second.x, dz = now.z - was->second.z;
+                EXPECT_NEAR(std::hypot(double(dx), double(dz)), speed, 2.0);
+                heading[k] = ratan2(dz, dx);
+            }
+            last[k] = now;
+        }
+    }
+    ASSERT_EQ(order.size(), 3u);
+    ASSERT_EQ(heading.size(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_LE(std::abs(AngleBetween(heading[k], facing + (k - 1) * fan)), 6);
+        EXPECT_EQ(last[k].sound, k == 0 ? 0x433 : -1);
+    }
+    int plays = 0;
+    for (const fxtest::SoundCall &call : fxtest::SoundCalls())
+        plays += call.id == 1381;
+    EXPECT_EQ(plays, 1);
+}
+
+// --- the scatter trail ---
+
+TEST_F(TaskPrograms, TheScatterProgramsSecondTrailLaunchesOnTheSecondHistoryRow)
+{
+    // Both trails launch from joint 5's point 250 ahead: (300, -100, -50).
+    owner_.joints[5].t[0] = 300, owner_.joints[5].t[1] = -100, owner_.joints[5].t[2] = 200;
+    PlacePlayer(-4000, 4000);
+    const int s = Start(&g_RoomScatterTrailProgram);
+    auto filled = [](const SVector *row) {
+        for (int i = 0; i < 25; ++i)
+            if (row[i].vx != 300 || row[i].vy != -100 || row[i].vz != -50) return false;
+        return true;
+    };
+    auto empty = [](const SVector *row) {
+        for (int i = 0; i < 25; ++i)
+            if (row[i].vx != 0 || row[i].vy != 0 || row[i].vz != 0) return false;
+        return true;
+    };
+    int first = -1, second = -1;
+    for (int n = 1; n <= 120 && Live(s) && second < 0; ++n) {
+        Frame();
+        if (first < 0 && !empty(g_RoomScatterTrailHistory[0])) {
+            first = n;
+            EXPECT_TRUE(filled(g_RoomScatterTrailHistory[0])) << "the launch fills its row";
+            EXPECT_TRUE(empty(g_RoomScatterTrailHistory[1]));
+        }
+        if (first > 0 && !empty(g_RoomScatterTrailHistory[1])) {
+            second = n;
+            EXPECT_TRUE(filled(g_RoomScatterTrailHistory[1])) << "the launch fills its row";
+            EXPECT_FALSE(filled(g_RoomScatterTrailHistory[0])) << "the first head moves on";
+        }
+    }
+    EXPECT_EQ(second - first, 12) << "12 frames apart";
+    EXPECT_TRUE(empty(g_RoomSeekingTrailHistory[0]) && empty(g_RoomSeekingTrailHistory[1]))
+        << "the seeking trail's rows are its own";
+}
+
+// --- the burst spark and the sound burst ---
+
+struct BurstView {
+    int16_t x, y, z, a, b, c, world, kind, age;
+};
+
+TEST_F(TaskPrograms, ABurstSparkProjectileBurstsOnceForThePlayerAndOnceForTheFloor)
+{
+    // The projectile stands at the muzzle, joint 17's point (0, 0, 50).
+    struct Case {
+        const char *name;
+        int floor_y;
+        bool player_at_muzzle, on_polygon;
+        size_t debris;
+    };
+    const Case cases[] = {
+        {"at the floor and the player", 0, true, true, 12},
+        {"at the floor", 0, false, true, 6},
+        {"at the player above the floor", 300, true, true, 6},
+        {"off the polygon above the floor", 300, false, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        g_RoomFloorY = c.floor_y;
+        const int x0 = c.on_polygon ? -5000 : 1000;
+        floor_ = {U(x0), U(-5000), U(5000), U(-5000), U(5000), U(5000), U(x0), U(5000)};
+        fxtest::MakeEnemy(&owner_, 10, 1);
+        owner_.actor.render.model = model_;
+        PlacePlayer(c.player_at_muzzle ? 0 : -3000, c.player_at_muzzle ? 50 : -3000);
+        const int s = Start(&g_RoomBurstSparkProgram, {{0, 0, 0, 0}});
+        // Until the first projectile has burst (the second fires 3 frames
+        // after it).
+        std::vector<BurstView *> records;
+        for (int n = 0; n < 80 && Live(s); ++n) {
+            Frame();
+            records = PoolOf<BurstView>(TaskOf(s, 0));
+            if (std::any_of(records.begin(), records.end(),
+                            [](const BurstView *p) { return p->kind == 2; }))
+                break;
+        }
+        size_t debris = 0, projectiles = 0;
+        for (const BurstView *p : records)
+            debris += p->kind == 3, projectiles += p->kind == 0;
+        EXPECT_EQ(debris, c.debris);
+        EXPECT_EQ(projectiles, 0u) << "it has become a blast";
+        Pm_StopAllBoth();
+        RunFrames(2);
+    }
+}
+
+TEST_F(TaskPrograms, TheSoundBurstStopsItsSoundAtFrame70OnlyWhenOneIsPlaying)
+{
+    const Keep sound(fxtest::g_SoundResult);
+    const Keep queued(g_OrvoMessageQueueCount);
+    OrvoMessage queue[ORVO_QUEUE_SLOTS];
+    std::memcpy(queue, g_OrvoMessageQueue, sizeof queue);
+    for (int handle : {0x412, -1}) {
+        SCOPED_TRACE(handle);
+        fxtest::g_SoundResult = handle;
+        fxtest::SoundCalls().clear();
+        Orvo_ResetMessageQueue();
+        fxtest::MakeEnemy(&owner_, 10, 1);
+        owner_.actor.render.model = model_;
+        PlacePlayer(-4000, -4000);
+        const int s = Start(&g_RoomSoundBurstProgram, {{0, 8, 0, 0}});
+        int played = -1, stopped = -1;
+        for (int n = 1; n <= 120 && Live(s); ++n) {
+            Frame();
+            if (played < 0 && !fxtest::SoundCalls().empty()) played = n;
+            if (stopped < 0 && g_OrvoMessageQueueCount > 0) stopped = n;
+        }
+        ASSERT_GT(played, 0);
+        EXPECT_EQ(fxtest::SoundCalls()[0].id, 1441);
+        if (handle == -1) {
+            EXPECT_EQ(g_OrvoMessageQueueCount, 0u) << "nothing to stop";
+        } else {
+            ASSERT_EQ(g_OrvoMessageQueueCount, 1u);
+            EXPECT_EQ(g_OrvoMessageQueue[0].command_id & 0xFF, 0x21u);
+            EXPECT_EQ(g_OrvoMessageQueue[0].p0, 0x412u);
+            EXPECT_EQ(stopped - played, 70);
+        }
+        Pm_StopAllBoth();
+        RunFrames(2);
+    }
+    std::memcpy(g_OrvoMessageQueue, queue, sizeof queue);
 }
 
 } // namespace
