@@ -271,7 +271,7 @@ TEST_F(HomingBomb, GoingOffCreatesTheEruptionWithThePlaceRadiusAndInterval)
     // Joint 9's hand point (-16, 0, -64), rolled along -z at 1, 0.75,
     // 0.5 and 0.25 units a frame before the speed runs out.
     EXPECT_EQ(Eruption::vars[1], -16);
-    EXPECT_EQ(Eruption::vars[2], 32) << "the bomb's height + 32";
+    EXPECT_EQ(Eruption::vars[2], 0) << "the bomb's height + 32: it rolled 32 above the floor";
     EXPECT_LE(Eruption::vars[3], -64);
     EXPECT_GE(Eruption::vars[3], -68);
     EXPECT_EQ(Eruption::vars[4], 300);
@@ -658,7 +658,7 @@ TEST_F(HomingBomb, AtAWallTheBombTurnsAsOffAMirrorAndLosesSpeedByItsFactor)
     }
 }
 
-TEST_F(HomingBomb, TheBombBouncesUntilALowLandingAndThenRollsAtItsHeightSlowingEachFrame)
+TEST_F(HomingBomb, TheBombBouncesUntilALowLandingAndThenRolls32AboveTheFloorSlowingEachFrame)
 {
     struct Case {
         const char *name;
@@ -667,8 +667,8 @@ TEST_F(HomingBomb, TheBombBouncesUntilALowLandingAndThenRollsAtItsHeightSlowingE
         int32_t roll_y; // whole units
     };
     const Case cases[] = {
-        // Nothing moves it up or down: it rolls at the height it left the hand.
-        {"launched without gravity", -20, 0, 0, 0, -20},
+        // Without gravity it leaves the hand on the floor and rolls 32 above it.
+        {"launched without gravity", -20, 0, 0, 0, -32},
         // Falling from 2000 up, the first landing is hard enough for a spark
         // and the rebound's landing is not: it rolls 32 above the floor.
         {"dropped from high", -2000, 0x20000, 1, 2, -32},
