@@ -269,6 +269,9 @@ int BombTask(int phase, void *, void *shared)
                 b->joint = int16_t((owner->frame >> 16) < 8 ? 26 : 9);
             }
             HandPosition(b, owner);
+            // Without gravity nothing brings it down: it leaves the hand
+            // already rolling on the floor.
+            if (b->phase == kFlying && b->gravity == 0) b->y = RoomLib_Shl(b->floor - 32, 16);
             return 0;
         }
         return Fly(b);
