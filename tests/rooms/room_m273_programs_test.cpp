@@ -7,6 +7,7 @@
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
+#include "game/gameplay/rng.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m273.h"
 #include "game/rooms/room_m273_programs.h"
@@ -36,8 +37,12 @@ struct M273Saved {
     uint16_t phase;
     RoomM273SweepState sweep;
     RoomM273SwayStorage sway;
+    uint8_t rng[RNG_TABLE_BYTES]; // the emitters draw random bytes
+    int32_t rng_index;
     void Take()
     {
+        std::memcpy(rng, g_ItemDropRngTable, sizeof rng);
+        rng_index = g_ItemDropRngIndex;
         std::memcpy(trig, g_RoomM273Trig, sizeof trig);
         color = g_RoomM273GrabColorIndex;
         stopped = g_RoomM273GrabEffectStopped, pulse = g_RoomM273PlayerPulseSpawned;
@@ -57,6 +62,8 @@ struct M273Saved {
         g_RoomM273HandTrailCooldown = cooldown, g_RoomM273HandTrailPhase = phase;
         g_RoomM273SweepState = sweep, g_RoomM273SweepPoint = point;
         g_RoomM273SwayStorage = sway;
+        std::memcpy(g_ItemDropRngTable, rng, sizeof rng);
+        g_ItemDropRngIndex = rng_index;
     }
 };
 
