@@ -11,6 +11,7 @@
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_lib.h"
+#include "game/rooms/room_m273_programs.h"
 #include "game/runtime/actors.h"
 #include "game/runtime/collision.h"
 
@@ -455,6 +456,9 @@ int RoomM273_OscillationNop6(void)
 
 void RoomM273_ResetModule(void)
 {
+    RoomM273_ResetGrabPrograms();
+    RoomM273_ResetHandTrail();
+    RoomM273_ResetSweepSway();
     for (int i = 0; i < ROOMM273_TRIG_ENTRIES; ++i) {
         g_RoomM273Trig[i][0] = int16_t(rsin(i));
         g_RoomM273Trig[i][1] = int16_t(rcos(i));

@@ -116,5 +116,6 @@ int RoomM273_OscillationNop6(void);
 /// random byte r: 0..6 (6 for a row without weights).
 int RoomM273_ChooseAction(int row, int32_t distance, int32_t bearing, int r);
 
-/// Fills g_RoomM273Trig (run when the room installs the oscillation class).
+/// Clears the statics of the room-273 programs and fills g_RoomM273Trig
+/// (run when the room installs the oscillation class).
 void RoomM273_ResetModule(void);

@@ -21,6 +21,7 @@
 #include "game/rooms/room_m256.h"
 #include "game/rooms/room_m272.h"
 #include "game/rooms/room_m273.h"
+#include "game/rooms/room_m273_programs.h"
 #include "game/rooms/room_m349.h"
 #include "game/rooms/room_m350.h"
 #include "game/rooms/room_m404.h"

@@ -56,6 +56,16 @@ TEST(RegistryTour, EveryRoomOfTheBossScenes428And429LoadsAndCreatesThem)
     EXPECT_EQ(facts["triples"], 11);
 }
 
+// Room 273 with its two classes and its five fight programs: the hand
+// landing, the grab, the hand trails, the sweep and the sway.
+TEST(RegistryTour, Room273LoadsAndCreatesItsClassesAndFightPrograms)
+{
+    const json facts = Tour("tour-273", "81,82,167,183-186");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 1);
+    EXPECT_EQ(facts["triples"], 7);
+}
+
 // The classes of rooms 272 (VRAM snapshot), 256 (swing) and 273 (grab and
 // oscillation).
 TEST(RegistryTour, TheSnapshotSwingGrabAndOscillationRoomsLoadAndCreateThem)
