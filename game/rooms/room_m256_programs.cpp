@@ -44,12 +44,16 @@ const uint8_t kDropColor[3] = {200, 70, 8};
 const uint8_t kBlack[3] = {0, 0, 0};
 const uint8_t kHeadColor[3] = {200, 190, 24};
 const uint8_t kTailColor[3] = {10, 128, 240};
-StockFxColorTrack s_PulseTrack = {
-    {0, 0},
-    {{0, 0, 0, 16, 0, 0}, {200, 128, 0, 16, 0, 0}, {240, 240, 0, 16, 0, 0}, {240, 240, 128, 0, 0, 0}}};
-StockFxColorTrack s_PulseParticleTrack = {
-    {0, 0},
-    {{128, 0, 0, 16, 0, 0}, {200, 128, 0, 16, 0, 0}, {240, 240, 0, 16, 0, 0}, {240, 240, 128, 0, 0, 0}}};
+StockFxColorTrack s_PulseTrack = {{0, 0},
+                                  {{0, 0, 0, 16, 0, 0},
+                                   {200, 128, 0, 16, 0, 0},
+                                   {240, 240, 0, 16, 0, 0},
+                                   {240, 240, 128, 0, 0, 0}}};
+StockFxColorTrack s_PulseParticleTrack = {{0, 0},
+                                          {{128, 0, 0, 16, 0, 0},
+                                           {200, 128, 0, 16, 0, 0},
+                                           {240, 240, 0, 16, 0, 0},
+                                           {240, 240, 128, 0, 0, 0}}};
 
 // ---- Program 131: scatter drops and swirl sparks ----
 
@@ -345,7 +349,8 @@ void DrawTrail(const TrailRecord *r)
     case kImpact: {
         roomtask::Cell(32);
         const int e = (3 * rsin(n * 64) + 0x3000) / 2;
-        stockfx::Sprite(at, &kSpriteTilt, e, e, Step() * (n / 3) + 32, Clut(16, 0), 1, 128, nullptr);
+        stockfx::Sprite(at, &kSpriteTilt, e, e, Step() * (n / 3) + 32, Clut(16, 0), 1, 128,
+                        nullptr);
         if (n <= 12) {
             const int shape = sp.shape;
             sp.shape = 5;
@@ -462,7 +467,8 @@ int RoomM256_SwirlSparkEmitter(int phase, void *state, void *)
     }
     SVector v = Along({look.vx, int16_t(yaw), 0, 0}, speed);
     roomtask::SpawnParticle(origin, v.vx, v.vy, v.vz, 0);
-    const int swirl_yaw = (*phase_of & 1) ? look.vy - (R() & 255) - 896 : look.vy + (R() & 255) + 896;
+    const int swirl_yaw =
+        (*phase_of & 1) ? look.vy - (R() & 255) - 896 : look.vy + (R() & 255) + 896;
     const int swirl_speed = (R() & 15) | 16;
     v = Along({look.vx, int16_t(swirl_yaw), 0, 0}, swirl_speed);
     if (Particle *p = roomtask::SpawnParticle(origin, v.vx, v.vy, v.vz, 1)) {
@@ -561,8 +567,7 @@ int RoomM256_ModelPulse(int phase, void *state, void *)
         sp.tpage = PageOf(3), sp.palette = 3, sp.half_cell = 0;
         const int s = rcos(k);
         DrawModel(g_RoomM256PulseModel, Placed(g_RoomM256PulseAngles, s, s, s, centre), 3,
-                  Clut(80, 0),
-                  rsin(k) / 32, nullptr);
+                  Clut(80, 0), rsin(k) / 32, nullptr);
     }
     g_RoomM256PulseAngles.vx = int16_t(g_RoomM256PulseAngles.vx + 1536);
     FieldFxSpriteParams &sp = g_FieldFxSpriteParams;
@@ -576,10 +581,10 @@ namespace
 using C = FieldFxTaskCommand;
 const C kScatterScript[] = {{FXOP_HOLD_OWNER, 0, 0}, {FXOP_SET_COUNTER, 6, 46}, {FXOP_SPAWN, 1, 0},
                             {FXOP_WAIT, 50, 0},      {FXOP_SPAWN, 0, 0},        {FXOP_END, 0, 0}};
-const C kTrailScript[] = {{FXOP_HOLD_OWNER, 0, 0}, {FXOP_SET_COUNTER, 6, 47}, {FXOP_WAIT, 33, 0},
-                          {FXOP_SPAWN, 1, 0},      {FXOP_WAIT, 16, 0},        {FXOP_SET_COUNTER, 0, 0},
-                          {FXOP_SPAWN, 0, 0},      {FXOP_WAIT, 16, 0},        {FXOP_SET_COUNTER, 0, 2},
-                          {FXOP_SPAWN, 0, 0},      {FXOP_END, 0, 0}};
+const C kTrailScript[] = {
+    {FXOP_HOLD_OWNER, 0, 0},  {FXOP_SET_COUNTER, 6, 47}, {FXOP_WAIT, 33, 0}, {FXOP_SPAWN, 1, 0},
+    {FXOP_WAIT, 16, 0},       {FXOP_SET_COUNTER, 0, 0},  {FXOP_SPAWN, 0, 0}, {FXOP_WAIT, 16, 0},
+    {FXOP_SET_COUNTER, 0, 2}, {FXOP_SPAWN, 0, 0},        {FXOP_END, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM256ScatterEffects = {

@@ -44,11 +44,9 @@ StockFxColorTrack s_FountainTrack = {
     {0, 0},
     {{0, 0, 0, 8, 0, 0}, {0, 100, 10, 8, 0, 0}, {100, 180, 50, 8, 0, 0}, {200, 240, 120, 0, 0, 0}}};
 StockFxColorTrack s_SpiralTrack = {
-    {0, 0},
-    {{190, 190, 140, 10, 0, 0}, {100, 180, 50, 12, 0, 0}, {20, 140, 10, 10, 0, 0}, {}}};
+    {0, 0}, {{190, 190, 140, 10, 0, 0}, {100, 180, 50, 12, 0, 0}, {20, 140, 10, 10, 0, 0}, {}}};
 StockFxColorTrack s_FlashBurstTrack = {
-    {0, 0},
-    {{200, 128, 160, 10, 0, 0}, {200, 128, 128, 10, 0, 0}, {128, 0, 40, 12, 0, 0}, {}}};
+    {0, 0}, {{200, 128, 160, 10, 0, 0}, {200, 128, 128, 10, 0, 0}, {128, 0, 40, 12, 0, 0}, {}}};
 StockFxColorTrack s_CrossFlashTrack = {
     {0, 0}, {{0, 40, 80, 8, 0, 0}, {200, 128, 128, 12, 0, 0}, {96, 0, 10, 12, 0, 0}, {}}};
 
@@ -85,8 +83,8 @@ int OddQuarter(int n)
 // An ember of the fountain and spiral: from p, velocity random % 32 - 16.
 void SpawnEmber(const SVector &p)
 {
-    const SVector at = stockfx::At(p.vx + (R() & 511) - 256, p.vy - (R() & 511) + 256,
-                                   p.vz + (R() & 511) - 256);
+    const SVector at =
+        stockfx::At(p.vx + (R() & 511) - 256, p.vy - (R() & 511) + 256, p.vz + (R() & 511) - 256);
     const int vx = R() % 32 - 16, vy = R() % 32 - 16, vz = R() % 32 - 16;
     SpawnParticle(at, vx, vy, vz, kEmber);
 }
@@ -143,9 +141,11 @@ void Ribbons(RibbonState *s, int short_count, int long_count)
         const SVector fork_offset = {int16_t(sign * kRibbonFork.vx), kRibbonFork.vy, kRibbonFork.vz,
                                      0};
         const int j = kJoints[side];
-        const SVector root = roomtask::JointPoint(j, kRibbonRoot.vx, kRibbonRoot.vy, kRibbonRoot.vz);
+        const SVector root =
+            roomtask::JointPoint(j, kRibbonRoot.vx, kRibbonRoot.vy, kRibbonRoot.vz);
         const SVector tip = roomtask::JointPoint(j, tip_offset.vx, tip_offset.vy, tip_offset.vz);
-        const SVector fork = roomtask::JointPoint(j, fork_offset.vx, fork_offset.vy, fork_offset.vz);
+        const SVector fork =
+            roomtask::JointPoint(j, fork_offset.vx, fork_offset.vy, fork_offset.vz);
         FieldFx_DrawHistoryTrail(&root, &tip, short_count, kRibbonColorA, kRibbonColorB, 128,
                                  s->short_trail[side], 1);
         FieldFx_DrawHistoryTrail(&fork, &tip, long_count, kRibbonColorC, kRibbonColorB, 128,
@@ -194,8 +194,8 @@ int RoomM318_RisingColumnParticleCallback(int phase, void *data, void *)
     if (p->kind == 0) {
         Cells(32, 2, 10);
         g_FieldFxSpriteParams.half_cell = 1;
-        const SVector turn = {kFlatTilt.vx, kFlatTilt.vy, int16_t(kFlatTilt.vz + stockfx::Age() * 32),
-                              kFlatTilt.pad};
+        const SVector turn = {kFlatTilt.vx, kFlatTilt.vy,
+                              int16_t(kFlatTilt.vz + stockfx::Age() * 32), kFlatTilt.pad};
         const int s = rsin(n * 64) * 5 / 2;
         stockfx::Sample(s_ColumnTrack, n, c);
         stockfx::Sprite(g_RoomM318RisingColumnAnchor, &turn, s, s, 68, Clut(0, 4), 1,
@@ -219,17 +219,17 @@ int RoomM318_RisingColumn(int phase, void *state, void *shared)
         return stockfx::Pool(32, sizeof(Particle), RoomM318_RisingColumnParticleCallback);
     }
     if (phase == FIELDFX_UPDATE) {
-        const RoomM318ColumnParams &p =
-            shared ? *static_cast<const RoomM318ColumnParams *>(shared) : g_RoomM318RisingColumnParams;
+        const RoomM318ColumnParams &p = shared ? *static_cast<const RoomM318ColumnParams *>(shared)
+                                               : g_RoomM318RisingColumnParams;
         const int f = ++s->frames;
         s->at.set(OwnerRoot());
         const int d = div0(p.height * f, p.frames);
-        s->at.y = int16_t(p.upward ? g_RoomFloorY - p.lift - d
-                                   : g_RoomFloorY - p.lift + d - p.height);
+        s->at.y =
+            int16_t(p.upward ? g_RoomFloorY - p.lift - d : g_RoomFloorY - p.lift + d - p.height);
         if (f <= p.frames) {
             if (f % 4 == 0) SpawnParticle(SVector{}, 0, 0, 0, 0);
-            const SVector at = stockfx::At(s->at.x + (R() & 255) - 128, s->at.y,
-                                           s->at.z + (R() & 255) - 128);
+            const SVector at =
+                stockfx::At(s->at.x + (R() & 255) - 128, s->at.y, s->at.z + (R() & 255) - 128);
             const int vx = R() % 32 - 16, vz = R() % 32 - 16;
             SpawnParticle(at, vx, 0, vz, 1);
         }
@@ -274,7 +274,8 @@ int RoomM318_EmberFountainParticleCallback(int phase, void *data, void *)
                         kFountainParticleColor);
         return 0;
     }
-    const SVector tip = Plus(p->at(), Along(stockfx::At(p->vx, p->vy, p->vz), p->word * rcos(c) / 4096));
+    const SVector tip =
+        Plus(p->at(), Along(stockfx::At(p->vx, p->vy, p->vz), p->word * rcos(c) / 4096));
     const SVector turn = stockfx::Screen(32 * n);
     stockfx::Sample(s_FountainTrack, n, col);
     const int s = 3 * rsin(c) / 2;
@@ -311,9 +312,10 @@ int RoomM318_EmberFountain(int phase, void *state, void *)
         stockfx::Depth(40);
         const int d = OddQuarter(s->brightness);
         const SVector at = s->at.at();
-        FieldFx_DrawStarFan(&at, 1000, 1000, 16, nullptr, 4096, 4096, kEmberRingColor, kBlack, d, 1);
-        FieldFx_DrawRingBand(&at, 1400, 1800, 24, nullptr, s->ring, s->ring, kBlack, kEmberRingColor,
-                             d / 2, 1);
+        FieldFx_DrawStarFan(&at, 1000, 1000, 16, nullptr, 4096, 4096, kEmberRingColor, kBlack, d,
+                            1);
+        FieldFx_DrawRingBand(&at, 1400, 1800, 24, nullptr, s->ring, s->ring, kBlack,
+                             kEmberRingColor, d / 2, 1);
     }
     stockfx::Shape(0, 4);
     return 0;
@@ -448,7 +450,8 @@ int RoomM318_FlashBurstParticleCallback(int phase, void *data, void *)
         if (p->kind == 1) {
             roomtask::MoveDampBounce(p, 31, 32, 1);
         } else {
-            p->x = int16_t(p->x + p->vx), p->y = int16_t(p->y + p->vy), p->z = int16_t(p->z + p->vz);
+            p->x = int16_t(p->x + p->vx), p->y = int16_t(p->y + p->vy),
+            p->z = int16_t(p->z + p->vz);
             p->vx = int16_t(p->vx * 127 / 128), p->vy = int16_t(p->vy * 127 / 128);
             p->vz = int16_t(p->vz * 127 / 128);
         }
@@ -626,8 +629,8 @@ int RoomM318_TwinRibbon(int phase, void *state, void *shared)
         const int stop = shared ? *static_cast<const int32_t *>(shared) : g_RoomM318ScriptArg2;
         if (stop) return 2;
         const int joint = s->joints[(c & 1) ? 0 : 1];
-        SpawnParticle(roomtask::JointPoint(joint, kRibbonShed.vx, kRibbonShed.vy, kRibbonShed.vz), 0,
-                      0, 0, 0);
+        SpawnParticle(roomtask::JointPoint(joint, kRibbonShed.vx, kRibbonShed.vy, kRibbonShed.vz),
+                      0, 0, 0, 0);
         return 0;
     }
     stockfx::RestoreView();
@@ -647,8 +650,12 @@ using C = FieldFxTaskCommand;
 const C kColumnScript[] = {{FXOP_SET_COUNTER, 6, 87}, {FXOP_WAIT, 8, 0}, {FXOP_SPAWN, 0, 0}, {}};
 const C kFountainScript[] = {{FXOP_SET_COUNTER, 6, 88}, {FXOP_SPAWN, 0, 0}, {FXOP_WAIT, 141, 0},
                              {FXOP_HOLD_OWNER, 0, 0},   {FXOP_SPAWN, 1, 0}, {}};
-const C kFlashScript[] = {{FXOP_SET_COUNTER, 6, 89}, {FXOP_SET_COUNTER, 1, 0}, {FXOP_SPAWN, 2, 0},
-                          {FXOP_WAIT, 0, 1},         {FXOP_SPAWN, 0, 0},       {FXOP_SPAWN, 1, 0},
+const C kFlashScript[] = {{FXOP_SET_COUNTER, 6, 89},
+                          {FXOP_SET_COUNTER, 1, 0},
+                          {FXOP_SPAWN, 2, 0},
+                          {FXOP_WAIT, 0, 1},
+                          {FXOP_SPAWN, 0, 0},
+                          {FXOP_SPAWN, 1, 0},
                           {}};
 const C kRibbonScript[] = {{FXOP_SET_COUNTER, 6, 90}, {FXOP_SPAWN, 0, 0}, {}};
 } // namespace
@@ -656,7 +663,9 @@ const C kRibbonScript[] = {{FXOP_SET_COUNTER, 6, 90}, {FXOP_SPAWN, 0, 0}, {}};
 const FieldFxTaskProgram g_RoomM318RisingColumnEffects = {
     {RoomM318_RisingColumn}, {12}, RoomM318_SetRisingColumnParams, kColumnScript};
 const FieldFxTaskProgram g_RoomM318EmberFountainEffects = {
-    {RoomM318_EmberFountain, RoomM318_EmberSpiral}, {16, 16}, RoomM318_GetActorParams,
+    {RoomM318_EmberFountain, RoomM318_EmberSpiral},
+    {16, 16},
+    RoomM318_GetActorParams,
     kFountainScript};
 const FieldFxTaskProgram g_RoomM318FlashEffects = {
     {RoomM318_FlashBurst, RoomM318_CrossFlash, RoomM318_PlayerGate},

@@ -33,7 +33,8 @@ int ClutPlus(int x, int entry, int k);
 /// A ray of `length` at `at` with three random angles.
 inline roomtask::Particle *SpawnRay(const SVector &at, int length, int spin = 0)
 {
-    roomtask::Particle *p = roomtask::SpawnParticle(at, Lumo_Rand(), Lumo_Rand(), Lumo_Rand(), kRay);
+    roomtask::Particle *p =
+        roomtask::SpawnParticle(at, Lumo_Rand(), Lumo_Rand(), Lumo_Rand(), kRay);
     if (p) p->word = int16_t(length), p->accel = int16_t(spin);
     return p;
 }

@@ -1,7 +1,6 @@
 // Room 318's statics, hooks and actor lookup, and its fan sweep, shake
 // sweep, shake burst and ember burst programs.
 #include "game/effects/fx_geometry.h"
-#include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
@@ -12,6 +11,7 @@
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_m318.h"
 #include "game/rooms/room_m318_fx.h"
+#include "game/rooms/room_scene_fx.h"
 #include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/libgpu.h"
@@ -47,7 +47,8 @@ const uint8_t kEmberRingColor[3] = {110, 200, 0};
 SVector ActorRoot(const FieldActor *actor)
 {
     int16_t p[3] = {};
-    if (actor) FieldFx_GetActorPosition(actor, 0, p);
+    // An actor without joint matrices (not yet drawn) reads its position.
+    if (actor) scenefx::RootPoint(actor, p);
     return {p[0], p[1], p[2], 0};
 }
 
@@ -88,10 +89,10 @@ StockFxColorTrack s_SpiralSparkTrack = {{0, 0},
                                          {100, 190, 0, 8, 0, 0},
                                          {0, 160, 80, 8, 0, 0},
                                          {}}};
-StockFxColorTrack s_StarFlareTrackA = {
-    {0, 0}, {{200, 200, 200, 4, 0, 0}, {0, 250, 150, 4, 0, 0}, {}}};
-StockFxColorTrack s_StarFlareTrackB = {
-    {0, 0}, {{200, 200, 200, 4, 0, 0}, {200, 200, 0, 4, 0, 0}, {}}};
+StockFxColorTrack s_StarFlareTrackA = {{0, 0},
+                                       {{200, 200, 200, 4, 0, 0}, {0, 250, 150, 4, 0, 0}, {}}};
+StockFxColorTrack s_StarFlareTrackB = {{0, 0},
+                                       {{200, 200, 200, 4, 0, 0}, {200, 200, 0, 4, 0, 0}, {}}};
 StockFxColorTrack s_ShakeBurstTrack = {
     {0, 0}, {{0, 0, 0, 6, 0, 0}, {100, 100, 100, 10, 0, 0}, {60, 0, 100, 16, 0, 0}, {}}};
 StockFxColorTrack s_EmberBurstTrack = {
@@ -397,8 +398,8 @@ int RoomM318_ShakeSweepParticleCallback(int phase, void *data, void *)
         return age >= 4;
     }
     if (phase != FIELDFX_DRAW) return 0;
-    Matrix m = Placed(stockfx::At(0, f->spin, 0), 1024, f->scale / 4, 1024,
-                      stockfx::At(f->x, f->y, f->z));
+    Matrix m =
+        Placed(stockfx::At(0, f->spin, 0), 1024, f->scale / 4, 1024, stockfx::At(f->x, f->y, f->z));
     FieldFxSpriteParams &sp = g_FieldFxSpriteParams;
     sp.tpage = PageOf(11), sp.palette = 3, sp.half_cell = 1;
     const uint8_t tint[3] = {uint8_t((f->level / 3) & 255), 0, uint8_t(f->level / 2)};
@@ -600,9 +601,9 @@ int RoomM318_EmberBurst(int phase, void *state, void *shared)
         } else if (s->phase == 1) {
             if (f <= 24) SpawnRay(Offset(s->at, 63), (R() & 511) | 512);
             if (f & 1) {
-                const SVector at = stockfx::At(s->at.x + (R() & 255) - 128,
-                                               s->at.y - (R() & 511) + 256,
-                                               s->at.z + (R() & 255) - 128);
+                const SVector at =
+                    stockfx::At(s->at.x + (R() & 255) - 128, s->at.y - (R() & 511) + 256,
+                                s->at.z + (R() & 255) - 128);
                 const int vx = R() % 32 - 16, vy = R() % 8 - 4, vz = R() % 32 - 16;
                 roomtask::SpawnParticle(at, vx, vy, vz, kEmber);
             } else {
@@ -638,12 +639,12 @@ const C kFanSweepScript[] = {
 const C kShakeSweepScript[] = {{FXOP_HOLD_OWNER, 0, 0}, {FXOP_SET_COUNTER, 6, 84},
                                {FXOP_SPAWN, 0, 0},      {FXOP_WAIT, 4, 0},
                                {FXOP_SPAWN, 1, 0},      {}};
-const C kShakeBurstScript[] = {{FXOP_HOLD_OWNER, 0, 0}, {FXOP_SET_COUNTER, 6, 85},
-                               {FXOP_SPAWN, 0, 0},      {FXOP_WAIT, 5, 0},
-                               {FXOP_SPAWN, 0, 0},      {FXOP_WAIT, 5, 0},
-                               {FXOP_SPAWN, 0, 0},      {FXOP_SPAWN, 1, 0},
-                               {}};
-const C kEmberBurstScript[] = {{FXOP_SET_COUNTER, 6, 86}, {FXOP_WAIT, 8, 0}, {FXOP_SPAWN, 0, 0}, {}};
+const C kShakeBurstScript[] = {
+    {FXOP_HOLD_OWNER, 0, 0}, {FXOP_SET_COUNTER, 6, 85}, {FXOP_SPAWN, 0, 0},
+    {FXOP_WAIT, 5, 0},       {FXOP_SPAWN, 0, 0},        {FXOP_WAIT, 5, 0},
+    {FXOP_SPAWN, 0, 0},      {FXOP_SPAWN, 1, 0},        {}};
+const C kEmberBurstScript[] = {
+    {FXOP_SET_COUNTER, 6, 86}, {FXOP_WAIT, 8, 0}, {FXOP_SPAWN, 0, 0}, {}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM318FanSweepEffects = {

@@ -54,11 +54,16 @@ TEST_F(FightPrograms, EachRunsToItsEndWithinTheArenaAndPacketBuffer)
         const FieldFxTaskProgram *program;
         int tasks, frames; // most tasks live; frames until the instance ends
     } cases[] = {
-        {131, &g_RoomM256ScatterEffects, 2, 130}, {132, &g_RoomM256TrailEffects, 2, 200},
-        {168, &g_RoomM318FanSweepEffects, 2, 80}, {169, &g_RoomM318ShakeSweepEffects, 2, 80},
-        {170, &g_RoomM318ShakeBurstEffects, 3, 70}, {171, &g_RoomM318EmberBurstEffects, 1, 90},
-        {172, &g_RoomM318RisingColumnEffects, 1, 90}, {173, &g_RoomM318EmberFountainEffects, 1, 200},
-        {174, &g_RoomM318FlashEffects, 2, 60},    {175, &g_RoomM318TwinRibbonEffects, 1, 45},
+        {131, &g_RoomM256ScatterEffects, 2, 130},
+        {132, &g_RoomM256TrailEffects, 2, 200},
+        {168, &g_RoomM318FanSweepEffects, 2, 80},
+        {169, &g_RoomM318ShakeSweepEffects, 2, 80},
+        {170, &g_RoomM318ShakeBurstEffects, 3, 70},
+        {171, &g_RoomM318EmberBurstEffects, 1, 90},
+        {172, &g_RoomM318RisingColumnEffects, 1, 90},
+        {173, &g_RoomM318EmberFountainEffects, 1, 200},
+        {174, &g_RoomM318FlashEffects, 2, 60},
+        {175, &g_RoomM318TwinRibbonEffects, 1, 45},
     };
     for (const auto &c : cases) {
         const int32_t at[3] = {0, -300, 0};
@@ -81,8 +86,10 @@ TEST_F(FightPrograms, EachRunsToItsEndWithinTheArenaAndPacketBuffer)
             RunFrames(1);
             ASSERT_LE(g_DrawPacketOffset, uint32_t(FIELDFX_PACKET_BYTES)) << c.type;
             drawn = std::max<int>(drawn, int(g_DrawPacketOffset));
-            if (p->state == PM_FREE || p->state == PM_STOP_REQUESTED) ended = f;
-            else most = std::max<int>(most, FieldFx_TaskContextOf(p)->live);
+            if (p->state == PM_FREE || p->state == PM_STOP_REQUESTED)
+                ended = f;
+            else
+                most = std::max<int>(most, FieldFx_TaskContextOf(p)->live);
         }
         EXPECT_EQ(most, c.tasks) << "type " << c.type;
         EXPECT_GT(drawn, 0) << "type " << c.type;

@@ -216,6 +216,12 @@ TEST_F(RoomM318, ActorLookupSkipsThePlayerTheDeadAndTheRecordless)
     const int16_t *anchor = reinterpret_cast<const int16_t *>(state_);
     EXPECT_EQ(anchor[0], 11);
     EXPECT_EQ(anchor[2], 33);
+    // An actor not drawn yet has no joint matrices: its position serves.
+    match.actor.render.bones = nullptr;
+    match.actor.position = {44 << 16, 0, -55 << 16, 0};
+    Init(RoomM318_SpiralDrop, shared);
+    EXPECT_EQ(anchor[0], 44);
+    EXPECT_EQ(anchor[2], -55);
 
     // No match: the message, and the effect sits at the owner's joint 0.
     enemy_.joints[0].t[0] = 700, enemy_.joints[0].t[2] = -80;
