@@ -36,6 +36,15 @@ TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
     EXPECT_EQ(facts["triples"], 290);
 }
 
+// The fight programs of rooms 256 (scatter, trails) and 318 (its eight).
+TEST(RegistryTour, TheFightProgramsOfRooms256And318LoadAndAreCreated)
+{
+    const json facts = Tour("tour-fights", "131,132,168-175");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 2);
+    EXPECT_EQ(facts["triples"], 10);
+}
+
 // The rooms of the slot-script classes: glow orb, drop field,
 // three-particle, twelve elements, motion, effect sequence, paired glow,
 // orbit set, ground eruption and falling burst.

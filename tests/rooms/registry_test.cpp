@@ -100,10 +100,10 @@ TEST(RoomRegistry, EdgeRows)
 
 TEST(RoomRegistry, UnwrittenTablesResolveToNull)
 {
-    // Room 318's fan sweep is not written: its room is refused like an
-    // unknown entry.
-    EXPECT_EQ(SceneRoom_FindRuleTable(318, 168, 0x801994EC), RoomM318FanSweepEffects);
-    EXPECT_EQ(SceneRoom_ResolveScriptDescriptor(318, 168, 0x801994EC), nullptr);
+    // Room 5's program is not written: its room is refused like an unknown
+    // entry.
+    EXPECT_EQ(SceneRoom_FindRuleTable(5, 117, 0x80190B44), RoomM005Effects);
+    EXPECT_EQ(SceneRoom_ResolveScriptDescriptor(5, 117, 0x80190B44), nullptr);
 }
 
 class RoomInstall : public ::testing::Test

@@ -8,6 +8,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/render/actor_shadow.h"
+#include "game/runtime/collision.h"
 #include "game/runtime/pm_runner.h"
 
 #include <cstring>
@@ -33,6 +34,10 @@ class TaskBench : public EffectsTest
     }
     void TearDown() override
     {
+        if (floor_set_) {
+            g_FloorPolygonVertices = saved_vertices_;
+            g_FloorPolygonVertexCount = saved_count_;
+        }
         g_FieldFxActiveTaskSlot = nullptr;
         g_FieldFxCurrentAge = 0;
         g_RoomFloorY = saved_floor_;
@@ -83,14 +88,31 @@ class TaskBench : public EffectsTest
         a.actor.render.matrix.t[2] = z;
     }
     uint32_t PlayerFlags() const { return player_.player.status; }
+    // The room's floor polygon: x and z within -1000..1000 (put back by
+    // TearDown).
+    void SquareFloor()
+    {
+        static constexpr int32_t kFloor[8] = {-1000 << 16, -1000 << 16, 1000 << 16,  -1000 << 16,
+                                              1000 << 16,  1000 << 16,  -1000 << 16, 1000 << 16};
+        if (!floor_set_) {
+            saved_vertices_ = g_FloorPolygonVertices;
+            saved_count_ = g_FloorPolygonVertexCount;
+            floor_set_ = true;
+        }
+        g_FloorPolygonVertices = kFloor;
+        g_FloorPolygonVertexCount = 4;
+    }
 
     FakeActor player_, enemy_;
     PmInstance instance_{};
     FieldFxTaskContext context_{};
     FieldFxTaskSlot slot_{};
-    alignas(8) uint8_t state_[32]{};
+    alignas(8) uint8_t state_[400]{};
     alignas(8) uint8_t arena_[4096]{};
     int32_t saved_floor_ = 0;
+    const int32_t *saved_vertices_ = nullptr;
+    int32_t saved_count_ = 0;
+    bool floor_set_ = false;
 };
 
 } // namespace fxtest
