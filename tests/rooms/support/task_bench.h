@@ -88,7 +88,7 @@ class TaskBench : public EffectsTest
     PmInstance instance_{};
     FieldFxTaskContext context_{};
     FieldFxTaskSlot slot_{};
-    alignas(8) uint8_t state_[32]{};
+    alignas(8) uint8_t state_[64]{};
     alignas(8) uint8_t arena_[4096]{};
     int32_t saved_floor_ = 0;
 };
