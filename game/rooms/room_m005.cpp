@@ -1,7 +1,6 @@
 // Room 5's orbiters, cross flare and joint beacon.
 #include "game/rooms/room_m005.h"
 
-#include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
@@ -34,9 +33,11 @@ const uint8_t kBlack[3] = {0, 0, 0};
 const uint8_t kBeaconTint[3] = {128, 128, 128};
 StockFxColorTrack s_OrbiterTrack = {
     {0, 0}, {{32, 200, 32, 32, 0, 0}, {32, 128, 200, 32, 0, 0}, {32, 200, 32, 0, 0, 0}}};
-StockFxColorTrack s_CrossFlareTrack = {
-    {0, 0}, {{0, 0, 0, 8, 0, 0}, {0, 255, 64, 16, 0, 0}, {128, 128, 255, 8, 0, 0},
-             {255, 255, 255, 0, 0, 0}}};
+StockFxColorTrack s_CrossFlareTrack = {{0, 0},
+                                       {{0, 0, 0, 8, 0, 0},
+                                        {0, 255, 64, 16, 0, 0},
+                                        {128, 128, 255, 8, 0, 0},
+                                        {255, 255, 255, 0, 0, 0}}};
 enum : uint32_t { kHoldBits = 0x3F000000, kBeaconHit = 0x91000000 };
 enum { kBeamKey = 0xC5462704, kFlashKey = 0xC5862704 };
 enum { kOrbit = 0, kGather = 1 };
@@ -129,9 +130,8 @@ int RoomM005_Orbiter(int phase, void *state, void *)
         return stockfx::Pool(24, sizeof(Orbiter), RoomM005_FxOrbiter);
     }
     if (phase == FIELDFX_DRAW) {
-        int16_t centre[3] = {};
-        if (Owner()) FieldFx_GetActorPosition(Owner(), 0, centre);
-        Store(g_RoomM005ScriptAnchorView, stockfx::At(centre[0], centre[1], centre[2]));
+        // The first joint (the position of an owner without joints).
+        Store(g_RoomM005ScriptAnchorView, Joint(Owner(), 0));
         Store(g_RoomM005ScriptFadeView, roomtask::JointPoint(20, 0, 0, -60));
         SetUp(S16, 8);
         return 0;
@@ -290,8 +290,8 @@ int RoomM005_JointBeacon(int phase, void *state, void *)
 namespace
 {
 using C = FieldFxTaskCommand;
-const C kScript[] = {{5, 0, 0}, {1, 6, 32}, {1, 0, 0}, {2, 0, 0}, {4, 0, 1},
-                     {4, 11, 0}, {2, 1, 0}, {4, 35, 0}, {2, 2, 0}, {0, 0, 0}};
+const C kScript[] = {{5, 0, 0},  {1, 6, 32}, {1, 0, 0},  {2, 0, 0}, {4, 0, 1},
+                     {4, 11, 0}, {2, 1, 0},  {4, 35, 0}, {2, 2, 0}, {0, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM005Effects = {

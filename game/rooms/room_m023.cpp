@@ -1,7 +1,6 @@
 // Room 23's scatter emitters, joint glows and joint beacons.
 #include "game/rooms/room_m023.h"
 
-#include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
@@ -28,9 +27,12 @@ const uint8_t kBlack[3] = {0, 0, 0};
 const uint8_t kGrey[3] = {128, 128, 128};
 const uint8_t kRingBandColor[3] = {100, 200, 10};
 const uint8_t kStarFanColor[3] = {100, 200, 100};
-StockFxColorTrack s_BeaconTrack = {
-    {0, 0}, {{96, 255, 96, 8, 0, 0}, {255, 255, 255, 8, 0, 0}, {128, 255, 128, 8, 0, 0},
-             {0, 128, 0, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+StockFxColorTrack s_BeaconTrack = {{0, 0},
+                                   {{96, 255, 96, 8, 0, 0},
+                                    {255, 255, 255, 8, 0, 0},
+                                    {128, 255, 128, 8, 0, 0},
+                                    {0, 128, 0, 8, 0, 0},
+                                    {0, 0, 0, 0, 0, 0}}};
 enum : uint32_t { kHoldBits = 0x3F000000, kBeaconHit = 0x91000000 };
 enum { kBeamKey = 0xC5463704, kStreak = 0, kGlow = 1 };
 
@@ -140,9 +142,8 @@ int RoomM023_ScatterEmitter(int phase, void *state, void *)
         p->c = 0;
     } else {
         p->mode = kGlow;
-        int16_t at[3] = {};
-        if (Owner()) FieldFx_GetActorPosition(Owner(), 0, at);
-        p->a = at[0], p->b = at[1], p->c = at[2];
+        const SVector at = Joint(Owner(), 0);
+        p->a = at.vx, p->b = at.vy, p->c = at.vz;
     }
     p->vx = int16_t(R() % 70 - 35);
     p->vy = int16_t(R() % 70 - 35);
@@ -263,8 +264,8 @@ int RoomM023_JointBeacon(int phase, void *state, void *)
         FieldFx_DrawStarFan(&o, 400, 400, 12, nullptr, s, s, rgb, kBlack, 64, 1);
         FieldFx_DrawStarFan(&o, 190, 190, 8, nullptr, s, s, rgb, kBlack, 128, 1);
         const SVector down = stockfx::World(1024, 0, 96 * age);
-        stockfx::Sprite(stockfx::At(o.vx, g_RoomFloorY, o.vz), &down, s, s, 128, Clut(48, 0), 1,
-                        64, rgb);
+        stockfx::Sprite(stockfx::At(o.vx, g_RoomFloorY, o.vz), &down, s, s, 128, Clut(48, 0), 1, 64,
+                        rgb);
     }
     stockfx::RestoreView();
     const SVector spin = stockfx::At(0, 0, 128 * age);
@@ -284,10 +285,9 @@ int RoomM023_JointBeacon(int phase, void *state, void *)
 namespace
 {
 using C = FieldFxTaskCommand;
-const C kScript[] = {{5, 0, 0}, {1, 6, 33}, {1, 1, 4}, {1, 0, 0}, {2, 0, 0}, {1, 0, 1},
-                     {2, 0, 0}, {4, 12, 0}, {1, 1, 2}, {1, 0, 0}, {2, 1, 0}, {1, 0, 1},
-                     {2, 1, 0}, {4, 38, 0}, {1, 1, 1}, {1, 0, 0}, {2, 2, 0}, {1, 0, 1},
-                     {2, 2, 0}, {1, 1, 0}, {0, 0, 0}};
+const C kScript[] = {{5, 0, 0},  {1, 6, 33}, {1, 1, 4}, {1, 0, 0}, {2, 0, 0}, {1, 0, 1}, {2, 0, 0},
+                     {4, 12, 0}, {1, 1, 2},  {1, 0, 0}, {2, 1, 0}, {1, 0, 1}, {2, 1, 0}, {4, 38, 0},
+                     {1, 1, 1},  {1, 0, 0},  {2, 2, 0}, {1, 0, 1}, {2, 2, 0}, {1, 1, 0}, {0, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM023Effects = {

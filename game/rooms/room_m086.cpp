@@ -55,8 +55,7 @@ void MoveBounce(int16_t *p, int16_t *v, int g)
 // A model drawn opaque with its own colours.
 void Solid(FieldFxModel *model, const Matrix &m, int clut)
 {
-    jointbeacon::Pass(model, m, jointbeacon::ModelPage(3, 0), clut, 0,
-                      {Colours::Keep, 0, 0, 0, 0});
+    jointbeacon::Pass(model, m, jointbeacon::ModelPage(3, 0), clut, 0, {Colours::Keep, 0, 0, 0, 0});
 }
 
 void Shadow(int x, int z, int size, int cell, int clut_x)
@@ -82,8 +81,7 @@ struct Glint {
 Particle *Take(const int16_t *at, int kind, int a, int b, int c)
 {
     auto *q = static_cast<Particle *>(stockfx::Acquire());
-    if (q)
-        *q = {{at[0], at[1], at[2]}, {int16_t(a), int16_t(b), int16_t(c)}, 0, int16_t(kind)};
+    if (q) *q = {{at[0], at[1], at[2]}, {int16_t(a), int16_t(b), int16_t(c)}, 0, int16_t(kind)};
     return q;
 }
 
@@ -91,11 +89,12 @@ Glint *TakeGlint(const int16_t *at, int kind, int angle, int speed, int vy)
 {
     auto *g = static_cast<Glint *>(stockfx::Acquire());
     if (g)
-        *g = {{at[0], at[1], at[2]},
-              0,
-              {int16_t(speed * rcos(angle) / 4096), int16_t(vy), int16_t(speed * rsin(angle) / 4096)},
-              0,
-              int16_t(kind)};
+        *g = {
+            {at[0], at[1], at[2]},
+            0,
+            {int16_t(speed * rcos(angle) / 4096), int16_t(vy), int16_t(speed * rsin(angle) / 4096)},
+            0,
+            int16_t(kind)};
     return g;
 }
 
@@ -222,8 +221,8 @@ int RoomM086_SeekerController(int phase, void *state, void *)
             }
             // The fan runs from yaw - n·d/2 in steps of d.
             for (int k = 0; k < cfg.count; ++k)
-                Take(s->p, kSeeker, s->pitch - 200, s->yaw - cfg.count * cfg.step / 2 + k * cfg.step,
-                     s->roll);
+                Take(s->p, kSeeker, s->pitch - 200,
+                     s->yaw - cfg.count * cfg.step / 2 + k * cfg.step, s->roll);
             s->mode = kFlash, s->counter = 0;
         }
         return 0;
@@ -306,7 +305,8 @@ int RoomM086_BounceGlint(int phase, void *state, void *)
         const int b = R();
         for (int angle : {b, b + 2730}) {
             const int speed = (R() & 31) + 24, vy = -(R() & 31) - 24;
-            if (Glint *g = TakeGlint(at, kBouncing, angle, speed, vy)) g->variant = int16_t(R() & 1);
+            if (Glint *g = TakeGlint(at, kBouncing, angle, speed, vy))
+                g->variant = int16_t(R() & 1);
         }
     }
     if (age >= 2 && age <= 22) {

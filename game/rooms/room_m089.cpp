@@ -17,9 +17,12 @@ using stockfx::Step;
 
 RoomM089Anchor g_RoomM089Anchor;
 FieldFxModel *g_RoomM089CoreModel, *g_RoomM089PulseModel;
-StockFxColorTrack g_RoomM089PulseColorTrack = {
-    {0, 0}, {{160, 120, 255, 8, 0, 0}, {255, 255, 255, 16, 0, 0}, {220, 160, 10, 16, 0, 0},
-             {128, 40, 0, 8, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+StockFxColorTrack g_RoomM089PulseColorTrack = {{0, 0},
+                                               {{160, 120, 255, 8, 0, 0},
+                                                {255, 255, 255, 16, 0, 0},
+                                                {220, 160, 10, 16, 0, 0},
+                                                {128, 40, 0, 8, 0, 0},
+                                                {0, 0, 0, 0, 0, 0}}};
 
 namespace
 {
@@ -181,8 +184,8 @@ int RoomM089_SpinModel(int phase, void *state, void *)
     const SVector low = stockfx::At(anchor.vx, anchor.vy + 8 * age - 256, anchor.vz);
     scenefx::Model(g_RoomM089CoreModel, scenefx::kPage8, clut, 0, -64 * age, 0, 2 * a / 3,
                    2 * a / 3, 2 * a / 3, high, b);
-    scenefx::Model(g_RoomM089CoreModel, scenefx::kPage8, clut, 0, -64 * age, 0, a / 3, a / 3,
-                   a / 3, low, b);
+    scenefx::Model(g_RoomM089CoreModel, scenefx::kPage8, clut, 0, -64 * age, 0, a / 3, a / 3, a / 3,
+                   low, b);
     return 0;
 }
 
@@ -257,8 +260,8 @@ int RoomM089_ModelPulse(int phase, void *state, void *)
         FieldFxModel *m = g_RoomM089PulseModel;
         scenefx::Model(m, scenefx::kPage8, clut, 0, -32 * age, 0, w, si + 1024, w, p, n);
         scenefx::Model(m, scenefx::kPage8, clut, 0, 32 * age, 0, v, 2048 - si / 4, v, p, n);
-        scenefx::Model(m, scenefx::kPage8, clut, 0, 16 * age, 0, w, (6144 - 3 * (si / 4)) / 2, w,
-                       p, n);
+        scenefx::Model(m, scenefx::kPage8, clut, 0, 16 * age, 0, w, (6144 - 3 * (si / 4)) / 2, w, p,
+                       n);
     }
     if (age <= 24) {
         const int t = 1024 * age / 24, s = 3 * rsin(t) / 2;
@@ -278,8 +281,7 @@ int RoomM089_ModelPulse(int phase, void *state, void *)
 namespace
 {
 using C = FieldFxTaskCommand;
-const C kScript[] = {{5, 0, 0}, {1, 6, 34}, {2, 1, 0}, {2, 0, 0},
-                     {4, 29, 0}, {2, 2, 0}, {0, 0, 0}};
+const C kScript[] = {{5, 0, 0}, {1, 6, 34}, {2, 1, 0}, {2, 0, 0}, {4, 29, 0}, {2, 2, 0}, {0, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM089Program = {

@@ -29,22 +29,29 @@ int16_t g_RoomM123SwirlBrightness;
 int16_t g_RoomM123SwirlSpeed;
 FieldFxColorTrack *g_RoomM123SelectedColorTrack;
 
-StockFxColorTrack g_RoomM123GlowColorTrack = {
-    {0, 0}, {{128, 0, 0, 16, 0, 0}, {200, 128, 0, 16, 0, 0}, {240, 240, 0, 16, 0, 0},
-             {240, 240, 128, 0, 0, 0}}};
-StockFxColorTrack g_RoomM123GlowBurstColorTrack = {
-    {0, 0}, {{0, 0, 0, 16, 0, 0}, {200, 128, 0, 16, 0, 0}, {240, 240, 0, 16, 0, 0},
-             {240, 240, 128, 0, 0, 0}}};
-StockFxColorTrack g_RoomM123BeaconColorTrack = {
-    {0, 0}, {{255, 250, 200, 8, 0, 0}, {240, 240, 0, 8, 0, 0}, {0, 200, 250, 16, 0, 0},
-             {0, 128, 200, 16, 0, 0}, {0, 0, 0, 0, 0, 0}}};
+StockFxColorTrack g_RoomM123GlowColorTrack = {{0, 0},
+                                              {{128, 0, 0, 16, 0, 0},
+                                               {200, 128, 0, 16, 0, 0},
+                                               {240, 240, 0, 16, 0, 0},
+                                               {240, 240, 128, 0, 0, 0}}};
+StockFxColorTrack g_RoomM123GlowBurstColorTrack = {{0, 0},
+                                                   {{0, 0, 0, 16, 0, 0},
+                                                    {200, 128, 0, 16, 0, 0},
+                                                    {240, 240, 0, 16, 0, 0},
+                                                    {240, 240, 128, 0, 0, 0}}};
+StockFxColorTrack g_RoomM123BeaconColorTrack = {{0, 0},
+                                                {{255, 250, 200, 8, 0, 0},
+                                                 {240, 240, 0, 8, 0, 0},
+                                                 {0, 200, 250, 16, 0, 0},
+                                                 {0, 128, 200, 16, 0, 0},
+                                                 {0, 0, 0, 0, 0, 0}}};
 StockFxColorTrack g_RoomM123PulseColorTrack0 = {
     {0, 0}, {{190, 110, 30, 12, 0, 0}, {70, 0, 128, 12, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 StockFxColorTrack g_RoomM123PulseColorTrack1 = {
     {0, 0}, {{70, 120, 140, 12, 0, 0}, {20, 0, 110, 12, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 StockFxColorTrack g_RoomM123WaveColorTrack = {
-    {0, 0}, {{0, 0, 128, 4, 0, 0}, {0, 80, 190, 8, 0, 0}, {128, 80, 0, 12, 0, 0},
-             {0, 0, 0, 0, 0, 0}}};
+    {0, 0},
+    {{0, 0, 128, 4, 0, 0}, {0, 80, 190, 8, 0, 0}, {128, 80, 0, 12, 0, 0}, {0, 0, 0, 0, 0, 0}}};
 
 namespace
 {
@@ -257,8 +264,7 @@ int RoomM123_GlowBurst(int phase, void *state, void *)
     FieldFx_DrawStarFan(&at, 700, 700, 16, nullptr, 4096, 4096,
                         Sample(g_RoomM123GlowColorTrack, age / 2, rgb), kBlack, 64, 1);
     FieldFx_DrawStarFan(&at, 160, 160, 8, nullptr, 4096, 4096,
-                        Sample(g_RoomM123GlowBurstColorTrack, age * 48 / 40, rgb), kBlack, 128,
-                        1);
+                        Sample(g_RoomM123GlowBurstColorTrack, age * 48 / 40, rgb), kBlack, 128, 1);
     g_RoomScriptRecordWords[0] = *brightness;
     g_RoomM123GlowBurstCenter = at;
     g_RoomM123GlowBurstAngles = roomtask::LookAngles();
@@ -496,15 +502,14 @@ int RoomM123_WaveBurst(int phase, void *state, void *shared)
 namespace
 {
 using C = FieldFxTaskCommand;
-const C kJointScript[] = {{5, 0, 0}, {1, 6, 43}, {2, 0, 0}, {2, 1, 0},
-                          {4, 34, 0}, {2, 2, 0}, {2, 3, 0}, {0, 0, 0}};
+const C kJointScript[] = {{5, 0, 0},  {1, 6, 43}, {2, 0, 0}, {2, 1, 0},
+                          {4, 34, 0}, {2, 2, 0},  {2, 3, 0}, {0, 0, 0}};
 const C kPulseRingScript[] = {{5, 0, 0}, {1, 6, 58}, {4, 16, 0}, {2, 0, 0}, {0, 0, 0}};
 const C kWaveScript[] = {{1, 6, 59}, {4, 16, 0}, {2, 0, 0}, {0, 0, 0}};
 } // namespace
 
 const FieldFxTaskProgram g_RoomM123JointEffects = {
-    {RoomM123_JointTriangleEmitter, RoomM123_GlowBurst, RoomM123_JointBeacon,
-     RoomM123_JointSwirl},
+    {RoomM123_JointTriangleEmitter, RoomM123_GlowBurst, RoomM123_JointBeacon, RoomM123_JointSwirl},
     {4, 4, 52, 4},
     RoomLib_SetTaskVar0,
     kJointScript};

@@ -213,8 +213,8 @@ TEST_F(JointRooms, PulseRingTrackOneOnlyForValue1AndTrackZeroWithoutAConfigure)
 {
     for (intptr_t v : {1, 0, 2, -1, 257}) {
         EXPECT_EQ(RoomM123_SelectSlotPointer(1, v, 0, 0), &g_RoomM123SelectedColorTrack);
-        EXPECT_EQ(g_RoomM123SelectedColorTrack, v == 1 ? &g_RoomM123PulseColorTrack1.head
-                                                       : &g_RoomM123PulseColorTrack0.head)
+        EXPECT_EQ(g_RoomM123SelectedColorTrack,
+                  v == 1 ? &g_RoomM123PulseColorTrack1.head : &g_RoomM123PulseColorTrack0.head)
             << v;
     }
     auto outer = [&](FieldFxColorTrack *selected) {

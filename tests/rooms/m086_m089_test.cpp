@@ -152,7 +152,8 @@ int GouraudLines(const std::string &dump)
     std::istringstream in(dump);
     int n = 0;
     for (std::string line; std::getline(in, line);)
-        n += line.find(" code 50") != std::string::npos || line.find(" code 52") != std::string::npos;
+        n += line.find(" code 50") != std::string::npos ||
+             line.find(" code 52") != std::string::npos;
     return n;
 }
 
