@@ -54,6 +54,7 @@ import room_fx_stock  # noqa: F401  registers the stock effects fixture
 import room_boss_grab  # noqa: F401  registers the room-429 grab fixture
 import room_fx_hover  # noqa: F401  registers the hover-orb fixture
 import room_fx_programs  # noqa: F401  registers the room task program fixture
+import room_fx_beacons  # noqa: F401  registers the joint-beacon room fixtures
 import room_fx_monster_rooms  # noqa: F401  registers the swing, snapshot and oscillation fixtures
 import credits_build  # noqa: F401  registers the credits fixture
 import room_show  # noqa: F401  registers the screen tour

@@ -2,7 +2,6 @@
 #include "game/rooms/room_m349.h"
 
 #include "game/effects/fx_math.h"
-#include "game/effects/fx_owner.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/stock_fx.h"
@@ -70,12 +69,12 @@ void Haze(void)
     auto *p = static_cast<Spark *>(stockfx::Acquire());
     const FieldActor *o = Owner();
     if (!p || !o) return;
-    int16_t at[3];
-    FieldFx_GetActorPosition(o, 0, at);
+    // The first joint, or the position of an owner without joints.
+    const SVector at = Joint(o, 0);
     *p = Spark{};
-    p->x = int16_t(at[0] + (R() & 511) - 256);
-    p->y = int16_t(at[1] + R() % 800 - 400);
-    p->z = int16_t(at[2] + (R() & 511) - 256);
+    p->x = int16_t(at.vx + (R() & 511) - 256);
+    p->y = int16_t(at.vy + R() % 800 - 400);
+    p->z = int16_t(at.vz + (R() & 511) - 256);
     p->size = int16_t((R() & 511) + 682);
     p->angle = int16_t(R());
     p->kind = kHaze;

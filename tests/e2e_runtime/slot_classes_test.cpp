@@ -4,6 +4,7 @@
 // room script.
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
+#include "support/run_output.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -30,22 +31,6 @@ int SlotState(const std::string &dump, int slot)
         if (words >> kind >> s >> state && kind == "pm" && s == slot) return state;
     }
     return -1;
-}
-
-// Effect-buffer packets of the textured quad codes 0x2C-0x2F.
-int TexturedEffectQuads(const std::string &dump)
-{
-    std::istringstream in(dump);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string kind, code;
-        int entry, effect;
-        if (!(words >> kind >> entry >> code >> effect) || kind != "ot" || !effect) continue;
-        const int c = std::stoi(code, nullptr, 16);
-        n += c >= 0x2C && c <= 0x2F;
-    }
-    return n;
 }
 
 TEST(SlotClassRoom, TwelveElementsAndOrbitSetEndOnTheirSchedules)
@@ -97,7 +82,7 @@ TEST(SlotClassRoom, TwelveElementsAndOrbitSetEndOnTheirSchedules)
     EXPECT_EQ(SlotState(dump, int(v[probes])), 2) << dump;
     for (int k : {2, 3})
         EXPECT_EQ(SlotState(dump, int(v[probes + 8 * k])), 0) << "probe " << k << " slot freed";
-    EXPECT_GT(TexturedEffectQuads(dump), 0) << "the lit elements' glows\n" << dump;
+    EXPECT_GT(vqtest::EffectPackets(dump, 0x2C, 0x2F), 0) << "the lit elements' glows\n" << dump;
 }
 
 TEST(SlotClassRoom, EffectSequenceRunsUntilTheRoomScriptStopsIt)

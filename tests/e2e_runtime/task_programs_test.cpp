@@ -3,35 +3,18 @@
 // hold it, strike, draw their ground rings and release it at the end.
 #include "support/controlled_run.h"
 #include "support/fixtures.h"
+#include "support/run_output.h"
 #include "support/tour_run.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sstream>
 #include <string>
 
 namespace
 {
 
 using nlohmann::json;
-
-// Effect-buffer packets of the Gouraud quad codes 0x38-0x3B inside the
-// ordering table.
-int GouraudEffectQuads(const std::string &dump)
-{
-    std::istringstream in(dump);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string kind, code;
-        int entry, effect;
-        if (!(words >> kind >> entry >> code >> effect) || kind != "ot" || !effect) continue;
-        const int c = std::stoi(code, nullptr, 16);
-        n += c >= 0x38 && c <= 0x3B && entry >= 0 && entry <= 4095;
-    }
-    return n;
-}
 
 TEST(TaskProgramTour, EveryRoomOfTheSharedProgramsLoadsAndCreatesThem)
 {
@@ -74,7 +57,7 @@ TEST(TaskProgramRoom, TimedRingsHoldStrikeDrawAndReleaseTheMonster)
     EXPECT_EQ(v[probes + 6], 0) << "hold released";
     EXPECT_EQ(v[probes + 5], 4) << "trigger finished";
     const std::string &dump = played.dump;
-    EXPECT_GE(GouraudEffectQuads(dump), 20) << "the ground rings\n" << dump;
+    EXPECT_GE(vqtest::EffectPackets(dump, 0x38, 0x3B), 20) << "the ground rings\n" << dump;
 }
 
 } // namespace

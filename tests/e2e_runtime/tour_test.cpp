@@ -85,4 +85,14 @@ TEST(RegistryTour, TheSnapshotSwingGrabAndOscillationRoomsLoadAndCreateThem)
     EXPECT_EQ(facts["triples"], 4);
 }
 
+// The last eight rooms of the registry: rooms 350, 404 and 349, and the
+// joint-beacon and seeker rooms 5, 23, 123, 86 and 89.
+TEST(RegistryTour, TheAttackProgramRoomsLoadAndCreateTheirPrograms)
+{
+    const json facts = Tour("tour-attacks", "117-121,128,133,134,143,144,155,156,158-161,181");
+    ASSERT_FALSE(facts.is_null());
+    EXPECT_EQ(facts["rooms"], 8);
+    EXPECT_EQ(facts["triples"], 17);
+}
+
 } // namespace

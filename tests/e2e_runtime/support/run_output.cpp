@@ -81,4 +81,19 @@ const nlohmann::json *ActorOfType(const nlohmann::json &line, int type)
     return nullptr;
 }
 
+int EffectPackets(const std::string &dump, int first, int last)
+{
+    std::istringstream in(dump);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string kind, code;
+        int entry, effect;
+        if (!(words >> kind >> entry >> code >> effect) || kind != "ot" || !effect) continue;
+        const int c = std::stoi(code, nullptr, 16);
+        n += c >= first && c <= last && entry >= 0 && entry <= 4095;
+    }
+    return n;
+}
+
 } // namespace vqtest

@@ -31,6 +31,11 @@ std::vector<nlohmann::json> TitleInputLines(const std::string &out);
 /// The first actor of actor type `type` in a control or end line, or null.
 const nlohmann::json *ActorOfType(const nlohmann::json &line, int type);
 
+/// Packets of an `ot-dump` file in the effect buffer, inside the ordering
+/// table, with a primitive code from `first` to `last` (0x2C-0x2F textured
+/// quads, 0x38-0x3B Gouraud quads).
+int EffectPackets(const std::string &dump, int first, int last);
+
 /// A tone in a stereo 44100 Hz audio dump: the sound of its left channel
 /// from vblank `from` to vblank `to` (to < 0: the end), from the first to
 /// the last sample of 200 or more.
