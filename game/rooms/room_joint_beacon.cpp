@@ -7,7 +7,7 @@
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_fx.h"
-#include "game/rooms/room_task_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/libgpu.h"
 
@@ -33,7 +33,7 @@ int ModelClut(int x, int k)
 
 Matrix Frame(const SVector &at, const SVector *turn, bool yxz)
 {
-    const FieldActor *o = attackfx::Owner();
+    const FieldActor *o = roomtask::Owner();
     Matrix m = o ? FieldFx_JointMatrix(o, 0) : RoomFx_Identity();
     if (turn) {
         Matrix r{};
@@ -91,10 +91,10 @@ bool Strike(const SVector &origin, SVector *end, const SVector &look, int length
             bool armed, uint32_t clear, uint32_t bits)
 {
     const int16_t angles[3] = {look.vx, look.vy, look.vz};
-    *end = RoomTask_Along(origin, angles, length);
+    *end = roomtask::Along(origin, angles, length);
     const int16_t a[3] = {origin.vx, origin.vy, origin.vz}, b[3] = {end->vx, end->vy, end->vz};
     if (!g_PlayerEntity || !FieldFx_IsPlayerInSegmentBand(a, b, half)) return false;
-    if (armed) attackfx::HoldHit(clear, bits);
+    if (armed) roomtask::Hit(clear, bits);
     return true;
 }
 

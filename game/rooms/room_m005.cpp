@@ -16,6 +16,8 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;

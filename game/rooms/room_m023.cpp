@@ -14,6 +14,8 @@
 #include <cstring>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;

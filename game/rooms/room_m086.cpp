@@ -9,12 +9,13 @@
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_joint_beacon.h"
 #include "game/rooms/room_task.h"
-#include "game/rooms/room_task_fx.h"
 #include "lumo/kernel.h"
 
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
@@ -144,7 +145,7 @@ int RoomM086_SeekerCallback(int phase, void *data, void *)
         if (FieldFx_IsPlayerWithinRadius(q->p, (b * 41) >> 9) && q->p[1] >= g_RoomFloorY - 514) {
             // Spent on touching the player even when the owner may not
             // strike.
-            HoldHit(kHoldBits, kSeekerHit);
+            roomtask::Hit(kHoldBits, kSeekerHit);
             spent = true;
         }
         if (spent) q->kind = kSpark, q->counter = 0;

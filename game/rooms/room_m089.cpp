@@ -11,6 +11,8 @@
 #include "lumo/kernel.h"
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
@@ -249,7 +251,7 @@ int RoomM089_ModelPulse(int phase, void *state, void *)
                 s->a = int16_t((R() & 127) | 512);
                 s->b = int16_t(R());
             }
-        if (age <= 39 && roomtask::PlayerWithin(p, 240)) HoldHit(kHoldBits, kPulseHit);
+        if (age <= 39 && roomtask::PlayerWithin(p, 240)) roomtask::Hit(kHoldBits, kPulseHit);
         return age > 63;
     }
     if (phase != FIELDFX_DRAW) return 0;

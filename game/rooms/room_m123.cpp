@@ -16,6 +16,8 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using roomtask::JointPoint;
+using roomtask::Owner;
 using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
@@ -452,7 +454,7 @@ int RoomM123_PulseRing(int phase, void *state, void *)
         if (auto *r = static_cast<Ring *>(stockfx::Acquire()))
             *r = {s->x, int16_t(g_RoomFloorY), s->z, 0, 0};
     // No distance: the whole room is struck when the owner allows it.
-    if (age == 32) HoldHit(kHoldBits, kPulseHit);
+    if (age == 32) roomtask::Hit(kHoldBits, kPulseHit);
     return age >= 8 ? 2 : 0;
 }
 

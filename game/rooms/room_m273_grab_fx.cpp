@@ -8,13 +8,14 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_m273.h"
 #include "game/runtime/actors.h"
 
 using attackfx::Crossing;
 using attackfx::Frame;
-using attackfx::Owner;
+using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
 using stockfx::Clut;
@@ -114,7 +115,7 @@ bool PlayerWithinXZ(int x, int z, int r)
 
 void Strike(void)
 {
-    RoomFx_StrikePlayer(attackfx::Owner());
+    RoomFx_StrikePlayer(roomtask::Owner());
 }
 
 } // namespace m273fx
@@ -324,7 +325,7 @@ int RoomM273_GrabEffectController(int phase, void *, void *)
     }
     if (phase != FIELDFX_UPDATE) return 0;
     FieldActor *o = Owner();
-    attackfx::Handshake(o);
+    roomtask::Acknowledge(o);
     if (Stopped()) return 1;
     const int f = Frame(o);
     const int mode = Mode();

@@ -9,13 +9,14 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 
 #include <algorithm>
 #include <cstring>
 
 using attackfx::Frame;
-using attackfx::Owner;
+using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
 using stockfx::Clut;
@@ -154,7 +155,7 @@ int RoomM273_HandTrailController(int phase, void *, void *)
     if (phase != FIELDFX_UPDATE || !o) return 0;
     Store(s.a, attackfx::Joint(o, kJointA));
     Store(s.b, attackfx::Joint(o, kJointB));
-    attackfx::Handshake(o);
+    roomtask::Acknowledge(o);
     if (o->action != kSwingMode) return 0;
     if (Frame(o) >= o->last_frame - 1) {
         s.done = 1;

@@ -10,6 +10,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/runtime/actors.h"
 
@@ -17,7 +18,7 @@
 
 using attackfx::Crossing;
 using attackfx::Frame;
-using attackfx::Owner;
+using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
 using stockfx::Clut;
@@ -133,12 +134,12 @@ int RoomM273_SwayController(int phase, void *, void *)
         return 0;
     }
     if (phase != FIELDFX_UPDATE || !o) return 0;
-    attackfx::Handshake(o);
+    roomtask::Acknowledge(o);
     s.mode = o->action;
     s.frame = int16_t(Frame(o));
     s.previous = int16_t(o->previous_frame >> 16);
-    SetPoint(s.a, attackfx::JointPoint(o, kJointA, 0, 0, -304));
-    SetPoint(s.b, attackfx::JointPoint(o, kJointB, 0, 0, -304));
+    SetPoint(s.a, roomtask::JointPoint(o, kJointA, 0, 0, -304));
+    SetPoint(s.b, roomtask::JointPoint(o, kJointB, 0, 0, -304));
     if (o->action == kSwayMode) {
         if (Frame(o) >= o->last_frame - 1) {
             s.done = 1;

@@ -12,12 +12,13 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_attack_fx.h"
+#include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 
 #include <algorithm>
 
 using attackfx::Frame;
-using attackfx::Owner;
+using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
 using stockfx::Clut;
@@ -75,7 +76,7 @@ struct Rise {
 
 void RecomputePoint(void)
 {
-    g_RoomM273SweepPoint = attackfx::JointPoint(Owner(), kSweepJoint, 0, 0, -384);
+    g_RoomM273SweepPoint = roomtask::JointPoint(Owner(), kSweepJoint, 0, 0, -384);
 }
 
 SVector Point(void)
@@ -101,7 +102,7 @@ bool Spawn(int pitch, int yaw)
 void SweepUpdate(FieldActor *o)
 {
     RoomM273SweepState &s = State();
-    attackfx::Handshake(o);
+    roomtask::Acknowledge(o);
     if (o->action != kSweepMode) return;
     const SweepStep &r = kSweepSteps[s.direction_row ? 1 : 0];
     const int b = Frame(o);
