@@ -1,5 +1,6 @@
 // The overlay with the platform's game window and GPU device (SDL's offscreen
 // driver): the presenter's refresh and hooks, and the focus-loss pause.
+#include "binding_guard.h"
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
@@ -30,15 +31,31 @@ void PreviousRender(SDL_GPUCommandBuffer *, SDL_GPURenderPass *)
     ++s_previous_renders;
 }
 
+// The program installs the overlay once, over whatever hook the platform had:
+// here PreviousRender, so the chain to it can be seen whichever test runs
+// first. Installing again is a no-op, so a later test must not replace the
+// platform's hook.
+void InstallOverlayOnce()
+{
+    static const bool s_installed = [] {
+        Lumo_OverlayRender_SDL3GPU(PreviousRender);
+        Host_InstallSettingsOverlay();
+        return true;
+    }();
+    (void)s_installed;
+}
+
 class OverlayWindow : public ::testing::Test
 {
   protected:
+    vqtest::BindingGuard bindings; // first: SetUp reads the platform's bindings
     void SetUp() override
     {
         headless.Unset("LUMO_HEADLESS"); // a windowed start
         ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
         window = Lumo_GetWindow_SDL3();
         ASSERT_NE(window, nullptr);
+        InstallOverlayOnce(); // the init hook runs at once: the device is known
         Host_InitOptions(0);
         g_SettingsOverlay = {};
         g_SettingsOverlay.open = 1;
@@ -57,8 +74,6 @@ class OverlayWindow : public ::testing::Test
 
 TEST_F(OverlayWindow, RefreshUploadsOnlyWhenSomethingChanged)
 {
-    Lumo_OverlayRender_SDL3GPU(PreviousRender);
-    Host_InstallSettingsOverlay(); // the init hook runs at once: the device is known
     SDL_GPUDevice *device = Host_OverlayDevice();
     ASSERT_NE(device, nullptr);
 
@@ -108,7 +123,6 @@ TEST_F(OverlayWindow, RefreshUploadsOnlyWhenSomethingChanged)
 // 38 %. Drawn into a 1280 x 960 target filled with (200, 100, 50).
 TEST_F(OverlayWindow, BackdropPixelDimsTheGamePicture)
 {
-    Host_InstallSettingsOverlay();
     SDL_GPUDevice *device = Host_OverlayDevice();
     ASSERT_NE(device, nullptr);
     Host_OverlayRefreshGPU(device, window);
@@ -192,7 +206,6 @@ TEST_F(OverlayWindow, BackdropPixelDimsTheGamePicture)
 // on the new device. The platform restarting is such a change.
 TEST_F(OverlayWindow, DeviceChangeRecreatesTheObjects)
 {
-    Host_InstallSettingsOverlay();
     SDL_GPUDevice *first = Host_OverlayDevice();
     ASSERT_NE(first, nullptr);
     Host_OverlayRefreshGPU(first, window);

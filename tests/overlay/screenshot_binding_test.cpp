@@ -2,6 +2,7 @@
 // in a window of its own, queued events drive it, and the files (or their
 // absence) tell what happened. Also the focus-loss pause with a pad plugged
 // in meanwhile.
+#include "binding_guard.h"
 #include "host/host_options.h"
 #include "host/screenshot.h"
 #include "host/settings_overlay.h"
@@ -47,6 +48,7 @@ std::string Slurp(const std::string &path)
 class ScreenshotBinding : public ::testing::Test
 {
   protected:
+    vqtest::BindingGuard bindings; // first: SetUp reads the platform's bindings
     void SetUp() override
     {
         ASSERT_TRUE(SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS));
@@ -216,6 +218,7 @@ TEST_F(ScreenshotBinding, TriggerTakesOneScreenshotPerPull)
 class FocusPause : public ::testing::Test
 {
   protected:
+    vqtest::BindingGuard bindings; // first: SetUp reads the platform's bindings
     void SetUp() override
     {
         env.Set("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1").Set("LUMO_HEADLESS", "gpu");

@@ -1,5 +1,6 @@
 // The settings overlay's event filter: Escape, fast-forward, focus loss, and
 // the modal loop in its own window when there is no GPU presenter.
+#include "binding_guard.h"
 #include "host/host_options.h"
 #include "host/settings_overlay.h"
 #include "overlay_events.h"
@@ -22,6 +23,7 @@ using namespace overlaytest;
 class SettingsFilter : public ::testing::Test
 {
   protected:
+    vqtest::BindingGuard bindings; // first: SetUp reads the platform's bindings
     void SetUp() override
     {
         // No game window in these runs; the overlay's own window needs video.

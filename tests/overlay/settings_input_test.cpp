@@ -1,5 +1,6 @@
 // The settings overlay's rows, actions and input, driven by synthetic events
 // through Host_ProcessSettingsEvent.
+#include "binding_guard.h"
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
 #include "host/settings_overlay.h"
@@ -45,6 +46,7 @@ int &Pad(int button)
 class SettingsInput : public ::testing::Test
 {
   public:
+    vqtest::BindingGuard bindings; // first: SetUp reads the platform's bindings
     void SetUp() override
     {
         Host_InitOptions(0);

@@ -52,28 +52,31 @@ TEST(Sdl3LayerThread, DetachedThreadRunsToTheEnd)
 
 TEST(Sdl3LayerSync, MutexIsRecursiveAndExcludes)
 {
-    static SDL_Mutex *s_mutex = SDL_CreateMutex();
-    static int s_counter = 0;
-    ASSERT_NE(s_mutex, nullptr);
-    SDL_LockMutex(s_mutex);
-    EXPECT_TRUE(SDL_TryLockMutex(s_mutex)) << "recursive";
-    SDL_UnlockMutex(s_mutex);
-    SDL_UnlockMutex(s_mutex);
+    struct Shared {
+        SDL_Mutex *mutex = SDL_CreateMutex();
+        int counter = 0;
+    } shared;
+    ASSERT_NE(shared.mutex, nullptr);
+    SDL_LockMutex(shared.mutex);
+    EXPECT_TRUE(SDL_TryLockMutex(shared.mutex)) << "recursive";
+    SDL_UnlockMutex(shared.mutex);
+    SDL_UnlockMutex(shared.mutex);
 
-    auto add = [](void *) {
+    auto add = [](void *p) {
+        auto *s = static_cast<Shared *>(p);
         for (int i = 0; i < 10000; ++i) {
-            SDL_LockMutex(s_mutex);
-            ++s_counter;
-            SDL_UnlockMutex(s_mutex);
+            SDL_LockMutex(s->mutex);
+            ++s->counter;
+            SDL_UnlockMutex(s->mutex);
         }
         return 0;
     };
-    SDL_Thread *a = SDL_CreateThread(add, "a", nullptr);
-    SDL_Thread *b = SDL_CreateThread(add, "b", nullptr);
+    SDL_Thread *a = SDL_CreateThread(add, "a", &shared);
+    SDL_Thread *b = SDL_CreateThread(add, "b", &shared);
     SDL_WaitThread(a, nullptr);
     SDL_WaitThread(b, nullptr);
-    EXPECT_EQ(s_counter, 20000);
-    SDL_DestroyMutex(s_mutex);
+    EXPECT_EQ(shared.counter, 20000);
+    SDL_DestroyMutex(shared.mutex);
 }
 
 TEST(Sdl3LayerSync, SemaphoreValueTryAndTimeout)
@@ -97,29 +100,33 @@ TEST(Sdl3LayerSync, SemaphoreValueTryAndTimeout)
 
 TEST(Sdl3LayerSync, ConditionSignalsAWaiter)
 {
-    static SDL_Mutex *s_mutex = SDL_CreateMutex();
-    static SDL_Condition *s_cond = SDL_CreateCondition();
-    static bool s_ready = false;
-    ASSERT_NE(s_cond, nullptr);
-    SDL_LockMutex(s_mutex);
-    EXPECT_FALSE(SDL_WaitConditionTimeout(s_cond, s_mutex, 5)) << "times out unsignalled";
+    struct Shared {
+        SDL_Mutex *mutex = SDL_CreateMutex();
+        SDL_Condition *cond = SDL_CreateCondition();
+        bool ready = false;
+    } shared;
+    ASSERT_NE(shared.mutex, nullptr);
+    ASSERT_NE(shared.cond, nullptr);
+    SDL_LockMutex(shared.mutex);
+    EXPECT_FALSE(SDL_WaitConditionTimeout(shared.cond, shared.mutex, 5)) << "times out unsignalled";
     SDL_Thread *t = SDL_CreateThread(
-        [](void *) {
-            SDL_LockMutex(s_mutex);
-            s_ready = true;
-            SDL_BroadcastCondition(s_cond);
-            SDL_UnlockMutex(s_mutex);
+        [](void *p) {
+            auto *s = static_cast<Shared *>(p);
+            SDL_LockMutex(s->mutex);
+            s->ready = true;
+            SDL_BroadcastCondition(s->cond);
+            SDL_UnlockMutex(s->mutex);
             return 0;
         },
-        "signaller", nullptr);
-    while (!s_ready)
-        SDL_WaitCondition(s_cond, s_mutex);
-    SDL_UnlockMutex(s_mutex);
+        "signaller", &shared);
+    while (!shared.ready)
+        SDL_WaitCondition(shared.cond, shared.mutex);
+    SDL_UnlockMutex(shared.mutex);
     SDL_WaitThread(t, nullptr);
-    EXPECT_TRUE(s_ready);
-    SDL_SignalCondition(s_cond); // with no waiter: nothing happens
-    SDL_DestroyCondition(s_cond);
-    SDL_DestroyMutex(s_mutex);
+    EXPECT_TRUE(shared.ready);
+    SDL_SignalCondition(shared.cond); // with no waiter: nothing happens
+    SDL_DestroyCondition(shared.cond);
+    SDL_DestroyMutex(shared.mutex);
 }
 
 TEST(Sdl3LayerAtomic, OperationsReturnWhatSdlDocuments)
