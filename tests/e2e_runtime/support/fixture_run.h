@@ -29,6 +29,8 @@ class FixtureRun
     const nlohmann::json &Line() const { return line_; }
     const nlohmann::json &Facts() const { return facts_; }
     std::string FramePath() const { return dir_ + "/f.ppm"; }
+    /// The run's folder, also its config home (the mod logs).
+    const std::string &Dir() const { return dir_; }
 
     /// One control step holding `buttons`; false once the run has ended.
     bool Step(uint32_t buttons = 0);
