@@ -32,8 +32,8 @@ constexpr int kRewardItem = 6;
 class FightRun : public vqtest::FixtureRun
 {
   public:
-    explicit FightRun(const std::string &tag)
-        : FixtureRun(tag, "--boot --format iso --fixture fight")
+    explicit FightRun(const std::string &tag, const std::string &mods_ini = "")
+        : FixtureRun(tag, "--boot --format iso --fixture fight", "--headless", mods_ini)
     {
     }
 };
@@ -182,11 +182,12 @@ int LastOffered(const json &line)
 }
 
 // With the built-in mods on, the won fight pays its Junk as the reward list's
-// last entry: 4 Junk for EXP 30, 5 when the player took no hit.
+// last entry: 4 Junk for EXP 30, 5 when the player took no hit; the amount
+// is credited when the list closes.
 TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
 {
     constexpr int kJunk = 20;
-    FightRun run("fight-junk");
+    FightRun run("fight-junk", "Manage mods/All mods=1\n");
     ASSERT_TRUE(run.Live());
     WinTheFight(run);
     if (HasFatalFailure()) return;
@@ -203,7 +204,10 @@ TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
     ASSERT_NE(at, std::string::npos) << play;
     const int junk = std::stoi(play.substr(at + 17));
     EXPECT_TRUE(junk == 4 || junk == 5) << play;
-    EXPECT_NE(play.find("junk_take n=" + std::to_string(junk) + "\n"), std::string::npos) << play;
+    // "Take all" leaves the Junk entry (a pool item) in the list; closing the
+    // list credits it.
+    EXPECT_NE(play.find("junk_left n=" + std::to_string(junk) + " paid=1\n"), std::string::npos)
+        << play;
 }
 
 TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)

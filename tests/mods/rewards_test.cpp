@@ -43,7 +43,8 @@ const VqCatalogApi kNoCatalog = {nullptr, nullptr};
 
 // Armor effects of the four economy mods.
 constexpr uint32_t kScavenger = 18, kLuckyFind = 19, kSalvager = 20, kBargain = 17;
-constexpr uint32_t kAllMods = 1u << kScavenger | 1u << kLuckyFind | 1u << kSalvager | 1u << kBargain;
+constexpr uint32_t kAllMods =
+    1u << kScavenger | 1u << kLuckyFind | 1u << kSalvager | 1u << kBargain;
 
 // The engine's generator, written out again.
 uint32_t Xorshift(uint32_t x)
@@ -193,12 +194,11 @@ TEST_F(Rewards, TheRareChanceGrowsByPresetUntilCertain)
                 reset();
                 rec().preset = uint8_t(c.preset);
                 rec().dry = d;
-                rec().random = WordFor(1000, [&](uint32_t r) {
-                    return hit ? r == threshold - 1 : r == threshold;
-                });
+                rec().random = WordFor(
+                    1000, [&](uint32_t r) { return hit ? r == threshold - 1 : r == threshold; });
                 Battle(0).win();
-                EXPECT_EQ(rec().dry, hit ? 0 : d + 1) << c.name << " dry " << d << " draw "
-                                                      << (hit ? threshold - 1 : threshold);
+                EXPECT_EQ(rec().dry, hit ? 0 : d + 1)
+                    << c.name << " dry " << d << " draw " << (hit ? threshold - 1 : threshold);
             }
         }
         // The last dry battle before the limit still draws (and misses); at
@@ -230,10 +230,8 @@ TEST_F(Rewards, RareDropWithinCountsDownTheGuarantee)
         int economy;
         const char *text;
     } cases[] = {
-        {"Normal, 20 dry", 20, 0, 1, "5 battles"},
-        {"Lucky Find", 20, kLuckyFind, 1, "3 battles"},
-        {"24 dry", 24, 0, 1, "1 battle"},
-        {"past the guarantee", 30, 0, 1, "1 battle"},
+        {"Normal, 20 dry", 20, 0, 1, "5 battles"}, {"Lucky Find", 20, kLuckyFind, 1, "3 battles"},
+        {"24 dry", 24, 0, 1, "1 battle"},          {"past the guarantee", 30, 0, 1, "1 battle"},
         {"economy off", 20, 0, 0, "5 battles"},
     };
     for (const auto &c : cases) {
@@ -255,7 +253,7 @@ TEST_F(Rewards, ARareThatFindsTheListFullComesFirstNextBattle)
     const uint16_t held = rec().held_rare;
     ASSERT_NE(held, 0) << "the rare waits";
     EXPECT_EQ(full.items(), std::vector<int>(BATTLE_REWARD_SLOTS, 1));
-    EXPECT_NE(play_since().find("rolled=0x" ), std::string::npos);
+    EXPECT_NE(play_since().find("rolled=0x"), std::string::npos);
 
     rec().dry = 24;
     Battle next(2);
@@ -264,11 +262,13 @@ TEST_F(Rewards, ARareThatFindsTheListFullComesFirstNextBattle)
     EXPECT_EQ(next.slots[2].item, held) << "the held rare first";
     EXPECT_NE(next.slots[3].item, 0) << "this battle's rare after it";
     EXPECT_EQ(rec().held_rare, 0);
-    EXPECT_NE(play_since().find("carried=0x" + [&] {
-        char hex[8];
-        snprintf(hex, sizeof hex, "%04X", held);
-        return std::string(hex);
-    }()), std::string::npos);
+    EXPECT_NE(play_since().find("carried=0x" +
+                                [&] {
+                                    char hex[8];
+                                    snprintf(hex, sizeof hex, "%04X", held);
+                                    return std::string(hex);
+                                }()),
+              std::string::npos);
 }
 
 TEST_F(Rewards, AnEconomyModIsUnlockedOnlyWhenItsPermitIsTaken)

@@ -14,10 +14,14 @@ static const struct {
     uint32_t chance; /* percent */
     uint16_t item;
 } s_rw_cascade[KINDS] = {
-    {"econ", 15, 0},    {"supertool", 6, VQ_RW_SUPER_TOOL},
-    {"permit", 15, VQ_RW_MOD_PERMIT}, {"charm", 8, 25},
-    {"duper", 4, 12},   {"super", 8, 11},
-    {"tool", 0, VQ_RW_TOOL}, {"booster", 100, 0},
+    {"econ", 15, 0},
+    {"supertool", 6, VQ_RW_SUPER_TOOL},
+    {"permit", 15, VQ_RW_MOD_PERMIT},
+    {"charm", 8, 25},
+    {"duper", 4, 12},
+    {"super", 8, 11},
+    {"tool", 0, VQ_RW_TOOL},
+    {"booster", 100, 0},
 };
 static const uint32_t s_rw_tool_chance[5] = {85, 65, 40, 20, 10};
 static const uint16_t s_rw_booster_base[6] = {29, 33, 37, 41, 45, 49};
@@ -55,8 +59,14 @@ uint16_t vq_rw_pick_rare(VqRewardProgress *p, uint32_t exp)
     const uint32_t kits = vq_rw_held_slots(VQ_RW_TOOL_KIT);
     const uint32_t permits = vq_rw_held_slots(VQ_RW_MOD_PERMIT);
     const uint32_t tools = vq_rw_held_slots(VQ_RW_TOOL);
-    const int eligible[KINDS] = {left_count > 0, super_kits == 0, permits <= 1, 0, 1, 1,
-                                 kits == 0 && super_kits == 0 && tools <= 4, 1};
+    const int eligible[KINDS] = {left_count > 0,
+                                 super_kits == 0,
+                                 permits <= 1,
+                                 0,
+                                 1,
+                                 1,
+                                 kits == 0 && super_kits == 0 && tools <= 4,
+                                 1};
 
     int chosen = BOOSTER, forced = 0;
     for (int k = 0; k < KINDS; k++) {
