@@ -52,3 +52,9 @@ typedef struct VqStacksApi {
     uint32_t (*add)(uint32_t list, int32_t code, int32_t slot);
     uint32_t (*take)(uint32_t list, int32_t slot);
 } VqStacksApi;
+
+/// "catalog" (vq_catalog): the unlocked armor effects, codes 1..20.
+typedef struct VqCatalogApi {
+    int (*armor_unlocked)(uint32_t code); /* 1 when unlocked */
+    int (*unlock_armor)(uint32_t code);   /* 1 newly unlocked, else 0 and nothing changes */
+} VqCatalogApi;

@@ -32,8 +32,8 @@ constexpr int kRewardItem = 6;
 class FightRun : public vqtest::FixtureRun
 {
   public:
-    explicit FightRun(const std::string &tag)
-        : FixtureRun(tag, "--boot --format iso --fixture fight")
+    explicit FightRun(const std::string &tag, const std::string &mods_ini = "")
+        : FixtureRun(tag, "--boot --format iso --fixture fight", "--headless", mods_ini)
     {
     }
 };
@@ -171,6 +171,43 @@ TEST(FightRuns, AFullGaugeShowsAndShotsWinTheBattleAndItsRewards)
     EXPECT_EQ(character["total_exp"], 30);
     EXPECT_EQ(character["level"], 2);
     EXPECT_EQ(CountInBag(run.Line(), kRewardItem), bag_before + 2) << "two more item 6";
+}
+
+// The last item of the reward list while it is offered, or 0.
+int LastOffered(const json &line)
+{
+    const json &left = line["battle_rewards"]["remaining"];
+    if (!left.is_array() || left.empty() || left.back()["item"].is_null()) return 0;
+    return left.back()["item"]["id"].get<int>();
+}
+
+// With the built-in mods on, the won fight pays its Junk as the reward list's
+// last entry: 4 Junk for EXP 30, 5 when the player took no hit; the amount
+// is credited when the list closes.
+TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
+{
+    constexpr int kJunk = 20;
+    FightRun run("fight-junk", "Manage mods/All mods=1\n");
+    ASSERT_TRUE(run.Live());
+    WinTheFight(run);
+    if (HasFatalFailure()) return;
+    int last = 0;
+    for (int i = 0; i < 60 && run.Live() && Mode(run.Line()) != kModeDone; ++i) {
+        if (last == 0) last = LastOffered(run.Line());
+        run.Press(kConfirm);
+    }
+    ASSERT_TRUE(run.Live());
+    EXPECT_EQ(last, kJunk) << "Junk is offered last";
+
+    const std::string play = vqtest::ReadFile(run.Dir() + "/vq_play.log");
+    const size_t at = play.find("loot exp=30 junk=");
+    ASSERT_NE(at, std::string::npos) << play;
+    const int junk = std::stoi(play.substr(at + 17));
+    EXPECT_TRUE(junk == 4 || junk == 5) << play;
+    // "Take all" leaves the Junk entry (a pool item) in the list; closing the
+    // list credits it.
+    EXPECT_NE(play.find("junk_left n=" + std::to_string(junk) + " paid=1\n"), std::string::npos)
+        << play;
 }
 
 TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)

@@ -13,11 +13,13 @@
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_routing.h"
+#include "mods/builtin/rewards/rewards.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
 #include "support/field_game.h"
 #include "support/item_pack.h"
+#include "support/wallet_reset.h"
 
 namespace
 {
@@ -33,6 +35,7 @@ class Routing : public FieldGame
     void TearDown() override
     {
         reset();
+        g_vq_rw_tuning = s_rewards_tuning;
         memset(g_BattleEnemySlots, 0, sizeof g_BattleEnemySlots);
         memset(g_InvItemMessageBuffer, 0, INV_ITEM_MESSAGE_BYTES);
         g_CurItemEffectData = nullptr;
@@ -41,16 +44,18 @@ class Routing : public FieldGame
     }
     static void reset()
     {
-        *vq_loot_record() = VqLootRecord{};
-        vq_loot_record()->preset = 1;
-        g_vq_wallet = VqWalletState{};
-        g_vq_loot_enabled = 1;
-        g_vq_routing = VqRouting{};
-        g_vq_routing.last_toggle = 1;
+        ResetWallet();
         g_vq_handin_choice = 0;
         g_vq_steal_debug = 2;
         vq_set_diraz_count(0);
+        // The rewards mod's own Junk and rares tuned to nothing, so that the
+        // reward lists hold only what these tests put there.
+        g_vq_rw_tuning = s_rewards_tuning;
+        g_vq_rw_tuning.junk_floor = g_vq_rw_tuning.battle_cap = g_vq_rw_tuning.boss_cap = 0;
+        g_vq_rw_tuning.no_hit_bonus = g_vq_rw_tuning.rare_base = g_vq_rw_tuning.rare_step = 0;
+        g_vq_rw_tuning.rare_guarantee = 200;
     }
+    static inline const VqRwTuning s_rewards_tuning = g_vq_rw_tuning;
     struct RewardsPayload {
         int32_t exp;
         uint32_t zero;

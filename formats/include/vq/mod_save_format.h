@@ -128,13 +128,14 @@ inline constexpr LegacySection kLegacySections[5] = {
     {"SORT", 608, 40, "vq_qol.sort"},
 };
 inline constexpr int kLegacyLoot = 0; // index of "VQLT" in kLegacySections
+inline constexpr int kLegacyShop = 2; // index of "VQSH"
 inline constexpr int kLegacyKeys = 3; // index of "PKEY"
 inline constexpr int kLegacySort = 4; // index of "SORT"
 
-/* ---- legacy block checks (PKEY, SORT) and the Junk block (VQLT) ---- */
+/* ---- legacy block checks (PKEY, SORT, VQSH) and the Junk block (VQLT) ---- */
 // The values the mods write with; the editor checks with the same ones.
 
-// PKEY and SORT blocks: u32 magic, u32 block version 1, u32 payload length,
+// PKEY, SORT and VQSH blocks: u32 magic, u32 block version 1, u32 payload length,
 // u32 check word, payload.
 inline constexpr size_t kLegacyBlockHeader = 16;
 inline constexpr uint32_t kLegacyBlockVersion = 1;
@@ -150,6 +151,9 @@ struct LegacyCheck {
 // The key pocket's word has a final addend, the sort block's a seed.
 inline constexpr LegacyCheck kPkeyCheck = {0u, 0x01000193u, 0x504B4559u};
 inline constexpr LegacyCheck kSortCheck = {0x534F5254u, 0x01000193u, 0u};
+// The shop block (4 payload bytes: the Tools bought) has a final addend too.
+inline constexpr LegacyCheck kShopCheck = {0u, 0x01000193u, 0x56515348u};
+static_assert(kLegacySections[kLegacyShop].length == kLegacyBlockHeader + 4);
 
 constexpr uint32_t LegacyHash(const LegacyCheck &check, const uint8_t *data, size_t size)
 {

@@ -1,5 +1,7 @@
 #include "fixture_run.h"
 
+#include <fstream>
+
 #include "title_pass.h"
 #include "support/fixtures.h"
 
@@ -35,10 +37,11 @@ bool GaugeFull(const nlohmann::json &line)
 }
 
 FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
-                       const std::string &program_args)
+                       const std::string &program_args, const std::string &mods_ini)
     : dir_(NewTempDir(tag)), disc_(BuildDisc(dir_ + "/f", disc_args))
 {
     if (disc_.empty()) return;
+    if (!mods_ini.empty()) std::ofstream(dir_ + "/vq_mods.ini") << mods_ini;
     facts_ = nlohmann::json::parse(ReadFile(dir_ + "/f.fixture.json"));
     run_ = std::make_unique<ControlledRun>(
         "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +

@@ -20,15 +20,18 @@ class FixtureRun
   public:
     /// Builds the disc with `disc_args` in a new folder named after `tag`
     /// and starts the game past the title, under control from vblank 40;
-    /// `program_args` go to the program first (default: --headless).
+    /// `program_args` go to the program first (default: --headless); a
+    /// non-empty `mods_ini` becomes the run's vq_mods.ini.
     FixtureRun(const std::string &tag, const std::string &disc_args,
-               const std::string &program_args = "--headless");
+               const std::string &program_args = "--headless", const std::string &mods_ini = "");
     ~FixtureRun();
 
     bool Live() const { return live_; }
     const nlohmann::json &Line() const { return line_; }
     const nlohmann::json &Facts() const { return facts_; }
     std::string FramePath() const { return dir_ + "/f.ppm"; }
+    /// The run's folder, also its config home (the mod logs).
+    const std::string &Dir() const { return dir_; }
 
     /// One control step holding `buttons`; false once the run has ended.
     bool Step(uint32_t buttons = 0);
