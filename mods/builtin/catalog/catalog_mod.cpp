@@ -1,9 +1,11 @@
-// Entry of the mod vq_catalog: registers nothing yet.
+// Entry of the mod vq_catalog: gear mod effects become a collection that
+// dismantling fills and Junk installs from.
+#include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_builtin.h"
 
 int catalog_init(const char *id)
 {
-    (void)id;
+    vq_catalog_register(id);
     return 0;
 }
 
