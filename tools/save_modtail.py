@@ -9,7 +9,7 @@ LAYOUT keys (all optional but "save"):
   container   true: build a "VQMC" container from "records"
   records     [{"name" or "id", "version", "hex" | "size"+"fill"}]
   header      {"mod_api": 1, "writer": 1}
-  blocks      [{"kind": "PKEY"|"SORT"|"VQLT"|"raw", "offset", "hex", ...}]
+  blocks      [{"kind": "PKEY"|"SORT"|"VQCT"|"VQLT"|"raw", "offset", "hex", ...}]
               written into the tail before the container (window blocks)
   after       same form, written after the container (a changed window)
   damage      list of "crc" (flip a bit of the container CRC)
@@ -30,6 +30,7 @@ WINDOW = (512, 648)
 # Check constants of the legacy blocks, as the game's mods define them.
 PKEY = (0, 0x01000193, 0x504B4559)
 SORT = (0x534F5254, 0x01000193, 0)
+VQCT = (0x5643514E, 33, 0)
 JUNK_A = 0x4A554E4B
 JUNK_B = 0x50495459
 
@@ -58,8 +59,8 @@ def payload_of(entry):
 def block(entry):
     kind = entry["kind"]
     data = payload_of(entry)
-    if kind in ("PKEY", "SORT"):
-        check = PKEY if kind == "PKEY" else SORT
+    if kind in ("PKEY", "SORT", "VQCT"):
+        check = {"PKEY": PKEY, "SORT": SORT, "VQCT": VQCT}[kind]
         word = entry.get("check", legacy_hash(check, data))
         return kind.encode() + struct.pack("<III", entry.get("version", 1), len(data), word) + data
     if kind == "VQLT":

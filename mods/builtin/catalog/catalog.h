@@ -33,7 +33,7 @@ typedef struct VqRebuildEntry {
 static_assert(sizeof(VqRebuildEntry) == 10, "a rebuild entry is 10 bytes");
 
 typedef struct VqCatalogState {
-    uint32_t unlocked[2]; /* 0: bit n = effect n of the side unlocked */
+    uint32_t unlocked[2];  /* 0: bit n = effect n of the side unlocked */
     uint8_t rebuild_count; /* 8: 0..30 */
     uint8_t zero[3];
     VqRebuildEntry rebuild[VQ_CAT_REBUILD_MAX]; /* 12: entry 0 the newest */

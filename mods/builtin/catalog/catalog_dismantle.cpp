@@ -241,8 +241,9 @@ void vq_dismantle_run(void)
         s_dis_armed = slot;
         uint32_t fresh = 0;
         const uint32_t payout = vq_dismantle_selected_payout(&fresh);
-        snprintf(text, sizeof text, vq_l10n_ui("Dismantle %s: +%u Junk, %d new effect(s). Press again"),
-                 name, unsigned(payout), int(fresh));
+        snprintf(text, sizeof text,
+                 vq_l10n_ui("Dismantle %s: +%u Junk, %d new effect(s). Press again"), name,
+                 unsigned(payout), int(fresh));
     }
     vq_cat_say(text);
 }
@@ -326,8 +327,7 @@ static int vq_on_tool_transfer(void *payload, void *)
     vq_catw_give_junk(payout);
     char text[96];
     snprintf(text, sizeof text, vq_l10n_ui("Salvaged %s: +%u Junk, %d new effect(s)"),
-             vq_cat_item_name(src[VQ_REC_ITEM]), unsigned(payout),
-             int(fresh) + replaced_unlocked);
+             vq_cat_item_name(src[VQ_REC_ITEM]), unsigned(payout), int(fresh) + replaced_unlocked);
     vq_cat_note(text);
     return 0;
 }

@@ -44,7 +44,8 @@ int vq_cat_install(int side, uint32_t slot, uint32_t effect, int dry_run)
     const int g = group_of(side, effect);
     if (side == VQ_CAT_ARMOR && g != 0)
         for (int i = 0; i < n; i++)
-            if (uint32_t(i) != slot && (tail[i] >> 5) == g && vq_cat_is_bag_mod(side, tail[i] & 0x1F))
+            if (uint32_t(i) != slot && (tail[i] >> 5) == g &&
+                vq_cat_is_bag_mod(side, tail[i] & 0x1F))
                 return 7;
     const int tier = vq_cat_effect_tier(side, effect);
     const uint32_t price = vq_cat_tier_price(tier);
@@ -90,7 +91,8 @@ int vq_cat_replaces(int side, int slot, uint32_t effect, uint32_t out[], int max
     const int g = group_of(side, effect);
     if (g != 0)
         for (int i = 0; i < n && count < max; i++)
-            if (i != slot && (tail[i] & 0x1F) != 0 && (tail[i] >> 5) == g) out[count++] = tail[i] & 0x1F;
+            if (i != slot && (tail[i] & 0x1F) != 0 && (tail[i] >> 5) == g)
+                out[count++] = tail[i] & 0x1F;
     return count;
 }
 

@@ -9,11 +9,11 @@
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_mod.h"
 
-static int s_side;            /* the int of "Item" */
-static int s_effect_pos;      /* the int of "Effect" */
-static int s_slot;            /* the int of "Slot" */
-static int s_armed = -1;      /* the effect position "Install" is armed for */
-static int s_seen_side = -1;  /* side and effect position of the last tick */
+static int s_side;           /* the int of "Item" */
+static int s_effect_pos;     /* the int of "Effect" */
+static int s_slot;           /* the int of "Slot" */
+static int s_armed = -1;     /* the effect position "Install" is armed for */
+static int s_seen_side = -1; /* side and effect position of the last tick */
 static int s_seen_effect = -1;
 static char s_side_label[2][32];
 static char s_effect_label[40];
@@ -99,8 +99,8 @@ static const char *effect_name(int position)
         snprintf(s_effect_label, sizeof s_effect_label, "%s%s%s", vq_cat_effect_short(side, code),
                  tool, star);
     else if (vq_game_loaded() && in_bag(side, code))
-        snprintf(s_effect_label, sizeof s_effect_label, "%s%s%s%s",
-                 vq_cat_effect_short(side, code), vq_l10n_ui(" (locked)"), tool, star);
+        snprintf(s_effect_label, sizeof s_effect_label, "%s%s%s%s", vq_cat_effect_short(side, code),
+                 vq_l10n_ui(" (locked)"), tool, star);
     else
         snprintf(s_effect_label, sizeof s_effect_label, "?");
     return s_effect_label;
@@ -139,7 +139,8 @@ static const char *slot_name(int i)
     if (i < 0 || i >= n) return "";
     const char *name = vq_mod_effect_name(side == VQ_CAT_ARMOR, r[VQ_REC_TAIL + i] & 0x1F);
     snprintf(s_slot_label[i], sizeof s_slot_label[i], "%d %s", i + 1,
-             name != nullptr ? vq_l10n_ui(name) : vq_cat_effect_name(side, r[VQ_REC_TAIL + i] & 0x1F));
+             name != nullptr ? vq_l10n_ui(name)
+                             : vq_cat_effect_name(side, r[VQ_REC_TAIL + i] & 0x1F));
     return s_slot_label[i];
 }
 
@@ -355,7 +356,8 @@ void vq_catalog_pages_register(void)
                           replaces_text);
     vq_menu_register_action(page, "Install", "Press twice: put the effect in the slot.",
                             vq_install_press);
-    vq_menu_register_action(page, "Remove", "Empty the slot. The effect stays unlocked.", vq_remove);
+    vq_menu_register_action(page, "Remove", "Empty the slot. The effect stays unlocked.",
+                            vq_remove);
     vq_menu_register_info(page, "Result", kResult, result_text);
 
     page = "Economy/Dismantle";

@@ -173,9 +173,9 @@ static int vq_rebuild_preview(int index, uint8_t out[32])
     return 1;
 }
 
-static const VqRebuildApi s_rebuild_api = {vq_rebuild_count,       vq_rebuild_item,
+static const VqRebuildApi s_rebuild_api = {vq_rebuild_count,        vq_rebuild_item,
                                            vq_rebuild_bought_slots, vq_rebuild_price_index,
-                                           vq_rebuild_index,       vq_rebuild_preview};
+                                           vq_rebuild_index,        vq_rebuild_preview};
 const void *const vq_rebuild_api = &s_rebuild_api;
 
 /* ---- the Rebuild page ---- */

@@ -27,15 +27,15 @@ static int s_markup = 150;
 /* ---- effect tables, indexed by effect code ---- */
 
 static const char *const s_gun_short[21] = {
-    "",      "ROF 2", "ROF 3",   "ROF 5", "ROF 7",   "ROF 10", "RND ROF",
-    "BURST", "ATK ALL", "HEAT",  "FROST", "CYANIDE", "ACID",   "TRANQ",
-    "COUNTER", "QUICK", "STEAL", "STL ATK", "CRIT UP", "2 CMDS", "3 CMDS"};
+    "",        "ROF 2",   "ROF 3", "ROF 5",   "ROF 7",   "ROF 10", "RND ROF",
+    "BURST",   "ATK ALL", "HEAT",  "FROST",   "CYANIDE", "ACID",   "TRANQ",
+    "COUNTER", "QUICK",   "STEAL", "STL ATK", "CRIT UP", "2 CMDS", "3 CMDS"};
 static const uint8_t s_gun_tier[21] = {0, 0, 1, 1, 1, 2, 1, 1, 2, 1, 1,
                                        2, 1, 1, 1, 1, 0, 1, 1, 2, 2};
 static const char *const s_armor_short[21] = {
-    "",       "POISON",  "STIFF",   "DARK",    "STL DN", "CONFUSE", "AUTOMED",
-    "AUTOCUR", "BAG +1", "BAG +2",  "BAG +4",  "MAX HP", "ATK UP",  "SLOW AT",
-    "VQ BRDN", "ATK DN", "",        "BARGAIN", "SCAVENG", "LUCKY",  "SALVAGE"};
+    "",        "POISON", "STIFF",  "DARK",    "STL DN",  "CONFUSE", "AUTOMED",
+    "AUTOCUR", "BAG +1", "BAG +2", "BAG +4",  "MAX HP",  "ATK UP",  "SLOW AT",
+    "VQ BRDN", "ATK DN", "",       "BARGAIN", "SCAVENG", "LUCKY",   "SALVAGE"};
 static const uint8_t s_armor_tier[21] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1,
                                          1, 1, 0, 1, 0, 0, 1, 1, 1, 1};
 static const char *const s_economy_names[4] = {"Bargain", "Scavenger", "Lucky Find", "Salvager"};
@@ -129,8 +129,8 @@ int vq_save_upgrade(void *data, const uint8_t *old, uint32_t old_length, uint32_
 }
 
 static const VqSaveRecord s_save_record = {
-    ms::kCatalogRecordName, 1, &s_cat, sizeof s_cat, vq_save_check, vq_save_upgrade, nullptr,
-    nullptr};
+    ms::kCatalogRecordName, 1,       &s_cat, sizeof s_cat, vq_save_check,
+    vq_save_upgrade,        nullptr, nullptr};
 
 /* ---- the Junk bridges: the service is fetched anew on every call ---- */
 
