@@ -120,10 +120,7 @@ class Catalog : public FieldGame
     {
         return std::vector<uint8_t>(r + VQ_REC_TAIL, r + VQ_REC_TAIL + r[VQ_REC_TAIL_COUNT]);
     }
-    static void unlock_all(int side)
-    {
-        vq_catalog_state()->unlocked[side] = 0x1FFFFE;
-    }
+    static void unlock_all(int side) { vq_catalog_state()->unlocked[side] = 0x1FFFFE; }
     // Places n entries in the rebuild list, entry i made by make(i).
     static void fill_rebuild(int n, const std::function<VqRebuildEntry(int)> &make)
     {
@@ -204,7 +201,9 @@ TEST_F(Catalog, LegacyBlockUpgradesOnlyWhenWhole)
     // Gun set bit 9, armor set bit 17, one rebuild entry: item 68, 2 slots, +5.
     std::string data(312 * 2, '0');
     auto put = [&data](int at, const char *hex) { data.replace(size_t(2 * at), strlen(hex), hex); };
-    put(0, "00020000"), put(4, "00000200"), put(8, "01"), put(12, "6802050000000000" "1700");
+    put(0, "00020000"), put(4, "00000200"), put(8, "01"),
+        put(12, "6802050000000000"
+                "1700");
     const Bytes good =
         legacy_block(dir().dir, "{\"kind\": \"VQCT\", \"offset\": 64, \"hex\": \"" + data + "\"}");
     struct Case {
@@ -261,14 +260,18 @@ TEST_F(Catalog, LookupsFollowTheirTables)
         {"code 21", [] { return std::string(vq_cat_effect_name(0, 21)); }, "?"},
         {"short armor 20", [] { return std::string(vq_cat_effect_short(1, 20)); }, "SALVAGE"},
         {"armor board end",
-         [] { return std::to_string(vq_cat_board_effect(1, 15)) + "," +
-                     std::to_string(vq_cat_board_effect(1, 18)) + "/" +
-                     std::to_string(vq_cat_board_count(1)); },
+         [] {
+             return std::to_string(vq_cat_board_effect(1, 15)) + "," +
+                    std::to_string(vq_cat_board_effect(1, 18)) + "/" +
+                    std::to_string(vq_cat_board_count(1));
+         },
          "18,17/19"},
         {"prices",
-         [] { return std::to_string(vq_cat_price(0, 1)) + "," + std::to_string(vq_cat_price(0, 2)) +
-                     "," + std::to_string(vq_cat_price(0, 5)) + "," +
-                     std::to_string(vq_cat_price(0, 25)); },
+         [] {
+             return std::to_string(vq_cat_price(0, 1)) + "," + std::to_string(vq_cat_price(0, 2)) +
+                    "," + std::to_string(vq_cat_price(0, 5)) + "," +
+                    std::to_string(vq_cat_price(0, 25));
+         },
          "10,30,80,10"},
     };
     for (const Case &c : cases)
@@ -346,8 +349,8 @@ TEST_F(Catalog, InstallRefusesBeforeChangingAnything)
         {"economy off", [] { g_vq_loot_enabled = 0; }, 0, 0, 2, 2, 2},
         {"no gun", [] { Inv_SetWeaponSlot(-1); }, 0, 0, 2, 3, 3},
         {"locked", [] { vq_catalog_state()->unlocked[0] = 0; }, 0, 0, 2, 5, 0},
-        {"guarded record", [] { vq_legacy_guard_bind([](const void *) { return 0; }); }, 0, 1, 2,
-         5, 5},
+        {"guarded record", [] { vq_legacy_guard_bind([](const void *) { return 0; }); }, 0, 1, 2, 5,
+         5},
         {"same effect", [] {}, 0, 0, 9, 6, 0},
         {"slot past the count", [] {}, 0, 4, 2, 4, 4},
         {"slot 10 of 12", [] { Inv_RecordData(0)[VQ_REC_TAIL_COUNT] = 12; }, 0, 10, 2, 4, 4},
@@ -393,7 +396,9 @@ TEST_F(Catalog, PremiumEffectsTakeAToolUnlessAKitIsCarried)
         int bag_tool, storage_tool; // what is left of the Tools afterwards
     } cases[] = {
         {"kit in the bag",
-         [] { set_bag(3, VQ_ITEM_TOOL_KIT), set_bag(4, VQ_ITEM_TOOL), set_storage(0, VQ_ITEM_TOOL); },
+         [] {
+             set_bag(3, VQ_ITEM_TOOL_KIT), set_bag(4, VQ_ITEM_TOOL), set_storage(0, VQ_ITEM_TOOL);
+         },
          VQ_ITEM_TOOL, VQ_ITEM_TOOL},
         {"super kit in storage",
          [] { set_storage(7, VQ_ITEM_SUPER_TOOL_KIT), set_storage(0, VQ_ITEM_TOOL); }, 0,
@@ -496,11 +501,21 @@ TEST_F(Catalog, AFullRebuildListDropsAnEntryWithoutBoughtSlots)
         std::function<VqRebuildEntry(int)> make;
         int dropped;
     } cases[] = {
-        {"all plain", [](int i) { return VqRebuildEntry{68, 2, {int16_t(i), 0, 0}, 10}; }, 29},
+        {"all plain",
+         [](int i) {
+             return VqRebuildEntry{68, 2, {int16_t(i), 0, 0}, 10};
+         },
+         29},
         {"only 12 plain",
-         [](int i) { return VqRebuildEntry{68, uint8_t(i == 12 ? 2 : 3), {int16_t(i), 0, 0}, 10}; },
+         [](int i) {
+             return VqRebuildEntry{68, uint8_t(i == 12 ? 2 : 3), {int16_t(i), 0, 0}, 10};
+         },
          12},
-        {"all bought", [](int i) { return VqRebuildEntry{68, 3, {int16_t(i), 0, 0}, 10}; }, 29},
+        {"all bought",
+         [](int i) {
+             return VqRebuildEntry{68, 3, {int16_t(i), 0, 0}, 10};
+         },
+         29},
     };
     for (const Case &c : cases) {
         fill_rebuild(30, c.make);

@@ -6,6 +6,8 @@
 int catalog_init(const char *id)
 {
     vq_catalog_register(id);
+    vq_catalog_menu_register(id);
+    vq_armor_effect_display_register(id);
     return 0;
 }
 
