@@ -41,17 +41,11 @@ static char s_status[96];
 
 /* ---- texts ---- */
 
-static const char *const kProblems[11] = {"Cannot do that now",
-                                          "Load a game first",
-                                          "Junk economy is off",
-                                          "Equip it first",
-                                          "This item has no mod slots",
-                                          "Effect not unlocked",
-                                          "Already in this slot",
-                                          "Bag effects are protected",
-                                          "Not enough Junk",
-                                          "Needs a Tool or Tool Kit",
-                                          "This slot is empty"};
+static const char *const kProblems[11] = {
+    "Cannot do that now",       "Load a game first",          "Junk economy is off",
+    "Equip it first",           "This item has no mod slots", "Effect not unlocked",
+    "Already in this slot",     "Bag effects are protected",  "Not enough Junk",
+    "Needs a Tool or Tool Kit", "This slot is empty"};
 
 const char *vq_catalog_view_problem(int code)
 {
@@ -150,7 +144,8 @@ static int vq_effect_help(void *payload, void *)
     MenuWidgetNode *focus = MenuWidget_GetCurrentNode();
     if (line == nullptr || focus == nullptr || g_InvItemUsableFlag != 0) return 0;
     // The game's item list: the record of the restored selection.
-    const uint8_t *record = focus->id == 11 ? Inv_LookupActiveListData(Inv_RestoreSelection(0)) : nullptr;
+    const uint8_t *record =
+        focus->id == 11 ? Inv_LookupActiveListData(Inv_RestoreSelection(0)) : nullptr;
     if (record == nullptr || record[VQ_REC_KIND] != 9) return 0;
     const int cell = MenuWidget_GetCellIndex(focus);
     if (cell < 0 || cell >= vq_cat_mod_count(record)) return 0;
@@ -161,8 +156,9 @@ static int vq_effect_help(void *payload, void *)
     const char *name = vq_cat_effect_name(VQ_CAT_ARMOR, code);
     size_t n = 0;
     for (; name[n] != 0 && n < 15; n++)
-        plain[n] = (name[n] >= 'A' && name[n] <= 'Z') || (name[n] >= 'a' && name[n] <= 'z') ? name[n]
-                                                                                             : ' ';
+        plain[n] = (name[n] >= 'A' && name[n] <= 'Z') || (name[n] >= 'a' && name[n] <= 'z')
+                       ? name[n]
+                       : ' ';
     plain[n] = 0;
     *line = vq_tr_ascii(text, sizeof text, plain);
     return 0;
@@ -173,7 +169,8 @@ static int vq_effect_help(void *payload, void *)
 static int open_widgets(void)
 {
     int n = 0;
-    for (MenuWidgetNode *w = g_MenuWidgetActiveListHead; w != nullptr && n <= WIDGETS_MAX; w = w->next)
+    for (MenuWidgetNode *w = g_MenuWidgetActiveListHead; w != nullptr && n <= WIDGETS_MAX;
+         w = w->next)
         n++;
     return n;
 }
@@ -197,7 +194,8 @@ static void end_review(void)
 
 static void clamp(MenuWidgetNode *list, int rows, int *cursor, int *top)
 {
-    const int visible = list->list.descriptor_visible_rows > 0 ? list->list.descriptor_visible_rows : 1;
+    const int visible =
+        list->list.descriptor_visible_rows > 0 ? list->list.descriptor_visible_rows : 1;
     if (*cursor < 0) *cursor = 0;
     if (*cursor >= rows) *cursor = rows - 1;
     if (*top > *cursor) *top = *cursor;
@@ -410,17 +408,20 @@ static void detail_row(MenuWidgetNode *, int row)
     } else if (board_row > 0) {
         if (row == 0) snprintf(text, sizeof text, "%s", vq_cat_effect_name(s_side, code));
         if (row == 1)
-            snprintf(text, sizeof text, vq_l10n_ui("%u Junk%s"), unsigned(vq_cat_price(s_side, code)),
+            snprintf(text, sizeof text, vq_l10n_ui("%u Junk%s"),
+                     unsigned(vq_cat_price(s_side, code)),
                      vq_cat_needs_tool(s_side, code) ? vq_l10n_ui(" +Tool") : "");
         if (row == 2) {
             const int result = vq_cat_install(s_side, uint32_t(slot), code, 1);
             snprintf(text, sizeof text, "%s",
-                     result == 0 ? vq_l10n_ui("X: review changes") : vq_catalog_view_problem(result));
+                     result == 0 ? vq_l10n_ui("X: review changes")
+                                 : vq_catalog_view_problem(result));
         }
         if (row == 3) snprintf(text, sizeof text, "%s", vq_l10n_ui("O: slots"));
     } else {
         const int result = vq_cat_remove(s_side, slot, 1);
-        const char *rows[4] = {"Remove effect", "No Junk cost", "Stays unlocked", "X: review removal"};
+        const char *rows[4] = {"Remove effect", "No Junk cost", "Stays unlocked",
+                               "X: review removal"};
         if (row == 2 && result != 0)
             snprintf(text, sizeof text, "%s", vq_catalog_view_problem(result));
         else
@@ -680,7 +681,8 @@ static int cat_help(void *payload, void *)
     if (node != s_panel[PANEL_SELECTOR] && node != s_panel[PANEL_SLOTS] && !on_board) return 0;
     char text[128];
     const uint32_t code = s_review ? s_rv_effect : cursor_effect();
-    if ((s_review || on_board) && code != 0 && !vq_cat_unlocked(s_review ? s_rv_side : s_side, code))
+    if ((s_review || on_board) && code != 0 &&
+        !vq_cat_unlocked(s_review ? s_rv_side : s_side, code))
         snprintf(text, sizeof text, "????");
     else if (s_status[0] != 0)
         snprintf(text, sizeof text, "%s", s_status);
