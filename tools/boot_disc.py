@@ -229,11 +229,15 @@ STARTING_WEAPON, STARTING_ARMOR = 68, 150
 # The storage-access item: a usable item (kind 10) of use code 2, whose use
 # from the bag offers the two storages.
 STORAGE_ACCESS_ITEM = 90
-# Kind by id: the starting weapon (kind 1), the armor (9), the three pool
-# items 19-21 (kinds 19-21), the storage-access item (10), the tools and stat
-# items below; every other item is plain (kind 14), spells 10.
-ITEM_KINDS = {STARTING_WEAPON: 1, STARTING_ARMOR: 9, 19: 19, 20: 20, 21: 21,
+# Kind by id: the starting weapon and a second gun 69 (kind 1), the armors
+# 150 and 151 (9), the three pool items 19-21 (kinds 19-21), the
+# storage-access item (10), the tools and stat items below; every other item
+# is plain (kind 14), spells 10.
+ITEM_KINDS = {STARTING_WEAPON: 1, 69: 1, STARTING_ARMOR: 9, 151: 9, 19: 19, 20: 20, 21: 21,
               STORAGE_ACCESS_ITEM: 10}
+# Mod slots by id: (capacity, slots in use, all empty); every other item has
+# a capacity of 3 and none in use.
+MOD_SLOTS = {STARTING_WEAPON: (4, 2)}
 # The workshop's tools: kinds 12 and 13 used up by a move, 14 and 15 never.
 TOOL_ITEMS = {120: 12, 121: 13, 122: 14, 123: 15}
 ITEM_KINDS.update(TOOL_ITEMS)
@@ -246,8 +250,8 @@ ITEM_KINDS.update({n: 10 for n in STAT_ITEMS})
 def item_record(n):
     """Base record n (icon, tail capacity, reserved, id, flags, kind, three
     base stats, ammo, reserve, use code and bonus stats, mod count, mods):
-    field- and battle-selectable; plain items may be stolen; the weapon has
-    stats (30, 100, 15) and a full magazine of 15, the armor (20, 10, 30);
+    field- and battle-selectable; plain items may be stolen; the guns have
+    stats (30, 100, 15) and a full magazine of 15, the armors (20, 10, 30);
     spells of even number are usable outside battle (use code 1)."""
     kind = 10 if n >= FIRST_SPELL_ITEM else ITEM_KINDS.get(n, 14)
     plain = kind == 14 and n not in TOOL_ITEMS
@@ -263,9 +267,10 @@ def item_record(n):
         use = 2
     elif kind == 10:
         use = 1 if (n - FIRST_SPELL_ITEM) % 2 == 0 else 0
-    rec = bytes([n % 200 + 1, 3, 0, 0, n, flags, kind]) + bytes(stats)
+    capacity, slots = MOD_SLOTS.get(n, (3, 0))
+    rec = bytes([n % 200 + 1, capacity, 0, 0, n, flags, kind]) + bytes(stats)
     rec += struct.pack('<HH', ammo, amount) + bytes([use, 0]) + bytes(4)
-    return rec + bytes([0]) + bytes(11)
+    return rec + bytes([slots]) + bytes(11)
 
 
 def growth_table(k):

@@ -9,7 +9,7 @@ LAYOUT keys (all optional but "save"):
   container   true: build a "VQMC" container from "records"
   records     [{"name" or "id", "version", "hex" | "size"+"fill"}]
   header      {"mod_api": 1, "writer": 1}
-  blocks      [{"kind": "PKEY"|"SORT"|"VQSH"|"VQLT"|"raw", "offset", "hex", ...}]
+  blocks      [{"kind": "PKEY"|"SORT"|"VQSH"|"VQCT"|"VQLT"|"raw", "offset", "hex", ...}]
               written into the tail before the container (window blocks)
   after       same form, written after the container (a changed window)
   damage      list of "crc" (flip a bit of the container CRC)
@@ -31,6 +31,7 @@ WINDOW = (512, 648)
 PKEY = (0, 0x01000193, 0x504B4559)
 SORT = (0x534F5254, 0x01000193, 0)
 VQSH = (0, 0x01000193, 0x56515348)
+VQCT = (0x5643514E, 33, 0)
 JUNK_A = 0x4A554E4B
 JUNK_B = 0x50495459
 
@@ -59,8 +60,8 @@ def payload_of(entry):
 def block(entry):
     kind = entry["kind"]
     data = payload_of(entry)
-    if kind in ("PKEY", "SORT", "VQSH"):
-        check = {"PKEY": PKEY, "SORT": SORT, "VQSH": VQSH}[kind]
+    if kind in ("PKEY", "SORT", "VQSH", "VQCT"):
+        check = {"PKEY": PKEY, "SORT": SORT, "VQSH": VQSH, "VQCT": VQCT}[kind]
         word = entry.get("check", legacy_hash(check, data))
         return kind.encode() + struct.pack("<III", entry.get("version", 1), len(data), word) + data
     if kind == "VQLT":

@@ -3,6 +3,7 @@
 // NULL as absent. Game thread only.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 /// "junk" (vq_economy): the Junk balance. Its first three slots are the
@@ -53,8 +54,19 @@ typedef struct VqStacksApi {
     uint32_t (*take)(uint32_t list, int32_t slot);
 } VqStacksApi;
 
-/// "catalog" (vq_catalog): the unlocked armor effects, codes 1..20.
+/// "catalog" (vq_catalog): armor effects of the Mod Catalog, codes 1..20.
 typedef struct VqCatalogApi {
-    int (*armor_unlocked)(uint32_t code); /* 1 when unlocked */
-    int (*unlock_armor)(uint32_t code);   /* 1 newly unlocked, else 0 and nothing changes */
+    int (*armor_unlocked)(uint32_t code); /* 1 unlocked */
+    int (*unlock_armor)(uint32_t code);   /* 1 newly unlocked; 0 nothing changed */
 } VqCatalogApi;
+
+/// "rebuild" (vq_catalog): the rebuild list, newest first; an index outside
+/// the list gives 0 from every slot.
+typedef struct VqRebuildApi {
+    int (*count)(void);
+    uint32_t (*item)(int index);
+    uint32_t (*bought_slots)(int index);
+    uint32_t (*price_index)(int index);
+    int (*index)(int index, char *text, size_t size); /* 1 rebuilt; text says what happened */
+    int (*preview)(int index, uint8_t out[32]);       /* 1: the record a rebuild makes */
+} VqRebuildApi;

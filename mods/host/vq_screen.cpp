@@ -171,7 +171,10 @@ MenuWidgetNode *vq_screen_panel(VqScreen *screen, int x, int y, int width, int r
 {
     if (!s_bound || screen == nullptr || screen->frame == nullptr || screen->panel_count >= 4)
         return nullptr;
-    MenuWidgetNode *window = s_w.create_window(SCREEN_DESCRIPTOR, screen->frame, screen->frame, 0);
+    // Owned by the screen's list: the frame's four child slots hold the list
+    // and its scroll bar, which would leave room for two panels; the list's
+    // own slots are free, and the panels still go with the frame.
+    MenuWidgetNode *window = s_w.create_window(SCREEN_DESCRIPTOR, screen->frame, screen->list, 0);
     if (window == nullptr) return nullptr;
     screen->panels[screen->panel_count++] = window;
     window->step = nullptr;

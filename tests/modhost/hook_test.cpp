@@ -75,9 +75,9 @@ VQ_PROCESS_TEST(Hooks, RefusedRegistrations)
     // The table holds 256 handlers: the event's, the host's frame handler
     // (releases of save records), its inventory guard, its frame-drawn handler
     // (mod pictures), the built-in mods' (stacked items 11, economy 15,
-    // quality of life 6, language 13, battle rewards 2), the host's tick
-    // runner that their first tick brings, and the ones added here.
-    int added = 4 + 11 + 15 + 6 + 13 + 2 + 1;
+    // quality of life 6, language 13, battle rewards 2, Mod Catalog 5), the
+    // host's tick runner that their first tick brings, and the ones added here.
+    int added = 4 + 11 + 15 + 6 + 13 + 2 + 5 + 1;
     while (vq_hook_add(VQ_HOOK_STEAL, record, nullptr, 0, nullptr) == 0)
         added++;
     EXPECT_EQ(added, VQ_HOOK_HANDLER_MAX);

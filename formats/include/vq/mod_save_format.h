@@ -127,10 +127,11 @@ inline constexpr LegacySection kLegacySections[5] = {
     {"VQSH", 448, 20, "vq_economy.shop"}, {"PKEY", 512, 84, "vq_qol.keys"},
     {"SORT", 608, 40, "vq_qol.sort"},
 };
-inline constexpr int kLegacyLoot = 0; // index of "VQLT" in kLegacySections
-inline constexpr int kLegacyShop = 2; // index of "VQSH"
-inline constexpr int kLegacyKeys = 3; // index of "PKEY"
-inline constexpr int kLegacySort = 4; // index of "SORT"
+inline constexpr int kLegacyLoot = 0;    // index of "VQLT" in kLegacySections
+inline constexpr int kLegacyCatalog = 1; // index of "VQCT"
+inline constexpr int kLegacyShop = 2;    // index of "VQSH"
+inline constexpr int kLegacyKeys = 3;    // index of "PKEY"
+inline constexpr int kLegacySort = 4;    // index of "SORT"
 
 /* ---- legacy block checks (PKEY, SORT, VQSH) and the Junk block (VQLT) ---- */
 // The values the mods write with; the editor checks with the same ones.
@@ -154,6 +155,10 @@ inline constexpr LegacyCheck kSortCheck = {0x534F5254u, 0x01000193u, 0u};
 // The shop block (4 payload bytes: the Tools bought) has a final addend too.
 inline constexpr LegacyCheck kShopCheck = {0u, 0x01000193u, 0x56515348u};
 static_assert(kLegacySections[kLegacyShop].length == kLegacyBlockHeader + 4);
+// The catalog block and the legacy collection file run h = h * 33 + byte
+// from one shared seed.
+inline constexpr uint32_t kLegacySeed = 0x5643514Eu;
+inline constexpr LegacyCheck kCatalogCheck = {kLegacySeed, 33u, 0u};
 
 constexpr uint32_t LegacyHash(const LegacyCheck &check, const uint8_t *data, size_t size)
 {
@@ -192,9 +197,14 @@ inline constexpr size_t kKeysRecordSize = 68;
 // Remembered bag sort: five u32 fields, 4 zero bytes.
 inline constexpr const char *kSortRecordName = kLegacySections[kLegacySort].name;
 inline constexpr size_t kSortRecordSize = 24;
+// Mod Catalog: unlocked sets, rebuild count and 30 rebuild entries; its
+// legacy "VQCT" block is the 16-byte header and these bytes.
+inline constexpr const char *kCatalogRecordName = kLegacySections[kLegacyCatalog].name;
+inline constexpr size_t kCatalogRecordSize = 312;
 static_assert(kLegacySections[kLegacyLoot].length == kJunkBlockSize &&
               kLegacySections[kLegacyKeys].length == kLegacyBlockHeader + kKeysRecordSize &&
-              kLegacySections[kLegacySort].length == kLegacyBlockHeader + kSortRecordSize);
+              kLegacySections[kLegacySort].length == kLegacyBlockHeader + kSortRecordSize &&
+              kLegacySections[kLegacyCatalog].length == kLegacyBlockHeader + kCatalogRecordSize);
 // Stack counts: u8 pair counts of bag, storage and vault, a zero byte, then
 // up to 100 (item, extra copies) pairs. Kept as a record and as a companion
 // section of the same bytes.

@@ -1,9 +1,13 @@
-// Entry of the mod vq_catalog: registers nothing yet.
+// Entry of the mod vq_catalog: gear mod effects become a collection that
+// dismantling fills and Junk installs from.
+#include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_builtin.h"
 
 int catalog_init(const char *id)
 {
-    (void)id;
+    vq_catalog_register(id);
+    vq_catalog_menu_register(id);
+    vq_armor_effect_display_register(id);
     return 0;
 }
 

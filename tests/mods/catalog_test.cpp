@@ -1,0 +1,768 @@
+// The Mod Catalog on the real host and inventory: its record and service,
+// installing and removing effects, dismantling and salvage, rebuilding, and
+// the panel pages.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/gameplay/inventory.h"
+#include "mods/builtin/catalog/catalog.h"
+#include "mods/builtin/economy/economy_loot.h"
+#include "mods/builtin/vq_services.h"
+#include "mods/host/vq_hook.h"
+#include "mods/host/vq_inventory_api.h"
+#include "mods/host/vq_menu.h"
+#include "mods/host/vq_save.h"
+#include "mods/host/vq_service.h"
+#include "support/field_game.h"
+
+#include <vq/bytes_le.h>
+
+namespace
+{
+
+constexpr const char *kCat = "VI Zevovudadiri/Economy/Mod Catalog/";
+constexpr const char *kDis = "VI Zevovudadiri/Economy/Dismantle/";
+constexpr const char *kReb = "VI Zevovudadiri/Economy/Rebuild/";
+constexpr const char *kDebug = "VI Zevovudadiri/Debug/Mod Catalog/";
+
+// Mod bytes: effect code with its group in the high three bits.
+constexpr uint8_t HEAT = 9, FROST = 10, ROF2 = 1 | 1 << 5, ROF5 = 3 | 1 << 5, ROF10 = 5 | 1 << 5;
+constexpr uint8_t BAG1 = 8 | 5 << 5, BAG2 = 9 | 5 << 5, MAXHP = 11, SALVAGER = 20;
+
+class Catalog : public FieldGame
+{
+  protected:
+    void SetUp() override
+    {
+        FieldGame::SetUp();
+        // The host's guard needs the native binding of the whole program;
+        // here every game record may change unless a case binds its own.
+        vq_legacy_guard_bind(nullptr);
+        for (const char *label : kPriceRows)
+            saved_rows_.push_back(*row_of(kDebug, label)->value);
+        saved_said_ = vq_cat_last_said();
+        reset_wallet();
+        *vq_catalog_state() = VqCatalogState{};
+    }
+    void TearDown() override
+    {
+        int i = 0;
+        for (const char *label : kPriceRows)
+            *row_of(kDebug, label)->value = saved_rows_[size_t(i++)];
+        for (const auto &[page, label] : kChoiceRows)
+            *row_of(page, label)->value = 0;
+        vq_hook_dispatch(VQ_HOOK_FRAME, nullptr); // the panel's tick sees the reset choices
+        vq_cat_note(saved_said_.c_str());
+        *vq_catalog_state() = VqCatalogState{};
+        Inv_SetBonusSlotCount(0);
+        memset(g_InvSavedSelectionIndex, 0, sizeof g_InvSavedSelectionIndex);
+        memset(g_InvSavedSelectionFromStorage, 0, sizeof g_InvSavedSelectionFromStorage);
+        reset_wallet();
+        vq_legacy_guard_bind(vq_mod_equipment_record_guard);
+        FieldGame::TearDown();
+    }
+    static void reset_wallet()
+    {
+        *vq_loot_record() = VqLootRecord{};
+        vq_loot_record()->preset = 1; // prices as given
+        g_vq_wallet = VqWalletState{};
+        g_vq_loot_enabled = 1;
+    }
+    static void set_junk(uint32_t v) { vq_loot_record()->balance = v; }
+    static uint32_t junk() { return vq_loot_record()->balance; }
+
+    static VqSettingsRow *row_of(const char *page, const char *label)
+    {
+        VqSettingsRow *r = row((std::string(page) + label).c_str());
+        EXPECT_NE(r, nullptr) << page << label;
+        return r;
+    }
+    static std::string text_of(const char *page, const char *label)
+    {
+        return row_text((std::string(page) + label).c_str());
+    }
+    static void press(const char *page, const char *label)
+    {
+        vq_menu_row_accept(row_of(page, label));
+    }
+    // Shows the row as the panel does (its option count is taken), then sets it.
+    static void choose(const char *page, const char *label, int value)
+    {
+        text_of(page, label);
+        *row_of(page, label)->value = value;
+        vq_hook_dispatch(VQ_HOOK_FRAME, nullptr);
+    }
+
+    /// Equipment record n in bag slot `slot`: item, kind, mod bytes, bonus.
+    static uint8_t *gear(int n, int slot, int item, int kind, std::vector<uint8_t> mods,
+                         std::array<int16_t, 3> bonus = {0, 0, 0}, int count = -1)
+    {
+        uint8_t *r = Inv_RecordData(n);
+        memset(r, 0, 32);
+        r[VQ_REC_ICON] = 1;
+        r[VQ_REC_ITEM] = uint8_t(item);
+        r[VQ_REC_KIND] = uint8_t(kind);
+        for (int i = 0; i < 3; i++)
+            vq::WriteU16(r + VQ_REC_BONUS + 2 * i, uint16_t(bonus[size_t(i)]));
+        r[VQ_REC_TAIL_COUNT] = uint8_t(count >= 0 ? count : int(mods.size()));
+        for (size_t i = 0; i < mods.size(); i++)
+            r[VQ_REC_TAIL + i] = mods[i];
+        set_bag(slot, ITEM_ID_RECORD + n);
+        return r;
+    }
+    static std::vector<uint8_t> tail(const uint8_t *r)
+    {
+        return std::vector<uint8_t>(r + VQ_REC_TAIL, r + VQ_REC_TAIL + r[VQ_REC_TAIL_COUNT]);
+    }
+    static void unlock_all(int side) { vq_catalog_state()->unlocked[side] = 0x1FFFFE; }
+    // Places n entries in the rebuild list, entry i made by make(i).
+    static void fill_rebuild(int n, const std::function<VqRebuildEntry(int)> &make)
+    {
+        VqCatalogState *s = vq_catalog_state();
+        for (int i = 0; i < n; i++)
+            s->rebuild[i] = make(i);
+        s->rebuild_count = uint8_t(n);
+    }
+
+  private:
+    static constexpr const char *kPriceRows[4] = {"Mod price common", "Mod price mid",
+                                                  "Mod price premium", "Rebuild markup %"};
+    static constexpr std::pair<const char *, const char *> kChoiceRows[5] = {
+        {kCat, "Item"}, {kCat, "Effect"}, {kCat, "Slot"}, {kDis, "Item"}, {kReb, "Item"}};
+    std::vector<int> saved_rows_;
+    std::string saved_said_;
+};
+
+/* ---- state, record and service ---- */
+
+TEST_F(Catalog, ServiceUnlocksArmorEffectsOnce)
+{
+    const VqCatalogApi *api = static_cast<const VqCatalogApi *>(vq_service_get("catalog", 1));
+    ASSERT_NE(api, nullptr);
+    struct Case {
+        const char *name;
+        std::function<int()> call;
+        int want;
+    } cases[] = {
+        {"unlock 17", [&] { return api->unlock_armor(17); }, 1},
+        {"unlock 17 again", [&] { return api->unlock_armor(17); }, 0},
+        {"unlock 21", [&] { return api->unlock_armor(21); }, 0},
+        {"unlock 0", [&] { return api->unlock_armor(0); }, 0},
+        {"17 unlocked", [&] { return api->armor_unlocked(17); }, 1},
+        {"0 unlocked", [&] { return api->armor_unlocked(0); }, 0},
+        {"18 unlocked", [&] { return api->armor_unlocked(18); }, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.call(), c.want) << c.name;
+    EXPECT_EQ(vq_catalog_state()->unlocked[VQ_CAT_ARMOR], 1u << 17);
+    EXPECT_EQ(vq_catalog_state()->unlocked[VQ_CAT_GUN], 0u);
+}
+
+TEST_F(Catalog, LoadRepairsARebuildCountAboveThirty)
+{
+    VqCatalogState *s = vq_catalog_state();
+    s->unlocked[0] = (1u << 9) | (1u << 1);
+    s->unlocked[1] = 1u << 17;
+    s->rebuild[0] = VqRebuildEntry{68, 2, {5, 0, 0}, 23};
+    s->rebuild_count = 31;
+    ASSERT_EQ(save_game("bu00:catalog31"), 0);
+    new_game();
+    EXPECT_EQ(s->unlocked[0], 0u) << "a new game starts empty";
+    ASSERT_EQ(load_game("bu00:catalog31"), 0);
+    EXPECT_EQ(s->rebuild_count, 0);
+    EXPECT_EQ(s->unlocked[0], (1u << 9) | (1u << 1));
+    EXPECT_EQ(s->unlocked[1], 1u << 17);
+    EXPECT_NE(log().find("vq_economy: Mod Catalog loaded: 2 gun / 1 armor effects, 0 to rebuild"),
+              std::string::npos);
+}
+
+// The legacy block as the independent tool writes it.
+static Bytes legacy_block(const std::string &dir, const std::string &json_block)
+{
+    const std::string layout = dir + "vqct.json", save = dir + "vqct.sav";
+    FILE *f = fopen(layout.c_str(), "w");
+    fprintf(f, "{\"save\": \"%s\", \"blocks\": [%s]}", save.c_str(), json_block.c_str());
+    fclose(f);
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_modtail.py' '" + layout + "'";
+    EXPECT_EQ(system(cmd.c_str()), 0);
+    const Bytes card = read_file(save);
+    EXPECT_EQ(card.size(), 8192u);
+    return Bytes(card.begin() + 7312 + 64, card.begin() + 7312 + 64 + 328);
+}
+
+TEST_F(Catalog, LegacyBlockUpgradesOnlyWhenWhole)
+{
+    // Gun set bit 9, armor set bit 17, one rebuild entry: item 68, 2 slots, +5.
+    std::string data(312 * 2, '0');
+    auto put = [&data](int at, const char *hex) { data.replace(size_t(2 * at), strlen(hex), hex); };
+    put(0, "00020000"), put(4, "00000200"), put(8, "01"),
+        put(12, "6802050000000000"
+                "1700");
+    const Bytes good =
+        legacy_block(dir().dir, "{\"kind\": \"VQCT\", \"offset\": 64, \"hex\": \"" + data + "\"}");
+    struct Case {
+        const char *name;
+        std::function<void(Bytes &)> change;
+        uint32_t length, version;
+        int want;
+    } cases[] = {
+        {"as written", [](Bytes &) {}, 328, 0, 0},
+        {"327 bytes", [](Bytes &) {}, 327, 0, 1},
+        {"block version 2", [](Bytes &b) { b[4] = 2; }, 328, 0, 1},
+        {"data size 311", [](Bytes &b) { b[8] = 55; }, 328, 0, 1},
+        {"check word off", [](Bytes &b) { b[12] ^= 1; }, 328, 0, 1},
+        {"a byte changed", [](Bytes &b) { b[100] ^= 1; }, 328, 0, 1},
+        {"other magic", [](Bytes &b) { b[3] = 'X'; }, 328, 0, 1},
+        {"stored version 1", [](Bytes &) {}, 328, 1, 1},
+    };
+    for (const Case &c : cases) {
+        Bytes b = good;
+        c.change(b);
+        VqCatalogState s;
+        memset(&s, 0xAA, sizeof s);
+        const VqCatalogState before = s;
+        EXPECT_EQ(vq_save_upgrade(&s, b.data(), c.length, c.version), c.want) << c.name;
+        if (c.want != 0) {
+            EXPECT_EQ(memcmp(&s, &before, sizeof s), 0) << c.name << ": state untouched";
+            continue;
+        }
+        EXPECT_EQ(s.unlocked[0], 1u << 9);
+        EXPECT_EQ(s.unlocked[1], 1u << 17);
+        EXPECT_EQ(s.rebuild_count, 1);
+        EXPECT_EQ(s.rebuild[0].item, 0x68);
+        EXPECT_EQ(s.rebuild[0].slots, 2);
+        EXPECT_EQ(s.rebuild[0].bonus[0], 5);
+        EXPECT_EQ(s.rebuild[0].payout, 23);
+    }
+}
+
+TEST_F(Catalog, LookupsFollowTheirTables)
+{
+    struct Case {
+        const char *name;
+        std::function<std::string()> got;
+        std::string want;
+    } cases[] = {
+        {"item 0", [] { return std::string(vq_cat_item_name(0)); }, "UNKNOWN"},
+        {"item 236", [] { return std::string(vq_cat_item_name(236)); }, "UNKNOWN"},
+        {"item 22", [] { return std::string(vq_cat_item_name(22)); }, "TOOL"},
+        {"item 41", [] { return std::string(vq_cat_item_name(41)); }, "DEFENSE 1 29"},
+        {"item 235", [] { return std::string(vq_cat_item_name(235)); }, "EAGLE T CARD"},
+        {"gun 18", [] { return std::string(vq_cat_effect_name(0, 18)); }, "Critical Up"},
+        {"armor 18", [] { return std::string(vq_cat_effect_name(1, 18)); }, "Scavenger"},
+        {"armor 16", [] { return std::string(vq_cat_effect_name(1, 16)); }, ""},
+        {"code 21", [] { return std::string(vq_cat_effect_name(0, 21)); }, "?"},
+        {"short armor 20", [] { return std::string(vq_cat_effect_short(1, 20)); }, "SALVAGE"},
+        {"armor board end",
+         [] {
+             return std::to_string(vq_cat_board_effect(1, 15)) + "," +
+                    std::to_string(vq_cat_board_effect(1, 18)) + "/" +
+                    std::to_string(vq_cat_board_count(1));
+         },
+         "18,17/19"},
+        {"prices",
+         [] {
+             return std::to_string(vq_cat_price(0, 1)) + "," + std::to_string(vq_cat_price(0, 2)) +
+                    "," + std::to_string(vq_cat_price(0, 5)) + "," +
+                    std::to_string(vq_cat_price(0, 25));
+         },
+         "10,30,80,10"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.got(), c.want) << c.name;
+}
+
+TEST_F(Catalog, BagLimitAndSidesFollowTheRecord)
+{
+    Inv_SetEzuSlotCount(45);
+    Inv_SetBonusSlotCount(10);
+    EXPECT_EQ(vq_cat_bag_limit(), 50);
+    Inv_SetBonusSlotCount(3);
+    EXPECT_EQ(vq_cat_bag_limit(), 48);
+
+    const int kinds[][2] = {{0, -1}, {1, 0}, {8, 0}, {9, 1}, {10, -1}};
+    for (const auto &k : kinds) {
+        uint8_t *r = gear(0, 0, 68, k[0], {HEAT, 0});
+        EXPECT_EQ(vq_cat_record_type(r), k[1]) << "kind " << k[0];
+    }
+    // A kind-10 record equipped as the armor is no armor to the catalog.
+    gear(1, 1, 150, 10, {0});
+    Inv_SetArmorSlot(1);
+    unlock_all(1);
+    EXPECT_EQ(vq_cat_record(1), nullptr);
+    EXPECT_EQ(vq_cat_install(1, 0, 11, 1), 3);
+    EXPECT_EQ(vq_cat_remove(1, 0, 1), 3);
+}
+
+/* ---- install and removal ---- */
+
+TEST_F(Catalog, InstallReplacesWithinItsGroup)
+{
+    unlock_all(0);
+    struct Case {
+        const char *name;
+        uint32_t slot, effect;
+        std::vector<uint32_t> replaces;
+        std::vector<uint8_t> after;
+    } cases[] = {
+        {"ROF 5 over HEAT", 0, 3, {9, 1}, {ROF5, 0, 0, 0}},
+        {"ROF 5 over ROF 2", 2, 3, {1}, {HEAT, 0, ROF5, 0}},
+        {"FROST into an empty slot", 1, 10, {}, {HEAT, FROST, ROF2, 0}},
+    };
+    for (const Case &c : cases) {
+        uint8_t *r = gear(0, 0, 68, 1, {HEAT, 0, ROF2, 0});
+        Inv_SetWeaponSlot(0);
+        set_junk(100);
+        uint32_t out[4] = {};
+        const int n = vq_cat_replaces(0, int(c.slot), c.effect, out, 4);
+        EXPECT_EQ(std::vector<uint32_t>(out, out + n), c.replaces) << c.name;
+        EXPECT_EQ(vq_cat_install(0, c.slot, c.effect, 0), 0) << c.name;
+        EXPECT_EQ(tail(r), c.after) << c.name;
+        EXPECT_EQ(junk(), 70u) << c.name << ": a mid effect costs 30";
+    }
+    mark_play();
+    gear(0, 0, 68, 1, {HEAT, 0, ROF2, 0});
+    ASSERT_EQ(vq_cat_install(0, 0, 3, 0), 0);
+    EXPECT_NE(play_since().find("install gun slot=0 effect=3 was=9 price=30 tool=0"),
+              std::string::npos);
+}
+
+TEST_F(Catalog, InstallRefusesBeforeChangingAnything)
+{
+    unlock_all(0);
+    unlock_all(1);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        int side;
+        int slot;
+        uint32_t effect;
+        int install, remove;
+    } cases[] = {
+        {"no game", [] { g_PlayerEntity = nullptr; }, 0, 0, 2, 1, 1},
+        {"economy off", [] { g_vq_loot_enabled = 0; }, 0, 0, 2, 2, 2},
+        {"no gun", [] { Inv_SetWeaponSlot(-1); }, 0, 0, 2, 3, 3},
+        {"locked", [] { vq_catalog_state()->unlocked[0] = 0; }, 0, 0, 2, 5, 0},
+        {"guarded record", [] { vq_legacy_guard_bind([](const void *) { return 0; }); }, 0, 1, 2, 5,
+         5},
+        {"same effect", [] {}, 0, 0, 9, 6, 0},
+        {"slot past the count", [] {}, 0, 4, 2, 4, 4},
+        {"slot 10 of 12", [] { Inv_RecordData(0)[VQ_REC_TAIL_COUNT] = 12; }, 0, 10, 2, 4, 4},
+        {"too little Junk", [] { set_junk(29); }, 0, 1, 2, 8, 10},
+        {"premium without a Tool", [] {}, 0, 1, 5, 9, 10},
+        {"over a bag mod", [] {}, 1, 1, 11, 7, 7},
+        {"second bag mod", [] {}, 1, 3, 8, 7, 10},
+        {"MAX HP beside a bag mod", [] {}, 1, 3, 11, 0, 10},
+    };
+    for (const Case &c : cases) {
+        uint8_t *gun = gear(0, 0, 68, 1, {HEAT, 0, ROF2, 0});
+        uint8_t *armor = gear(1, 1, 151, 9, {1, BAG2, 0, 0});
+        Inv_SetWeaponSlot(0);
+        Inv_SetArmorSlot(1);
+        set_junk(100);
+        unlock_all(0);
+        FieldActor *player = g_PlayerEntity;
+        c.arrange();
+        uint8_t before[2][32];
+        memcpy(before[0], gun, 32);
+        memcpy(before[1], armor, 32);
+        const uint32_t balance = junk();
+        mark_play();
+        EXPECT_EQ(vq_cat_install(c.side, uint32_t(c.slot), c.effect, c.install == 0), c.install)
+            << c.name;
+        EXPECT_EQ(vq_cat_remove(c.side, c.slot, 1), c.remove) << c.name;
+        EXPECT_EQ(memcmp(before[0], gun, 32), 0) << c.name;
+        EXPECT_EQ(memcmp(before[1], armor, 32), 0) << c.name;
+        EXPECT_EQ(junk(), balance) << c.name;
+        EXPECT_EQ(play_since(), "") << c.name;
+        g_PlayerEntity = player;
+        g_vq_loot_enabled = 1;
+        vq_legacy_guard_bind(nullptr);
+    }
+}
+
+TEST_F(Catalog, PremiumEffectsTakeAToolUnlessAKitIsCarried)
+{
+    unlock_all(0);
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        int bag_tool, storage_tool; // what is left of the Tools afterwards
+    } cases[] = {
+        {"kit in the bag",
+         [] {
+             set_bag(3, VQ_ITEM_TOOL_KIT), set_bag(4, VQ_ITEM_TOOL), set_storage(0, VQ_ITEM_TOOL);
+         },
+         VQ_ITEM_TOOL, VQ_ITEM_TOOL},
+        {"super kit in storage",
+         [] { set_storage(7, VQ_ITEM_SUPER_TOOL_KIT), set_storage(0, VQ_ITEM_TOOL); }, 0,
+         VQ_ITEM_TOOL},
+        {"bag Tool first", [] { set_bag(4, VQ_ITEM_TOOL), set_storage(0, VQ_ITEM_TOOL); }, 0,
+         VQ_ITEM_TOOL},
+        {"storage Tool only", [] { set_storage(0, VQ_ITEM_TOOL); }, 0, 0},
+    };
+    for (const Case &c : cases) {
+        new_game();
+        unlock_all(0);
+        uint8_t *r = gear(0, 0, 68, 1, {HEAT, 0});
+        Inv_SetWeaponSlot(0);
+        set_junk(80);
+        c.arrange();
+        const int before_bag = bag(4);
+        ASSERT_EQ(vq_cat_install(0, 1, 5, 1), 0) << c.name;
+        EXPECT_EQ(tail(r), (std::vector<uint8_t>{HEAT, 0})) << c.name << ": dry run";
+        EXPECT_EQ(bag(4), before_bag) << c.name << ": dry run";
+        ASSERT_EQ(vq_cat_install(0, 1, 5, 0), 0) << c.name;
+        EXPECT_EQ(tail(r), (std::vector<uint8_t>{HEAT, ROF10})) << c.name;
+        EXPECT_EQ(junk(), 0u) << c.name << ": the balance equal to the price is enough";
+        EXPECT_EQ(bag(4), c.bag_tool) << c.name;
+        EXPECT_EQ(storage(0), c.storage_tool) << c.name;
+    }
+}
+
+/* ---- dismantle and salvage ---- */
+
+TEST_F(Catalog, PayoutCountsBonusEffectsAndSalvager)
+{
+    vq_catalog_state()->unlocked[0] = 1u << 9; // HEAT known
+    struct Case {
+        const char *name;
+        std::array<int16_t, 3> bonus;
+        bool salvager;
+        uint32_t payout, fresh;
+    } cases[] = {
+        {"plain", {5, 0, 0}, false, 23, 1},
+        {"negative bonus counts 0", {5, -7, 0}, false, 23, 1},
+        {"Salvager", {5, 0, 0}, true, 34, 1},
+        {"capped", {100, 0, 0}, false, 150, 1},
+    };
+    for (const Case &c : cases) {
+        uint8_t *r = gear(0, 0, 68, 1, {HEAT, ROF2, 0}, c.bonus);
+        if (c.salvager) {
+            gear(1, 1, 151, 9, {SALVAGER});
+            Inv_SetArmorSlot(1);
+        }
+        uint32_t fresh = 99;
+        const uint32_t preview = vq_catalog_dismantle_preview(r);
+        EXPECT_EQ(vq_catalog_dismantle_reward(r, &fresh), c.payout) << c.name;
+        EXPECT_EQ(preview, c.payout) << c.name;
+        EXPECT_EQ(fresh, c.fresh) << c.name;
+        Inv_SetArmorSlot(-1);
+        vq_catalog_state()->unlocked[0] = 1u << 9;
+    }
+    uint32_t fresh = 99;
+    uint8_t *other = gear(2, 2, 70, 15, {HEAT});
+    EXPECT_EQ(vq_catalog_dismantle_reward(other, &fresh), 0u) << "neither gun nor armor";
+    EXPECT_EQ(fresh, 0u);
+}
+
+TEST_F(Catalog, DismantlePageKeepsTheLastClub)
+{
+    set_junk(0);
+    gear(0, 0, 68, 1, {HEAT});
+    Inv_SetWeaponSlot(0);
+    gear(1, 1, 63, 8, {});
+    EXPECT_EQ(text_of(kDis, "Item"), "CLUB 1") << "the equipped gun is not listed";
+    press(kDis, "Dismantle");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Keep your last Club");
+    press(kDis, "Dismantle");
+    EXPECT_EQ(bag(1), ITEM_ID_RECORD + 1) << "a refusal disarms";
+
+    gear(2, 2, 64, 8, {}, {3, 0, 0});
+    press(kDis, "Dismantle");
+    EXPECT_EQ(std::string(vq_cat_last_said()),
+              "Dismantle CLUB 1: +5 Junk, 0 new effect(s). Press again");
+    EXPECT_EQ(bag(1), ITEM_ID_RECORD + 1);
+    mark_play();
+    press(kDis, "Dismantle");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Dismantled CLUB 1: +5 Junk (total 5)");
+    EXPECT_EQ(bag(1), 0);
+    EXPECT_EQ(Inv_RecordData(1)[VQ_REC_ICON], 0);
+    EXPECT_NE(play_since().find("dismantle item=0x3F gun plus=0/0/0 mods=0 new=0 payout=5"),
+              std::string::npos);
+    EXPECT_EQ(text_of(kDis, "Item"), "CLUB 2 +3");
+    EXPECT_EQ(text_of(kDis, "Gives"), "11 Junk, 0 new effects");
+    press(kDis, "Dismantle");
+    press(kDis, "Dismantle");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Keep your last Club");
+}
+
+TEST_F(Catalog, AFullRebuildListDropsAnEntryWithoutBoughtSlots)
+{
+    // Item 68's base has 2 mod slots: 3 slots means one was bought.
+    struct Case {
+        const char *name;
+        std::function<VqRebuildEntry(int)> make;
+        int dropped;
+    } cases[] = {
+        {"all plain",
+         [](int i) {
+             return VqRebuildEntry{68, 2, {int16_t(i), 0, 0}, 10};
+         },
+         29},
+        {"only 12 plain",
+         [](int i) {
+             return VqRebuildEntry{68, uint8_t(i == 12 ? 2 : 3), {int16_t(i), 0, 0}, 10};
+         },
+         12},
+        {"all bought",
+         [](int i) {
+             return VqRebuildEntry{68, 3, {int16_t(i), 0, 0}, 10};
+         },
+         29},
+    };
+    for (const Case &c : cases) {
+        fill_rebuild(30, c.make);
+        const int16_t bonus[3] = {99, 0, 0};
+        vq_record_salvage(0, 70, 1, bonus, nullptr, 0, 7);
+        const VqCatalogState *s = vq_catalog_state();
+        EXPECT_EQ(s->rebuild_count, 30) << c.name;
+        EXPECT_EQ(s->rebuild[0].bonus[0], 99) << c.name;
+        EXPECT_EQ(s->rebuild[0].item, 70) << c.name;
+        std::vector<int> kept;
+        for (int i = 1; i < 30; i++)
+            kept.push_back(s->rebuild[i].bonus[0]);
+        std::vector<int> want;
+        for (int i = 0; i < 30; i++)
+            if (i != c.dropped) want.push_back(i);
+        EXPECT_EQ(kept, want) << c.name;
+    }
+}
+
+TEST_F(Catalog, ToolTransferSalvagesTheDestroyedSource)
+{
+    struct Case {
+        const char *name;
+        uint32_t flags;
+        int32_t position;
+        uint32_t junk;
+        uint32_t gun_unlocked;
+        int rebuilt;
+        const char *said;
+    } cases[] = {
+        // The source survives: only the replaced target effect ROF 5 unlocks.
+        {"source kept", 1, 1, 0, 1u << 3, 0, "Rate of Fire 5 replaced: kept in the Mod Catalog"},
+        // ROF 2 moves out of the copy: HEAT and the +4 are salvaged (2 x 4 + 5 + 3)
+        // and ROF 5 unlocked.
+        {"source destroyed", 0, 1, 16, (1u << 3) | (1u << 9), 1,
+         "Salvaged M9: +16 Junk, 2 new effect(s)"},
+        // The bonus moves: HEAT and ROF 2 stay in the copy (5 + 6).
+        {"bonus moves", 0, -1, 11, (1u << 1) | (1u << 9), 1,
+         "Salvaged M9: +11 Junk, 2 new effect(s)"},
+    };
+    for (const Case &c : cases) {
+        *vq_catalog_state() = VqCatalogState{};
+        vq_cat_note("-");
+        set_junk(0);
+        gear(0, 0, 69, 1, {HEAT, ROF2}, {4, 0, 0});
+        gear(1, 1, 68, 1, {ROF5, 0});
+        g_InvSavedSelectionIndex[0] = 0;
+        g_InvSavedSelectionIndex[1] = 1;
+        struct {
+            uint32_t source;
+            int32_t position;
+            uint32_t flags;
+            int32_t extra;
+        } payload = {0, c.position, c.flags, 0};
+        vq_hook_dispatch(VQ_HOOK_ITEM_TRANSFER, &payload);
+        EXPECT_EQ(junk(), c.junk) << c.name;
+        EXPECT_EQ(vq_catalog_state()->unlocked[0], c.gun_unlocked) << c.name;
+        EXPECT_EQ(vq_catalog_state()->rebuild_count, c.rebuilt) << c.name;
+        EXPECT_EQ(std::string(vq_cat_last_said()), c.said) << c.name;
+    }
+}
+
+/* ---- rebuild ---- */
+
+TEST_F(Catalog, RebuildPricesFollowPayoutMarkupAndBonus)
+{
+    struct Case {
+        const char *name;
+        VqRebuildEntry entry;
+        uint32_t price;
+    } cases[] = {
+        {"payout 40", {68, 2, {0, 0, 0}, 40}, 60},
+        {"payout 120", {68, 2, {0, 0, 0}, 120}, 150},
+        {"bonus floor", {68, 2, {20, 10, 0}, 10}, 98},
+        {"negative bonus counts 0", {68, 2, {-20, 0, 0}, 4}, 8},
+        {"item 120", {120, 2, {0, 0, 0}, 5}, 150},
+        {"item 120 with a bonus", {120, 2, {60, 0, 0}, 5}, 188},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(vq_rebuild_price(&c.entry), c.price) << c.name;
+}
+
+TEST_F(Catalog, RebuildCreatesEmptySlotsOrRefusesUntouched)
+{
+    const VqRebuildApi *api = static_cast<const VqRebuildApi *>(vq_service_get("rebuild", 1));
+    ASSERT_NE(api, nullptr);
+    struct Case {
+        const char *name;
+        VqRebuildEntry entry;
+        int filled; // bag slots filled before the rebuild (capacity 50)
+        int done;
+        const char *text;
+    } cases[] = {
+        {"49 of 50 filled", {68, 3, {5, 0, 0}, 40}, 49, 1, "Rebuilt M84F (-60 Junk)"},
+        {"all 50 filled", {68, 3, {5, 0, 0}, 40}, 50, 0, "Bag full"},
+        {"11 slots", {68, 11, {0, 0, 0}, 40}, 0, 0, "Saved equipment data is invalid"},
+    };
+    for (const Case &c : cases) {
+        new_game();
+        Inv_SetEzuSlotCount(50);
+        fill_bag(c.filled);
+        set_junk(100);
+        fill_rebuild(2, [&](int i) { return i == 0 ? c.entry : VqRebuildEntry{70, 1, {}, 9}; });
+        uint8_t preview[32] = {};
+        ASSERT_EQ(api->preview(0, preview), 1) << c.name;
+        mark_play();
+        char text[80];
+        EXPECT_EQ(api->index(0, text, sizeof text), c.done) << c.name;
+        EXPECT_STREQ(text, c.text) << c.name;
+        const VqCatalogState *s = vq_catalog_state();
+        if (!c.done) {
+            EXPECT_EQ(s->rebuild_count, 2) << c.name;
+            EXPECT_EQ(junk(), 100u) << c.name;
+            EXPECT_EQ(play_since(), "") << c.name;
+            continue;
+        }
+        EXPECT_EQ(s->rebuild_count, 1) << c.name;
+        EXPECT_EQ(s->rebuild[0].item, 70) << c.name;
+        EXPECT_EQ(junk(), 40u) << c.name;
+        EXPECT_NE(play_since().find("rebuild item=0x44 price=60"), std::string::npos) << c.name;
+        const int code = bag(49);
+        ASSERT_TRUE(Inv_IsRecordId(code)) << c.name;
+        const uint8_t *r = Inv_RecordData(code - ITEM_ID_RECORD);
+        EXPECT_EQ(r[VQ_REC_KIND], 1) << c.name;
+        EXPECT_EQ(r[VQ_REC_TAIL_COUNT], 3) << c.name;
+        EXPECT_EQ(vq_cat_bonus(r, 0), 5) << c.name;
+        EXPECT_EQ(tail(r), (std::vector<uint8_t>{0, 0, 0})) << c.name;
+        EXPECT_EQ(memcmp(r, preview, 32), 0) << c.name << ": the preview is the record";
+    }
+    EXPECT_EQ(api->item(5), 0u);
+    EXPECT_EQ(api->price_index(-1), 0u);
+}
+
+TEST_F(Catalog, DismantledGearComesBackWithEmptySlots)
+{
+    set_junk(0);
+    gear(0, 0, 68, 1, {HEAT, ROF2}, {5, 0, 0});
+    press(kDis, "Dismantle");
+    press(kDis, "Dismantle");
+    EXPECT_EQ(junk(), 21u);
+    EXPECT_EQ(text_of(kReb, "Item"), "M84F 31");
+    EXPECT_EQ(text_of(kReb, "Cost"), "31 Junk");
+    set_junk(100);
+    press(kReb, "Rebuild");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Rebuilt M84F (-31 Junk)");
+    const uint8_t *r = vq_cat_bag_record(0);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(tail(r), (std::vector<uint8_t>{0, 0}));
+    EXPECT_EQ(text_of(kReb, "Item"), "NOTHING DISMANTLED YET");
+    EXPECT_EQ(text_of(kReb, "Cost"), "-");
+}
+
+/* ---- the panel's Mod Catalog page ---- */
+
+TEST_F(Catalog, EffectChoiceMovesTheSlot)
+{
+    unlock_all(0);
+    struct Case {
+        const char *name;
+        std::vector<uint8_t> mods;
+        int slot_before, effect_pos, slot_after;
+    } cases[] = {
+        {"ROF 5 to the ROF 2 slot", {HEAT, FROST, 0, ROF2}, 0, 2, 3},
+        {"HEAT to the first empty slot", {ROF2, FROST, 0, 0}, 0, 8, 2},
+        {"an empty slot stays", {ROF2, 0, 0, 0}, 1, 8, 1},
+    };
+    for (const Case &c : cases) {
+        gear(0, 0, 68, 1, c.mods);
+        Inv_SetWeaponSlot(0);
+        choose(kCat, "Effect", 19);
+        choose(kCat, "Slot", c.slot_before);
+        choose(kCat, "Effect", c.effect_pos);
+        EXPECT_EQ(*row_of(kCat, "Slot")->value, c.slot_after) << c.name;
+    }
+}
+
+TEST_F(Catalog, InstallArmsThenInstalls)
+{
+    unlock_all(0);
+    uint8_t *r = gear(0, 0, 68, 1, {0, 0, 0});
+    Inv_SetWeaponSlot(0);
+    set_junk(100);
+    choose(kCat, "Effect", 1); // ROF 3
+    choose(kCat, "Slot", 0);
+    EXPECT_EQ(text_of(kCat, "Price"), "Rate of Fire 3 30");
+    EXPECT_EQ(text_of(kCat, "Replaces"), "NOTHING (EMPTY SLOT)");
+    press(kCat, "Install");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Slot 1, 30 Junk: press again");
+    choose(kCat, "Effect", 8); // HEAT: the new effect is armed instead
+    press(kCat, "Install");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Slot 1, 30 Junk: press again");
+    EXPECT_EQ(tail(r), (std::vector<uint8_t>{0, 0, 0}));
+    choose(kCat, "Slot", 2); // only the slot changes: still armed
+    press(kCat, "Install");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "M84F: installed Heat Bullets (-30 Junk)");
+    EXPECT_EQ(tail(r), (std::vector<uint8_t>{0, 0, HEAT}));
+    EXPECT_EQ(text_of(kCat, "Effect"), "HEAT *");
+    EXPECT_EQ(text_of(kCat, "Slot"), "3 Heat Bullets");
+
+    vq_cat_note("before");
+    choose(kCat, "Slot", 7); // no such slot
+    press(kCat, "Remove");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "before");
+    choose(kCat, "Slot", 2);
+    press(kCat, "Remove");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "M84F: removed Heat Bullets (stays unlocked)");
+    EXPECT_TRUE(vq_cat_unlocked(0, 9));
+}
+
+TEST_F(Catalog, ClearedCatalogShowsOnlyWhatBagGearCarries)
+{
+    gear(0, 0, 68, 1, {0, 0});
+    Inv_SetWeaponSlot(0);
+    gear(1, 1, 69, 1, {HEAT});
+    press(kDebug, "Unlock all effects");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Mod Catalog: all effects unlocked");
+    fill_rebuild(1, [](int) { return VqRebuildEntry{68, 2, {}, 5}; });
+    press(kDebug, "Clear catalog");
+    EXPECT_EQ(vq_catalog_state()->unlocked[0], 0u);
+    for (int pos = 0; pos < 20; pos++) {
+        choose(kCat, "Effect", pos);
+        EXPECT_EQ(text_of(kCat, "Effect"), pos == 8 ? "HEAT (locked)" : "?") << pos;
+    }
+    EXPECT_EQ(text_of(kCat, "Price"), "NOT FOUND YET");
+    choose(kCat, "Effect", 8);
+    EXPECT_EQ(text_of(kCat, "Price"), "Heat Bullets: DISMANTLE");
+    EXPECT_EQ(text_of(kReb, "Item"), "NOTHING DISMANTLED YET");
+}
+
+TEST_F(Catalog, TestGunNeedsRoomInTheBag)
+{
+    fill_bag(20);
+    press(kDebug, "Give test gun");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Bag full");
+    for (int n = 0; n < INV_RECORDS; n++)
+        EXPECT_EQ(Inv_RecordData(n)[VQ_REC_ICON], 0) << n;
+    set_bag(5, 0);
+    press(kDebug, "Give test gun");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Test gun added: M9 +5 with 4 mods");
+    const uint8_t *r = vq_cat_bag_record(5);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r[VQ_REC_ITEM], 69);
+    EXPECT_EQ(r[VQ_REC_TAIL_COUNT], 6);
+    EXPECT_EQ(tail(r), (std::vector<uint8_t>{34, 9, 116, 145, 0, 0}));
+    g_PlayerEntity = nullptr;
+    press(kDebug, "Give test armor");
+    EXPECT_EQ(std::string(vq_cat_last_said()), "Load a game first");
+}
+
+} // namespace
