@@ -16,9 +16,9 @@
 #include <initializer_list>
 
 using namespace attackfx;
+using jointbeacon::Colours;
 using roomtask::JointPoint;
 using roomtask::Owner;
-using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
 

@@ -14,9 +14,9 @@
 #include <cstring>
 
 using namespace attackfx;
+using jointbeacon::Colours;
 using roomtask::JointPoint;
 using roomtask::Owner;
-using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
 

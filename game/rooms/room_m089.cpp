@@ -11,9 +11,9 @@
 #include "lumo/kernel.h"
 
 using namespace attackfx;
+using jointbeacon::Colours;
 using roomtask::JointPoint;
 using roomtask::Owner;
-using jointbeacon::Colours;
 using stockfx::Clut;
 using stockfx::Step;
 

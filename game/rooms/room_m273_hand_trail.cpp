@@ -16,9 +16,9 @@
 #include <cstring>
 
 using attackfx::Frame;
-using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 

@@ -18,9 +18,9 @@
 
 using attackfx::Crossing;
 using attackfx::Frame;
-using roomtask::Owner;
 using m273fx::Cos;
 using m273fx::Sin;
+using roomtask::Owner;
 using stockfx::Clut;
 using stockfx::Step;
 

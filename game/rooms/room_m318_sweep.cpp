@@ -1,6 +1,7 @@
 // Room 318's statics, hooks and actor lookup, and its fan sweep, shake
 // sweep, shake burst and ember burst programs.
 #include "game/effects/fx_geometry.h"
+#include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
@@ -11,7 +12,6 @@
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_m318.h"
 #include "game/rooms/room_m318_fx.h"
-#include "game/rooms/room_scene_fx.h"
 #include "game/rooms/room_task.h"
 #include "game/runtime/actors.h"
 #include "lumo/libgpu.h"
@@ -48,7 +48,7 @@ SVector ActorRoot(const FieldActor *actor)
 {
     int16_t p[3] = {};
     // An actor without joint matrices (not yet drawn) reads its position.
-    if (actor) scenefx::RootPoint(actor, p);
+    if (actor) FieldFx_GetActorPosition(actor, 0, p);
     return {p[0], p[1], p[2], 0};
 }
 

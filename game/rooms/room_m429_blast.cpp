@@ -237,7 +237,7 @@ int SceneE19_Blast(int phase, void *state, void *)
         FieldActor *owner = roomtask::Owner();
         if (owner) {
             FieldFx_GetActorPosition(owner, 1, s->k);
-            scenefx::RootPoint(owner, s->root);
+            FieldFx_GetActorPosition(owner, 0, s->root);
             FieldFx_GetTransformLookAngles(owner, 0, s->look);
             stockfx::RestoreView();
         }

@@ -288,7 +288,7 @@ int SceneE19_JitterSparkSpawner(int phase, void *, void *)
         FieldActor *owner = roomtask::Owner();
         if (FieldFx_ReadRecord(owner, &r) && r.hp < kJitterLife) return 1;
         int16_t p[3] = {};
-        if (owner) scenefx::RootPoint(owner, p);
+        if (owner) FieldFx_GetActorPosition(owner, 0, p);
         for (int i = 0; i < 3; ++i) {
             if (!(Lumo_Rand() & 1)) continue;
             auto *s = static_cast<Spark *>(stockfx::Acquire());

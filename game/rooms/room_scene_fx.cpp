@@ -14,13 +14,6 @@
 namespace scenefx
 {
 
-void RootPoint(const FieldActor *actor, int16_t out[3])
-{
-    const Matrix m = FieldFx_JointMatrix(actor, 0);
-    for (int i = 0; i < 3; ++i)
-        out[i] = int16_t(m.t[i]);
-}
-
 void Model(FieldFxModel *model, int page, int clut, int ax, int ay, int az, int sx, int sy, int sz,
            const SVector &at, int s)
 {

@@ -1,5 +1,5 @@
 // Small pieces the boss-scene task programs share beyond roomtask's: their
-// texture pages, the root joint point and a model drawn with a YXZ rotation
+// texture pages and a model drawn with a YXZ rotation
 // and per-axis scale. Game thread only.
 #pragma once
 
@@ -8,16 +8,12 @@
 
 #include <cstdint>
 
-struct FieldActor;
-
 namespace scenefx
 {
 
 /// Texture pages of g_FieldFxTpageTable: the 4-bit and 8-bit page at (832, 256).
 enum { kPage4 = 1, kPage8 = 3 };
 
-/// The actor's root joint point (its position when it has no joints).
-void RootPoint(const FieldActor *actor, int16_t out[3]);
 /// A model with semi-transparency rate 1 on `tpage_slot`'s page and `clut`:
 /// rotation YXZ (ax, ay, az) scaled by (sx, sy, sz) / 4096 at `at`, colours
 /// scaled by s / 128 for the draw. A null model draws nothing.

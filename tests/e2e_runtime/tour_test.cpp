@@ -36,15 +36,6 @@ TEST(RegistryTour, EveryRoomOfTheListedSlotsLoadsAndCreatesItsModules)
     EXPECT_EQ(facts["triples"], 290);
 }
 
-// The fight programs of rooms 256 (scatter, trails) and 318 (its eight).
-TEST(RegistryTour, TheFightProgramsOfRooms256And318LoadAndAreCreated)
-{
-    const json facts = Tour("tour-fights", "131,132,168-175");
-    ASSERT_FALSE(facts.is_null());
-    EXPECT_EQ(facts["rooms"], 2);
-    EXPECT_EQ(facts["triples"], 10);
-}
-
 // The rooms of the slot-script classes: glow orb, drop field,
 // three-particle, twelve elements, motion, effect sequence, paired glow,
 // orbit set, ground eruption and falling burst.
@@ -65,24 +56,15 @@ TEST(RegistryTour, EveryRoomOfTheBossScenes428And429LoadsAndCreatesThem)
     EXPECT_EQ(facts["triples"], 11);
 }
 
-// Room 273 with its two classes and its five fight programs: the hand
-// landing, the grab, the hand trails, the sweep and the sway.
-TEST(RegistryTour, Room273LoadsAndCreatesItsClassesAndFightPrograms)
+// Rooms 272 (VRAM snapshot), 256 (swing, scatter, trails), 273 (grab and
+// oscillation classes, the hand landing, the grab, the hand trails, the
+// sweep and the sway) and 318 (its eight fight programs).
+TEST(RegistryTour, TheSnapshotSwingGrabAndFightProgramRoomsLoadAndCreateThem)
 {
-    const json facts = Tour("tour-273", "81,82,167,183-186");
+    const json facts = Tour("tour-monsters", "15,76,81,82,131,132,167-175,183-186");
     ASSERT_FALSE(facts.is_null());
-    EXPECT_EQ(facts["rooms"], 1);
-    EXPECT_EQ(facts["triples"], 7);
-}
-
-// The classes of rooms 272 (VRAM snapshot), 256 (swing) and 273 (grab and
-// oscillation).
-TEST(RegistryTour, TheSnapshotSwingGrabAndOscillationRoomsLoadAndCreateThem)
-{
-    const json facts = Tour("tour-monsters", "15,76,81,82");
-    ASSERT_FALSE(facts.is_null());
-    EXPECT_EQ(facts["rooms"], 3);
-    EXPECT_EQ(facts["triples"], 4);
+    EXPECT_EQ(facts["rooms"], 4);
+    EXPECT_EQ(facts["triples"], 19);
 }
 
 // The last eight rooms of the registry: rooms 350, 404 and 349, and the

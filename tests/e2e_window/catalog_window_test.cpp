@@ -71,14 +71,16 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
               screen("catalog.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
               capture("page");
     // "Effect" is the third row; each of its 20 options reads "?".
-    script += keys("Down", 2) + screen("effect.rgb", "differs='" + d + "/catalog.rgb' still=1", 86) +
+    script += keys("Down", 2) +
+              screen("effect.rgb", "differs='" + d + "/catalog.rgb' still=1", 86) +
               capture("effect");
     for (int i = 1; i < 20; i++)
         script += key("Right") + screen("step.rgb", "still=0.5", 87) + "cmp -s '" + d +
                   "/step.rgb' '" + d + "/effect.rgb' || { kill $game; wait $game; exit 88; }\n";
     // "Install" is the seventh row.
-    script += keys("Down", 4) + screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) +
-              key("Return") + poll("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
+    script += keys("Down", 4) +
+              screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) + key("Return") +
+              poll("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
               screen("toast.rgb", "still=0.5", 91) + capture("install");
     script += "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);
