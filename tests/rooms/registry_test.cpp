@@ -98,12 +98,12 @@ TEST(RoomRegistry, EdgeRows)
         EXPECT_EQ(SceneRoom_FindRuleTable(c.room, c.slot, c.address), c.id) << c.name;
 }
 
-TEST(RoomRegistry, UnwrittenTablesResolveToNull)
+TEST(RoomRegistry, EveryRuleResolvesToItsWrittenTable)
 {
-    // Room 5's program is not written: its room is refused like an unknown
-    // entry.
-    EXPECT_EQ(SceneRoom_FindRuleTable(5, 117, 0x80190B44), RoomM005Effects);
-    EXPECT_EQ(SceneRoom_ResolveScriptDescriptor(5, 117, 0x80190B44), nullptr);
+    // Every table is written: no listed room is refused for a missing one.
+    for (const Rule &r : Rules())
+        EXPECT_NE(SceneRoom_ResolveScriptDescriptor(r.room, r.slot, r.address), nullptr)
+            << "room " << r.room << " slot " << r.slot;
 }
 
 class RoomInstall : public ::testing::Test
