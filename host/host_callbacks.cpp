@@ -14,6 +14,7 @@
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "mods/host/vq_mod.h"
+#include "mods/host/vq_profile_tx.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_replace.h"
 #include "platform/lumo_sprite_atlas.h"
@@ -290,7 +291,11 @@ int Host_TestSave(void)
 
     char path[HOST_PATH_MAX];
     Lumo_AdjustPath(path, console, sizeof path);
-    const char *word = built < 0 ? "refused" : write_save(path) ? "wrote" : "failed to write";
+    const bool wrote = built >= 0 && write_save(path);
+    // Purchases the running game paid for reach the profile once its save
+    // is on disk, as after a save from the game's own screen.
+    if (wrote) vq_profile_transactions_committed();
+    const char *word = built < 0 ? "refused" : wrote ? "wrote" : "failed to write";
     std::fprintf(stderr, "Test save: %s %s at VBlank %u\n", word, path, g_BootHostVBlankCount);
     std::fflush(stderr);
     return 1;

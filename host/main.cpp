@@ -30,6 +30,7 @@
 #include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_harness.h"
 #include "mods/host/vq_hook.h"
+#include "mods/host/vq_keys.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_native.h"
 #include "platform/lumo_frame_interp.h"
@@ -49,6 +50,16 @@
 
 namespace
 {
+
+// The harness's `key NAME`; null lets go of the held keys.
+int HarnessKey(const char *name)
+{
+    if (name == nullptr) {
+        vq_key_release_all();
+        return 0;
+    }
+    return vq_key_hold(name);
+}
 
 constexpr uint32_t kTitle = TOKEN_TITLE, kCredits = TOKEN_CREDITS, kTravelMap = TOKEN_TRAVEL_MAP,
                    kAfterCredits = TOKEN_NEW_GAME;
@@ -338,6 +349,7 @@ int main(int argc, char **argv)
     g_BootHostRow = vq_harness_row;
     g_BootHostRows = vq_harness_rows;
     g_BootHostModScreen = vq_harness_mod_screen;
+    g_BootHostKey = HarnessKey;
     const int resolution =
         cmd.internal_resolution ? cmd.internal_resolution : host_options.internal_resolution;
     host_options.internal_resolution = resolution;

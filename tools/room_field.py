@@ -6,6 +6,8 @@ Importing this module registers its fixture with room_build.
 - "field": room 431 holds only the player, whose script waits; nothing
   changes the bag, starts a screen or plays music, so a run stands in the
   field with the new game's inventory for as long as it likes.
+- "leave": the same room 431, whose player script goes on after 300 frames
+  to M0002I (room 2), which holds the player too and waits.
 """
 import room_build as rb
 from room_floors import walker_room
@@ -17,4 +19,42 @@ def fixture_field():
     return {431: room}, {'room': 431, 'scene': 2819109064, 'status': 0}
 
 
+GO_TO_SCENE = 49
+ROOM_2 = 0xA8000148  # M0002I
+
+
+def fixture_leave():
+    leave = rb.Script().op('wait', 300).op(GO_TO_SCENE, ROOM_2).op('wait', 0)
+    stay = rb.Script().op('wait', 0)
+    rooms = {431: walker_room(scripts=[leave], spawn=[(0, 0)]),
+             2: walker_room(scripts=[stay], spawn=[(0, 0)])}
+    return rooms, {'room': 431, 'scene': 2819109064, 'status': 0, 'next_scene': ROOM_2}
+
+
 rb.FIXTURES['field'] = fixture_field
+
+
+def fixture_diraz():
+    """Room 431 with the player and an actor of type 1 that opens a framed
+    box on page 1: a choice of "Hold equipment", "Discard junk" and
+    "Leave", as Diraz offers them; it waits until the box closes, sets
+    var[130] to the answer's arrival and sleeps."""
+    from room_messages import BOX_RECT, OPEN_FRAMED, WAIT_PAGE, message_block
+    talk = (rb.Script()
+            .op(BOX_RECT, 20, 120, 200, 58)
+            .op(OPEN_FRAMED, 1)
+            .op(WAIT_PAGE, 1)
+            .op('assign', (rb.VAR, 130), 1)
+            .label('sleep')
+            .op('wait', 1)
+            .op('jump', 'sleep'))
+    page = 'What now?\n{choice 3}    Hold equipment\n    Discard junk\n    Leave'
+    block = message_block({1: page})
+    room = walker_room(scripts=[rb.Script().op('wait', 0), talk], spawn=[(0, 0), (1, 0)],
+                       messages=[block, block])
+    return {431: room}, {'room': 431, 'scene': 2819109064, 'status': 0,
+                         'box_rect': [20, 120, 200, 58]}
+
+
+rb.FIXTURES['diraz'] = fixture_diraz
+rb.FIXTURES['leave'] = fixture_leave

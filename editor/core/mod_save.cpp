@@ -64,13 +64,14 @@ void StoreSaveCrc(std::vector<uint8_t> &save)
 }
 
 // Records the editor reads by name: the legacy sections' records, the
-// companion link and the stack counts.
+// companion link, the stack counts and the heard phone calls.
 std::string KnownName(uint32_t id)
 {
     for (const ms::LegacySection &row : ms::kLegacySections) {
         if (vq::Fnv1a32(row.name) == id) return std::string(row.name);
     }
-    for (const char *name : {ms::kLinkRecordName, ms::kStackRecordName}) {
+    for (const char *name :
+         {ms::kLinkRecordName, ms::kStackRecordName, ms::kPhoneHeardRecordName}) {
         if (vq::Fnv1a32(name) == id) return name;
     }
     return {};

@@ -19,6 +19,7 @@
 
 HudTile g_BattleAtbTracks[HUD_SLOTS];
 PolyG4 g_BattleAtbGauges[HUD_SLOTS];
+uint8_t g_BattleAtbColours[2][3] = {{0, 70, 130}, {159, 255, 249}};
 HudSprite g_BattleAtbMarkers[HUD_SLOTS];
 HudSprite g_BattleAtbLabels[HUD_SLOTS];
 PolyG4 g_BattleVqGauges[HUD_SLOTS][2];
@@ -306,10 +307,12 @@ void DrawAtbGauge(PrimTag *t, int s, const CombatRecord *r, int x0, int y0)
     if (g_BattleModeState == BATTLE_ACTIVE_TIME && r->gauge >= HUD_GAUGE_FULL &&
         !(r->status & STATUS_HALT) && g_BattleLiveEnemyCount)
         step = kBlinkSteps[g_FrameRngCounter & 3];
-    const Rgb right = {uint8_t(Scale(kAtbRight.r, step)), uint8_t(Scale(kAtbRight.g, step)),
-                       uint8_t(Scale(kAtbRight.b, step))};
+    const uint8_t *second = g_BattleAtbColours[1];
+    const Rgb left = {g_BattleAtbColours[0][0], g_BattleAtbColours[0][1], g_BattleAtbColours[0][2]};
+    const Rgb right = {uint8_t(Scale(second[0], step)), uint8_t(Scale(second[1], step)),
+                       uint8_t(Scale(second[2], step))};
     PolyG4 &fill = g_BattleAtbGauges[s];
-    ShadeQuad(&fill, kAtbLeft, right);
+    ShadeQuad(&fill, left, right);
     Span(&fill, x0 + 8, x0 + 8 + w, y0 + 4, y0 + 7);
     Paint(g_BattleAtbMarkers[s].sprt, right);
     PutTile(t, ENTRY_TRACK, g_BattleAtbTracks[s], x0 + 8, y0 + 4, kGaugeWidth, 3);

@@ -31,6 +31,9 @@ enum {
 // The templates, [draw slot]. Game thread.
 extern HudTile g_BattleAtbTracks[HUD_SLOTS];
 extern PolyG4 g_BattleAtbGauges[HUD_SLOTS];
+/// The player gauge's fill colours {r, g, b}: its first (left) and second
+/// (right) colour; the HUD shades the fill between them every frame.
+extern uint8_t g_BattleAtbColours[2][3];
 extern HudSprite g_BattleAtbMarkers[HUD_SLOTS];
 extern HudSprite g_BattleAtbLabels[HUD_SLOTS];
 /// The energy fill and the empty rest.

@@ -9,31 +9,30 @@
 #include <algorithm>
 #include <vector>
 
+// Kind ranks by kind 0..23 (smaller first).
+const uint8_t g_InvSortRankTableA[INV_SORT_KINDS] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2,
+                                                     2, 2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+const uint8_t g_InvSortRankTableB[INV_SORT_KINDS] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 3, 3,
+                                                     3, 3, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
+const uint8_t g_InvSortRankTableC[INV_SORT_KINDS] = {0, 3, 3, 3, 3, 3, 3, 3, 3, 0, 1, 1,
+                                                     1, 1, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
+const uint8_t g_InvSortRankTableD[INV_SORT_KINDS] = {0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 0, 0,
+                                                     0, 0, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4};
+// Use ranks by the low 4 bits of the use byte.
+const uint8_t g_InvTypeRankTableA[INV_SORT_USES] = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+const uint8_t g_InvTypeRankTableB[INV_SORT_USES] = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
+const uint8_t *g_InvSortRankTable = g_InvSortRankTableA;
+const uint8_t *g_InvSortTypeRankTable = g_InvTypeRankTableA;
+int g_InvWeaponSortStatIndex;
+int g_InvAmmoSortStatIndex;
+
 namespace
 {
 
-enum : int { kMaxKind = 23, kUseByte = 14 };
+enum : int { kMaxKind = INV_SORT_KINDS - 1, kUseByte = 14 };
 
-// Kind ranks by kind 0..23 (smaller first).
-using RankTable = uint8_t[kMaxKind + 1];
-constexpr RankTable kRankA = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 2,
-                              2, 2, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
-constexpr RankTable kRankB = {0, 1, 1, 1, 1, 1, 1, 1, 1, 0, 3, 3,
-                              3, 3, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
-constexpr RankTable kRankC = {0, 3, 3, 3, 3, 3, 3, 3, 3, 0, 1, 1,
-                              1, 1, 2, 2, 4, 4, 4, 4, 4, 4, 4, 4};
-constexpr RankTable kRankD = {0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 0, 0,
-                              0, 0, 1, 1, 4, 4, 4, 4, 4, 4, 4, 4};
-// Use ranks by the low 4 bits of the use byte.
-using UseTable = uint8_t[16];
-constexpr UseTable kUseA = {0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-constexpr UseTable kUseB = {0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-
-const uint8_t *s_RankTable = kRankA;
-const uint8_t *s_UseTable = kUseA;
 int s_SortStatIndex;
-int s_WeaponSortStatIndex;
-int s_ArmorSortStatIndex;
 // The list the last sort worked on (u16 ItemIds) and its entry count.
 uint8_t *s_SortListBase;
 int s_SortListCount;
@@ -131,8 +130,9 @@ int Inv_CompareItemsForSort(int a, int b)
     const uint8_t *A = Inv_LookupData(a), *B = Inv_LookupData(b);
     // Values without data and kinds above 23 sort after every valid item.
     if (!Valid(A) || !Valid(B)) return !Valid(A) - !Valid(B);
-    int d = s_RankTable[A[ITEM_KIND]] - s_RankTable[B[ITEM_KIND]];
-    if (d == 0) d = s_UseTable[A[kUseByte] & 15] - s_UseTable[B[kUseByte] & 15];
+    int d = g_InvSortRankTable[A[ITEM_KIND]] - g_InvSortRankTable[B[ITEM_KIND]];
+    if (d == 0)
+        d = g_InvSortTypeRankTable[A[kUseByte] & 15] - g_InvSortTypeRankTable[B[kUseByte] & 15];
     if (d == 0) d = A[ITEM_BASE_ID] - B[ITEM_BASE_ID];
     return d;
 }
@@ -151,26 +151,28 @@ int Inv_CompareItemsByStatForSort(int a, int b)
 
 void Inv_SortWeaponSubrange(void)
 {
-    SortListRun(1, 8, s_WeaponSortStatIndex);
+    SortListRun(1, 8, g_InvWeaponSortStatIndex);
 }
 
 void Inv_SortAmmoSubrange(void)
 {
-    SortListRun(9, 9, s_ArmorSortStatIndex);
+    SortListRun(9, 9, g_InvAmmoSortStatIndex);
 }
 
 int Inv_SortInventoryByMode(int mode, int arg)
 {
     if (mode == 2) {
-        s_RankTable = kRankD;
-        s_UseTable = arg ? kUseA : kUseB;
+        g_InvSortRankTable = g_InvSortRankTableD;
+        g_InvSortTypeRankTable = arg ? g_InvTypeRankTableA : g_InvTypeRankTableB;
     } else if (mode == 1) {
-        s_RankTable = kRankA;
-        s_WeaponSortStatIndex = arg;
+        g_InvSortRankTable = g_InvSortRankTableA;
+        g_InvWeaponSortStatIndex = arg;
     } else if (mode == 0) {
-        s_RankTable = kRankC;
-        s_ArmorSortStatIndex = arg;
+        g_InvSortRankTable = g_InvSortRankTableC;
+        g_InvAmmoSortStatIndex = arg;
     }
+    if (!g_InvSortRankTable) g_InvSortRankTable = g_InvSortRankTableA;
+    if (!g_InvSortTypeRankTable) g_InvSortTypeRankTable = g_InvTypeRankTableA;
     Inv_SelectBag();
     const int limit = g_InvSlotLimit;
     const int weapon = RememberEquipped(Inv_GetWeaponSlot(), limit, Inv_SetWeaponSlot);
@@ -184,8 +186,8 @@ int Inv_SortInventoryByMode(int mode, int arg)
 
 int Inv_SortContainerItems(int weapons_first)
 {
-    s_RankTable = weapons_first ? kRankA : kRankB;
-    s_UseTable = weapons_first ? kUseA : kUseB;
+    g_InvSortRankTable = weapons_first ? g_InvSortRankTableA : g_InvSortRankTableB;
+    g_InvSortTypeRankTable = weapons_first ? g_InvTypeRankTableA : g_InvTypeRankTableB;
     SortList(Inv_Storage(), INV_STORAGE_SLOTS);
     Inv_SortInventoryByMode(2, weapons_first);
     return Inv_TransferItemAlt2(0xF400);
@@ -193,9 +195,9 @@ int Inv_SortContainerItems(int weapons_first)
 
 int Inv_SortInventoryItems(int mode, int stat)
 {
-    (mode ? s_WeaponSortStatIndex : s_ArmorSortStatIndex) = stat;
-    s_RankTable = mode ? kRankA : kRankB;
-    s_UseTable = kUseA;
+    (mode ? g_InvWeaponSortStatIndex : g_InvAmmoSortStatIndex) = stat;
+    g_InvSortRankTable = mode ? g_InvSortRankTableA : g_InvSortRankTableB;
+    g_InvSortTypeRankTable = g_InvTypeRankTableA;
     SortList(Inv_SpecialStorage(), INV_SPECIAL_SLOTS);
     Inv_SortInventoryByMode(mode, stat);
     return Inv_TransferItemAlt2(0x3803FE);

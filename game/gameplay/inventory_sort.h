@@ -2,6 +2,23 @@
 // equipped wherever they end up. Game thread.
 #pragma once
 
+#include <cstdint>
+
+enum { INV_SORT_KINDS = 24, INV_SORT_USES = 16 };
+
+/// The kind-rank tables A to D (by kind 0..23) and the use-rank tables A and
+/// B (by the low 4 bits of the use byte) that sorts pick from.
+extern const uint8_t g_InvSortRankTableA[INV_SORT_KINDS], g_InvSortRankTableB[INV_SORT_KINDS],
+    g_InvSortRankTableC[INV_SORT_KINDS], g_InvSortRankTableD[INV_SORT_KINDS];
+extern const uint8_t g_InvTypeRankTableA[INV_SORT_USES], g_InvTypeRankTableB[INV_SORT_USES];
+/// The sort's current settings: its kind-rank and use-rank tables (NULL reads
+/// as table A) and the stats the weapon and armor runs sort by (0..2). Game
+/// thread.
+extern const uint8_t *g_InvSortRankTable;
+extern const uint8_t *g_InvSortTypeRankTable;
+extern int g_InvWeaponSortStatIndex;
+extern int g_InvAmmoSortStatIndex;
+
 /// Sorts the bag: mode 0 armor first (armor by stat `arg`), 1 weapons first
 /// (weapons by stat `arg`), 2 usable items first (`arg` non-zero: restoring
 /// items first); any other mode sorts as the last one did. Hook 25's result.

@@ -36,6 +36,9 @@ void Menu_OpenSkillSelectionView(void);
 int Menu_GetEquipMode(void);
 /// The main menu's row mask: bit k enables row k. Game thread.
 uint32_t Menu_GetItemContextFlag(void);
+/// The mask itself; in battle bits 0 to 4 are the item, power, weapon, armor
+/// and escape rows. Game thread.
+extern uint32_t g_MenuItemContextFlag;
 /// Opens the settings list under main-menu list 0.
 void Menu_CreateMainMenuView(MenuWidgetNode *parent);
 /// Opens the sort menu (fromStorage 0) or the storage's sort view.

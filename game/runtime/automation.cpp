@@ -34,6 +34,7 @@ void (*g_BootHostHdOptions)(int, const char *);
 void (*g_BootHostRow)(const char *, FILE *);
 void (*g_BootHostRows)(const char *, FILE *);
 void (*g_BootHostModScreen)(FILE *);
+int (*g_BootHostKey)(const char *);
 void (*g_BootSceneStarted)(void);
 int (*g_BootTestSave)(void);
 int (*g_BootMovieSkipConfirm)(void);
@@ -237,6 +238,9 @@ void ReadAndRunCommand(void)
             g_BootHostRows(c.text, stdout);
             std::fflush(stdout);
             break;
+        case CONTROL_KEY:
+            if (g_BootHostKey(c.text) < 0) Boot_HostFail("Invalid control key\n");
+            break;
         case CONTROL_QUIT:
             std::fflush(stdout);
             EndRun(0);
@@ -352,6 +356,11 @@ int Boot_ParseControlCommand(const char *line, uint32_t left, ControlCommand *ou
         out->text = line + 5;
         return 0;
     }
+    if (StartsWith(line, "key ") && line[4] && g_BootHostKey) {
+        out->kind = CONTROL_KEY;
+        out->text = line + 4;
+        return 0;
+    }
     if (std::strcmp(line, "quit") == 0) {
         out->kind = CONTROL_QUIT;
         return 0;
@@ -386,6 +395,8 @@ void Boot_PollHost(void)
         EndRun(0);
     }
     if (g_BootHostControlAt != 0 && count >= g_BootHostControlAt) {
+        // Keys held by `key` last for one advance.
+        if (g_BootHostKey) g_BootHostKey(nullptr);
         Boot_WriteHostCaptures();
         Boot_PrintHostDiagnosticJson(0);
         ReadAndRunCommand();

@@ -44,6 +44,9 @@ extern void (*g_BootHostHdOptions)(int enabled, const char *folder);
 extern void (*g_BootHostRow)(const char *argument, FILE *out);
 extern void (*g_BootHostRows)(const char *page, FILE *out);
 extern void (*g_BootHostModScreen)(FILE *out);
+/// The `key NAME` command: holds the named key for the next advance (0, or
+/// -1 for a name it does not know); called with null when that advance ends.
+extern int (*g_BootHostKey)(const char *name);
 // Host callbacks of the frame loop.
 extern void (*g_BootSceneStarted)(void);
 extern int (*g_BootTestSave)(void);
@@ -69,6 +72,7 @@ enum ControlKind {
     CONTROL_OT_DUMP,
     CONTROL_ROW,
     CONTROL_ROWS,
+    CONTROL_KEY,
     CONTROL_QUIT
 };
 struct ControlCommand {
@@ -77,7 +81,7 @@ struct ControlCommand {
     uint32_t buttons; // advance
     int values[3];    // graphics: G A F; backgrounds: D
     const char *text; // backgrounds: folder; lighting-export, ot-dump: path; row: path[=value];
-                      // rows: page (all in the line)
+                      // rows: page; key: name (all in the line)
 };
 
 enum { CONTROL_READ_QUIT = -2 };

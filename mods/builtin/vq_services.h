@@ -70,3 +70,59 @@ typedef struct VqRebuildApi {
     int (*index)(int index, char *text, size_t size); /* 1 rebuilt; text says what happened */
     int (*preview)(int index, uint8_t out[32]);       /* 1: the record a rebuild makes */
 } VqRebuildApi;
+
+/// One line of a phone call.
+typedef struct VqPhoneLine {
+    uint32_t speaker; /* 1 the caller, 0 Ezu */
+    const char *text; /* "{name}" stands for the player's name */
+} VqPhoneLine;
+
+/// One phone call; day 0..0, story 0..0 and no rooms mean any.
+typedef struct VqPhoneCall {
+    const char *key;    /* "pack/name" */
+    const char *caller; /* the caller's name as shown */
+    uint32_t tone;      /* 0 serious, 1 funny */
+    VqPhoneLine *lines;
+    int32_t line_count;
+    uint32_t weight; /* 1..1000 */
+    int32_t once;    /* 0 or 1 */
+    uint32_t day_min, day_max;
+    uint32_t story_min, story_max;
+    const int16_t *rooms;
+    int32_t room_count;
+    uint32_t priority; /* 0..1000 */
+    const char *after; /* key of a call heard first, or NULL */
+    const char *needs; /* condition names separated by blanks, or NULL */
+} VqPhoneCall;
+
+/// The moment a call is picked for.
+typedef struct VqPhoneSituation {
+    int32_t room;
+    int32_t story;
+    int32_t day;
+    uint32_t tones; /* bit 1 serious calls, bit 2 funny calls */
+} VqPhoneSituation;
+
+/// "phonecalls" (vq_phone): the call list. Records added stay owned by the
+/// caller and must stay valid for the run.
+typedef struct VqPhoneCallsApi {
+    int (*add)(VqPhoneCall *call); /* 0 added, -1 refused (logged) */
+    VqPhoneCall *(*find)(const char *key);
+    VqPhoneCall *(*pick)(VqPhoneSituation *situation);
+    int (*heard)(const char *key); /* 1 in this save's once or recent list */
+    void (*reset)(void);           /* zeroes this save's heard record */
+    int (*add_condition)(const char *name, int (*holds)(void)); /* 0 offered, -1 refused */
+} VqPhoneCallsApi;
+
+struct VqModelRequest;
+
+/// "wardrobe" (vq_wardrobe): index 0 is the player's own clothes, index i
+/// >= 1 the i-th listed costume.
+typedef struct VqWardrobeApi {
+    int (*count)(void);                                /* 1 + listed costumes */
+    const char *(*name)(int i);                        /* "" out of range */
+    uint32_t (*price)(int i);                          /* Junk; 0 for 0 and out of range */
+    int (*state)(int i);                               /* 0 not wearable, 1 wearable, 2 worn */
+    int (*pick)(int i, char *msg, size_t size);        /* 1 worn from the next room */
+    int (*preview)(int i, struct VqModelRequest *out); /* 1 a model to show */
+} VqWardrobeApi;

@@ -45,7 +45,14 @@ static int holds(VqSettingsRow *row, const char *value)
     char text[TEXT_BYTES];
     vq_menu_row_value_text(row, text, sizeof text);
     if (strcmp(text, value) == 0) return 1;
-    // vq_mods.ini writes toggles as 1 and 0.
+    // vq_mods.ini writes toggles as 1 and 0; a choice is also named by its
+    // option number.
+    if (row->kind == VQ_ROW_CHOICE || row->kind == VQ_ROW_DYNAMIC_CHOICE ||
+        row->kind == VQ_ROW_LIVE_CHOICE) {
+        snprintf(text, sizeof text, "%d",
+                 row->kind == VQ_ROW_LIVE_CHOICE ? row->get() : *row->value);
+        return strcmp(text, value) == 0;
+    }
     return row->kind == VQ_ROW_TOGGLE && strcmp(value, *row->value ? "1" : "0") == 0;
 }
 

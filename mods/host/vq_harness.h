@@ -7,7 +7,8 @@
 
 /// `row PATH` accepts the row whose vq_mods.ini key is PATH as the panel's
 /// Enter does; `row PATH=VALUE` steps a toggle, choice or int (a live row
-/// through its setter) until its text is VALUE (a toggle also takes 1 or 0).
+/// through its setter) until its text is VALUE (a toggle also takes 1 or 0,
+/// a choice its option number).
 /// Writes {"event":"row","path","ok","text"} and a line break to out; text is
 /// the row's value text afterwards, null when no row has the path. The
 /// settings are then written as when the panel closes.

@@ -267,11 +267,21 @@ static void confirm_closed(MenuWidgetNode *, int answer)
     if (callback) callback(answer);
 }
 
+// The box belongs to the focused widget, or to its nearest parent with a free
+// child slot: a screen's list owns its four panels and has none left.
+static MenuWidgetNode *confirm_owner(MenuWidgetNode *focus)
+{
+    for (MenuWidgetNode *n = focus; n != nullptr; n = n->parent)
+        for (MenuWidgetNode *child : n->children)
+            if (child == nullptr) return n;
+    return nullptr;
+}
+
 void vq_confirm(const char *prompt, int default_yes, void (*callback)(int answer))
 {
     if (!s_bound) return;
     MenuWidgetNode *focus = static_cast<MenuWidgetNode *>(*s_w.current_node);
-    MenuWidgetNode *window = s_w.create_window(CONFIRM_DESCRIPTOR, focus, focus, 1);
+    MenuWidgetNode *window = s_w.create_window(CONFIRM_DESCRIPTOR, focus, confirm_owner(focus), 1);
     if (window == nullptr) return;
     MenuWidgetNode *list = s_w.create_list(CONFIRM_DESCRIPTOR, window, window);
     if (list == nullptr) {

@@ -20,19 +20,6 @@ constexpr int kSaveAt = 3000;
 constexpr uint32_t kTriangle = 0x1000, kUp = 0x10, kCancel = 0x2000; // console pad
 const std::string kCat = "VI Zevovudadiri/Economy/Mod Catalog";
 
-json Press(GameRun &run, uint32_t buttons)
-{
-    const json held = run.Advance(2, buttons);
-    return held.is_object() ? run.Advance(4) : held;
-}
-
-bool RowOk(GameRun &run, const std::string &path)
-{
-    const json r = run.Send("row " + path);
-    EXPECT_EQ(r.value("ok", false), true) << path << ": " << r;
-    return r.value("ok", false);
-}
-
 TEST(ModsCatalog, DismantleRebuildInstallAndTheScreen)
 {
     const Folders f = Prepare("mods-catalog");

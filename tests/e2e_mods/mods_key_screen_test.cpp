@@ -18,13 +18,6 @@ using namespace modsrun;
 constexpr uint32_t kTriangle = 0x1000, kUp = 0x10, kCancel = 0x2000; // console pad
 const char kNoRewards[] = "Manage mods/All mods=1\nManage mods/VI Zevovudadiri: battle rewards=0\n";
 
-// Holds the buttons for one step and releases them for the next.
-json Press(GameRun &run, uint32_t buttons)
-{
-    const json held = run.Advance(2, buttons);
-    return held.is_object() ? run.Advance(4) : held;
-}
-
 TEST(ModsKeyScreen, TheItemMenusKeyItemsRowOpensThePocket)
 {
     const Folders f = Prepare("mods-key-screen", "keys", kNoRewards);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,38 @@ TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
     // list credits it.
     EXPECT_NE(play.find("junk_left n=" + std::to_string(junk) + " paid=1\n"), std::string::npos)
         << play;
+}
+
+// With the mods on, the gear rules' Rebalanced set follows the fight: the
+// mod log brackets the battle, every gun hit's damage was predicted right,
+// and the play log sums the battle up with the same hits.
+TEST(FightRuns, TheRebalancedGearRulesPredictEveryHitOfTheFight)
+{
+    FightRun run("fight-rebalance", "Manage mods/All mods=1\n");
+    ASSERT_TRUE(run.Live());
+    WinTheFight(run);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < 60 && run.Live() && InBattle(run.Line()); ++i)
+        run.Press(kConfirm);
+    ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 50));
+    ASSERT_TRUE(run.Step()) << "a frame after the battle";
+
+    const std::string log = vqtest::ReadFile(run.Dir() + "/vq_mods.log");
+    EXPECT_NE(log.find("vq_rebalance: battle start (gun 0x44, rules Rebalanced)"),
+              std::string::npos)
+        << log;
+    std::smatch end;
+    ASSERT_TRUE(std::regex_search(
+        log, end,
+        std::regex("vq_rebalance: battle end: (\\d+) gun hits, prediction (\\d+)/(\\d+)")))
+        << log;
+    const std::string hits = end[1];
+    EXPECT_GE(std::stoi(hits), 1);
+    EXPECT_EQ(end[2], end[3]) << "every prediction right";
+    EXPECT_EQ(end[3], hits);
+    const std::string play = vqtest::ReadFile(run.Dir() + "/vq_play.log");
+    EXPECT_NE(play.find("modfx rules=Rebalanced hits=" + hits + " "), std::string::npos) << play;
+    EXPECT_NE(play.find("dmg_pred=" + hits + "/" + hits), std::string::npos) << play;
 }
 
 TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)

@@ -31,9 +31,9 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
     vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
 
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const std::string window = "'Vantor Qel (Mods) - F1: Mods'";
-    auto key = [&](const std::string &name) { return py + "key " + name + " " + window + "\n"; };
-    auto keys = [&](const std::string &name, int n) {
+    const char *window = "Vantor Qel (Mods) - F1: Mods";
+    auto key = [&](const char *name) { return KeyLine(name, window); };
+    auto keys = [&](const char *name, int n) {
         std::string s;
         for (int i = 0; i < n; i++)
             s += key(name);
@@ -41,10 +41,6 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
     };
     auto capture = [&](const std::string &name) {
         return py + "capture '" + fbdir + "' '" + Screens() + "/catalog_" + name + ".png'\n";
-    };
-    auto poll = [&](const std::string &test, int code) {
-        return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
     };
     auto screen = [&](const std::string &raw, const std::string &checks, int code) {
         return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
@@ -56,16 +52,17 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
                                   "--disc '" + disc + "' --frame-limit 30000", 2, "timeout 280 ");
     // The mod host is up once the log names the catalog; the game has not
     // gone past its first screens.
-    script += poll("grep -q 'vq_catalog: started' '" + log + "'", 80);
+    script += PollLines("grep -q 'vq_catalog: started' '" + log + "'", 80);
     script += screen("start.rgb", "still=1", 81);
     // F1 opens the panel on its first link (Language), the second is VI
-    // Zevovudadiri; Economy is that page's second link. Economy's rows come
+    // Zevovudadiri; Economy is that page's third link (after Movement and
+    // Combat). Economy's rows come
     // before its links; Up from the first row wraps to the last link, and
     // Mod Catalog is the eighth link from the end (then Dismantle, Rebuild,
     // the four custom-playstyle pages and Advanced Legacy).
     script += key("F1") + screen("panel.rgb", "differs='" + d + "/start.rgb' still=1", 82) +
               key("Down") + key("Return") +
-              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + key("Down") +
+              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + keys("Down", 2) +
               key("Return") + screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
               keys("Up", 8) + key("Return") +
               screen("catalog.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
@@ -80,7 +77,7 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
     // "Install" is the seventh row.
     script += keys("Down", 4) +
               screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) + key("Return") +
-              poll("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
+              PollLines("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
               screen("toast.rgb", "still=0.5", 91) + capture("install");
     script += "kill $game\nwait $game\nexit 0\n";
     vqtest::WriteFile(d + "/run.sh", script);

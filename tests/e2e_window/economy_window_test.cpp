@@ -65,10 +65,10 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     script += key("F1") + screen("panel.rgb", "differs='" + d + "/field.rgb' still=1", 82) +
               capture("panel") + key("Down") + key("Return") +
               screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + capture("top");
-    // Economy is the second link; its third row is "Choose playstyle"
+    // Economy is the third link (after Movement and Combat); its third row is "Choose playstyle"
     // (Enhanced, then Right twice: Light economy), its eighth "Apply
     // playstyle".
-    script += key("Down") + key("Return") +
+    script += keys("Down", 2) + key("Return") +
               screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
               keys("Down", 2) + keys("Right", 2) +
               screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +

@@ -58,14 +58,16 @@ VQ_PROCESS_TEST(Hooks, RefusedRegistrations)
     start_host(d);
     const BadAdd cases[] = {
         {"negative id", -1, record},
-        {"unregistered event id", 54 + 1, record}, // only "save.committed" exists
+        // "save.committed", "bestiary.unlock", "wardrobe.worn" and the phone's
+        // "phone.call_start" and "phone.call_end" exist
+        {"unregistered event id", 54 + 5, record},
         {"past every id", 54 + 64, record},
         {"no function", VQ_HOOK_FRAME, nullptr},
     };
     for (const BadAdd &c : cases)
         EXPECT_EQ(vq_hook_add(c.id, c.fn, nullptr, 0, "vq_qol"), -1) << c.name;
     int id = vq_event_id("new.event");
-    EXPECT_EQ(id, 55);
+    EXPECT_EQ(id, 59);
     EXPECT_EQ(vq_hook_add(id, record, (void *)"event", 0, nullptr), 0);
     EXPECT_EQ(vq_event_emit(id, nullptr), 0);
     EXPECT_EQ(vq_event_emit(VQ_HOOK_FRAME, nullptr), -1);
@@ -75,9 +77,11 @@ VQ_PROCESS_TEST(Hooks, RefusedRegistrations)
     // The table holds 256 handlers: the event's, the host's frame handler
     // (releases of save records), its inventory guard, its frame-drawn handler
     // (mod pictures), the built-in mods' (stacked items 11, economy 15,
-    // quality of life 6, language 13, battle rewards 2, Mod Catalog 5), the
-    // host's tick runner that their first tick brings, and the ones added here.
-    int added = 4 + 11 + 15 + 6 + 13 + 2 + 5 + 1;
+    // quality of life 24, language 13, battle rewards 2, Mod Catalog 6,
+    // rebalance 13, shops 13, collection 5, wardrobe 3, warp 2, quick save 3,
+    // cheats 3, phone calls 9), the host's tick runner that their first tick
+    // brings, and the ones added here.
+    int added = 4 + 11 + 15 + 24 + 13 + 2 + 6 + 13 + 13 + 5 + 3 + 2 + 3 + 3 + 9 + 1;
     while (vq_hook_add(VQ_HOOK_STEAL, record, nullptr, 0, nullptr) == 0)
         added++;
     EXPECT_EQ(added, VQ_HOOK_HANDLER_MAX);
@@ -177,15 +181,18 @@ VQ_PROCESS_TEST(Hooks, NamedEventsUpToSixtyFour)
     ModhostDir d;
     start_host(d);
     static std::vector<std::string> names;
-    EXPECT_EQ(vq_event_id("save.committed"), 54); // the host's own, first
+    EXPECT_EQ(vq_event_id("save.committed"), 54);  // the host's own, first
+    EXPECT_EQ(vq_event_id("bestiary.unlock"), 55); // the collection's
+    EXPECT_EQ(vq_event_id("wardrobe.worn"), 56);   // the wardrobe's
+    EXPECT_EQ(vq_event_id("phone.call_end"), 58);  // then the phone's two
     names.reserve(VQ_EVENT_MAX + 1);
     int last = -1;
-    for (int i = 1; i < VQ_EVENT_MAX; i++) {
+    for (int i = 5; i < VQ_EVENT_MAX; i++) {
         names.push_back("event." + std::to_string(i));
         last = vq_event_id(names.back().c_str());
         EXPECT_EQ(last, 54 + i);
     }
-    EXPECT_EQ(vq_event_id(names[5].c_str()), 54 + 6);
+    EXPECT_EQ(vq_event_id(names[5].c_str()), 54 + 10);
     EXPECT_EQ(vq_event_id("one.too.many"), -1);
     EXPECT_EQ(vq_hook_name(last), names.back());
     EXPECT_STREQ(vq_hook_name(VQ_HOOK_FRAME), "frame");

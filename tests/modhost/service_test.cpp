@@ -38,13 +38,13 @@ VQ_PROCESS_TEST(Services, TheThirtyThirdIsRefused)
 {
     ModhostDir d;
     // 8 host services, then "keys", "junk", "wallet", "costume_rules",
-    // "catalog", "rebuild", "stacks", "translations" and "interface_text" of
-    // the built-in mods.
+    // "catalog", "rebuild", "bestiary", "stacks", "phonecalls", "translations",
+    // "interface_text", "costumes" and "wardrobe" of the built-in mods.
     start_host(d);
     static int api;
     static std::vector<std::string> names;
     names.reserve(VQ_SERVICE_MAX);
-    for (int i = 17; i < VQ_SERVICE_MAX; i++) {
+    for (int i = 21; i < VQ_SERVICE_MAX; i++) {
         names.push_back("svc" + std::to_string(i));
         EXPECT_EQ(vq_service_publish(names.back().c_str(), 1, &api, nullptr), 0) << i;
     }

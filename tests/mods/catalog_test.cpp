@@ -5,15 +5,24 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/menu_bag.h"
+#include "game/gameplay/menu_confirm.h"
+#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_widget.h"
+#include "game/render/draw2d.h"
+#include "game/runtime/resident.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/vq_services.h"
+#include "mods/host/vq_game_api.h"
+#include "mods/host/vq_harness.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_menu.h"
@@ -576,6 +585,272 @@ TEST_F(Catalog, ToolTransferSalvagesTheDestroyedSource)
         EXPECT_EQ(vq_catalog_state()->rebuild_count, c.rebuilt) << c.name;
         EXPECT_EQ(std::string(vq_cat_last_said()), c.said) << c.name;
     }
+}
+
+/* ---- the item menu's Discard on gear ---- */
+
+// The game's widget pool and the list layouts the menus use, set aside for a
+// test that opens real menu widgets and put back afterwards.
+class Widgets
+{
+  public:
+    Widgets()
+    {
+        memcpy(pool_, g_MenuWidgetNodePool, sizeof pool_);
+        free_ = g_MenuWidgetFreeListHead;
+        live_ = g_MenuWidgetActiveListHead;
+        focus_ = g_MenuWidgetCurrentNode;
+        memcpy(grids_, g_MenuWidgetGridDescriptors, sizeof grids_);
+        callback_ = g_MenuConfirmCallback;
+        memcpy(label_, g_MenuItemLabelBuffer, sizeof label_);
+        MenuWidget_InitPool();
+    }
+    ~Widgets()
+    {
+        memcpy(g_MenuWidgetNodePool, pool_, sizeof pool_);
+        g_MenuWidgetFreeListHead = free_;
+        g_MenuWidgetActiveListHead = live_;
+        g_MenuWidgetCurrentNode = focus_;
+        memcpy(g_MenuWidgetGridDescriptors, grids_, sizeof grids_);
+        g_MenuConfirmCallback = callback_;
+        memcpy(g_MenuItemLabelBuffer, label_, sizeof label_);
+    }
+    /// A list layout: columns, visible rows and rows.
+    static void grid(int id, int columns, int visible, int total)
+    {
+        const int32_t fields[8] = {0, 0, columns, visible, total, 100, 16, 0};
+        for (int i = 0; i < 8; i++)
+            vq::WriteU32(g_MenuWidgetGridDescriptors[id].bytes + 4 * i, uint32_t(fields[i]));
+    }
+    static MenuWidgetNode *focus()
+    {
+        return static_cast<MenuWidgetNode *>(g_MenuWidgetCurrentNode);
+    }
+    /// Input offered as the menu's input pass does: to the focused widget,
+    /// then up its parents until a step takes it.
+    static void press(uint32_t events)
+    {
+        for (MenuWidgetNode *n = focus(); n != nullptr; n = n->parent) {
+            if (n->step == nullptr) continue;
+            if (n->step(n, events) || !MenuWidget_IsLive(n)) return;
+        }
+    }
+
+  private:
+    MenuWidgetNode pool_[MENU_WIDGET_POOL];
+    MenuWidgetNode *free_, *live_;
+    void *focus_;
+    MenuWidgetGridDescriptor grids_[65];
+    void (*callback_)(MenuWidgetNode *, int);
+    uint8_t label_[sizeof g_MenuItemLabelBuffer];
+};
+
+static std::vector<uint8_t> letters(const uint8_t *text)
+{
+    size_t n = 0;
+    while (text[n] != 0xFF)
+        n++;
+    return std::vector<uint8_t>(text, text + n);
+}
+
+static std::vector<uint8_t> letters(const char *text)
+{
+    uint8_t buf[96];
+    vq_tr_ascii(buf, sizeof buf, text);
+    return letters(buf);
+}
+
+TEST_F(Catalog, DiscardOnGearDismantlesItAfterTheQuestion)
+{
+    Widgets widgets;
+    Widgets::grid(2, 1, 3, 3);  // the action rows of a gun
+    Widgets::grid(3, 1, 3, 3);  // those of an armor or a Club
+    Widgets::grid(41, 2, 1, 2); // yes / no
+    int *toggle = row_of("VI Zevovudadiri/Economy/", "Discard dismantles")->value;
+    ASSERT_EQ(*toggle, 1) << "on by default";
+    struct Case {
+        const char *name;
+        std::function<void()> arrange;
+        int slot;
+        bool relabelled;
+        int answer; // -1: no question asked
+        const char *question;
+        uint32_t junk;
+        bool removed;
+    } cases[] = {
+        {"unequipped gun, yes", [] {}, 3, true, 1, ": 23 Junk, 2 mods recovered, rebuildable", 23,
+         true},
+        {"unequipped gun, no", [] {}, 3, true, 0, ": 23 Junk, 2 mods recovered, rebuildable", 0,
+         false},
+        {"armor without slots", [] {}, 4, true, 1, ": 5 Junk, rebuildable", 5, true},
+        {"record changed before the answer", [] {}, 3, true, 2,
+         ": 23 Junk, 2 mods recovered, rebuildable", 0, true},
+        {"toggle off", [toggle] { *toggle = 0; }, 3, false, 1, nullptr, 0, true},
+        {"economy off", [] { g_vq_loot_enabled = 0; }, 3, false, 1, nullptr, 0, true},
+        {"equipped gun", [] {}, 0, false, -1, nullptr, 0, false},
+        {"plain item", [] {}, 5, false, 1, nullptr, 0, true},
+        {"only kind-7 gun", [] { Inv_RecordData(1)[VQ_REC_KIND] = 7; }, 3, false, 1, nullptr, 0,
+         true},
+    };
+    for (const Case &c : cases) {
+        new_game();
+        reset_wallet();
+        *vq_catalog_state() = VqCatalogState{};
+        vq_catalog_state()->unlocked[0] = 1u << 9; // HEAT known
+        gear(0, 0, 68, 1, {HEAT});
+        Inv_SetWeaponSlot(0);
+        gear(1, 3, 69, 1, {HEAT, ROF2}, {5, 0, 0});
+        gear(2, 4, 151, 9, {});
+        set_bag(5, 6);
+        c.arrange();
+        MenuWidget_InitPool();
+        Inv_SelectBag();
+        mark_play();
+        Menu_OpenItemActionSubmenu(nullptr, 0, c.slot);
+        MenuWidgetNode *rows = Widgets::focus();
+        ASSERT_NE(rows, nullptr) << c.name;
+        EXPECT_EQ(rows->draw != Menu_DrawContextActionList, c.relabelled) << c.name;
+        EXPECT_EQ(rows->parent->window.width, c.relabelled ? 16 : 0) << c.name;
+        int discard = 0;
+        while (g_MenuItemActionStateTable[g_MenuItemActionContext][discard] != 2)
+            discard++;
+        MenuWidget_ClampCursor(rows, 0, discard);
+        Widgets::press(MENU_EVENT_CONFIRM);
+        MenuWidgetNode *options = Widgets::focus();
+        if (c.answer < 0) {
+            EXPECT_EQ(options, rows) << c.name << ": the game refuses, no question";
+            EXPECT_EQ(bag(c.slot), ITEM_ID_RECORD) << c.name;
+            *toggle = 1;
+            g_vq_loot_enabled = 1;
+            continue;
+        }
+        ASSERT_NE(options, rows) << c.name << ": the question is open";
+        if (c.question != nullptr) {
+            EXPECT_EQ(letters(g_MenuItemLabelBuffer), letters(c.question)) << c.name;
+            const int w = std::max(120, Draw_MeasureTextWidth(g_MenuItemLabelBuffer));
+            EXPECT_EQ(options->parent->window.width, w + 20) << c.name;
+            EXPECT_EQ(options->parent->x, (300 - w) / 2) << c.name;
+            EXPECT_EQ(options->x, (w - 108) / 2) << c.name;
+        } else {
+            EXPECT_EQ(g_MenuConfirmCallback, Menu_OnItemDiscardConfirm) << c.name;
+        }
+        if (c.answer == 2) gear(3, 3, 70, 1, {HEAT}); // another record in the slot
+        MenuWidget_ClampCursor(options, c.answer ? 0 : 1, 0);
+        Widgets::press(MENU_EVENT_CONFIRM);
+        EXPECT_EQ(junk(), c.junk) << c.name;
+        EXPECT_EQ(bag(c.slot) == 0, c.removed) << c.name;
+        const std::string play = play_since();
+        if (c.junk == 23) {
+            EXPECT_NE(play.find("dismantle item=0x45 gun plus=5/0/0 mods=2 new=1 payout=23\n"),
+                      std::string::npos)
+                << play;
+            EXPECT_NE(play.find("dismantle item=0x45 junk=23 unlocks=1 menu=1\n"),
+                      std::string::npos)
+                << play;
+            EXPECT_NE(log().find("host: toast: Dismantled M9: +23 Junk, 1 new effect\n"),
+                      std::string::npos);
+            EXPECT_EQ(vq_catalog_state()->rebuild_count, 1) << c.name;
+            EXPECT_TRUE(vq_cat_unlocked(0, 1)) << c.name;
+        } else if (c.junk == 5) {
+            EXPECT_NE(play.find("dismantle item=0x97 junk=5 unlocks=0 menu=1\n"), std::string::npos)
+                << play;
+            EXPECT_NE(log().find("host: toast: Dismantled N PROTECTOR: +5 Junk\n"),
+                      std::string::npos);
+        } else {
+            EXPECT_EQ(play.find("dismantle"), std::string::npos) << c.name << ": " << play;
+            EXPECT_EQ(vq_catalog_state()->rebuild_count, 0) << c.name;
+        }
+        *toggle = 1;
+        g_vq_loot_enabled = 1;
+    }
+}
+
+// The help line the game would show now.
+static std::vector<uint8_t> help_line()
+{
+    const uint8_t *line = nullptr;
+    vq_hook_dispatch(VQ_HOOK_HELP_TEXT, &line);
+    return line != nullptr ? letters(line) : std::vector<uint8_t>();
+}
+
+static const VqMainMenuEntry *catalog_entry()
+{
+    for (int i = 0; i < vq_main_menu_visible_count(); i++)
+        if (strcmp(vq_main_menu_visible(i)->label, "Mod Catalog") == 0)
+            return vq_main_menu_visible(i);
+    return nullptr;
+}
+
+TEST_F(Catalog, TheScreenAppliesAReviewOnlyWhenNothingChanged)
+{
+    Widgets widgets;
+    Widgets::grid(41, 2, 1, 2); // yes / no
+    int *common = row_of(kDebug, "Mod price common")->value;
+    struct Case {
+        const char *name;
+        std::function<void()> change; // between the review and the yes
+        const char *status;
+        std::vector<uint8_t> tail;
+        uint32_t junk;
+    } cases[] = {
+        {"nothing changed", [] {}, "Installed. Effects stay unlocked", {ROF2, 0, 0}, 90},
+        {"balance changed",
+         [] { set_junk(99); },
+         "Equipment or price changed. Review again",
+         {0, 0, 0},
+         99},
+        {"price changed",
+         [common] { *common = 15; },
+         "Equipment or price changed. Review again",
+         {0, 0, 0},
+         100},
+        {"record changed",
+         [] { Inv_RecordData(0)[VQ_REC_BONUS] = 1; },
+         "Equipment or price changed. Review again",
+         {0, 0, 0},
+         100},
+    };
+    for (const Case &c : cases) {
+        *common = 10;
+        uint8_t *r = gear(0, 0, 68, 1, {0, 0, 0});
+        Inv_SetWeaponSlot(0);
+        vq_catalog_state()->unlocked[0] = 1u << 1; // ROF 2 only
+        set_junk(100);
+        MenuWidget_InitPool();
+        ASSERT_NE(catalog_entry(), nullptr);
+        mark_play();
+        catalog_entry()->open(nullptr);
+        EXPECT_NE(play_since().find("catalog_menu open native panels slots=3 board=21"),
+                  std::string::npos)
+            << c.name;
+        Widgets::press(MENU_EVENT_CONFIRM); // the selector's Weapon: to the slots
+        Widgets::press(MENU_EVENT_CONFIRM); // slot 1: to the board
+        // The board remembers its cursor across openings: placed here.
+        MenuWidget_ClampCursor(Widgets::focus(), 0, 2); // ROF 3, locked
+        EXPECT_EQ(help_line(), letters("????")) << c.name;
+        Widgets::press(MENU_EVENT_CONFIRM);
+        EXPECT_EQ(help_line(), letters("????")) << c.name << ": no review of a locked effect";
+        Widgets::press(MENU_EVENT_UP);
+        EXPECT_EQ(help_line(), letters("Rate of Fire 2 / Junk 100")) << c.name;
+        Widgets::press(MENU_EVENT_CONFIRM); // review
+        EXPECT_EQ(help_line(), std::vector<uint8_t>()) << c.name << ": the effect's row";
+        Widgets::press(MENU_EVENT_CONFIRM); // the yes/no box, on no
+        ASSERT_TRUE(vq_confirm_open()) << c.name;
+        c.change();
+        MenuWidget_ClampCursor(Widgets::focus(), 0, 0);
+        Widgets::press(MENU_EVENT_CONFIRM);
+        EXPECT_FALSE(vq_confirm_open()) << c.name;
+        EXPECT_EQ(help_line(), letters(c.status)) << c.name;
+        EXPECT_EQ(tail(r), c.tail) << c.name;
+        EXPECT_EQ(junk(), c.junk) << c.name;
+        for (int i = 0; i < 3; i++)
+            Widgets::press(MENU_EVENT_CANCEL); // board, slots, selector: closed
+        const char *mod = nullptr;
+        int rows = 0, cursor = 0;
+        EXPECT_EQ(vq_screen_describe(&mod, &rows, &cursor), 0) << c.name;
+        Inv_RecordData(0)[VQ_REC_BONUS] = 0;
+    }
+    *common = 10;
 }
 
 /* ---- rebuild ---- */

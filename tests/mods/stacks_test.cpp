@@ -23,6 +23,7 @@
 #include "mods/host/vq_save_internal.h"
 #include "support/mods_fixture.h"
 
+#include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
 namespace
@@ -360,6 +361,47 @@ void stage_legacy(std::vector<uint8_t> head)
     memcpy(legacy->data, head.data(), head.size());
 }
 
+// Puts a stack-count record in a saved card's tail as an older build wrote
+// it, without the bag sort, shop and phone records that came later: beside a
+// companion link the records of every mod leave no room for it.
+void put_legacy(const char *name, const std::vector<uint8_t> &head)
+{
+    const std::string path = ModsTest::card_path(name);
+    Bytes card = read_file(path);
+    ASSERT_EQ(card.size(), 8192u);
+    uint8_t *tail = card.data() + ms::kCardTail;
+    uint8_t c[ms::kContainerSize], window[ms::kWindowSize];
+    ms::TailToContainer(tail, c);
+    memcpy(window, tail + ms::kWindowOffset, ms::kWindowSize);
+    const size_t used = vq::ReadU16(c + ms::kTailUsedAt);
+    Bytes records;
+    for (size_t at = ms::kTailHeaderSize; at + ms::kRecordHeaderSize <= used;) {
+        const size_t n = ms::kRecordHeaderSize + vq::ReadU16(c + at + ms::kRecordLengthAt);
+        const uint32_t id = vq::ReadU32(c + at);
+        if (id != ref_fnv("vq_qol.sort") && id != ref_fnv("vq_economy.shop") &&
+            id != ref_fnv("vq_phone.heard"))
+            records.insert(records.end(), c + at, c + at + n);
+        at += n;
+    }
+    uint8_t rec[ms::kRecordHeaderSize + 204] = {};
+    vq::WriteU32(rec, ref_fnv("vq_stacks.counts"));
+    vq::WriteU16(rec + ms::kRecordVersionAt, 1);
+    vq::WriteU16(rec + ms::kRecordLengthAt, 204);
+    memcpy(rec + ms::kRecordHeaderSize, head.data(), head.size());
+    vq::WriteU32(rec + ms::kRecordCrcAt, ms::RecordCrc(rec, rec + ms::kRecordHeaderSize, 204));
+    records.insert(records.end(), rec, rec + sizeof rec);
+    const size_t now = ms::kTailHeaderSize + records.size();
+    ASSERT_LE(now, ms::kContainerSize);
+    memset(c + ms::kTailHeaderSize, 0, ms::kContainerSize - ms::kTailHeaderSize);
+    memcpy(c + ms::kTailHeaderSize, records.data(), records.size());
+    vq::WriteU16(c + ms::kTailUsedAt, uint16_t(now));
+    vq::WriteU32(c + ms::kTailHeaderCrcAt, 0);
+    vq::WriteU32(c + ms::kTailHeaderCrcAt, ref_crc32(c, now));
+    ms::ContainerToTail(c, window, tail);
+    vq::WriteU32(card.data() + ms::kCardChecksum, ms::CardChecksum(card.data()));
+    write_file(path, card);
+}
+
 TEST_F(Stacks, NoSectionBeforeTheFirstStack)
 {
     set_bag(0, 6);
@@ -378,8 +420,8 @@ TEST_F(Stacks, LegacyCountsMoveToTheCompanion)
     VqEconomyPolicy steady;
     ASSERT_EQ(vq_econ_builtin(3, 100, &steady), 0);
     ASSERT_EQ(vq_econ_store_apply(&steady), 0);
-    stage_legacy({1, 0, 0, 0, 6, 5});
     ASSERT_EQ(save_game("bu00:BASLUS-LEGACY"), 0);
+    put_legacy("BASLUS-LEGACY", {1, 0, 0, 0, 6, 5});
     new_game();
     ASSERT_EQ(load_game("bu00:BASLUS-LEGACY"), 0);
     EXPECT_NE(log().find("vq_stacks: save: stack counts moved from the save tail to the companion"),
@@ -398,8 +440,8 @@ TEST_F(Stacks, CompanionEntriesWinOverALegacyRecord)
     Inv_ListSet(Inv_SpecialStorage(), 0, 9);
     count(VQ_LIST_SPECIAL, 9) = 3;
     ASSERT_TRUE(vq_save_gate());
-    stage_legacy({1, 0, 0, 0, 6, 5});
     ASSERT_EQ(save_game("bu00:BASLUS-SPECIAL"), 0);
+    put_legacy("BASLUS-SPECIAL", {1, 0, 0, 0, 6, 5});
     new_game();
     ASSERT_EQ(load_game("bu00:BASLUS-SPECIAL"), 0);
     EXPECT_EQ(count(VQ_LIST_SPECIAL, 9), 3);
@@ -407,7 +449,10 @@ TEST_F(Stacks, CompanionEntriesWinOverALegacyRecord)
     EXPECT_EQ(bag(0), 0);
 }
 
-TEST_F(Stacks, WithoutACompanionTheCountsStayInTheTail)
+// With every mod on, the records they keep leave the stack record no room
+// (see below): these two run in a process of their own that starts without
+// the shops and the phone calls (tests/mods/CMakeLists.txt).
+TEST_F(Stacks, DISABLED_WithoutACompanionTheCountsStayInTheTail)
 {
     // A card whose tail holds only the legacy record, read without its
     // companion: the section cannot be enabled, the tail record carries on.
@@ -469,7 +514,7 @@ bool add_other_records(size_t others, int records)
 // running mods: with the six records every mod keeps (584 of the 744 bytes)
 // they never do. Each read runs in a child process, which registers the
 // other records for good.
-TEST_F(Stacks, CountsTheTailHasNoRoomForAreLostWithAToast)
+TEST_F(Stacks, DISABLED_CountsTheTailHasNoRoomForAreLostWithAToast)
 {
     const struct {
         const char *name;
@@ -477,8 +522,8 @@ TEST_F(Stacks, CountsTheTailHasNoRoomForAreLostWithAToast)
         int records;
         bool in_tail;
     } cases[] = {
-        {"the record just fits", ms::kContainerSize - 216, 4, true},
-        {"one byte too many", ms::kContainerSize - 215, 4, false},
+        {"the record just fits", ms::kContainerSize - 216, 5, true},
+        {"one byte too many", ms::kContainerSize - 215, 5, false},
         {"the six records of every mod", 584, 6, false},
     };
     stage_legacy({1, 0, 0, 0, 6, 5});

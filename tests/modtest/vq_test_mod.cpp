@@ -2,9 +2,11 @@
 // registers one content definition and one item-menu row; at scene start it
 // logs the room, the byte sizes of room 431's disc parts and the status of
 // granting its content; every frame it shows a red 16 x 16 picture and a
-// preview stage of room 431's model in slot 1.
+// preview stage of room 431's model in slot 1. It adds the creature
+// "test/blob" to the bestiary for the enemies of room 431 (actor type 1).
 #include <string.h>
 
+#include "mods/builtin/collection/collection.h"
 #include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
@@ -19,6 +21,8 @@ static const char kId[] = "vq_test";
 static const char kContent[] = "vq_test/blade";
 
 static uint8_t s_red[16 * 16 * 4];
+static const VqCreature kBlob = {"test/blob", "Blob", "Test",  0,       0, 30, 1,
+                                 1,           2,      nullptr, nullptr, 2, 3};
 static VqStage s_stage;
 
 static int OnSceneStart(void *, void *)
@@ -67,6 +71,10 @@ static int TestInit(const char *)
     d.item_code = 68;
     if (vq_reg_declare_batch("base", 1, nullptr, 0) != 0 || vq_content_register("base", &d) != 1)
         return 1;
+    const VqBestiaryApi *bestiary =
+        static_cast<const VqBestiaryApi *>(vq_service_get("bestiary", 1));
+    const int blob = bestiary ? bestiary->add(&kBlob) : -1;
+    if (blob < 0 || bestiary->map(431, 1, blob) != 1) return 1;
     vq_main_menu_add(&kRow, 10);
     vq_hook_add(VQ_HOOK_SCENE_START, OnSceneStart, nullptr, 0, kId);
     vq_hook_add(VQ_HOOK_FRAME, OnFrame, nullptr, 0, kId);

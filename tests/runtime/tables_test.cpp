@@ -136,11 +136,16 @@ TEST(ControlCommand, PanelRowsNeedOnlyTheModHost)
         {"no space", "rowA", true, nullptr, CONTROL_ROW},
         {"without the mod host", "row A/B", false, nullptr, CONTROL_ROW},
         {"rows without the mod host", "rows A", false, nullptr, CONTROL_ROWS},
+        {"key", "key F10", true, "F10", CONTROL_KEY},
+        {"no key", "key ", true, nullptr, CONTROL_KEY},
+        {"key without the mod host", "key F10", false, nullptr, CONTROL_KEY},
     };
     void (*const print)(const char *, FILE *) = [](const char *, FILE *) {};
+    int (*const hold)(const char *) = [](const char *) { return 0; };
     for (const Case &c : cases) {
         g_BootHostRow = c.offered ? print : nullptr;
         g_BootHostRows = c.offered ? print : nullptr;
+        g_BootHostKey = c.offered ? hold : nullptr;
         ControlCommand out{};
         const char *error = nullptr;
         const int rc = Boot_ParseControlCommand(c.line, 0, &out, &error);
@@ -155,6 +160,7 @@ TEST(ControlCommand, PanelRowsNeedOnlyTheModHost)
     }
     g_BootHostRow = nullptr;
     g_BootHostRows = nullptr;
+    g_BootHostKey = nullptr;
 }
 
 // Feeds `input` through a pipe and reads one control line.

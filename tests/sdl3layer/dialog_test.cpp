@@ -4,6 +4,7 @@
 #include "temp_dir.h"
 
 #include <SDL3/SDL.h>
+#include <SDL3/SDL_misc.h>
 
 #include <gtest/gtest.h>
 
@@ -120,3 +121,16 @@ TEST(Sdl3LayerDialog, SettingsComeFromThePropertiesAndTheTitleIsLogged)
 }
 
 } // namespace
+
+TEST(Sdl3LayerOpenUrl, WithTheLogVariableEachUrlIsAppendedInsteadOfOpened)
+{
+    vqtest::TempDir dir("openurl");
+    vqtest::EnvGuard env;
+    env.Set("SDL3L_OPEN_URL_LOG", dir.file("urls.txt"));
+    EXPECT_TRUE(SDL_OpenURL("file:///tmp/a%23b"));
+    EXPECT_TRUE(SDL_OpenURL("https://example.invalid/x"));
+    EXPECT_EQ(Read(dir.file("urls.txt")), "file:///tmp/a%23b\nhttps://example.invalid/x\n");
+    EXPECT_FALSE(SDL_OpenURL("")) << "nothing to open is an error";
+    env.Set("SDL3L_OPEN_URL_LOG", dir.file("missing/urls.txt"));
+    EXPECT_FALSE(SDL_OpenURL("file:///tmp")) << "a log that can't be written fails";
+}

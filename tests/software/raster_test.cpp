@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -13,11 +14,27 @@ namespace
 class Raster : public ::testing::Test
 {
   protected:
+    // VRAM, the rasteriser's state and the dithering mode are the platform's:
+    // each test starts from a cleared rasteriser and puts them back.
     void SetUp() override
     {
+        vram_.assign(g_SoftVram, g_SoftVram + SOFT_VRAM_WIDTH * SOFT_VRAM_HEIGHT);
+        state_ = g_SoftState;
+        dithering_ = Lumo_VideoGetDitheringMode();
         SoftwareRasterizer_Reset();
         Lumo_VideoSetDitheringMode(0);
     }
+    void TearDown() override
+    {
+        std::copy(vram_.begin(), vram_.end(), g_SoftVram);
+        g_SoftState = state_;
+        Lumo_VideoSetDitheringMode(dithering_);
+    }
+
+  private:
+    std::vector<uint16_t> vram_;
+    SoftwareRasterizerState state_{};
+    unsigned dithering_ = 0;
 };
 
 uint16_t &Px(int x, int y)

@@ -160,6 +160,20 @@ static_assert(kLegacySections[kLegacyShop].length == kLegacyBlockHeader + 4);
 inline constexpr uint32_t kLegacySeed = 0x5643514Eu;
 inline constexpr LegacyCheck kCatalogCheck = {kLegacySeed, 33u, 0u};
 
+// The legacy collection file vq_collection.dat (160 bytes): magic, version 1,
+// the costume mask and worn costume, one byte per built-in creature (bits
+// 0-2 tiers, 3-7 kills), the check word over bytes 0..151.
+inline constexpr char kCollectionFileMagic[4] = {'V', 'Q', 'C', 'L'};
+inline constexpr size_t kCollectionFileSize = 160;
+inline constexpr uint32_t kCollectionFileVersion = 1;
+inline constexpr size_t kCollectionFileVersionAt = 4;
+inline constexpr size_t kCollectionFileCostumesAt = 8; // u64
+inline constexpr size_t kCollectionFileWornAt = 16;
+inline constexpr size_t kCollectionFileCreaturesAt = 24; // 128 bytes
+inline constexpr size_t kCollectionFileCreatures = 128;
+inline constexpr size_t kCollectionFileCheckAt = 152;
+inline constexpr LegacyCheck kCollectionFileCheck = {kLegacySeed, 33u, 0u};
+
 constexpr uint32_t LegacyHash(const LegacyCheck &check, const uint8_t *data, size_t size)
 {
     uint32_t h = check.seed;
@@ -205,6 +219,11 @@ static_assert(kLegacySections[kLegacyLoot].length == kJunkBlockSize &&
               kLegacySections[kLegacyKeys].length == kLegacyBlockHeader + kKeysRecordSize &&
               kLegacySections[kLegacySort].length == kLegacyBlockHeader + kSortRecordSize &&
               kLegacySections[kLegacyCatalog].length == kLegacyBlockHeader + kCatalogRecordSize);
+// Heard phone calls: i16 recent[5] newest first, i16 once[16] oldest first,
+// u8 recent count, u8 once count, 4 zero bytes.
+inline constexpr const char *kPhoneHeardRecordName = "vq_phone.heard";
+inline constexpr size_t kPhoneHeardRecordSize = 48;
+
 // Stack counts: u8 pair counts of bag, storage and vault, a zero byte, then
 // up to 100 (item, extra copies) pairs. Kept as a record and as a companion
 // section of the same bytes.

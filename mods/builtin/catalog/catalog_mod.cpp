@@ -7,6 +7,7 @@ int catalog_init(const char *id)
 {
     vq_catalog_register(id);
     vq_catalog_menu_register(id);
+    vq_discard_dismantle_register(id);
     vq_armor_effect_display_register(id);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "game/gameplay/inventory.h"
 #include "game/runtime/resident.h"
+#include "mods/builtin/qol/qol.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
@@ -89,12 +90,6 @@ int vq_keys_take(int item)
     return append(item);
 }
 
-static int usable_slots(void)
-{
-    const int limit = Inv_GetEzuSlotLimit();
-    return limit < 0 ? 0 : limit > INV_BAG_SLOTS ? INV_BAG_SLOTS : limit;
-}
-
 int vq_keys_return(int n)
 {
     uint8_t *bag = Inv_Bag();
@@ -120,7 +115,7 @@ int vq_keys_return(int n)
 void vq_key_tick(void)
 {
     if (!vq_game_loaded()) return;
-    const int n = usable_slots();
+    const int n = vq_usable_bag_slots();
     int full = 1;
     for (int s = 0; s < n && full; s++)
         full = Inv_ListGet(Inv_Bag(), s) != 0;
@@ -263,7 +258,7 @@ void vq_key_reset(void *data)
 void vq_key_release(void *)
 {
     if (s_pocket.count == 0) return;
-    const int left = vq_keys_return(usable_slots());
+    const int left = vq_keys_return(vq_usable_bag_slots());
     vq_mod_log("vq_qol", "mod off: pocketed keys returned to the bag, %d left (bag full)", left);
     if (left > 0)
         vq_toast(vq_l10n_ui(

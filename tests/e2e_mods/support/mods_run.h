@@ -90,6 +90,8 @@ class GameRun
         run_.Send(command);
         return Next();
     }
+    // Holds a key for the next advance (`key NAME` prints nothing).
+    void Key(const std::string &name) { run_.Send("key " + name); }
     // The text of the row labelled `label` on `page`, or "<none>".
     std::string RowText(const std::string &page, const std::string &label)
     {
@@ -138,6 +140,21 @@ inline json LoadSlotA(GameRun &run)
 {
     run.Next();
     return run.ToField(run.LoadFromTitle(run.Advance(490)));
+}
+
+// Holds the buttons for one step and releases them for the next.
+inline json Press(GameRun &run, uint32_t buttons)
+{
+    const json held = run.Advance(2, buttons);
+    return held.is_object() ? run.Advance(4) : held;
+}
+
+// Runs the panel row at path ("page/label", or "page/label=option").
+inline bool RowOk(GameRun &run, const std::string &path)
+{
+    const json r = run.Send("row " + path);
+    EXPECT_EQ(r.value("ok", false), true) << path << ": " << r;
+    return r.value("ok", false);
 }
 
 } // namespace modsrun

@@ -1,10 +1,13 @@
 #include "support/panel_support.h"
 
+#include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_panel_internal.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "support/platform_support.h"
+
+#include <cstdio>
 
 namespace paneltest
 {
@@ -86,7 +89,7 @@ void ResetPanel()
     vq_panel_forget();
 }
 
-static int s_on[20];
+static int s_on[20]; // 0 the off mod's row, 1 English, 2 Damage, 3.. Movement
 static int init_off_mod(const char *)
 {
     vq_menu_page("Off page", "Rows of a mod that is off.", 5);
@@ -94,13 +97,15 @@ static int init_off_mod(const char *)
 }
 static const VqModDescriptor s_off_mod = {"offmod", "Off mod", "1", nullptr, init_off_mod, nullptr};
 
-void PanelWindow::SetUp()
+const ModhostDir &PanelWindow::Dir()
 {
-    ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
-    ASSERT_NE(Lumo_GetWindow_SDL3(), nullptr);
-    Lumo_SetOverlayEventFilter_SDL3(PreviousFilter);
-    use_mod_table({&s_off_mod}); // the master is off without a settings file
-    start_host(dir, 1);
+    static const ModhostDir dir; // the host keeps the data folder of its first start
+    return dir;
+}
+
+// The page tree the tests walk, registered with the host's first start.
+static void RegisterPages()
+{
     vq_menu_top_page("Language", "Pick the language of the texts.", 0);
     vq_menu_begin("Language");
     vq_menu_register_toggle(nullptr, "English", "Texts in English.", &s_on[1], nullptr);
@@ -108,12 +113,46 @@ void PanelWindow::SetUp()
     static const char *const names[14] = {
         "Always run", "Run speed", "Walk speed", "Row 4",  "Row 5",  "Row 6",  "Row 7",
         "Row 8",      "Row 9",     "Row 10",     "Row 11", "Row 12", "Row 13", "Row 14"};
-    static int values[14];
     for (int i = 0; i < 14; i++)
-        vq_menu_register_toggle("Movement", names[i], "Moves faster.", &values[i], nullptr);
+        vq_menu_register_toggle("Movement", names[i], "Moves faster.", &s_on[3 + i], nullptr);
     vq_menu_register_toggle("Combat", "Damage", "Damage rules.", &s_on[2], nullptr);
+}
+
+// The overlay filter the host installed, kept while no test runs.
+static bool (*s_host_filter)(const SDL_Event *);
+
+void PanelWindow::SetUp()
+{
+    ASSERT_EQ(vqtest::StartPlatform(nullptr), 1);
+    ASSERT_NE(Lumo_GetWindow_SDL3(), nullptr);
+    open_scancode_ = vq_menu_open_scancode();
+    open_button_ = vq_menu_open_button();
+    Dir(); // made first: a new data folder hands the host the built-in table
+    if (s_host_filter == nullptr) {
+        // The host's filter, installed at its start, passes on to PreviousFilter.
+        previous_filter_ = Lumo_SetOverlayEventFilter_SDL3(PreviousFilter);
+        use_mod_table({&s_off_mod}); // the master is off without a settings file
+        start_host(Dir(), 1);
+        RegisterPages();
+    } else {
+        previous_filter_ = Lumo_SetOverlayEventFilter_SDL3(s_host_filter);
+        start_host(Dir(), 1); // brings back the host set aside by the last test
+    }
+    std::remove(Dir().path("vq_mods.ini").c_str());
+    for (int &on : s_on)
+        on = 0;
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    PreviousFilterSeen().clear();
     ResetPanel();
+}
+
+void PanelWindow::TearDown()
+{
+    ResetPanel();
+    SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
+    vq_mod_panel_set_open_binding(open_scancode_, open_button_);
+    s_host_filter = Lumo_SetOverlayEventFilter_SDL3(previous_filter_);
+    vq_host_set_aside();
 }
 
 } // namespace paneltest

@@ -43,12 +43,21 @@ std::vector<int> &PreviousFilterSeen();
 /// Closed panel at the root, cursor 0, nothing remembered.
 void ResetPanel();
 
+/// The tests of the program share one process: the platform's window, the
+/// host and the page tree are set up once; every test starts with the panel
+/// closed, the rows off and no settings file, and ends with the overlay
+/// filter, the panel's open binding and the host set aside as it found them.
 class PanelWindow : public ::testing::Test
 {
   protected:
     void SetUp() override;
-    bool Exists(const char *name) const { return dir.exists(name); }
-    ModhostDir dir;
+    void TearDown() override;
+    bool Exists(const char *name) const { return Dir().exists(name); }
+    static const ModhostDir &Dir();
+
+  private:
+    bool (*previous_filter_)(const SDL_Event *) = nullptr;
+    int open_scancode_ = 0, open_button_ = -1;
 };
 
 } // namespace paneltest

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "game/gameplay/inventory.h"
@@ -23,7 +24,20 @@ const SaveDir &ModsTest::dir()
         started = true;
         vq_host_set_mods(g_vq_mods);
         Save_BindModHost();
-        std::ofstream(d.path("vq_mods.ini")) << "Manage mods/All mods=1\n";
+        // VQ_TEST_MODS_OFF names mods (by title, "," between) this process
+        // starts without, for the few tests that need their room.
+        std::ofstream ini(d.path("vq_mods.ini"));
+        ini << "Manage mods/All mods=1\n";
+        if (const char *off = std::getenv("VQ_TEST_MODS_OFF")) {
+            std::string list = off;
+            for (size_t at = 0; at < list.size();) {
+                size_t end = list.find(',', at);
+                if (end == std::string::npos) end = list.size();
+                if (end > at) ini << "Manage mods/" << list.substr(at, end - at) << "=0\n";
+                at = end + 1;
+            }
+        }
+        ini.close();
         static std::string prefs = d.path("vantor-qel.toml");
         VqHostConfig config = {0, prefs.c_str()};
         EXPECT_EQ(vq_host_init(&config), 0);

@@ -1,7 +1,10 @@
 #include "orvo_support.h"
 
+#include "game/sound/orvo_queue.h"
 #include "game/sound/orvo_setup.h"
 #include "lumo/lumo_spu.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,24 @@ std::vector<uint8_t> OrvoFixture(const std::string &kind, const std::string &arg
     std::remove(path.c_str());
     return bytes;
 }
+
+namespace
+{
+
+// The command queue and the effect handles are the sound driver's own
+// globals: every test ends with them as the driver starts, whatever order
+// the tests run in.
+struct QueueAside : ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        Orvo_ResetMessageQueue();
+        g_OrvoCmd24Sequence = ORVO_HANDLE_FIRST;
+    }
+};
+const bool s_queue_aside =
+    (::testing::UnitTest::GetInstance()->listeners().Append(new QueueAside), true);
+
+} // namespace
 
 void OrvoTest_Reset(void)
 {

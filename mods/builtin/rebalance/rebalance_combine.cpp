@@ -1,0 +1,207 @@
+// Combining medicines from the mods panel: two carried medicines become the
+// next stronger one, outside battle and only while the Junk economy is on;
+// with stacked items one stacked slot can hold both ingredients. The first
+// press of "Combine" arms the recipe, the second (with no game frame and no
+// bag change between them) consumes the ingredients.
+#include <stdio.h>
+#include <string.h>
+
+#include "game/gameplay/inventory.h"
+#include "game/runtime/game_state.h"
+#include "mods/builtin/rebalance/rebalance.h"
+#include "mods/builtin/vq_services.h"
+#include "mods/host/vq_game_api.h"
+#include "mods/host/vq_menu.h"
+#include "mods/host/vq_mod.h"
+#include "mods/host/vq_service.h"
+
+enum { BAG = 50, RECIPES = 4, MENU_OPEN = 0x4, SCENE_CHANGE = 0x2000 };
+
+static const struct {
+    uint32_t ingredient, partner, result, zero;
+    const char *label;
+} s_recipes[RECIPES] = {
+    {6, 6, 7, 0, "2 Medicine 1 into Medicine 2"},
+    {7, 7, 8, 0, "2 Medicine 2 into Medicine 3"},
+    {8, 8, 9, 0, "2 Medicine 3 into Medicine 4"},
+    {9, 17, 25, 0, "Medicine 4 + Full Cure into Panacea"},
+};
+static const char *const s_done[RECIPES] = {"Combined into Medicine 2", "Combined into Medicine 3",
+                                            "Combined into Medicine 4", "Combined into Panacea"};
+
+static int s_menu_row = 1;
+static int s_armed = -1;
+static int s_recipe;
+static char s_result[96];
+static uint8_t s_bag_copy[2 * BAG];
+static uint8_t s_counts[BAG];
+
+static const VqStacksApi *stacks(void)
+{
+    const VqStacksApi *s = static_cast<const VqStacksApi *>(vq_service_get("stacks", 1));
+    return s && s->count && s->take && s->add && s->can_add ? s : nullptr;
+}
+
+static int usable(void)
+{
+    const int n = Inv_GetEzuSlotLimit();
+    return n < BAG ? n : BAG;
+}
+
+static int item(int slot)
+{
+    return Inv_ListGet(Inv_Bag(), slot);
+}
+
+static uint32_t count(int slot)
+{
+    const VqStacksApi *s = stacks();
+    return s ? s->count(0, slot) : item(slot) ? 1 : 0;
+}
+
+static int vq_recipe_count(void)
+{
+    return g_vq_panacea ? RECIPES : RECIPES - 1;
+}
+
+static const char *vq_recipe_name(int index)
+{
+    return index >= 0 && index < vq_recipe_count() ? s_recipes[index].label : "None";
+}
+
+static int will_empty(int slot)
+{
+    return stacks() ? count(slot) == 1 : item(slot) != 0;
+}
+
+static int vq_can_place_result(int a, int b, uint32_t result)
+{
+    if (a != b && (will_empty(a) || will_empty(b))) return 1;
+    if (a == b && stacks() && count(a) == 2) return 1;
+    if (const VqStacksApi *s = stacks()) return s->can_add(0, result) != 0;
+    for (int i = 0; i < usable(); i++)
+        if (item(i) == 0) return 1;
+    return 0;
+}
+
+static int vq_pair(int *first, int *second)
+{
+    if (s_recipe < 0 || s_recipe >= vq_recipe_count() || usable() < 1) return 0;
+    const auto &r = s_recipes[s_recipe];
+    *first = *second = -1;
+    for (int i = 0; i < usable(); i++) {
+        const uint32_t v = uint32_t(item(i));
+        if (*first < 0 && v == r.ingredient) {
+            *first = i;
+            if (v == r.partner && count(i) > 1) *second = i;
+            continue;
+        }
+        if (*second < 0 && v == r.partner) *second = i;
+    }
+    return *first >= 0 && *second >= 0 && vq_can_place_result(*first, *second, r.result);
+}
+
+static void vq_apply_combine(int a, int b, uint32_t result)
+{
+    if (const VqStacksApi *s = stacks()) {
+        s->take(0, a);
+        s->take(0, b);
+        s->add(0, int32_t(result), item(a) ? b : a);
+        return;
+    }
+    Inv_ListSet(Inv_Bag(), a, int(result));
+    if (b != a) Inv_ListSet(Inv_Bag(), b, 0);
+}
+
+static void vq_result(const char *text)
+{
+    snprintf(s_result, sizeof s_result, "%s", vq_l10n_ui(text));
+    vq_toast(s_result);
+}
+
+static void copy_bag(uint8_t *bytes, uint8_t *counts)
+{
+    memcpy(bytes, Inv_Bag(), 2 * BAG);
+    for (int i = 0; i < BAG; i++) {
+        const uint32_t c = stacks() && item(i) ? stacks()->count(0, i) : 0;
+        counts[i] = uint8_t(c > 255 ? 255 : c);
+    }
+}
+
+static int vq_bag_stacks_same(void)
+{
+    uint8_t bytes[2 * BAG], counts[BAG];
+    copy_bag(bytes, counts);
+    if (memcmp(bytes, s_bag_copy, sizeof bytes) != 0) return 0;
+    for (int i = 0; i < BAG; i++)
+        if (item(i) && counts[i] != s_counts[i]) return 0;
+    return 1;
+}
+
+static void vq_combine(void)
+{
+    if (!vq_game_loaded() || vq_in_battle() || (g_GameStateBlock & (MENU_OPEN | SCENE_CHANGE))) {
+        s_armed = -1;
+        vq_result("Combine in the field, outside battle and game menus");
+        return;
+    }
+    const VqJunkApi *junk = static_cast<const VqJunkApi *>(vq_service_get("junk", 1));
+    if (!junk || !junk->enabled || !junk->enabled()) {
+        s_armed = -1;
+        vq_result("Turn on Junk economy to combine items");
+        return;
+    }
+    int a = -1, b = -1;
+    if (!vq_pair(&a, &b)) {
+        s_armed = -1;
+        vq_result("The ingredients must be in Ezu's bag");
+        return;
+    }
+    if (s_armed == s_recipe && vq_bag_stacks_same()) {
+        s_armed = -1;
+        const auto &r = s_recipes[s_recipe];
+        vq_apply_combine(a, b, r.result);
+        vq_log("combine", "from=0x%02X into=0x%02X", r.ingredient, r.result);
+        vq_result(s_done[s_recipe]);
+        return;
+    }
+    s_armed = s_recipe;
+    copy_bag(s_bag_copy, s_counts);
+    vq_result("Press Combine again to consume the two ingredients");
+}
+
+static int vq_ingredients(char *buf, size_t size)
+{
+    int a, b;
+    return snprintf(
+        buf, size, "%s",
+        vq_l10n_ui(vq_game_loaded() && vq_pair(&a, &b) ? "Ready" : "Missing ingredients"));
+}
+
+static int vq_last_result(char *buf, size_t size)
+{
+    return snprintf(buf, size, "%s", s_result[0] ? s_result : vq_l10n_ui("Choose a recipe"));
+}
+
+static void vq_disarm_tick(void)
+{
+    s_armed = -1;
+}
+
+void vq_combine_register(const char *)
+{
+    const char *page = "Combat/Combine items";
+    vq_menu_register_toggle(page, "Combine in item menu",
+                            "A medicine with its partner in Ezu's bag gets a Combine action.",
+                            &s_menu_row, nullptr);
+    vq_menu_register_dynamic_choice(page, "Recipe",
+                                    "Combines two carried medicines, outside battle.", &s_recipe,
+                                    RECIPES, vq_recipe_count, vq_recipe_name);
+    vq_menu_register_info(page, "Ingredients", "Both ingredients must be in Ezu's bag.",
+                          vq_ingredients);
+    vq_menu_register_info(page, "Result", "The last combine result or confirmation.",
+                          vq_last_result);
+    vq_menu_register_action(page, "Combine",
+                            "Press twice: consumes two items and gives the result.", vq_combine);
+    vq_menu_register_tick(vq_disarm_tick);
+}

@@ -1,0 +1,78 @@
+// The wardrobe in a whole run on the plain field: a fresh profile is made at
+// start, Junk from the debug row buys and wears a built-in outfit on
+// "Collection/Wardrobe", the item menu's "Wardrobe" screen lists it, and the
+// test save makes the staged purchase the profile's own.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/mods_run.h"
+
+namespace
+{
+
+using nlohmann::json;
+using namespace modsrun;
+
+constexpr int kSaveAt = 3000;
+constexpr uint32_t kTriangle = 0x1000, kUp = 0x10, kCancel = 0x2000, kCross = 0x4000;
+const std::string kPage = "VI Zevovudadiri/Collection/Wardrobe";
+
+TEST(ModsWardrobe, BuyWearTheScreenAndTheProfileAfterTheSave)
+{
+    const Folders f = Prepare("mods-wardrobe");
+    ASSERT_FALSE(f.disc.empty());
+    const std::string home = f.d + "/home";
+    {
+        GameRun run(f, "--test-save-after " + std::to_string(kSaveAt) + " ");
+        ASSERT_TRUE(run.Started());
+        json line = NewGame(run);
+        ASSERT_TRUE(line.is_object()) << run.Err();
+        std::string log = vqtest::ReadFile(home + "/vq_mods.log");
+        EXPECT_NE(log.find("vq_wardrobe: new vq_wardrobe.ini: imported none (0 costumes)"),
+                  std::string::npos)
+            << log;
+
+        EXPECT_EQ(run.RowText(kPage, "Costume"), "Ezu: evening dress  50 Junk  (1/2)");
+        RowOk(run, "VI Zevovudadiri/Debug/Loot tuning/Give 1000 Junk");
+        RowOk(run, kPage + "/Buy / wear");
+        log = vqtest::ReadFile(home + "/vq_mods.log");
+        EXPECT_NE(log.find("host: toast: Wearing Ezu: evening dress"), std::string::npos) << log;
+        EXPECT_EQ(run.RowText(kPage, "Status"), "Wearing Ezu: evening dress   Junk 950");
+        EXPECT_NE(vqtest::ReadFile(home + "/vq_play.log").find("wear=vq1/evening_dress reload="),
+                  std::string::npos);
+
+        // The item menu's last row is the wardrobe now that an outfit may be
+        // worn: Up from the first row wraps to it.
+        line = run.Advance(60);
+        line = Press(run, kTriangle);
+        ASSERT_TRUE(line.is_object());
+        ASSERT_FALSE(line["menu"].is_null()) << "Triangle opens the item menu";
+        line = run.Advance(10);
+        line = Press(run, kUp);
+        line = Press(run, kCross);
+        ASSERT_TRUE(line.is_object());
+        ASSERT_TRUE(line["mod_screen"].is_object()) << line["menu"] << run.Err();
+        EXPECT_EQ(line["mod_screen"].value("mod", ""), "vq_wardrobe") << line["mod_screen"];
+        // Own clothes and the evening dress, the cursor on the one worn.
+        EXPECT_EQ(line["mod_screen"].value("rows", 0), 2) << line["mod_screen"];
+        EXPECT_EQ(line["mod_screen"].value("cursor", -1), 1) << line["mod_screen"];
+        line = Press(run, kCancel);
+        ASSERT_TRUE(line.is_object());
+        EXPECT_TRUE(line["mod_screen"].is_null()) << line["mod_screen"];
+        for (int i = 0; i < 10 && line.is_object() && !line["menu"].is_null(); i++)
+            line = Press(run, kCancel);
+        for (json l = line; l.is_object() && l["vblanks"].get<int>() < kSaveAt + 10;)
+            l = run.Advance(100);
+        EXPECT_EQ(run.Quit(), 0);
+        ASSERT_NE(run.Err().find("Test save: wrote"), std::string::npos) << run.Err();
+    }
+    const std::string profile = vqtest::ReadFile(home + "/vq_wardrobe.ini");
+    EXPECT_NE(profile.find("\ncostume vq1/evening_dress\n"), std::string::npos)
+        << profile << vqtest::ReadFile(home + "/vq_mods.log");
+    EXPECT_NE(profile.find("\nworn vq1/evening_dress\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\nimported none\n"), std::string::npos) << profile;
+}
+
+} // namespace
