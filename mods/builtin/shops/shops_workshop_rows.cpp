@@ -111,7 +111,7 @@ static const VqWorkshop &W = g_vq_workshop;
 
 static void ward_row(int index)
 {
-    const VqWardrobeView *ward = vq_ws_wardrobe();
+    const VqWardrobeApi *ward = vq_ws_wardrobe();
     if (ward == nullptr || index >= ward->count()) return;
     const int state = ward->state(index);
     char value[16];
@@ -221,7 +221,7 @@ static void info_text(int index, char *text, size_t size)
         return;
     }
     default: {
-        const VqWardrobeView *ward = vq_ws_wardrobe();
+        const VqWardrobeApi *ward = vq_ws_wardrobe();
         if (ward == nullptr || cursor >= ward->count()) return;
         const int state = ward->state(cursor);
         const unsigned price = unsigned(ward->price(cursor));
