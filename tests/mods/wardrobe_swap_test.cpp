@@ -66,10 +66,10 @@ class SkinSwap : public FieldGame
         FieldGame::SetUp();
         GameState &g = g_GameState;
         if (g.work_areas.scratch == nullptr) Boot_SetWorkAreas(); // the texture file's buffer
-        static const int graphics = ResetGraph(0); // uploads go to VRAM
+        static const int graphics = ResetGraph(0);                // uploads go to VRAM
         (void)graphics;
         saved_game_ = {g.requested_entity_bank, g.entity_bank_loaded, g.current_story_day,
-                       g.story_day_flags,       g_PlayerGunPart,           g.loader_states[2]};
+                       g.story_day_flags,       g_PlayerGunPart,      g.loader_states[2]};
         const char *worn = vq_ward_profile_worn();
         saved_worn_ = worn != nullptr ? worn : "";
         memcpy(saved_slots_, g.room_block_ptrs, sizeof saved_slots_);
@@ -115,12 +115,30 @@ class SkinSwap : public FieldGame
         EXPECT_EQ(system(("rm -rf '" + skins_ + "'").c_str()), 0);
         FieldGame::TearDown();
     }
-    // Builds skin `name` (with a break) and wears a costume naming it.
-    void wear_skin(const char *name, const char *brk = nullptr)
+    // The builder runs once: "hero" (a row numbered 200 too) and "rooms12".
+    static void SetUpTestSuite()
     {
-        const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/skin_build.py' '" + skins_ +
-                                "/" + name + "'" + (brk ? std::string(" --break ") + brk : "");
+        const std::string script =
+            "import sys; sys.path.insert(0, '" VQ_SOURCE_DIR "/tools'); import skin_build as b; "
+            "b.build('" +
+            source("hero") + "', 'row200'); b.build('" + source("rooms12") + "', None)";
+        ASSERT_EQ(system(("python3 -c \"" + script + "\"").c_str()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_EQ(system(("rm -rf '" + source("") + "'").c_str()), 0);
+    }
+    static std::string source(const char *name) { return dir_path("skin_sources/") + name; }
+    void put_skin(const char *name)
+    {
+        const std::string cmd = "mkdir -p '" + skins_ + "' && cp -r '" + source(name) + "' '" +
+                                skins_ + "/" + name + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+    // Puts skin `name` in vq_skins and wears a costume naming it.
+    void wear_skin(const char *name)
+    {
+        put_skin(name);
         costume_ = VqCostume{"t/skin", "Skin", nullptr, 0, -1, nullptr, nullptr, nullptr};
         key_ = name;
         costume_.skin_key = key_.c_str();
@@ -179,7 +197,7 @@ class SkinSwap : public FieldGame
 
 TEST_F(SkinSwap, AModelLoadPutsTheSkinOnTheRowTableAndVram)
 {
-    wear_skin("hero", "row200");
+    wear_skin("hero");
     void *const past_rows = slot(200);
     mark_play();
     EXPECT_EQ(model_load(), 1) << "the skin's textures replace the game's";
@@ -189,8 +207,7 @@ TEST_F(SkinSwap, AModelLoadPutsTheSkinOnTheRowTableAndVram)
         << log;
     EXPECT_NE(log.find("skin hero loaded: model "), std::string::npos) << log;
     EXPECT_NE(log.find("skin hero textures in\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("skin player rows: bank 12 flags 0 vram=hero -> hero\n"),
-              std::string::npos)
+    EXPECT_NE(log.find("skin player rows: bank 12 flags 0 vram=hero -> hero\n"), std::string::npos)
         << log;
     EXPECT_EQ(vram_at(kTexX, kTexY), kSkinColour);
     EXPECT_EQ(g_GameState.room_block_ptrs[0], vq_skin_model_block(skin()));
@@ -230,18 +247,18 @@ TEST_F(SkinSwap, RowAndGunRulesOfTheStory)
     struct Case {
         const char *what;
         int bank, day, gun, flags;
-        bool shown;     // the skin's model is installed
-        bool row30;     // row 30 is the skin model's
-        int gun_after;  // the game state's gun part afterwards
-        int day_file;   // whose day rows fill row 1 (0: none)
+        bool shown;    // the skin's model is installed
+        bool row30;    // row 30 is the skin model's
+        int gun_after; // the game state's gun part afterwards
+        int day_file;  // whose day rows fill row 1 (0: none)
     } kCases[] = {
         {"bank 12, day 0", 12, 0, 18, 0, true, true, 5, 1},
         {"bank 12, day 9", 12, 9, 18, 0, true, true, 5, 1},
         {"bank 11 takes rows 0 to 23", 11, 5, 18, 0, true, false, 5, 5},
         {"a gun part the story changed", 13, 2, 20, 0, true, true, 20, 2},
         {"bank 14", 14, 1, 18, 0, false, false, 18, 0},
-        {"a battle action switches the model", 12, 1, 18, GAME_FLAG_SWAP_RUNNING, false, false,
-         18, 0},
+        {"a battle action switches the model", 12, 1, 18, GAME_FLAG_SWAP_RUNNING, false, false, 18,
+         0},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.what);
@@ -272,6 +289,31 @@ TEST_F(SkinSwap, RowAndGunRulesOfTheStory)
     g_PlayerGunPart = 7; // the story moved the gun meanwhile
     vq_keep(nullptr);
     EXPECT_EQ(g_PlayerGunPart, 7);
+}
+
+TEST_F(SkinSwap, ABankCostumeBringsItsRoomRows)
+{
+    put_skin("rooms12");
+    static const VqCostume outfit = {"t/outfit", "Outfit", nullptr, 0,
+                                     12,         nullptr,  nullptr, "rooms12"};
+    ASSERT_GE(vq_costume_add(&outfit), 0);
+    vq_ward_profile_set_worn("t/outfit");
+    mark_play();
+    vq_hook_dispatch(VQ_HOOK_FRAME, nullptr);
+    EXPECT_NE(play_since().find("skin rooms12 room pack loaded: rooms 1\n"), std::string::npos)
+        << play_since();
+    const VqSkin *r = vq_skin_find("rooms12");
+    ASSERT_NE(r, nullptr);
+    for (int n : {24, 35, 47})
+        EXPECT_EQ(vq_ours(r, slot(n)), 1) << "room row " << n;
+    EXPECT_EQ(slot(23), game_row_.data()) << "only room rows";
+    EXPECT_EQ(g_GameState.room_block_ptrs[0], game_model_.data());
+
+    // Her own clothes: the game's room rows come back.
+    vq_ward_profile_set_worn("");
+    vq_hook_dispatch(VQ_HOOK_FRAME, nullptr);
+    for (int n : {24, 35, 47})
+        EXPECT_EQ(slot(n), game_row_.data()) << "room row " << n;
 }
 
 TEST_F(SkinSwap, InstantSwapInFreeFieldWithoutARoomReload)
