@@ -37,10 +37,10 @@ enum {
     kSector = 2048,
 };
 
-int s_known;              // whose textures are in VRAM is known
-VqSkin *s_texture_skin;   // the skin whose textures are in VRAM; NULL the game's
-VqSkin *s_kept;           // the skin installed in the row table
-VqSkin *s_room_skin;      // the bank costume's room rows installed
+int s_known;            // whose textures are in VRAM is known
+VqSkin *s_texture_skin; // the skin whose textures are in VRAM; NULL the game's
+VqSkin *s_kept;         // the skin installed in the row table
+VqSkin *s_room_skin;    // the bank costume's room rows installed
 void *s_saved[VQ_SKIN_ROW_SLOTS];
 uint8_t *s_copy; // the game's last player texture file
 uint32_t s_copy_size;
@@ -134,8 +134,7 @@ template <typename Fn> void each_row(const VqSkinFile *f, Fn fn)
 
 void restore_gun(void)
 {
-    if (s_gun_written >= 0 && g_PlayerGunPart == s_gun_written)
-        g_PlayerGunPart = kStoryGun;
+    if (s_gun_written >= 0 && g_PlayerGunPart == s_gun_written) g_PlayerGunPart = kStoryGun;
     s_gun_written = -1;
 }
 
@@ -310,7 +309,8 @@ void vq_keep(VqSkin *s)
     vq_room_rows(s);
     vq_running_row(s);
     if (s->gun_part >= 0) {
-        if (s->gun_part != g_PlayerGunPart && (g_PlayerGunPart == kStoryGun || g_PlayerGunPart == s_gun_written)) {
+        if (s->gun_part != g_PlayerGunPart &&
+            (g_PlayerGunPart == kStoryGun || g_PlayerGunPart == s_gun_written)) {
             g_PlayerGunPart = int16_t(s->gun_part);
             s_gun_written = s->gun_part;
         }
@@ -344,8 +344,7 @@ void vq_running_row(VqSkin *s)
     for (int n = 0; n < VQ_SKIN_ROW_SLOTS && candidate == nullptr; n++)
         if (s_saved[n] == player->animation && vq_ours(s, row_slot(n)))
             candidate = static_cast<const uint8_t *>(row_slot(n));
-    if (candidate == nullptr && s->room_count != 0)
-        candidate = vq_room_copy(s, player->animation);
+    if (candidate == nullptr && s->room_count != 0) candidate = vq_room_copy(s, player->animation);
     const uint8_t *block = model_block();
     if (candidate == nullptr || block == nullptr) return;
     if (candidate[2] == player->animation[2] && candidate[1] + 1 == block[2])
@@ -369,8 +368,9 @@ void vq_keep_rooms(void)
             if (e->loaded)
                 vq_log("skin", "%s room pack loaded: rooms %u", e->key, unsigned(e->room_count));
             else
-                vq_log("skin", "%s: rooms.bin missing or unreadable (room animations stay the "
-                               "game's)",
+                vq_log("skin",
+                       "%s: rooms.bin missing or unreadable (room animations stay the "
+                       "game's)",
                        e->key);
         }
         if (e != nullptr && e->loaded) r = e;
