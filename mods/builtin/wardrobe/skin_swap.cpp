@@ -120,8 +120,8 @@ void copy_game_textures(const uint8_t *buffer)
     s_copy_bank = bank;
 }
 
-// The rows of a pack's list (directory word 4) below `rows` into the table.
-// The list was checked against the file when the skin loaded.
+// fn(row number, row data) for each row of a pack's list (directory word 4);
+// the list and its rows were checked against the file when the skin loaded.
 template <typename Fn> void each_row(const VqSkinFile *f, Fn fn)
 {
     uint32_t at = 0, count = 0;
