@@ -184,7 +184,7 @@ int LastOffered(const json &line)
 
 // With the built-in mods on, the won fight pays its Junk as the reward list's
 // last entry: 4 Junk for EXP 30, 5 when the player took no hit; the amount
-// is credited when the list closes.
+// is credited when the player takes the entry.
 TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
 {
     constexpr int kJunk = 20;
@@ -205,10 +205,9 @@ TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
     ASSERT_NE(at, std::string::npos) << play;
     const int junk = std::stoi(play.substr(at + 17));
     EXPECT_TRUE(junk == 4 || junk == 5) << play;
-    // "Take all" leaves the Junk entry (a pool item) in the list; closing the
-    // list credits it.
-    EXPECT_NE(play.find("junk_left n=" + std::to_string(junk) + " paid=1\n"), std::string::npos)
-        << play;
+    // Taking the Junk entry credits it at once; nothing was left to pay later.
+    EXPECT_NE(play.find("junk_take n=" + std::to_string(junk) + "\n"), std::string::npos) << play;
+    EXPECT_EQ(play.find("junk_left"), std::string::npos) << play;
 }
 
 // After a battle fought with the mods on, under the gear rules' Rebalanced

@@ -450,6 +450,11 @@ TEST_F(Shops, ALegacyShopBlockGivesItsToolsBoughtOnlyWhenWhole)
     const Bytes card = read_file(save);
     ASSERT_EQ(card.size(), 8192u);
     const Bytes good(card.begin() + 7312 + 448, card.begin() + 7312 + 448 + 20);
+    // Magic, block version 1, data size 4, check word, then the data.
+    EXPECT_EQ(memcmp(good.data(), "VQSH", 4), 0);
+    EXPECT_EQ(vq::ReadU32(good.data() + 4), 1u);
+    EXPECT_EQ(vq::ReadU32(good.data() + 8), 4u);
+    EXPECT_EQ(vq::ReadU32(good.data() + 16), 7u);
     struct Case {
         const char *name;
         size_t at;
