@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/render/dialogue.h"
+#include "game/render/text_encoding.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/phone/phone.h"
@@ -314,6 +315,34 @@ TEST(PhoneScript, Pages)
     vq_phone_script_build(s, nullptr, test_advance);
     ASSERT_EQ(s->page_count, 4);
     EXPECT_EQ(page_text(s->pages[2]), "Nobody's picking up.");
+}
+
+// The built-in calls measured with the game's own dialogue widths (every
+// letter 12 pixels) and an eight-letter name: each line fits one box, so
+// the check finds nothing, although the dial page alone is wider than a box.
+TEST(PhoneScript, TheBuiltInCallsPassTheCheckWithTheGamesOwnFont)
+{
+    ASSERT_EQ(g_TextboxGlyphWidths, g_TextboxGlyphSpacing);
+    uint8_t saved_name[sizeof g_TextboxNameGlyphs];
+    memcpy(saved_name, g_TextboxNameGlyphs, sizeof saved_name);
+    for (int i = 0; i < 8; i++)
+        g_TextboxNameGlyphs[i] = uint8_t(16 + i);
+    g_TextboxNameGlyphs[TEXTBOX_NAME_BYTES] = 8;
+    static VqPhoneStore store;
+    memset(&store, 0, sizeof store);
+    const int count = vq_phone_parse_calls(&store, "vq1.txt", g_vq_calls_vq1_txt,
+                                           g_vq_calls_vq1_txt_size, nullptr, nullptr);
+    ASSERT_GT(count, 0);
+    VqPhoneScript *s = vq_phone_script();
+    for (int i = 0; i < count; i++) {
+        const VqPhoneCall *call = &store.calls[i];
+        vq_phone_script_build(s, call, vq_phone_font_advance);
+        int wide = 0, ran = 0;
+        EXPECT_EQ(vq_phone_script_problems(s, call, &wide, &ran), 0)
+            << call->key << ": " << wide << " too wide, " << ran << " ran on";
+        EXPECT_GT(s->pages[0].width, VQ_PHONE_WIDTH) << "the dial page is not the call's";
+    }
+    memcpy(g_TextboxNameGlyphs, saved_name, sizeof saved_name);
 }
 
 TEST(PhoneScript, EncodingAndTheNameAdvance)
