@@ -1062,6 +1062,27 @@ TEST_F(Wexler, TheItemAnswerOpensStorageOnTheThirdFreeFrameAndCancelNothing)
     }
 }
 
+TEST_F(Wexler, TheCrossThatClosesTheMenuStartsNoSecondMenu)
+{
+    talk_to_the_menu();
+    answer(2);
+    mark_play();
+    // The same press starts his talk again: it is ended before any line.
+    frame();
+    talk_at(628);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 868);
+    EXPECT_EQ(g_TextboxEntries[0].state, TEXTBOX_CLOSED);
+    talk_ended();
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_EQ(menu(), nullptr) << "no menu after that talk";
+    const std::string play = play_since();
+    EXPECT_NE(play.find("talk from the menu's Cross ended"), std::string::npos) << play;
+    EXPECT_EQ(play.find("menu shown"), std::string::npos) << play;
+}
+
 TEST_F(Wexler, ARoomChangeForgetsThePendingStorage)
 {
     talk_to_the_menu();
