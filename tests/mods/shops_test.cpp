@@ -733,7 +733,12 @@ class WorkshopDrawing : public Workshop
         // for item 2 (Shops puts the plain pack back).
         invtest::PackExtras extras;
         extras.glyphs = true;
-        extras.item_names = {Letters("Aa"), Letters("Ammo")};
+        std::vector<uint8_t> escaped = Letters("Ab");
+        for (uint8_t b : {0xF1, 0xC5, 0x00, 0x05}) // one letter of four bytes
+            escaped.push_back(b);
+        for (uint8_t b : Letters("cdefghijklm"))
+            escaped.push_back(b);
+        extras.item_names = {Letters("Aa"), Letters("Ammo"), escaped};
         ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
         saved_ = {g_DrawPacketArenaBase, g_DrawPacketCursor, g_DrawOrderingTableEntry,
                   g_TextCursorX,         g_TextCursorY,      g_DrawTextDimmed,
@@ -829,6 +834,19 @@ TEST_F(WorkshopDrawing, ANameWiderThanItsRowEndsInDotsBeforeThePrice)
     std::vector<int> want(bullets.begin(), bullets.end());
     want.push_back(5); // the price
     EXPECT_EQ(c, want) << "the game's name with x15 after it";
+    // A name with a letter of four bytes: wherever it is cut, it ends in
+    // three dots, the long letter kept whole or left out.
+    int cuts = 0;
+    for (int width = 30; width <= 200; width += 3) {
+        g_DrawTextPosX = width;
+        c = cells(drawn([&] { vq_row(W().screen.list, 10); }));
+        ASSERT_GE(c.size(), 1u) << width;
+        c.pop_back();                                        // the price 9
+        if (c.size() < 3 || c[c.size() - 1] != 47) continue; // whole, or too narrow for dots
+        cuts++;
+        EXPECT_EQ(std::vector<int>(c.end() - 3, c.end()), (std::vector<int>{47, 47, 47})) << width;
+    }
+    EXPECT_GT(cuts, 5);
 }
 
 TEST_F(WorkshopDrawing, StatLinesShowGunIconsOrArmorIconsAndOnlyNonZeroBonuses)
