@@ -18,6 +18,11 @@ function(vq_target_options target)
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  # The fuzz targets are guided by the coverage of the libraries they drive;
+  # test programs and tools of the same build go without it.
+  if(VQ_FUZZ AND VQ_FUZZ_COVERAGE AND type STREQUAL "STATIC_LIBRARY")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # One static library per subsystem folder, built from the sources found there
@@ -62,6 +67,23 @@ function(vq_shared_objects name)
   vq_target_options(${name})
 endfunction()
 
+# A test area's support source that other programs use too (another area's
+# tests, a benchmark): compiled once as an object library. The area's own test
+# program links it instead of compiling the source again (see vq_test_area),
+# so the test areas that use it must come after this call.
+#   vq_test_support(<name> SOURCES file... [INCLUDE dir...] [LINK lib...])
+function(vq_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
+  vq_shared_objects(${name} ${ARG_SOURCES} LINK ${ARG_LINK})
+  target_compile_definitions(${name} PRIVATE
+    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDE})
+  foreach(src ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY VQ_TEST_SUPPORT_SOURCES ${src})
+    set_property(GLOBAL APPEND PROPERTY VQ_TEST_SUPPORT_TARGETS ${name})
+  endforeach()
+endfunction()
+
 # A program that links Lumo binds the platform into the core before main
 # runs, as the game program does first thing.
 function(vq_bind_lumo_platform target)
@@ -103,7 +125,22 @@ function(vq_test_area label)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(exe ${folder}_tests)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  # Support sources other programs share come as their object libraries.
+  get_property(shared_sources GLOBAL PROPERTY VQ_TEST_SUPPORT_SOURCES)
+  get_property(shared_targets GLOBAL PROPERTY VQ_TEST_SUPPORT_TARGETS)
+  set(shared)
+  foreach(src ${support})
+    list(FIND shared_sources ${src} at)
+    if(at GREATER -1)
+      list(GET shared_targets ${at} target)
+      list(APPEND shared ${target})
+    endif()
+  endforeach()
+  if(shared_sources)
+    list(REMOVE_ITEM support ${shared_sources})
+  endif()
   add_executable(${exe} ${sources} ${support})
+  target_link_libraries(${exe} PRIVATE ${shared})
   target_link_libraries(${exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main
     GTest::gmock Threads::Threads)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
@@ -112,15 +149,21 @@ function(vq_test_area label)
   vq_target_options(${exe})
   # Test environment defaults are set by the program itself at start (CTest
   # would flatten a list of variables handed through the discovered tests).
+  # The defaults are data in a one-line source of the program's own, so the
+  # code that applies them is compiled once for every program.
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
+  string(REPLACE "\\" "\\\\" env "${env}")
+  string(REPLACE "\"" "\\\"" env "${env}")
   string(REPLACE ";" "\\n" env "${env}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.c
+    CONTENT "const char vq_test_env[] = \"${env}\";\n" @ONLY)
   vq_shared_objects(vq_test_common ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/scoped_env.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/child_process.cpp LINK GTest::gtest)
-  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
-  target_link_libraries(${exe} PRIVATE vq_test_common)
-  target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
+  vq_shared_objects(vq_test_env ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_sources(${exe} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.c)
+  target_link_libraries(${exe} PRIVATE vq_test_common vq_test_env)
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})
   endif()

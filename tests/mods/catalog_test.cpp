@@ -45,7 +45,7 @@ constexpr const char *kDebug = "VI Zevovudadiri/Debug/Mod Catalog/";
 
 // Mod bytes: effect code with its group in the high three bits.
 constexpr uint8_t HEAT = 9, FROST = 10, ROF2 = 1 | 1 << 5, ROF5 = 3 | 1 << 5, ROF10 = 5 | 1 << 5;
-constexpr uint8_t BAG1 = 8 | 5 << 5, BAG2 = 9 | 5 << 5, MAXHP = 11, SALVAGER = 20;
+constexpr uint8_t BAG2 = 9 | 5 << 5, SALVAGER = 20;
 
 class Catalog : public FieldGame
 {
