@@ -28,11 +28,8 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture fight");
     ASSERT_FALSE(disc.empty());
     std::filesystem::create_directories(d + "/home");
-    // F12 takes screenshots, the grave key toggles fast-forward at four
-    // times the speed; no first-start setup.
-    vqtest::WriteFile(
-        d + "/home/vantor-qel.toml",
-        "[keyboard]\nScreenshot = 69\nSpeed = 53\n[game]\nspeed = 4\nspeed_toggle = 1\n");
+    // F12 takes screenshots; no first-start setup.
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", "[keyboard]\nScreenshot = 69\n");
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const char *window = "Vantor Qel (Mods) - F1: Mods";
     auto key = [&](const char *name) { return KeyLine(name, window); };
@@ -77,15 +74,9 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
                   std::to_string(code + 10) + "; }\n" + capture(std::string("after_") + o.name);
         ++code;
     }
-    // A player's confirm presses until the frame limit ends the run. Once
-    // the fight is won (the rewards mod logs its loot) the rest of the way
-    // to the limit is fast-forwarded: only the presses remain to play.
-    const std::string won =
-        "cat $(find '" + home + "' -name vq_play.log) 2>/dev/null | grep -q '^loot '";
-    script += "fast=\nwhile kill -0 $game 2>/dev/null; do " +
-              key("x").substr(0, key("x").size() - 1) + " 2>/dev/null\n  [ -z \"$fast\" ] && " +
-              won + " && fast=1 && " + key("grave").substr(0, key("grave").size() - 1) +
-              " 2>/dev/null\n  sleep 0.3\ndone\nwait $game\n";
+    // A player's confirm presses until the frame limit ends the run.
+    script += "while kill -0 $game 2>/dev/null; do " + key("x").substr(0, key("x").size() - 1) +
+              " 2>/dev/null; sleep 0.3; done\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);
