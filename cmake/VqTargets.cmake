@@ -103,11 +103,14 @@ endfunction()
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
-# measure pacing). OPENGL marks programs that drive the OpenGL driver, whose
-# own allocations sanitizer runs do not report as leaks.
-#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL] [OPENGL])
+# measure pacing). WINDOWED marks whole runs of the program in a window: they
+# wait on real time, so they get a longer limit. OPENGL marks programs that
+# drive the OpenGL driver, whose own allocations sanitizer runs do not report
+# as leaks.
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
+#                [WINDOWED] [OPENGL])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -171,12 +174,14 @@ function(vq_test_area label)
     vq_shared_objects(vq_no_leak_check ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
     target_link_libraries(${exe} PRIVATE vq_no_leak_check)
   endif()
-  # Whole windowed runs go alone and play out their frame limit at 60 Hz,
-  # slower still under the sanitizers: they get a longer limit.
+  # Tests that measure pacing go alone. Whole windowed runs wait on real
+  # time (60 Hz), slower still under the sanitizers: they get a longer limit.
   set(serial)
   set(timeout 300)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
+  endif()
+  if(ARG_SERIAL OR ARG_WINDOWED)
     set(timeout 600)
   endif()
   gtest_discover_tests(${exe}
