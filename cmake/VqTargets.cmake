@@ -175,14 +175,15 @@ function(vq_test_area label)
     target_link_libraries(${exe} PRIVATE vq_no_leak_check)
   endif()
   # Tests that measure pacing go alone. Whole windowed runs wait on real
-  # time (60 Hz), slower still under the sanitizers: they get a longer limit.
+  # time (60 Hz), slower still under the sanitizers and beside other tests:
+  # they get a longer limit.
   set(serial)
   set(timeout 300)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
   if(ARG_SERIAL OR ARG_WINDOWED)
-    set(timeout 600)
+    set(timeout 1200)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
