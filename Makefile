@@ -41,10 +41,11 @@ bench: build
 # One clang build serves the fuzz targets and the sanitizer suite: Address-
 # Sanitizer and UndefinedBehaviorSanitizer, line tables only, the libraries
 # carrying libFuzzer's coverage, no benchmarks. Its libraries are compiled once
-# for both.
+# for both, lightly optimised (the whole-program runs of the suite spend
+# their time there); test code stays unoptimised.
 configure-sanitize: deps
 	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" \
 	  -DVQ_SANITIZE=ON -DVQ_FUZZ=ON -DVQ_BENCH=OFF -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) \
 	  $(CMAKE_FLAGS) >/dev/null
 

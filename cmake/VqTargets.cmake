@@ -10,6 +10,10 @@ function(vq_target_options target)
   # through them.
   target_compile_options(${target} PRIVATE -Wall -Wextra -fno-omit-frame-pointer
     "-fmacro-prefix-map=${CMAKE_SOURCE_DIR}/=")
+  # Line tables serve debuggers' backtraces and stepping (the crash reporter
+  # names functions from the symbol table); full debug information would
+  # double the compile time of template-heavy code.
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-g1>)
   if(VQ_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
@@ -64,7 +68,22 @@ function(vq_shared_objects name)
   add_library(${name} OBJECT ${ARG_UNPARSED_ARGUMENTS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
-  vq_target_options(${name})
+  vq_test_code_options(${name})
+endfunction()
+
+# Test code (programs, their shared support): light optimisation and line
+# tables are enough for the checks and their failure reports, at less
+# compile time than the product's flags.
+function(vq_test_code_options target)
+  vq_target_options(${target})
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
+    $<$<CONFIG:Debug>:-O0>)
+  # Joined sources (see vq_unity_batches) put each source in a namespace of
+  # its own; a fixture there deriving from its file's local class is not an
+  # ODR risk across translation units.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_definitions(${target} PRIVATE
+    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
 # A test area's support source that other programs use too (another area's
@@ -75,8 +94,6 @@ endfunction()
 function(vq_test_support name)
   cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
   vq_shared_objects(${name} ${ARG_SOURCES} LINK ${ARG_LINK})
-  target_compile_definitions(${name} PRIVATE
-    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
   target_include_directories(${name} PRIVATE ${ARG_INCLUDE})
   foreach(src ${ARG_SOURCES})
     set_property(GLOBAL APPEND PROPERTY VQ_TEST_SUPPORT_SOURCES ${src})
@@ -100,6 +117,59 @@ function(vq_link_golden target)
   target_link_libraries(${target} PRIVATE vq_golden)
 endfunction()
 
+# A test program's sources are compiled in batches of VQ_UNITY_BATCH sources
+# of one folder, joined by cmake/unity_source.py: a batch pays once for the
+# headers and template code its sources share, most of their compile time.
+# Sources named in <alone> are compiled on their own.
+set(VQ_UNITY_BATCH 8 CACHE STRING "Test sources per joined translation unit (1: each on its own)")
+function(vq_unity_batches exe sources_var alone)
+  set(kept)
+  set(batch)
+  set(count 0)
+  set(sources ${${sources_var}})
+  list(SORT sources)
+  # A trailing empty folder flushes the last batch.
+  foreach(src ${sources} "")
+    get_filename_component(dir "${src}" DIRECTORY)
+    get_filename_component(name "${src}" NAME)
+    if(batch AND (NOT dir STREQUAL batch_dir OR src STREQUAL ""))
+      set(flush ON)
+    else()
+      list(LENGTH batch size)
+      if(size GREATER_EQUAL VQ_UNITY_BATCH)
+        set(flush ON)
+      else()
+        set(flush OFF)
+      endif()
+    endif()
+    if(flush)
+      list(LENGTH batch size)
+      if(size EQUAL 1)
+        list(APPEND kept ${batch})
+      else()
+        set(out ${CMAKE_CURRENT_BINARY_DIR}/${exe}_joined_${count}.cpp)
+        math(EXPR count "${count} + 1")
+        add_custom_command(OUTPUT ${out}
+          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py ${out} ${batch}
+          DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py
+          COMMENT "Joining ${size} sources of ${exe}" VERBATIM)
+        list(APPEND kept ${out})
+      endif()
+      set(batch)
+    endif()
+    if(src STREQUAL "")
+      break()
+    endif()
+    if(name IN_LIST alone OR VQ_UNITY_BATCH LESS_EQUAL 1)
+      list(APPEND kept ${src})
+    else()
+      list(APPEND batch ${src})
+      set(batch_dir ${dir})
+    endif()
+  endforeach()
+  set(${sources_var} ${kept} PARENT_SCOPE)
+endfunction()
+
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
@@ -107,10 +177,11 @@ endfunction()
 # wait on real time, so they get a longer limit. OPENGL marks programs that
 # drive the OpenGL driver, whose own allocations sanitizer runs do not report
 # as leaks.
+# ALONE names test sources (file names) compiled on their own, not joined.
 #   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
-#                [WINDOWED] [OPENGL])
+#                [WINDOWED] [OPENGL] [ALONE file...])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "" "DIRS;LINK;ENV;ALONE" ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -142,14 +213,13 @@ function(vq_test_area label)
   if(shared_sources)
     list(REMOVE_ITEM support ${shared_sources})
   endif()
+  vq_unity_batches(${exe} sources "${ARG_ALONE}")
   add_executable(${exe} ${sources} ${support})
   target_link_libraries(${exe} PRIVATE ${shared})
   target_link_libraries(${exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main
     GTest::gmock Threads::Threads)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
-  target_compile_definitions(${exe} PRIVATE
-    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  vq_target_options(${exe})
+  vq_test_code_options(${exe})
   # Test environment defaults are set by the program itself at start (CTest
   # would flatten a list of variables handed through the discovered tests).
   # The defaults are data in a one-line source of the program's own, so the
