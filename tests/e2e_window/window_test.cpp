@@ -38,11 +38,6 @@ namespace
 using namespace windowtest;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-// Runs stopped by SIGTERM end as a user's quit does: the platform shuts down
-// and the system's D-Bus library is left holding buffers that a sanitizer
-// build's leak check reports at exit. The game's own memory is leak-checked
-// by its headless runs, which end by their frame limit.
-const char *const kQuitBySignal = "ASAN_OPTIONS=detect_leaks=0 ";
 
 // Screen pixels that differ from `want(x, y)`; the first few are reported.
 template <typename Want>

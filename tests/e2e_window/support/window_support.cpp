@@ -83,6 +83,54 @@ std::string IntoRoomLines(const std::string &err, const char *window, int code)
            " && break; sleep 0.1; done\ndone\n" + PollLines(in_room, code);
 }
 
+WindowScript::WindowScript(const std::string &fbdir, const std::string &dir,
+                           const std::string &prefix, const char *window)
+    : tool_("'" + Python() + "' '" + kTool + "' "), fbdir_(fbdir), dir_(dir), prefix_(prefix),
+      window_(window)
+{
+}
+
+std::string WindowScript::Keys(const char *keysym, int n) const
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += KeyLine(keysym, window_.c_str());
+    return s;
+}
+
+std::string WindowScript::Hold(const char *keysym, const char *seconds) const
+{
+    return tool_ + "hold " + keysym + " " + seconds + " '" + window_ + "'\n";
+}
+
+std::string WindowScript::Capture(const std::string &name) const
+{
+    return tool_ + "capture '" + fbdir_ + "' '" + Screens() + "/" + prefix_ + "_" + name +
+           ".png'\n";
+}
+
+std::string WindowScript::Screen(const std::string &raw, const std::string &checks, int code) const
+{
+    return tool_ + "grab-when '" + fbdir_ + "' '" + dir_ + "/" + raw + "' 120 " + checks +
+           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+}
+
+std::string WindowScript::Grab(const std::string &raw) const
+{
+    return tool_ + "grab '" + fbdir_ + "' '" + dir_ + "/" + raw + "'";
+}
+
+std::string WindowScript::WaitWindow(int seconds, int code) const
+{
+    return tool_ + "wait-window '" + window_ + "' " + std::to_string(seconds) +
+           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+}
+
+std::string WindowScript::Stop(void)
+{
+    return "kill $game\nwait $game\nexit 0\n";
+}
+
 std::string ModsFieldHome(const std::string &dir)
 {
     const std::string home = dir + "/home";
