@@ -50,9 +50,9 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
          "grep -q 'Screenshot saved' '" + err + "'"},
     };
     // A generous frame limit only ends a run left behind.
-    std::string script = vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
-                                                   "--disc '" + disc + "' --frame-limit 30000", 2,
-                                                   std::string(kQuitBySignal) + "timeout 1140 ");
+    std::string script = vqtest::WindowedGameStart(
+        VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 2,
+        std::string(vqtest::kQuitBySignal) + "timeout 1140 ");
     // Into the fight's room; no Start press lands in it, where it would
     // pause the game.
     script += IntoRoomLines(err, kModsWindow, 80);

@@ -374,7 +374,7 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
     vqtest::WriteFile(
         d + "/run.sh",
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 3,
-                                  std::string(kQuitBySignal) + "timeout 280 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
             "echo $game >'" + d + "/pid'\n" + IntoRoomLines(d + "/err.txt", window, 80) + py +
             "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + KeyLine("F6", window) + "echo sent >'" +
             d + "/f6'\nwait $game\n");
@@ -490,7 +490,7 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
-                                  std::string(kQuitBySignal) + "timeout 280 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
         py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" +
         fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
         key("Escape") + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
@@ -545,7 +545,7 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
-                                  std::string(kQuitBySignal) + "timeout 150 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 150 ") +
         py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + py + "key Escape 'Vantor Qel'\n" + py +
         "grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + py +
         "hold Escape 1.5 'Vantor Qel'\n" + py + "grab-when '" + fb + "' '" + d +

@@ -12,13 +12,6 @@ namespace windowtest
 /// tools/xscreen.py.
 extern const std::string kTool;
 
-/// Goes before a windowed game stopped by SIGTERM. Such a run ends as a
-/// user's quit does: the platform shuts down and the system's D-Bus library
-/// is left holding buffers that a sanitizer build's leak check reports at
-/// exit. The game's own memory is leak-checked by its headless runs, which
-/// end by their frame limit.
-inline const char *const kQuitBySignal = "ASAN_OPTIONS=detect_leaks=0 ";
-
 /// The interpreter itself: a version manager's "python3" can take seconds to
 /// start, more than a key sent in time can wait.
 const std::string &Python(void);
