@@ -55,7 +55,7 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
               w.Capture("effect");
     for (int i = 1; i < 20; i++)
         script += w.Keys("Right") + w.Screen("step.rgb", "still=0.5", 87) + "cmp -s '" + d +
-                  "/step.rgb' '" + d + "/effect.rgb' || { kill $game; wait $game; exit 88; }\n";
+                  "/step.rgb' '" + d + "/effect.rgb'" + OrExit(88);
     // "Install" is the seventh row.
     script +=
         w.Keys("Down", 4) + w.Screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) +

@@ -68,8 +68,8 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     int code = 81;
     for (const Overlay &o : overlays) {
         script += w.Capture(std::string("before_") + o.name) + o.keys + PollLines(o.closed, code) +
-                  moved + "[ $changes -ge 2 ] || { kill $game; wait $game; exit " +
-                  std::to_string(code + 10) + "; }\n" + w.Capture(std::string("after_") + o.name);
+                  moved + "[ $changes -ge 2 ]" + OrExit(code + 10) +
+                  w.Capture(std::string("after_") + o.name);
         ++code;
     }
     // A player's confirm presses until the won fight's experience counts in;

@@ -69,10 +69,15 @@ std::string KeyLine(const char *keysym, const char *window)
     return "'" + Python() + "' '" + kTool + "' key " + keysym + " '" + window + "'\n";
 }
 
+std::string OrExit(int code)
+{
+    return " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+}
+
 std::string PollLines(const std::string &test, int code)
 {
     return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+           OrExit(code);
 }
 
 std::string IntoRoomLines(const std::string &err, const char *window, int code)
@@ -112,7 +117,7 @@ std::string WindowScript::Capture(const std::string &name) const
 std::string WindowScript::Screen(const std::string &raw, const std::string &checks, int code) const
 {
     return tool_ + "grab-when '" + fbdir_ + "' '" + dir_ + "/" + raw + "' 120 " + checks +
-           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+           OrExit(code);
 }
 
 std::string WindowScript::Grab(const std::string &raw) const
@@ -122,8 +127,7 @@ std::string WindowScript::Grab(const std::string &raw) const
 
 std::string WindowScript::WaitWindow(int seconds, int code) const
 {
-    return tool_ + "wait-window '" + window_ + "' " + std::to_string(seconds) +
-           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+    return tool_ + "wait-window '" + window_ + "' " + std::to_string(seconds) + OrExit(code);
 }
 
 std::string WindowScript::Stop(void)

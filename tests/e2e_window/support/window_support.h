@@ -32,6 +32,10 @@ std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name);
 /// The shell line that types `keysym` into the window titled `window`.
 std::string KeyLine(const char *keysym, const char *window);
 
+/// Ends a shell step's line: when the step failed, the game started as $game
+/// is stopped and the script exits with `code`.
+std::string OrExit(int code);
+
 /// Shell lines that wait up to 120 s for the shell test `test` to hold; else
 /// they stop the game started as $game and exit with `code`.
 std::string PollLines(const std::string &test, int code);
