@@ -389,6 +389,10 @@ void Boot_PollHost(void)
     // A quit request (Ctrl+C, SIGTERM) ends the run through the normal exit,
     // whose clean-up leaves no capture or temporary file half-written.
     if (Lumo_QuitRequested()) std::exit(0);
+    // Headless runs are read through their control points; a windowed one
+    // reports a won fight's experience when it counts in.
+    static const bool s_windowed = std::getenv("LUMO_HEADLESS") == nullptr;
+    if (g_BootHostVBlankLimit != 0 && s_windowed) Boot_PrintHostProgressJson();
     if (g_BootHostVBlankLimit != 0 && count >= g_BootHostVBlankLimit) {
         Boot_WriteHostCaptures();
         Boot_PrintHostDiagnosticJson(1);

@@ -327,9 +327,7 @@ void PrintControl(FILE *o)
     std::fputs("]}", o);
 }
 
-} // namespace
-
-void Boot_PrintHostDiagnosticJson(int frame_limit)
+void PrintState(const char *event)
 {
     FILE *o = stdout;
     const GameState &g = g_GameState;
@@ -341,11 +339,10 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
                  "\"game_flags\":%u,\"video_state\":%u,\"game_frame\":%u,\"movie_frame\":%d,\"move_"
                  "lock\":%d,"
                  "\"display\":{\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d,\"rgb24\":%d}",
-                 frame_limit ? "frame_limit" : "control", g_BootHostVBlankCount,
-                 g_SceneDispatchToken, g_GameStateBlock, g_ActiveDrawSlot, int(g.movie),
-                 g_FieldPadBits, g.flags, unsigned(g.video_state), g_GlobalFrameCounter,
-                 int(g.movie_frame), int(g_FieldMoveLock), disp.disp.x, disp.disp.y, disp.disp.w,
-                 disp.disp.h, int(disp.isrgb24));
+                 event, g_BootHostVBlankCount, g_SceneDispatchToken, g_GameStateBlock,
+                 g_ActiveDrawSlot, int(g.movie), g_FieldPadBits, g.flags, unsigned(g.video_state),
+                 g_GlobalFrameCounter, int(g.movie_frame), int(g_FieldMoveLock), disp.disp.x,
+                 disp.disp.y, disp.disp.w, disp.disp.h, int(disp.isrgb24));
     PrintFieldState(o);
     PrintInventory(o);
     PrintCharacter(o);
@@ -376,6 +373,22 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
                      g_BootHostHealthEventCount, g_BootHostHealthApplied);
     std::fputs("}\n", o);
     std::fflush(o);
+}
+
+} // namespace
+
+void Boot_PrintHostDiagnosticJson(int frame_limit)
+{
+    PrintState(frame_limit ? "frame_limit" : "control");
+}
+
+void Boot_PrintHostProgressJson(void)
+{
+    static uint32_t s_exp;
+    const uint32_t exp = vq::ReadU32(RuntimeField(sf::kTotalExp));
+    if (exp == s_exp) return;
+    s_exp = exp;
+    PrintState("progress");
 }
 
 int Boot_WritePpm(FILE *f, const unsigned char *rgb, int width, int height)

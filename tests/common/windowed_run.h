@@ -6,6 +6,13 @@
 namespace vqtest
 {
 
+// Goes before a windowed game stopped by SIGTERM. Such a run ends as a
+// user's quit does: the platform shuts down and the system's D-Bus library
+// is left holding buffers that a sanitizer build's leak check reports at
+// exit. The game's own memory is leak-checked by its headless runs, which
+// end by their frame limit.
+inline const char *const kQuitBySignal = "ASAN_OPTIONS=detect_leaks=0 ";
+
 // Starts `program` windowed in the background with `args` (its pid in $game;
 // its output in DIR/out.txt and DIR/err.txt, its config home DIR/home) and
 // waits until it has reported its presentation rate `reports` times, so its

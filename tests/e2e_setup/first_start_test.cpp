@@ -7,6 +7,7 @@
 #include "host/setup.h"
 #include "support/copied_program.h"
 #include "support/fixtures.h"
+#include "windowed_run.h"
 
 #include <gtest/gtest.h>
 
@@ -123,8 +124,8 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
                "/setup_key" + std::to_string(n) + ".png'\n";
     };
     const std::string script =
-        setuptest::StartCopy(copy, "--frame-limit 600", 300) + py + "wait-picture '" + fb +
-        "' 60 || exit 3\n" +
+        setuptest::StartCopy(copy, "--frame-limit 600", 300, vqtest::kQuitBySignal) + py +
+        "wait-picture '" + fb + "' 60 || exit 3\n" +
         // The pointer waits in the screen's corner, outside both windows'
         // panels, so that no row is chosen by where it happens to rest. (Not
         // before the program is up: the server resets it when its last client
@@ -147,7 +148,7 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + py + "grab-when '" + fb + "' '" + d +
         "/settings.rgb' 120 differs='" + d + "/poll.rgb' still=1\n" + py + "capture '" + fb +
         "' '" + Screens() + "/startup_settings.png'\n" + key("Escape", "Vantor Qel") +
-        "wait $game\n";
+        "kill $game\nwait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     ASSERT_EQ(rc, 0) << setuptest::RunOutput(copy, err);

@@ -27,22 +27,7 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
     ASSERT_FALSE(disc.empty());
     const std::string home = d + "/home";
 
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto keys = [&](const char *name, int n) {
-        std::string s;
-        for (int i = 0; i < n; i++)
-            s += key(name);
-        return s;
-    };
-    auto capture = [&](const std::string &name) {
-        return py + "capture '" + fbdir + "' '" + Screens() + "/catalog_" + name + ".png'\n";
-    };
-    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
-        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
-    };
+    const WindowScript w(fbdir, d, "catalog");
     const std::string log = home + "/vq_mods.log";
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
@@ -50,33 +35,33 @@ TEST(CatalogWindow, EffectsAreUnknownAndInstallWaitsForAGame)
     // The mod host is up once the log names the catalog; the game has not
     // gone past its first screens.
     script += PollLines("grep -q 'vq_catalog: started' '" + log + "'", 80);
-    script += screen("start.rgb", "still=1", 81);
+    script += w.Screen("start.rgb", "still=1", 81);
     // F1 opens the panel on its first link (Language), the second is VI
     // Zevovudadiri; Economy is that page's third link (after Movement and
     // Combat). Economy's rows come
     // before its links; Up from the first row wraps to the last link, and
     // Mod Catalog is the eighth link from the end (then Dismantle, Rebuild,
     // the four custom-playstyle pages and Advanced Legacy).
-    script += key("F1") + screen("panel.rgb", "differs='" + d + "/start.rgb' still=1", 82) +
-              key("Down") + key("Return") +
-              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + keys("Down", 2) +
-              key("Return") + screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
-              keys("Up", 8) + key("Return") +
-              screen("catalog.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
-              capture("page");
+    script +=
+        w.Keys("F1") + w.Screen("panel.rgb", "differs='" + d + "/start.rgb' still=1", 82) +
+        w.Keys("Down") + w.Keys("Return") +
+        w.Screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + w.Keys("Down", 2) +
+        w.Keys("Return") + w.Screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
+        w.Keys("Up", 8) + w.Keys("Return") +
+        w.Screen("catalog.rgb", "differs='" + d + "/economy.rgb' still=1", 85) + w.Capture("page");
     // "Effect" is the third row; each of its 20 options reads "?".
-    script += keys("Down", 2) +
-              screen("effect.rgb", "differs='" + d + "/catalog.rgb' still=1", 86) +
-              capture("effect");
+    script += w.Keys("Down", 2) +
+              w.Screen("effect.rgb", "differs='" + d + "/catalog.rgb' still=1", 86) +
+              w.Capture("effect");
     for (int i = 1; i < 20; i++)
-        script += key("Right") + screen("step.rgb", "still=0.5", 87) + "cmp -s '" + d +
-                  "/step.rgb' '" + d + "/effect.rgb' || { kill $game; wait $game; exit 88; }\n";
+        script += w.Keys("Right") + w.Screen("step.rgb", "still=0.5", 87) + "cmp -s '" + d +
+                  "/step.rgb' '" + d + "/effect.rgb'" + OrExit(88);
     // "Install" is the seventh row.
-    script += keys("Down", 4) +
-              screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) + key("Return") +
-              PollLines("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
-              screen("toast.rgb", "still=0.5", 91) + capture("install");
-    script += "kill $game\nwait $game\nexit 0\n";
+    script +=
+        w.Keys("Down", 4) + w.Screen("install.rgb", "differs='" + d + "/effect.rgb' still=1", 89) +
+        w.Keys("Return") + PollLines("grep -q 'host: toast: Load a game first' '" + log + "'", 90) +
+        w.Screen("toast.rgb", "still=0.5", 91) + w.Capture("install");
+    script += WindowScript::Stop();
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);

@@ -28,26 +28,7 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     ASSERT_FALSE(disc.empty());
     const std::string home = d + "/home";
 
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto hold = [&](const std::string &name) {
-        return py + "hold " + name + " 0.2 '" + window + "'\n";
-    };
-    auto keys = [&](const char *name, int n) {
-        std::string s;
-        for (int i = 0; i < n; i++)
-            s += key(name);
-        return s;
-    };
-    auto capture = [&](const std::string &name) {
-        return py + "capture '" + fbdir + "' '" + Screens() + "/economy_" + name + ".png'\n";
-    };
-    // The screen until it passes `checks` and holds still; else exit `code`.
-    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
-        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
-    };
+    const WindowScript w(fbdir, d, "economy");
     const std::string log = home + "/vq_mods.log";
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
@@ -55,28 +36,28 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     // Return and x pass the logo, the movie and the title into a new game;
     // the room's background loading says it is there. A press only goes out
     // while nothing came for a while.
-    script += IntoRoomLines(d + "/err.txt", window, 80);
-    script += screen("field.rgb", "still=2", 81) + capture("field");
+    script += IntoRoomLines(d + "/err.txt", kModsWindow, 80);
+    script += w.Screen("field.rgb", "still=2", 81) + w.Capture("field");
     // F1 opens the panel on its first page link, Language; the second is
     // VI Zevovudadiri.
-    script += key("F1") + screen("panel.rgb", "differs='" + d + "/field.rgb' still=1", 82) +
-              capture("panel") + key("Down") + key("Return") +
-              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + capture("top");
+    script += w.Keys("F1") + w.Screen("panel.rgb", "differs='" + d + "/field.rgb' still=1", 82) +
+              w.Capture("panel") + w.Keys("Down") + w.Keys("Return") +
+              w.Screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + w.Capture("top");
     // Economy is the third link (after Movement and Combat); its third row is "Choose playstyle"
     // (Enhanced, then Right twice: Light economy), its eighth "Apply
     // playstyle".
-    script += keys("Down", 2) + key("Return") +
-              screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) + capture("page") +
-              keys("Down", 2) + keys("Right", 2) +
-              screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
-              capture("chosen") + keys("Down", 5) + key("Return") +
+    script += w.Keys("Down", 2) + w.Keys("Return") +
+              w.Screen("economy.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
+              w.Capture("page") + w.Keys("Down", 2) + w.Keys("Right", 2) +
+              w.Screen("chosen.rgb", "differs='" + d + "/economy.rgb' still=1", 85) +
+              w.Capture("chosen") + w.Keys("Down", 5) + w.Keys("Return") +
               PollLines("grep -q 'vq_economy: applied' '" + log + "'", 86) +
-              screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) +
-              capture("applied");
+              w.Screen("applied.rgb", "differs='" + d + "/chosen.rgb' still=1", 87) +
+              w.Capture("applied");
     // F1 closes the panel; Triangle opens the item menu and x its first
     // row, the bag. The game reads its keys once a frame, so they are held;
     // the menus pulse, so the pictures are compared, not waited still.
-    const std::string grab = py + "grab '" + fbdir + "' '" + d + "/now.rgb'";
+    const std::string grab = w.Grab("now.rgb");
     auto changed = [&](const std::string &from, int code) {
         return PollLines(grab + " && ! cmp -s '" + d + "/now.rgb' '" + d + "/" + from + "'", code);
     };
@@ -87,11 +68,11 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
         "'" + Python() + "' -c \"import sys; b = open(sys.argv[1], 'rb').read(); " +
         "sys.exit(0 if any(max(b[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3]) > 96 " +
         "for y in range(340, 412, 2) for x in range(720, 1200, 2)) else 1)\" '" + d + "/now.rgb'";
-    script += key("F1") + screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
-              hold("c") + changed("closed.rgb", 89) + capture("menu") + "cp '" + d + "/now.rgb' '" +
-              d + "/menu.rgb'\n" + hold("x") + changed("menu.rgb", 90) +
-              PollLines(grab + " && " + counter, 91) + capture("bag");
-    script += "kill $game\nwait $game\nexit 0\n";
+    script += w.Keys("F1") + w.Screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
+              w.Hold("c") + changed("closed.rgb", 89) + w.Capture("menu") + "cp '" + d +
+              "/now.rgb' '" + d + "/menu.rgb'\n" + w.Hold("x") + changed("menu.rgb", 90) +
+              PollLines(grab + " && " + counter, 91) + w.Capture("bag");
+    script += WindowScript::Stop();
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);

@@ -41,17 +41,7 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
     std::filesystem::rename(d + "/packs/1.vqlang", d + "/X.VQLANG");
     vqtest::WriteFile(d + "/dialog.txt", d + "/X.VQLANG\n");
 
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto capture = [&](const std::string &name) {
-        return py + "capture '" + fbdir + "' '" + Screens() + "/language_" + name + ".png'\n";
-    };
-    // The screen until it passes `checks` and holds still; else exit `code`.
-    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
-        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
-    };
+    const WindowScript w(fbdir, d, "language");
     const std::string log = home + "/vq_mods.log", selection = home + "/vq_lang_selection.dat";
     std::string script = vqtest::WindowedGameStart(
         VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 0,
@@ -59,29 +49,29 @@ TEST(LanguageWindow, FirstStartPicksAPackAndThePanelAddsATranslation)
             "/dialog.log' timeout 380 ");
     // The question comes before the game shows anything: its first option
     // lights the middle of a black screen.
-    script += py + "wait-window '" + window + "' 60 || { kill $game; wait $game; exit 80; }\n" +
-              screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) + capture("question") +
-              key("Down") + key("Return") +
+    script += w.WaitWindow(60, 80) +
+              w.Screen("question.rgb", "lit=440-460 black=0-200 still=1", 81) +
+              w.Capture("question") + w.Keys("Down") + w.Keys("Return") +
               PollLines("[ \"$(stat -c %s '" + selection + "' 2>/dev/null)\" = 52 ]", 82) + "cp '" +
               selection + "' '" + d + "/picked.dat'\n";
     // Into a new game (toasts show over the running game).
-    script += IntoRoomLines(d + "/err.txt", window, 88);
+    script += IntoRoomLines(d + "/err.txt", kModsWindow, 88);
     // F1 opens the panel on its first page link, Language; its third row
     // is "Add a translation", answered by the dialog script. The paused
     // panel is the first picture after F1 that holds still for a second.
-    script += py + "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + key("F1") +
-              screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 83) + capture("panel") +
-              key("Return") + screen("page.rgb", "differs='" + d + "/panel.rgb'", 84) +
-              capture("page") + key("Down") + key("Down") + key("Return") +
-              PollLines("grep -q 'host: toast: Added' '" + log + "'", 85) + py + "grab '" + fbdir +
-              "' '" + d + "/row.rgb'\n";
+    script +=
+        w.Grab("game.rgb") + "\n" + w.Keys("F1") +
+        w.Screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 83) + w.Capture("panel") +
+        w.Keys("Return") + w.Screen("page.rgb", "differs='" + d + "/panel.rgb'", 84) +
+        w.Capture("page") + w.Keys("Down", 2) + w.Keys("Return") +
+        PollLines("grep -q 'host: toast: Added' '" + log + "'", 85) + w.Grab("row.rgb") + "\n";
     // The toast shows once the panel has closed (which writes vq_mods.ini).
     // Its four seconds run behind the panel too, so on a slow machine it may
     // be gone: its picture is kept for looking at, its text checked in the log.
-    script += key("F1") + PollLines("[ -f '" + home + "/vq_mods.ini' ]", 86) + capture("toast") +
-              "'" + Python() + "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d +
-              "/row.rgb' 1280 960 '" + Screens() + "/language_row.png'\n" +
-              "kill $game\nwait $game\nexit 0\n";
+    script += w.Keys("F1") + PollLines("[ -f '" + home + "/vq_mods.ini' ]", 86) +
+              w.Capture("toast") + "'" + Python() +
+              "' " VQ_SOURCE_DIR "/tools/frame_png.py write '" + d + "/row.rgb' 1280 960 '" +
+              Screens() + "/language_row.png'\n" + WindowScript::Stop();
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);

@@ -1,9 +1,10 @@
 // Every host overlay opened and closed mid-fight in the game window: the
 // settings panel (Escape, Escape), the mods panel (F1, F1) and the screenshot
 // dialog. Each close must give the game back where it paused; the confirm
-// presses that follow then win the fight, and the frame limit's line shows
-// the experience counted in. Each step waits for what the program leaves
-// (its log lines and files), never for a fixed time.
+// presses that follow then win the fight, and the game's progress line shows
+// the experience counted in; the run is then stopped. Each step waits for
+// what the program leaves (its log and state lines and files), never for a
+// fixed time.
 #include "support/fixtures.h"
 #include "support/window_support.h"
 #include "windowed_run.h"
@@ -30,12 +31,8 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     std::filesystem::create_directories(d + "/home");
     // F12 takes screenshots; no first-start setup.
     vqtest::WriteFile(d + "/home/vantor-qel.toml", "[keyboard]\nScreenshot = 69\n");
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto capture = [&](const std::string &name) {
-        return py + "capture '" + fbdir + "' '" + Screens() + "/overlay_resume_" + name + ".png'\n";
-    };
+    const WindowScript w(fbdir, d, "overlay_resume");
+    auto key = [&](const char *name) { return w.Keys(name); };
     const std::string err = d + "/err.txt", home = d + "/home";
     struct Overlay {
         const char *name;
@@ -52,31 +49,36 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
         {"screenshot", key("F12") + key("Down") + key("Down") + key("Return"),
          "grep -q 'Screenshot saved' '" + err + "'"},
     };
-    std::string script =
-        vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
-                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 1140 ");
+    // A generous frame limit only ends a run left behind.
+    std::string script = vqtest::WindowedGameStart(
+        VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 2,
+        std::string(vqtest::kQuitBySignal) + "timeout 1140 ");
     // Into the fight's room; no Start press lands in it, where it would
     // pause the game.
-    script += IntoRoomLines(err, window, 80);
+    script += IntoRoomLines(err, kModsWindow, 80);
     // After each close the game moves on: the picture changes twice in a
     // row (once could be the overlay going away), within 30 s. A game that
     // stands still fails here, however long the run might go on afterwards.
-    const std::string shot = d + "/shot", grab = py + "grab '" + fbdir + "' '" + shot;
-    const std::string moved = grab + "0.rgb'\nchanges=0\nfor i in $(seq 1 300); do\n  " + grab +
-                              "1.rgb'\n  if ! cmp -s '" + shot + "0.rgb' '" + shot +
+    const std::string shot = d + "/shot";
+    const std::string moved = w.Grab("shot0.rgb") + "\nchanges=0\nfor i in $(seq 1 300); do\n  " +
+                              w.Grab("shot1.rgb") + "\n  if ! cmp -s '" + shot + "0.rgb' '" + shot +
                               "1.rgb'; then changes=$((changes + 1)); mv '" + shot + "1.rgb' '" +
                               shot +
                               "0.rgb'; fi\n  [ $changes -ge 2 ] && break\n  sleep 0.1\ndone\n";
     int code = 81;
     for (const Overlay &o : overlays) {
-        script += capture(std::string("before_") + o.name) + o.keys + PollLines(o.closed, code) +
-                  moved + "[ $changes -ge 2 ] || { kill $game; wait $game; exit " +
-                  std::to_string(code + 10) + "; }\n" + capture(std::string("after_") + o.name);
+        script += w.Capture(std::string("before_") + o.name) + o.keys + PollLines(o.closed, code) +
+                  moved + "[ $changes -ge 2 ]" + OrExit(code + 10) +
+                  w.Capture(std::string("after_") + o.name);
         ++code;
     }
-    // A player's confirm presses until the frame limit ends the run.
-    script += "while kill -0 $game 2>/dev/null; do " + key("x").substr(0, key("x").size() - 1) +
-              " 2>/dev/null; sleep 0.3; done\nwait $game\n";
+    // A player's confirm presses until the won fight's experience counts in;
+    // the run is then stopped.
+    const std::string won =
+        "grep -q '\"event\":\"progress\".*\"total_exp\":30,' '" + d + "/out.txt'";
+    script += "for i in $(seq 1 2000); do\n  kill -0 $game 2>/dev/null || break\n  " + won +
+              " && break\n  " + key("x") +
+              "  sleep 0.3\ndone\nkill $game 2>/dev/null\nwait $game\n" + won + " || exit 84\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);
@@ -87,9 +89,10 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     ASSERT_FALSE(rc >= 91 && rc <= 93)
         << "the game stood still after " << overlays[rc - 91].name << " closed\n"
         << game_err;
-    ASSERT_EQ(rc, 0) << run_err << game_err;
     const std::string lines = vqtest::ReadFile(d + "/out.txt");
-    const size_t at = lines.find("{\"event\":\"frame_limit\"");
+    ASSERT_NE(rc, 84) << "the fight's experience never counted in\n" << lines << game_err;
+    ASSERT_EQ(rc, 0) << run_err << game_err;
+    const size_t at = lines.rfind("{\"event\":\"progress\"");
     ASSERT_NE(at, std::string::npos) << lines;
     const nlohmann::json end =
         nlohmann::json::parse(lines.substr(at, lines.find('\n', at) - at), nullptr, false);

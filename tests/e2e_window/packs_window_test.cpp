@@ -42,48 +42,35 @@ TEST(PacksWindow, ThePacksPageShowsEachPacksStatus)
               0)
         << err;
 
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto keys = [&](const char *name, int n) {
-        std::string s;
-        for (int i = 0; i < n; i++)
-            s += key(name);
-        return s;
-    };
-    auto capture = [&](const std::string &name) {
-        return py + "capture '" + fbdir + "' '" + Screens() + "/packs_" + name + ".png'\n";
-    };
-    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
-        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
-    };
+    const WindowScript w(fbdir, d, "packs");
     const std::string log = home + "/vq_mods.log";
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
                                   "--disc '" + disc + "' --frame-limit 30000", 2, "timeout 280 ");
     script += PollLines("grep -q 'vq_wardrobe: pack nolicense' '" + log + "'", 80);
-    script += screen("start.rgb", "still=1", 81);
+    script += w.Screen("start.rgb", "still=1", 81);
     // F1 opens the panel on its first link (Language), the second is VI
     // Zevovudadiri; Collection is its fifth link (after Movement, Combat,
     // Economy and Inventory), Wardrobe Collection's second listed one (after
     // Bestiary). On Wardrobe, Up from the first row wraps to its last link,
     // Packs.
-    script += key("F1") + screen("panel.rgb", "differs='" + d + "/start.rgb' still=1", 82) +
-              key("Down") + key("Return") +
-              screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + capture("top");
-    script += keys("Down", kCollectionDowns) + key("Return") +
-              screen("collection.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
-              capture("collection");
-    script += keys("Down", kWardrobeDowns) + key("Return") +
-              screen("wardrobe.rgb", "differs='" + d + "/collection.rgb' still=1", 85) +
-              capture("wardrobe");
-    script += keys("Up", 1) + key("Return") +
-              screen("packs.rgb", "differs='" + d + "/wardrobe.rgb' still=1", 86) + capture("page");
+    script += w.Keys("F1") + w.Screen("panel.rgb", "differs='" + d + "/start.rgb' still=1", 82) +
+              w.Keys("Down") + w.Keys("Return") +
+              w.Screen("top.rgb", "differs='" + d + "/panel.rgb' still=1", 83) + w.Capture("top");
+    script += w.Keys("Down", kCollectionDowns) + w.Keys("Return") +
+              w.Screen("collection.rgb", "differs='" + d + "/top.rgb' still=1", 84) +
+              w.Capture("collection");
+    script += w.Keys("Down", kWardrobeDowns) + w.Keys("Return") +
+              w.Screen("wardrobe.rgb", "differs='" + d + "/collection.rgb' still=1", 85) +
+              w.Capture("wardrobe");
+    script += w.Keys("Up", 1) + w.Keys("Return") +
+              w.Screen("packs.rgb", "differs='" + d + "/wardrobe.rgb' still=1", 86) +
+              w.Capture("page");
     // "Pack" is the first row: Right steps to the second pack.
-    script += key("Right") + screen("second.rgb", "differs='" + d + "/packs.rgb' still=1", 87) +
-              capture("second");
-    script += "kill $game\nwait $game\nexit 0\n";
+    script += w.Keys("Right") +
+              w.Screen("second.rgb", "differs='" + d + "/packs.rgb' still=1", 87) +
+              w.Capture("second");
+    script += WindowScript::Stop();
     vqtest::WriteFile(d + "/run.sh", script);
     std::string run_out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &run_out, &run_err);

@@ -32,26 +32,18 @@ TEST(PhoneFolderWindow, OpenCallsFolderHandsOverAnEncodedFileUrl)
     vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
     const std::string urls = d + "/urls.txt";
 
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const char *window = "Vantor Qel (Mods) - F1: Mods";
-    auto key = [&](const char *name) { return KeyLine(name, window); };
-    auto screen = [&](const std::string &raw, const std::string &checks, int code) {
-        return py + "grab-when '" + fbdir + "' '" + d + "/" + raw + "' 120 " + checks +
-               " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
-    };
+    const WindowScript w(fbdir, d, "phone");
     std::string script = vqtest::WindowedGameStart(
         VQ_BINARY_DIR "/VantorQel", d, "--disc '" + disc + "' --frame-limit 30000", 2,
         "SDL3L_OPEN_URL_LOG='" + urls + "' timeout 280 ");
-    script += py + "wait-window '" + window + "' 60 || { kill $game; wait $game; exit 80; }\n" +
-              py + "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + key("F1") +
-              screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 81) + key("End") +
-              key("Up") + key("Return") +
-              screen("phone.rgb", "differs='" + d + "/panel.rgb' still=1", 82) + py + "capture '" +
-              fbdir + "' '" + Screens() + "/phone_page.png'\n" + key("End") + key("Return") +
-              screen("writing.rgb", "differs='" + d + "/phone.rgb' still=1", 83) + py +
-              "capture '" + fbdir + "' '" + Screens() + "/phone_writing.png'\n" + key("Home") +
-              key("Return") + PollLines("[ -s '" + urls + "' ]", 84) + key("F1") +
-              "kill $game\nwait $game\nexit 0\n";
+    script += w.WaitWindow(60, 80) + w.Grab("game.rgb") + "\n" + w.Keys("F1") +
+              w.Screen("panel.rgb", "differs='" + d + "/game.rgb' still=1", 81) + w.Keys("End") +
+              w.Keys("Up") + w.Keys("Return") +
+              w.Screen("phone.rgb", "differs='" + d + "/panel.rgb' still=1", 82) +
+              w.Capture("page") + w.Keys("End") + w.Keys("Return") +
+              w.Screen("writing.rgb", "differs='" + d + "/phone.rgb' still=1", 83) +
+              w.Capture("writing") + w.Keys("Home") + w.Keys("Return") +
+              PollLines("[ -s '" + urls + "' ]", 84) + w.Keys("F1") + WindowScript::Stop();
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, run_err;
     const int rc = vqtest::Run("sh '" + d + "/run.sh'", &out, &run_err);

@@ -38,11 +38,6 @@ namespace
 using namespace windowtest;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
-// Runs stopped by SIGTERM end as a user's quit does: the platform shuts down
-// and the system's D-Bus library is left holding buffers that a sanitizer
-// build's leak check reports at exit. The game's own memory is leak-checked
-// by its headless runs, which end by their frame limit.
-const char *const kQuitBySignal = "ASAN_OPTIONS=detect_leaks=0 ";
 
 // Screen pixels that differ from `want(x, y)`; the first few are reported.
 template <typename Want>
@@ -379,7 +374,7 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
     vqtest::WriteFile(
         d + "/run.sh",
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 3,
-                                  std::string(kQuitBySignal) + "timeout 280 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
             "echo $game >'" + d + "/pid'\n" + IntoRoomLines(d + "/err.txt", window, 80) + py +
             "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + KeyLine("F6", window) + "echo sent >'" +
             d + "/f6'\nwait $game\n");
@@ -495,7 +490,7 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
-                                  std::string(kQuitBySignal) + "timeout 280 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
         py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" +
         fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
         key("Escape") + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
@@ -550,7 +545,7 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
-                                  std::string(kQuitBySignal) + "timeout 150 ") +
+                                  std::string(vqtest::kQuitBySignal) + "timeout 150 ") +
         py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + py + "key Escape 'Vantor Qel'\n" + py +
         "grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + py +
         "hold Escape 1.5 'Vantor Qel'\n" + py + "grab-when '" + fb + "' '" + d +

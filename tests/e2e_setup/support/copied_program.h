@@ -39,16 +39,16 @@ inline CopiedProgram CopyProgram(const std::string &tag)
 
 /// The script's start: the copy runs in the background ($game) with `args`
 /// for at most `seconds`, on the folder's home, its output in out.txt and
-/// err.txt.
-inline std::string StartCopy(const CopiedProgram &c, const std::string &args, int seconds)
+/// err.txt. `wrapper` goes before it (e.g. vqtest::kQuitBySignal).
+inline std::string StartCopy(const CopiedProgram &c, const std::string &args, int seconds,
+                             const std::string &wrapper = "")
 {
     return "#!/bin/sh\n"
            "env -u LUMO_HEADLESS -u VQ_CONFIG_HOME HOME='" +
            c.dir + "/home' XDG_DATA_HOME='" + c.dir + "/xdg' SDL3L_FILE_DIALOG_SCRIPT='" + c.dir +
-           "/dialogs.txt' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video "
-           "timeout " +
-           std::to_string(seconds) + " '" + c.game + "/VantorQel' " + args + " </dev/null >'" +
-           c.dir + "/out.txt' 2>'" + c.dir +
+           "/dialogs.txt' SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=x11 LUMO_AUDIO_CLOCK=video " +
+           wrapper + "timeout " + std::to_string(seconds) + " '" + c.game + "/VantorQel' " + args +
+           " </dev/null >'" + c.dir + "/out.txt' 2>'" + c.dir +
            "/err.txt' &\n"
            "game=$!\n";
 }

@@ -69,10 +69,15 @@ std::string KeyLine(const char *keysym, const char *window)
     return "'" + Python() + "' '" + kTool + "' key " + keysym + " '" + window + "'\n";
 }
 
+std::string OrExit(int code)
+{
+    return " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+}
+
 std::string PollLines(const std::string &test, int code)
 {
     return "for i in $(seq 1 1200); do " + test + " && break; sleep 0.1; done\n" + test +
-           " || { kill $game; wait $game; exit " + std::to_string(code) + "; }\n";
+           OrExit(code);
 }
 
 std::string IntoRoomLines(const std::string &err, const char *window, int code)
@@ -81,6 +86,53 @@ std::string IntoRoomLines(const std::string &err, const char *window, int code)
     return "for i in $(seq 1 100); do\n  " + in_room + " && break\n  " + KeyLine("Return", window) +
            "  " + KeyLine("x", window) + "  for j in $(seq 1 15); do " + in_room +
            " && break; sleep 0.1; done\ndone\n" + PollLines(in_room, code);
+}
+
+WindowScript::WindowScript(const std::string &fbdir, const std::string &dir,
+                           const std::string &prefix, const char *window)
+    : tool_("'" + Python() + "' '" + kTool + "' "), fbdir_(fbdir), dir_(dir), prefix_(prefix),
+      window_(window)
+{
+}
+
+std::string WindowScript::Keys(const char *keysym, int n) const
+{
+    std::string s;
+    for (int i = 0; i < n; i++)
+        s += KeyLine(keysym, window_.c_str());
+    return s;
+}
+
+std::string WindowScript::Hold(const char *keysym, const char *seconds) const
+{
+    return tool_ + "hold " + keysym + " " + seconds + " '" + window_ + "'\n";
+}
+
+std::string WindowScript::Capture(const std::string &name) const
+{
+    return tool_ + "capture '" + fbdir_ + "' '" + Screens() + "/" + prefix_ + "_" + name +
+           ".png'\n";
+}
+
+std::string WindowScript::Screen(const std::string &raw, const std::string &checks, int code) const
+{
+    return tool_ + "grab-when '" + fbdir_ + "' '" + dir_ + "/" + raw + "' 120 " + checks +
+           OrExit(code);
+}
+
+std::string WindowScript::Grab(const std::string &raw) const
+{
+    return tool_ + "grab '" + fbdir_ + "' '" + dir_ + "/" + raw + "'";
+}
+
+std::string WindowScript::WaitWindow(int seconds, int code) const
+{
+    return tool_ + "wait-window '" + window_ + "' " + std::to_string(seconds) + OrExit(code);
+}
+
+std::string WindowScript::Stop(void)
+{
+    return "kill $game\nwait $game\nexit 0\n";
 }
 
 std::string ModsFieldHome(const std::string &dir)
