@@ -140,6 +140,15 @@ function(vq_test_area label)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
+  # The tests above run one per process; this runs the program whole, in an
+  # order of its own, so that a test leaving global state behind fails here.
+  # gtest prints the seed; a failure replays with the same options. The
+  # sanitizer build repeats the suite already, and whole-program areas gain
+  # nothing from it.
+  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT label MATCHES "^(e2e|bench)$")
+    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=3)
+    set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${label};shuffled" TIMEOUT 600)
+  endif()
 endfunction()
 
 # One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the

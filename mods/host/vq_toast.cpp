@@ -108,3 +108,11 @@ const VqUiSurface *vq_toast_surface(void)
 {
     return &s_toast.surface;
 }
+
+void vq_toast_forget(void)
+{
+    if (s_toast.shown) vq_ui_gpu_hide();
+    s_toast.text[0] = '\0';
+    s_toast.deadline = 0;
+    s_toast.redraw = s_toast.shown = s_toast.blocked = 0;
+}

@@ -78,3 +78,5 @@ uint64_t vq_toast_deadline(void);
 int vq_toast_shown(void);
 /// Tests: the toast's surface.
 const VqUiSurface *vq_toast_surface(void);
+/// Tests: no toast pending, shown or blocked, as at start.
+void vq_toast_forget(void);

@@ -18,6 +18,7 @@
 #include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
+#include "child_process.h"
 #include "replace_steps.h"
 #include "scoped_env.h"
 #include "support/fixtures.h"
@@ -437,7 +438,9 @@ TEST(HostCallbacks, MovieSkipWithoutADisplayKeepsPlayingAndTheClockRunning)
     EXPECT_GE(Lumo_KernelNowUs() - before, 20000u) << "host clock resumed";
 }
 
-TEST(HostCallbacks, MovieSkipLeavesAudioAsItFoundIt)
+// The audio clock is decided once a process: this test's choice stays in a
+// child of its own.
+VQ_PROCESS_TEST(HostCallbacks, MovieSkipLeavesAudioAsItFoundIt)
 {
     vqtest::EnvGuard env;
     env.Unset("DISPLAY").Unset("WAYLAND_DISPLAY");

@@ -46,12 +46,17 @@ class OverlayWindow : public ::testing::Test
         vq_ui_gpu_install(); // the platform is up: the init hook runs at once
         ASSERT_TRUE(vq_ui_gpu_ready());
     }
+    // The toast and the window go as they came: later tests run headless.
+    void TearDown() override { vq_toast_forget(); }
     void Resize(int w, int h)
     {
         ASSERT_TRUE(SDL_SetWindowSize(window, w, h));
         SDL_SyncWindow(window);
     }
     SDL_Window *window = nullptr;
+
+  private:
+    vqtest::PlatformStateGuard platform_;
 };
 
 TEST_F(OverlayWindow, TheWindowSizeIsInPixels)

@@ -3,6 +3,7 @@
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_panel_internal.h"
+#include "mods/host/vq_ui.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "support/platform_support.h"
@@ -149,6 +150,7 @@ void PanelWindow::SetUp()
 void PanelWindow::TearDown()
 {
     ResetPanel();
+    vq_toast_forget();
     SDL_FlushEvents(SDL_EVENT_FIRST, SDL_EVENT_LAST);
     vq_mod_panel_set_open_binding(open_scancode_, open_button_);
     s_host_filter = Lumo_SetOverlayEventFilter_SDL3(previous_filter_);

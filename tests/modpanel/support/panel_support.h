@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/modhost_fixture.h"
+#include "support/platform_support.h"
 
 namespace paneltest
 {
@@ -43,10 +44,11 @@ std::vector<int> &PreviousFilterSeen();
 /// Closed panel at the root, cursor 0, nothing remembered.
 void ResetPanel();
 
-/// The tests of the program share one process: the platform's window, the
-/// host and the page tree are set up once; every test starts with the panel
+/// The tests of the program share one process: the host and the page tree
+/// are set up once; every test starts the platform's window, with the panel
 /// closed, the rows off and no settings file, and ends with the overlay
-/// filter, the panel's open binding and the host set aside as it found them.
+/// filter, the panel's open binding, the toast, the platform and the host
+/// set aside as it found them.
 class PanelWindow : public ::testing::Test
 {
   protected:
@@ -56,6 +58,7 @@ class PanelWindow : public ::testing::Test
     static const ModhostDir &Dir();
 
   private:
+    vqtest::PlatformStateGuard platform_; // the window goes when the test ends
     bool (*previous_filter_)(const SDL_Event *) = nullptr;
     int open_scancode_ = 0, open_button_ = -1;
 };
