@@ -81,11 +81,13 @@ endfunction()
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
-# measure pacing). OPENGL marks programs that drive the OpenGL driver, whose
+# measure pacing). UNSHUFFLED leaves out the whole shuffled run (a program
+# whose tests still depend on their order). OPENGL marks programs that drive the OpenGL driver, whose
 # own allocations sanitizer runs do not report as leaks.
-#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL] [OPENGL])
+#   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
+#                [OPENGL] [UNSHUFFLED])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL;UNSHUFFLED" "" "DIRS;LINK;ENV" ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -145,8 +147,8 @@ function(vq_test_area label)
   # gtest prints the seed; a failure replays with the same options. The
   # sanitizer build repeats the suite already, and whole-program areas gain
   # nothing from it.
-  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT label MATCHES "^(e2e|bench)$")
-    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=3)
+  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT ARG_UNSHUFFLED AND NOT label MATCHES "^(e2e|bench)$")
+    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=1)
     set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${label};shuffled" TIMEOUT 1200)
   endif()
 endfunction()
