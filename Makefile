@@ -3,14 +3,13 @@
 #   make test                                   install, build, run every test
 BUILD_DIR ?= build
 SAN_DIR ?= build-sanitize
-FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 5
 ARGS ?=
 BENCH_ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-sanitize bench clean format-check fuzz
+.PHONY: all deps configure configure-sanitize build run test test-sanitize bench clean format-check fuzz
 
 all: build
 
@@ -39,22 +38,28 @@ test: build format-check
 bench: build
 	@python3 tools/run_benches.py $(BUILD_DIR) $(BENCH_ARGS)
 
-# Every fuzz target under libFuzzer (clang, AddressSanitizer, UndefinedBehavior-
-# Sanitizer) for FUZZ_SECONDS each: `make fuzz FUZZ_SECONDS=600` for a long run.
-fuzz: deps
-	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
-	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
-	  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
-	  -DVQ_SANITIZE=ON -DVQ_WERROR=OFF -DVQ_FUZZ=ON -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target vq_fuzzers
-	@cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex fuzz
+# One clang build serves the fuzz targets and the sanitizer suite: Address-
+# Sanitizer and UndefinedBehaviorSanitizer, line tables only, the libraries
+# carrying libFuzzer's coverage, no benchmarks. Its libraries are compiled once
+# for both.
+configure-sanitize: deps
+	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+	  -DVQ_SANITIZE=ON -DVQ_FUZZ=ON -DVQ_BENCH=OFF -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  $(CMAKE_FLAGS) >/dev/null
 
-# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer (line
-# tables only, which keeps the second build short).
-test-sanitize: deps
-	@cmake -S . -B $(SAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 -DVQ_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+# Every fuzz target under libFuzzer for FUZZ_SECONDS each, in the sanitizer
+# build: `make fuzz FUZZ_SECONDS=600` for a long run.
+fuzz: configure-sanitize
+	@cmake --build $(SAN_DIR) -j $(JOBS) --target vq_fuzzers
+	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex '^fuzz$$'
+
+# The same suite under the sanitizers, in the fuzz targets' build: every test
+# (each fuzz target replays its seeds and kept reproducers) but the fuzz runs,
+# which `make fuzz` makes.
+test-sanitize: configure-sanitize
 	@cmake --build $(SAN_DIR) -j $(JOBS)
-	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
+	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude '^(bench|fuzz)$$'
 
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR)
+	rm -rf $(BUILD_DIR) $(SAN_DIR) build-fuzz

@@ -18,6 +18,11 @@ function(vq_target_options target)
       -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
   endif()
+  # The fuzz targets are guided by the coverage of the libraries they drive;
+  # test programs and tools of the same build go without it.
+  if(VQ_FUZZ AND VQ_FUZZ_COVERAGE AND type STREQUAL "STATIC_LIBRARY")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # One static library per subsystem folder, built from the sources found there
@@ -62,6 +67,23 @@ function(vq_shared_objects name)
   vq_target_options(${name})
 endfunction()
 
+# A test area's support source that other programs use too (another area's
+# tests, a benchmark): compiled once as an object library. The area's own test
+# program links it instead of compiling the source again (see vq_test_area),
+# so the test areas that use it must come after this call.
+#   vq_test_support(<name> SOURCES file... [INCLUDE dir...] [LINK lib...])
+function(vq_test_support name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;INCLUDE;LINK" ${ARGN})
+  vq_shared_objects(${name} ${ARG_SOURCES} LINK ${ARG_LINK})
+  target_compile_definitions(${name} PRIVATE
+    VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_include_directories(${name} PRIVATE ${ARG_INCLUDE})
+  foreach(src ${ARG_SOURCES})
+    set_property(GLOBAL APPEND PROPERTY VQ_TEST_SUPPORT_SOURCES ${src})
+    set_property(GLOBAL APPEND PROPERTY VQ_TEST_SUPPORT_TARGETS ${name})
+  endforeach()
+endfunction()
+
 # A program that links Lumo binds the platform into the core before main
 # runs, as the game program does first thing.
 function(vq_bind_lumo_platform target)
@@ -81,13 +103,15 @@ endfunction()
 # One test program per area from the *_test.cpp files of a folder; every test
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
-# measure pacing). UNSHUFFLED leaves out the whole shuffled run (a program
-# whose tests still depend on their order). OPENGL marks programs that drive the OpenGL driver, whose
-# own allocations sanitizer runs do not report as leaks.
+# measure pacing). WINDOWED marks whole runs of the program in a window: they
+# wait on real time, so they get a longer limit. UNSHUFFLED leaves out the
+# whole shuffled run (a program whose tests still depend on their order).
+# OPENGL marks programs that drive the OpenGL driver, whose own allocations
+# sanitizer runs do not report as leaks.
 #   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
-#                [OPENGL] [UNSHUFFLED])
+#                [WINDOWED] [OPENGL] [UNSHUFFLED])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;OPENGL;UNSHUFFLED" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL;UNSHUFFLED" "" "DIRS;LINK;ENV" ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -105,7 +129,22 @@ function(vq_test_area label)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   set(exe ${folder}_tests)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  # Support sources other programs share come as their object libraries.
+  get_property(shared_sources GLOBAL PROPERTY VQ_TEST_SUPPORT_SOURCES)
+  get_property(shared_targets GLOBAL PROPERTY VQ_TEST_SUPPORT_TARGETS)
+  set(shared)
+  foreach(src ${support})
+    list(FIND shared_sources ${src} at)
+    if(at GREATER -1)
+      list(GET shared_targets ${at} target)
+      list(APPEND shared ${target})
+    endif()
+  endforeach()
+  if(shared_sources)
+    list(REMOVE_ITEM support ${shared_sources})
+  endif()
   add_executable(${exe} ${sources} ${support})
+  target_link_libraries(${exe} PRIVATE ${shared})
   target_link_libraries(${exe} PRIVATE ${ARG_LINK} GTest::gtest GTest::gtest_main
     GTest::gmock Threads::Threads)
   target_include_directories(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
@@ -114,15 +153,21 @@ function(vq_test_area label)
   vq_target_options(${exe})
   # Test environment defaults are set by the program itself at start (CTest
   # would flatten a list of variables handed through the discovered tests).
+  # The defaults are data in a one-line source of the program's own, so the
+  # code that applies them is compiled once for every program.
   set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
+  string(REPLACE "\\" "\\\\" env "${env}")
+  string(REPLACE "\"" "\\\"" env "${env}")
   string(REPLACE ";" "\\n" env "${env}")
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.c
+    CONTENT "const char vq_test_env[] = \"${env}\";\n" @ONLY)
   vq_shared_objects(vq_test_common ${CMAKE_SOURCE_DIR}/tests/common/temp_dir.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/scoped_env.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/child_process.cpp LINK GTest::gtest)
-  target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
-  target_link_libraries(${exe} PRIVATE vq_test_common)
-  target_compile_definitions(${exe} PRIVATE "VQ_TEST_ENV=\"${env}\"")
+  vq_shared_objects(vq_test_env ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_sources(${exe} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.c)
+  target_link_libraries(${exe} PRIVATE vq_test_common vq_test_env)
   if(ARG_LUMO_PLATFORM)
     vq_bind_lumo_platform(${exe})
   endif()
@@ -130,13 +175,16 @@ function(vq_test_area label)
     vq_shared_objects(vq_no_leak_check ${CMAKE_SOURCE_DIR}/tests/common/no_leak_check.cpp)
     target_link_libraries(${exe} PRIVATE vq_no_leak_check)
   endif()
-  # Whole windowed runs go alone and play out their frame limit at 60 Hz,
-  # slower still under the sanitizers: they get a longer limit.
+  # Tests that measure pacing go alone. Whole windowed runs wait on real
+  # time (60 Hz), slower still under the sanitizers and beside other tests:
+  # they get a longer limit.
   set(serial)
   set(timeout 300)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
-    set(timeout 600)
+  endif()
+  if(ARG_SERIAL OR ARG_WINDOWED)
+    set(timeout 1200)
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST

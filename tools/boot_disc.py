@@ -229,12 +229,15 @@ STARTING_WEAPON, STARTING_ARMOR = 68, 150
 # The storage-access item: a usable item (kind 10) of use code 2, whose use
 # from the bag offers the two storages.
 STORAGE_ACCESS_ITEM = 90
+# The three ammunition pools (kinds 19-21) on consecutive ids, the game
+# finding them from the first: the crate items 26-28, which no rule of the
+# mods names, so that 20 (Junk), 23 (Super Tool) and 25 stay plain items.
+FIRST_POOL_ITEM = 26
 # Kind by id: the starting weapon and a second gun 69 (kind 1), the armors
-# 150 and 151 (9), the three pool items 19-21 (kinds 19-21), the
-# storage-access item (10), the tools and stat items below; every other item
-# is plain (kind 14), spells 10.
-ITEM_KINDS = {STARTING_WEAPON: 1, 69: 1, STARTING_ARMOR: 9, 151: 9, 19: 19, 20: 20, 21: 21,
-              STORAGE_ACCESS_ITEM: 10}
+# 150 and 151 (9), the pools, the storage-access item (10), the tools and
+# stat items below; every other item is plain (kind 14), spells 10.
+ITEM_KINDS = {STARTING_WEAPON: 1, 69: 1, STARTING_ARMOR: 9, 151: 9, STORAGE_ACCESS_ITEM: 10}
+ITEM_KINDS.update({FIRST_POOL_ITEM + k: 19 + k for k in range(3)})
 # Mod slots by id: (capacity, slots in use, all empty); every other item has
 # a capacity of 3 and none in use.
 MOD_SLOTS = {STARTING_WEAPON: (4, 2)}

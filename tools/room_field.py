@@ -6,6 +6,8 @@ Importing this module registers its fixture with room_build.
 - "field": room 431 holds only the player, whose script waits; nothing
   changes the bag, starts a screen or plays music, so a run stands in the
   field with the new game's inventory for as long as it likes.
+- "wexler": room 431 with the player and Wexler, who talks every 120
+  frames (see fixture_wexler).
 - "leave": the same room 431, whose player script goes on after 300 frames
   to M0002I (room 2), which holds the player too and waits.
 """
@@ -56,5 +58,22 @@ def fixture_diraz():
                          'box_rect': [20, 120, 200, 58]}
 
 
+def fixture_wexler():
+    """Room 431 with the player and Wexler, an actor of type 4 whose script
+    (wexler_script.py) talks every 120 frames: page 30, then page 31, each
+    waiting for the confirm button, and waits while the supplies menu
+    shows before the next talk."""
+    import wexler_script
+    from room_messages import message_block
+    pages = {30: "Wexler here. Nothing gets past this door.",
+             31: "Ocampo keeps us stocked. Ask if you need anything."}
+    block = message_block(pages)
+    scripts = [rb.Script().op('wait', 0), None, None, None, wexler_script.fixture_script()]
+    room = walker_room(scripts=scripts, spawn=[(0, 0), (4, 0)], messages=[block, block])
+    return {431: room}, {'room': 431, 'scene': 2819109064, 'status': 0,
+                         'pages': [30, 31], 'menu_page': wexler_script.MENU_PAGE}
+
+
 rb.FIXTURES['diraz'] = fixture_diraz
+rb.FIXTURES['wexler'] = fixture_wexler
 rb.FIXTURES['leave'] = fixture_leave

@@ -321,6 +321,14 @@ void Entity_FreeAllocationBlock(const uint8_t *block)
         }
 }
 
+int Scene_PlayerBlockHolds(const uint8_t *block, const uint8_t *model)
+{
+    for (const EntityAllocation &e : g_EntityAllocationTable)
+        if (e.block && e.block == block && model)
+            return ModelBlockBytes(model, 1) <= e.blocks * MODEL_BLOCK_BYTES ? 1 : 0;
+    return 0;
+}
+
 FieldActor *Scene_LoadMap(const uint8_t *descriptor, FieldActor *after, int full)
 {
     if (!descriptor || descriptor[0] >= ENTITY_TYPES || !g_EntityFreeListHead) return nullptr;

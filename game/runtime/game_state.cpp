@@ -1,5 +1,6 @@
 // The game-state record, the shared words and the fixed work areas.
 #include "game/runtime/game_state.h"
+#include "game/runtime/player_model.h"
 
 #include <cstring>
 
@@ -94,6 +95,7 @@ void Boot_InitGameState(void)
     g.current_story_day = -1;
     g.pending_story_day = 1;
     g.story_day_flags = 0;
+    g_PlayerGunPart = 18;
     g.battle_sound_bank = 0;
     g.sound_bytes[0] = g.sound_bytes[1] = 0;
     g.player_overlay = RenderObject{};

@@ -18,16 +18,17 @@
 #include <vq/bytes_le.h>
 
 int32_t g_EzuActionStep;
+int16_t g_PlayerGunPart = 18;
 
 namespace
 {
 
 enum : uint32_t {
     kMoveLockStoryDay = 0x2,        // movement lock the story day releases
-    kOverlayLink = 0x120003,        // transform mode 3 on bone 18 of the player
+    kOverlayLink = 0x120003,        // transform mode 3 on bone 18 (the story's gun part)
     kPlayerHiddenFlags = 0x20000040 // posed but not drawn, or not posed
 };
-enum { kModelSlot = 0, kTableSlots = 10, kAnimationSlot = 31 };
+enum { kModelSlot = 0, kTableSlots = 10, kAnimationSlot = 31, kPlayerRows = 48 };
 enum { kWordModels = 3, kWordTables = 4, kWordEffects = 11 };
 
 // One read per loader: the bytes read, or the failure the wait step reports.
@@ -66,14 +67,17 @@ void *EntryData(const LoadedPack *pack, uint32_t at)
 }
 
 // Word 4 of a model or entity pack: each entry's data to the per-actor
-// table slot named by the top byte of its pointer word.
-void IndexTables(const LoadedPack *pack)
+// table slot named by the top byte of its pointer word, for the table
+// numbers below `tables`.
+void IndexTables(const LoadedPack *pack, uint32_t tables = 256)
 {
     uint32_t at;
     const uint32_t count = Asset_PackTable(pack, kWordTables, 12, &at);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = at + 12 * i;
-        const int slot = kTableSlots + (vq::ReadU32(pack->data + entry + 4) >> 24);
+        const uint32_t table = vq::ReadU32(pack->data + entry + 4) >> 24;
+        if (table >= tables) continue;
+        const int slot = kTableSlots + int(table);
         uint8_t *data = static_cast<uint8_t *>(EntryData(pack, entry));
         // A clip whose channels run past its entry is left out.
         const uint32_t size = vq::ReadU32(pack->data + entry) & 0xFFFFFF;
@@ -167,12 +171,15 @@ uint8_t *OverlayModel(uint32_t *size)
     return model;
 }
 
+// The overlay follows the part that holds the gun, which a skin may move.
 void AttachOverlay(RenderObject *overlay)
 {
-    if (overlay->parent || !g_PlayerEntity) return;
-    overlay->parent = &g_PlayerEntity->render;
-    overlay->transform_mode = int16_t(kOverlayLink & 0xFFFF);
-    overlay->parent_bone = int16_t(kOverlayLink >> 16);
+    if (!overlay->parent) {
+        if (!g_PlayerEntity) return;
+        overlay->parent = &g_PlayerEntity->render;
+        overlay->transform_mode = int16_t(kOverlayLink & 0xFFFF);
+    }
+    overlay->parent_bone = g_PlayerGunPart;
 }
 
 // Step 13: the overlay's primitives from the current overlay model.
@@ -445,23 +452,37 @@ int Scene_InitEntityPlayer(int swap)
         break;
     }
     vq_hook_dispatch(VQ_HOOK_PLAYER_ROWS, nullptr);
-    if (FieldActor *player = g_PlayerEntity) {
-        player->model = static_cast<uint8_t *>(g.room_block_ptrs[kModelSlot]);
-        player->animation = static_cast<uint8_t *>(g.room_block_ptrs[kAnimationSlot]);
-        Entity_SetActionMode(player, 21);
-        RenderObject *ro = &player->render;
-        if (player->model && player->model_block) {
-            void *uv = nullptr;
-            g_GameAreas.Render_SetupEntityPrims(ro, player->model, player->model_block + 2 * 56,
-                                                960, 256, 0, 448, 2, &uv, 1);
-            g_GameAreas.Render_InitRoomPrimState(ro);
-            g_GameAreas.Render_DrawObject(ro, &g_RenderLightingBlock);
-        }
-    }
+    if (FieldActor *player = g_PlayerEntity) Scene_BindPlayerModel(player);
     g.flags &= ~0xE0000u;
     if (swap == 1) g.flags |= GAME_FLAG_SWAP_BANK_14;
     step = 0x20;
     return 0;
+}
+
+void Scene_BindPlayerModel(FieldActor *player)
+{
+    GameState &g = g_GameState;
+    player->model = static_cast<uint8_t *>(g.room_block_ptrs[kModelSlot]);
+    player->animation = static_cast<uint8_t *>(g.room_block_ptrs[kAnimationSlot]);
+    Entity_SetActionMode(player, 21);
+    RenderObject *ro = &player->render;
+    if (player->model && player->model_block) {
+        void *uv = nullptr;
+        g_GameAreas.Render_SetupEntityPrims(ro, player->model, player->model_block + 2 * 56, 960,
+                                            256, 0, 448, 2, &uv, 1);
+        g_GameAreas.Render_InitRoomPrimState(ro);
+        g_GameAreas.Render_DrawObject(ro, &g_RenderLightingBlock);
+    }
+}
+
+void Scene_RestorePlayerRows(int model_rows)
+{
+    const LoadedPack model = PlayerData();
+    if (model.size == 0) return;
+    g_GameState.room_block_ptrs[kModelSlot] = FirstModel(&model);
+    IndexTables(&model, uint32_t(model_rows));
+    const LoadedPack day = EntityPack();
+    if (day.size != 0) IndexTables(&day, kPlayerRows);
 }
 
 void Scene_UpdateBgDraw(void)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct FieldActor;
+
 /// GameFlags bits of the player model loaders.
 enum : uint32_t {
     GAME_FLAG_SWAP_RUNNING = 0x20000, // a battle-action model swap is running
@@ -19,6 +21,10 @@ enum : uint8_t {
     STORY_DAY_IN_FIELD = 0x2,    // applied in the field: rebuild the overlay
     STORY_DAY_HALF_CHANGED = 0x4 // the bank's half changed: reload the day textures
 };
+
+/// The player model's part that holds the gun (the overlay's bone; 18 in
+/// the story). Game thread.
+extern int16_t g_PlayerGunPart;
 
 /// Player model banks the loaders accept.
 enum { PLAYER_BANK_FIRST = 10, PLAYER_BANK_LAST = 14 };
@@ -44,5 +50,16 @@ int Scene_LoadEntityTextures(void);
 /// One step of the player model swap of the special battle action (swap 1:
 /// bank 14, swap 0: back to the saved bank): 1 busy, 0 done, -1 failure.
 int Scene_InitEntityPlayer(int swap);
+/// The last step of the player set-up: the actor takes the row table's model
+/// block and row 21, idles and gets its primitives built again. Game thread.
+void Scene_BindPlayerModel(FieldActor *player);
+/// Puts the loaded player model pack's model block and rows (rows below
+/// model_rows) back into the row table, then the day pack's rows 0 to 47.
+/// Nothing before any player bank was loaded. Game thread.
+void Scene_RestorePlayerRows(int model_rows);
+/// 1 when `block`, an allocation of the model-data area (the player's), is
+/// large enough for `model` with its primitive buffers; 0 otherwise or for a
+/// block no allocation holds. Game thread.
+int Scene_PlayerBlockHolds(const uint8_t *block, const uint8_t *model);
 /// Draws the player overlay for this frame when it may be shown.
 void Scene_UpdateBgDraw(void);

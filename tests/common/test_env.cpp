@@ -3,12 +3,15 @@
 #include <cstdlib>
 #include <string>
 
+// This program's defaults, "NAME=value" lines, from a source its build writes.
+extern "C" const char vq_test_env[];
+
 namespace
 {
 struct TestEnvDefaults {
     TestEnvDefaults()
     {
-        const std::string all = VQ_TEST_ENV;
+        const std::string all = vq_test_env;
         size_t start = 0;
         while (start < all.size()) {
             size_t end = all.find('\n', start);

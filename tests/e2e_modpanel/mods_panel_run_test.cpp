@@ -46,12 +46,19 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
     const std::string py = "python3 '" VQ_SOURCE_DIR "/tools/xscreen.py' ";
     const std::string window = " 'Vantor Qel (Mods) - F1: Mods'\n";
     const std::string script =
-        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 1800") +
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
+                                  "timeout 280 ") +
         "echo waited $i >'" + d + "/steps.txt'\n" + py + "key F1" + window +
         "echo f1 $? $(date +%s) >>'" + d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d +
         "/panel.rgb' 120 lit=480\n" + py + "key Escape" + window + "echo esc $? $(date +%s) >>'" +
         d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" +
-        d + "/panel.rgb'\nwait $game\necho end $(date +%s) >>'" + d + "/steps.txt'\n";
+        d + "/panel.rgb'\n" +
+        // The run is stopped once the closed panel has written the mods'
+        // settings; a generous frame limit only ends a run left behind.
+        "for i in $(seq 1 1200); do [ -s '" + d +
+        "/home/vq_mods.ini' ] && break; sleep 0.1; done\nkill $game\nwait $game\necho end $(date "
+        "+%s) >>'" +
+        d + "/steps.txt'\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run("xvfb-run -a -s '-screen 0 1280x960x24 -fbdir " + fb + "' sh '" + d +

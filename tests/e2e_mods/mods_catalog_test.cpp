@@ -3,6 +3,10 @@
 // the Rebuild page buys it back, the Mod Catalog page installs an unlocked
 // effect on the equipped gun, and the item menu's "Mod Catalog" row opens
 // the catalog's screen. The test save carries the record and the gun's mod.
+// The item menu's Discard on the unequipped test gun reads "Dismantle" and
+// asks with the payout while "Discard dismantles" is on, and dismantles it.
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +22,8 @@ using namespace modsrun;
 
 constexpr int kSaveAt = 3000;
 constexpr uint32_t kTriangle = 0x1000, kUp = 0x10, kCancel = 0x2000; // console pad
+constexpr uint32_t kDown = 0x40, kLeft = 0x80, kRight = 0x20;
+constexpr int kItemList = 0, kBag = 1, kGunActions = 2, kYesNo = 41; // menu descriptors
 const std::string kCat = "VI Zevovudadiri/Economy/Mod Catalog";
 
 TEST(ModsCatalog, DismantleRebuildInstallAndTheScreen)
@@ -94,6 +100,88 @@ TEST(ModsCatalog, DismantleRebuildInstallAndTheScreen)
     ASSERT_TRUE(InspectSlotA(f, &inspect)) << inspect;
     EXPECT_NE(inspect.find("vq_economy.catalog"), std::string::npos) << inspect;
     EXPECT_NE(inspect.find("Mods: Rate of Fire x3"), std::string::npos) << inspect;
+}
+
+// Presses `buttons` until the focused menu's cursor holds `at` (x or y).
+json MoveTo(GameRun &run, json line, uint32_t buttons, int axis, int at)
+{
+    for (int i = 0; i < 6 && line.is_object() && line["menu"].is_object() &&
+                    line["menu"]["cursor"][axis].get<int>() != at;
+         i++)
+        line = Press(run, buttons);
+    return line;
+}
+
+TEST(ModsCatalog, DiscardOnUnequippedGearDismantlesIt)
+{
+    const Folders f = Prepare("mods-discard");
+    ASSERT_FALSE(f.disc.empty());
+    const std::string frame = f.d + "/frame.ppm", screens = VQ_BINARY_DIR "/tests/e2e_mods/screens";
+    std::filesystem::create_directories(screens);
+    GameRun run(f, "--dump-frame '" + frame + "' ");
+    ASSERT_TRUE(run.Started());
+    json line = NewGame(run);
+    ASSERT_TRUE(line.is_object()) << run.Err();
+    // The new game's bag holds 68, 150, 63, 1 and 6: the test gun goes to
+    // slot 5, the bag's second column on its third row.
+    RowOk(run, "VI Zevovudadiri/Debug/Mod Catalog/Give test gun");
+    line = run.Advance(10);
+    line = Press(run, kTriangle);
+    ASSERT_TRUE(line.is_object() && line["menu"].is_object()) << run.Err();
+    ASSERT_EQ(line["menu"]["selection"], kItemList);
+    line = Press(run, kConfirm);
+    ASSERT_EQ(line["menu"]["selection"], kBag) << line["menu"];
+    line = MoveTo(run, line, kRight, 0, 1);
+    line = MoveTo(run, line, kDown, 1, 2);
+    ASSERT_TRUE(line.is_object());
+    ASSERT_EQ(line["menu"]["cursor"], json::array({1, 2})) << line["menu"];
+
+    // The gun's actions with the cursor on Discard (the third row): a frame
+    // with the toggle off, then with it on, and the question it asks.
+    std::string actions[2], question;
+    for (const int on : {0, 1}) {
+        RowOk(run, std::string("VI Zevovudadiri/Economy/Discard dismantles=") + (on ? "1" : "0"));
+        line = Press(run, kConfirm);
+        ASSERT_TRUE(line.is_object());
+        ASSERT_EQ(line["menu"]["selection"], kGunActions)
+            << on << line["menu"] << line["inventory"]["slots"];
+        line = MoveTo(run, line, kDown, 1, 2);
+        ASSERT_TRUE(line.is_object());
+        line = run.Advance(4); // the dump shows the frame drawn before the pause
+        actions[on] = vqtest::ReadFile(frame);
+        std::ofstream(screens + (on ? "/discard_actions_on.ppm" : "/discard_actions_off.ppm"))
+            << actions[on];
+        if (on) break;
+        line = Press(run, kCancel);
+        ASSERT_TRUE(line.is_object());
+        ASSERT_EQ(line["menu"]["selection"], kBag) << line["menu"];
+    }
+    EXPECT_NE(actions[1], actions[0]) << "the Discard row reads Dismantle, 16 pixels wider";
+    line = Press(run, kConfirm);
+    ASSERT_TRUE(line.is_object());
+    ASSERT_EQ(line["menu"]["selection"], kYesNo) << line["menu"];
+    line = run.Advance(4);
+    question = vqtest::ReadFile(frame);
+    std::ofstream(screens + "/discard_question_on.ppm") << question;
+    EXPECT_NE(question, actions[1]) << "the question shows";
+    std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
+    EXPECT_EQ(play.find("dismantle"), std::string::npos) << "nothing dismantled before the answer";
+
+    line = MoveTo(run, line, kLeft, 0, 0);
+    line = Press(run, kConfirm);
+    ASSERT_TRUE(line.is_object());
+    play = vqtest::ReadFile(f.d + "/home/vq_play.log");
+    EXPECT_NE(play.find("dismantle item=0x45 gun plus=5/0/0 mods=4 new=4 payout=27\n"),
+              std::string::npos)
+        << play;
+    EXPECT_NE(play.find("dismantle item=0x45 junk=27 unlocks=4 menu=1\n"), std::string::npos)
+        << play;
+    EXPECT_EQ(line["inventory"]["slots"][5], 0) << "the gun has left the bag";
+    EXPECT_NE(vqtest::ReadFile(f.d + "/home/vq_mods.log")
+                  .find("host: toast: Dismantled M9: +27 Junk, 4 new effects"),
+              std::string::npos);
+    EXPECT_EQ(run.RowText("VI Zevovudadiri/Economy", "Junk"), "27");
+    EXPECT_EQ(run.Quit(), 0);
 }
 
 } // namespace

@@ -96,9 +96,8 @@ TEST(ModsJunk, AWonFightsJunkIsOneEntryAndBuysSmokeGrenades)
     EXPECT_EQ(run.Quit(), 0);
 
     const std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
-    // The disc's item 20 is one of its three pool items, which the pickup's
-    // "take all" leaves in the list: the two drops are paid when it closes.
-    EXPECT_NE(play.find("junk_left n=2 paid=1\n"), std::string::npos) << play;
+    // The two drops are paid as the pickup takes their one entry.
+    EXPECT_NE(play.find("junk_take n=2\n"), std::string::npos) << play;
     EXPECT_NE(play.find("shop item=0x18 price=15"), std::string::npos) << play;
 }
 

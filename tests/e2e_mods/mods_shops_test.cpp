@@ -1,7 +1,8 @@
 // The shops through whole runs: on the field fixture the debug gift pays
 // for Requisition goods bought with two presses; on the "diraz" fixture
 // Diraz's choice list gains the Workshop, which opens and closes over the
-// dialogue box.
+// dialogue box; on the "wexler" fixture Wexler's talk ends in his supplies
+// menu.
 #include <stdlib.h>
 
 #include <string>
@@ -45,13 +46,20 @@ TEST(ModsShops, RequisitionBuysTheChosenGoodsOnTheSecondPress)
 
 constexpr uint32_t kDown = 0x40, kCancel = 0x2000;
 
-// The first shown dialogue box on page 1, polled for up to `steps` lines.
-json WaitForBox(GameRun &run, json line, int steps)
+bool BoxShown(const json &line, int page)
+{
+    const json &boxes = line["dialogue"];
+    for (size_t b = 0; b < boxes.size(); b++)
+        if (boxes[b]["state"] == 2 && boxes[b]["page"] == page) return true;
+    return false;
+}
+
+// The first line showing a dialogue box on `page` (or, with `shown` false,
+// none), polled for up to `steps` lines.
+json WaitForBox(GameRun &run, json line, int steps, int page = 1, bool shown = true)
 {
     for (int i = 0; i < steps && line.is_object(); i++) {
-        const json &boxes = line["dialogue"];
-        for (size_t b = 0; b < boxes.size(); b++)
-            if (boxes[b]["state"] == 2 && boxes[b]["page"] == 1) return line;
+        if (BoxShown(line, page) == shown) return line;
         line = run.Advance(2);
     }
     return json();
@@ -111,6 +119,56 @@ TEST(ModsShops, DirazsMenuOpensTheWorkshopAndTheBoxComesBack)
     const std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
     EXPECT_NE(play.find("workshop screen opened from Diraz's menu"), std::string::npos) << play;
     EXPECT_NE(play.find("workshop screen closed"), std::string::npos) << play;
+}
+
+constexpr int kWexlerMenu = 0x7F00;
+
+TEST(ModsShops, WexlersTalkEndsInTheSuppliesMenuAndIsSkippedTheSecondTime)
+{
+    const Folders f = Prepare("mods-wexler", "wexler");
+    ASSERT_FALSE(f.disc.empty());
+    GameRun run(f, "");
+    ASSERT_TRUE(run.Started());
+    json line = WaitForBox(run, NewGame(run), 300, 30);
+    ASSERT_TRUE(line.is_object()) << run.Err();
+    // His two pages play the first time, each closed with confirm.
+    for (int page : {30, 31}) {
+        line = WaitForBox(run, line, 100, page);
+        ASSERT_TRUE(line.is_object()) << "page " << page;
+        run.Advance(2, kConfirm);
+        line = run.Advance(2);
+    }
+    line = WaitForBox(run, line, 100, kWexlerMenu);
+    ASSERT_TRUE(line.is_object()) << "the supplies menu after his talk";
+    EXPECT_FALSE(BoxShown(line, 31));
+    // Four answers with the Workshop: the last one, Cancel, closes it.
+    for (int i = 0; i < 3; i++) {
+        run.Advance(2, kDown);
+        run.Advance(2);
+    }
+    run.Advance(2, kConfirm);
+    line = WaitForBox(run, run.Advance(2), 100, kWexlerMenu, false);
+    ASSERT_TRUE(line.is_object()) << "the menu closes";
+    // The next talk goes straight to the menu, without his pages.
+    for (int i = 0; i < 300 && line.is_object() && !BoxShown(line, kWexlerMenu); i++) {
+        EXPECT_FALSE(BoxShown(line, 31)) << "heard before";
+        line = run.Advance(2);
+    }
+    ASSERT_TRUE(line.is_object());
+    EXPECT_TRUE(BoxShown(line, kWexlerMenu)) << "the menu again";
+    EXPECT_EQ(run.Quit(), 0);
+    const std::string mods_log = vqtest::ReadFile(f.d + "/home/vq_mods.log");
+    EXPECT_NE(mods_log.find("Wexler found in room 431: storage and Workshop offered"),
+              std::string::npos)
+        << mods_log;
+    const std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
+    EXPECT_NE(play.find("line 1: Wexler here. Nothing gets past this door."), std::string::npos)
+        << play;
+    EXPECT_NE(play.find("line 2: Ocampo keeps us stocked."), std::string::npos) << play;
+    const size_t skipped = play.find("lines skipped (heard before)");
+    EXPECT_NE(skipped, std::string::npos) << play;
+    EXPECT_EQ(play.find("line 3:"), std::string::npos) << "no line logged at the second talk";
+    EXPECT_EQ(play.find("storage mode="), std::string::npos) << "Cancel opens nothing";
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The wardrobe in a whole run on the plain field: a fresh profile is made at
 // start, Junk from the debug row buys and wears a built-in outfit on
 // "Collection/Wardrobe", the item menu's "Wardrobe" screen lists it, and the
-// test save makes the staged purchase the profile's own.
+// test save makes the staged purchase the profile's own. A costume pack's
+// skin is bought and worn on the player of a room with a player bank.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,61 @@ TEST(ModsWardrobe, BuyWearTheScreenAndTheProfileAfterTheSave)
         << profile << vqtest::ReadFile(home + "/vq_mods.log");
     EXPECT_NE(profile.find("\nworn vq1/evening_dress\n"), std::string::npos) << profile;
     EXPECT_NE(profile.find("\nimported none\n"), std::string::npos) << profile;
+}
+
+// Room 431 of the models fixture loads player bank 10, so a skin may show:
+// wearing the pack's character reloads the room with the skin's model on
+// the player.
+TEST(ModsWardrobe, APackSkinIsWornOnThePlayer)
+{
+    const Folders f = Prepare("mods-skin", "models");
+    ASSERT_FALSE(f.disc.empty());
+    const std::string home = f.d + "/home";
+    std::string out, err;
+    ASSERT_EQ(vqtest::Run("mkdir -p '" + home +
+                              "/packs' && python3 '" VQ_SOURCE_DIR
+                              "/tools/costume_pack_build.py' '" +
+                              home +
+                              "/packs/good.zip' --id good --name 'Good pack' "
+                              "--character hero:main:Hero",
+                          &out, &err),
+              0)
+        << err;
+    {
+        GameRun run(f, "--test-save-after " + std::to_string(kSaveAt) + " ");
+        ASSERT_TRUE(run.Started());
+        json line = NewGame(run);
+        ASSERT_TRUE(line.is_object()) << run.Err();
+        std::string log = vqtest::ReadFile(home + "/vq_mods.log");
+        EXPECT_NE(log.find("vq_wardrobe: pack Good pack (good): loaded\n"), std::string::npos)
+            << log;
+
+        RowOk(run, "VI Zevovudadiri/Debug/Loot tuning/Give 1000 Junk");
+        RowOk(run, kPage + "/Group=Good pack");
+        EXPECT_EQ(run.RowText(kPage, "Costume"), "Hero  250 Junk  (1/1)");
+        RowOk(run, kPage + "/Buy / wear");
+        log = vqtest::ReadFile(home + "/vq_mods.log");
+        EXPECT_NE(log.find("host: toast: Wearing Hero\n"), std::string::npos) << log;
+
+        // The room reloads; its player model load puts the skin on.
+        const std::string want = "vram=@good/hero -> @good/hero";
+        std::string play;
+        for (int i = 0; i < 40 && play.find(want) == std::string::npos && line.is_object(); i++) {
+            line = run.Advance(10);
+            play = vqtest::ReadFile(home + "/vq_play.log");
+        }
+        EXPECT_NE(play.find("skin @good/hero loaded: model "), std::string::npos) << play;
+        EXPECT_NE(play.find(want), std::string::npos) << play;
+        EXPECT_EQ(play.find("skin not worn"), std::string::npos) << play;
+        EXPECT_EQ(run.RowText(kPage, "Status"), "Wearing Hero   Junk 750");
+        for (json l = line; l.is_object() && l["vblanks"].get<int>() < kSaveAt + 10;)
+            l = run.Advance(100);
+        EXPECT_EQ(run.Quit(), 0);
+        ASSERT_NE(run.Err().find("Test save: wrote"), std::string::npos) << run.Err();
+    }
+    const std::string profile = vqtest::ReadFile(home + "/vq_wardrobe.ini");
+    EXPECT_NE(profile.find("\ncostume good/hero\n"), std::string::npos) << profile;
+    EXPECT_NE(profile.find("\nworn good/hero\n"), std::string::npos) << profile;
 }
 
 } // namespace

@@ -184,7 +184,7 @@ int LastOffered(const json &line)
 
 // With the built-in mods on, the won fight pays its Junk as the reward list's
 // last entry: 4 Junk for EXP 30, 5 when the player took no hit; the amount
-// is credited when the list closes.
+// is credited when the player takes the entry.
 TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
 {
     constexpr int kJunk = 20;
@@ -205,21 +205,16 @@ TEST(FightRuns, AWonFightPaysItsJunkAsTheLastReward)
     ASSERT_NE(at, std::string::npos) << play;
     const int junk = std::stoi(play.substr(at + 17));
     EXPECT_TRUE(junk == 4 || junk == 5) << play;
-    // "Take all" leaves the Junk entry (a pool item) in the list; closing the
-    // list credits it.
-    EXPECT_NE(play.find("junk_left n=" + std::to_string(junk) + " paid=1\n"), std::string::npos)
-        << play;
+    // Taking the Junk entry credits it at once; nothing was left to pay later.
+    EXPECT_NE(play.find("junk_take n=" + std::to_string(junk) + "\n"), std::string::npos) << play;
+    EXPECT_EQ(play.find("junk_left"), std::string::npos) << play;
 }
 
-// With the mods on, the gear rules' Rebalanced set follows the fight: the
-// mod log brackets the battle, every gun hit's damage was predicted right,
-// and the play log sums the battle up with the same hits.
-TEST(FightRuns, TheRebalancedGearRulesPredictEveryHitOfTheFight)
+// After a battle fought with the mods on, under the gear rules' Rebalanced
+// set: the mod log brackets the battle, every gun hit's damage was predicted
+// right, and the play log sums the battle up with the same hits.
+void ExpectRebalancedSummary(FightRun &run)
 {
-    FightRun run("fight-rebalance", "Manage mods/All mods=1\n");
-    ASSERT_TRUE(run.Live());
-    WinTheFight(run);
-    if (HasFatalFailure()) return;
     for (int i = 0; i < 60 && run.Live() && InBattle(run.Line()); ++i)
         run.Press(kConfirm);
     ASSERT_TRUE(run.Until([](const json &l) { return !InBattle(l); }, 50));
@@ -241,6 +236,47 @@ TEST(FightRuns, TheRebalancedGearRulesPredictEveryHitOfTheFight)
     const std::string play = vqtest::ReadFile(run.Dir() + "/vq_play.log");
     EXPECT_NE(play.find("modfx rules=Rebalanced hits=" + hits + " "), std::string::npos) << play;
     EXPECT_NE(play.find("dmg_pred=" + hits + "/" + hits), std::string::npos) << play;
+}
+
+// With the mods on, the gear rules' Rebalanced set follows the fight.
+TEST(FightRuns, TheRebalancedGearRulesPredictEveryHitOfTheFight)
+{
+    FightRun run("fight-rebalance", "Manage mods/All mods=1\n");
+    ASSERT_TRUE(run.Live());
+    WinTheFight(run);
+    if (HasFatalFailure()) return;
+    ExpectRebalancedSummary(run);
+}
+
+// After one turn of shots, the panel's "Win this battle" takes every live
+// enemy's HP: the game's own victory follows, and the battle is summed up
+// with the hits that landed.
+TEST(FightRuns, WinThisBattleEndsTheFightWithTheGamesVictory)
+{
+    FightRun run("fight-cheat", "Manage mods/All mods=1\n");
+    ASSERT_TRUE(run.Live());
+    ASSERT_TRUE(run.Until(InBattle)) << "the battle starts";
+    const std::map<int, int> hp = EnemyHp(run.Line());
+    FireOneTurn(run, false);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(run.Until(
+        [](const json &l) { return Mode(l) == kModeActive && l["control"]["queue_count"] == 0; }));
+    const std::map<int, int> after = EnemyHp(run.Line());
+    EXPECT_NE(after, hp) << "the turn's shots landed";
+    const int live = run.Line()["combat"]["live_enemies"].get<int>();
+    ASSERT_GT(live, 0) << "enemies left to win against";
+
+    const json answer = run.Send("row Cheats/Win this battle");
+    EXPECT_EQ(answer["ok"], true) << answer;
+    ASSERT_TRUE(run.Until([](const json &l) { return Mode(l) == kModeVictory; }, 50));
+    EXPECT_EQ(run.Line()["combat"]["live_enemies"], 0);
+    const std::string play = vqtest::ReadFile(run.Dir() + "/vq_play.log");
+    EXPECT_NE(play.find("cheat_win enemies=" + std::to_string(live) + "\n"), std::string::npos)
+        << play;
+    const std::string won = "host: toast: Battle won: " + std::to_string(live) +
+                            (live == 1 ? " enemy\n" : " enemies\n");
+    EXPECT_NE(vqtest::ReadFile(run.Dir() + "/vq_mods.log").find(won), std::string::npos) << won;
+    ExpectRebalancedSummary(run);
 }
 
 TEST(FightRuns, TheBattleCommandRowEscapesWithinSixAttempts)

@@ -129,9 +129,11 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         // panels, so that no row is chosen by where it happens to rest. (Not
         // before the program is up: the server resets it when its last client
         // leaves.)
-        py + "pointer 0 0\nsleep 2\n" + py + "capture '" + fb + "' '" + Screens() +
-        "/setup_storage.png' '" + d + "/setup.rgb'\n" + setup_key("Return", 1) +
-        setup_key("Return", 2) + setup_key("Down", 3) + setup_key("Return", 4) +
+        // The picture is read once it holds still for a second.
+        py + "pointer 0 0\n" + py + "grab-when '" + fb + "' '" + d + "/setup.rgb' 120 still=1\n" +
+        py + "capture '" + fb + "' '" + Screens() + "/setup_storage.png'\n" +
+        setup_key("Return", 1) + setup_key("Return", 2) + setup_key("Down", 3) +
+        setup_key("Return", 4) +
         // The game window opens with the settings in their start-up form:
         // wait for the panel's top-left corner mark. It opens on the first
         // row; two rows up (past "Quit game") is "Resume game".
@@ -142,9 +144,10 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         ") * 3; sys.exit(0 if min(d[i:i + 3]) > 150 else 1)\" && break\n"
         "  sleep 0.2\n"
         "done\n" +
-        key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + "sleep 1\n" + py + "capture '" + fb +
-        "' '" + Screens() + "/startup_settings.png' '" + d + "/settings.rgb'\n" +
-        key("Escape", "Vantor Qel") + "wait $game\n";
+        key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + py + "grab-when '" + fb + "' '" + d +
+        "/settings.rgb' 120 differs='" + d + "/poll.rgb' still=1\n" + py + "capture '" + fb +
+        "' '" + Screens() + "/startup_settings.png'\n" + key("Escape", "Vantor Qel") +
+        "wait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     ASSERT_EQ(rc, 0) << setuptest::RunOutput(copy, err);

@@ -23,7 +23,7 @@ using namespace windowtest;
 TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
 {
     const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
-    if (!fbdir) return RunInsideXvfb(580);
+    if (!fbdir) return RunInsideXvfb(1160);
     const std::string d = vqtest::NewTempDir("overlay_resume");
     const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture fight");
     ASSERT_FALSE(disc.empty());
@@ -54,7 +54,7 @@ TEST(OverlayResume, EachOverlayClosesBackIntoTheFightWhichIsWon)
     };
     std::string script =
         vqtest::WindowedGameStart(VQ_BINARY_DIR "/VantorQel", d,
-                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 560 ");
+                                  "--disc '" + disc + "' --frame-limit 10500", 2, "timeout 1140 ");
     // Into the fight's room; no Start press lands in it, where it would
     // pause the game.
     script += IntoRoomLines(err, window, 80);

@@ -25,12 +25,10 @@ TEST(PacksWindow, ThePacksPageShowsEachPacksStatus)
     const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
     if (!fbdir) return RunInsideXvfb(300);
     const std::string d = vqtest::NewTempDir("packs_window");
-    const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture field");
+    const std::string disc = ModsFieldHome(d);
     ASSERT_FALSE(disc.empty());
     const std::string home = d + "/home";
     std::filesystem::create_directories(home + "/packs");
-    vqtest::WriteFile(home + "/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
-    vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
     vqtest::WriteFile(d + "/packs.txt", "'" + home +
                                             "/packs/good.zip' --id good --name 'Good pack' "
                                             "--version 1.0\n'" +

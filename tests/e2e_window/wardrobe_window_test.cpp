@@ -22,12 +22,9 @@ TEST(WardrobeWindow, ThePageShowsTheOutfitsAndTheirPrices)
     const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
     if (!fbdir) return RunInsideXvfb(300);
     const std::string d = vqtest::NewTempDir("wardrobe_window");
-    const std::string disc = vqtest::BuildDisc(d + "/f", "--boot --format iso --fixture field");
+    const std::string disc = ModsFieldHome(d);
     ASSERT_FALSE(disc.empty());
     const std::string home = d + "/home";
-    std::filesystem::create_directories(home);
-    vqtest::WriteFile(home + "/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
-    vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
 
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const char *window = "Vantor Qel (Mods) - F1: Mods";

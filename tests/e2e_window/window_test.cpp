@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,12 +30,19 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 
 using namespace windowtest;
 
 const std::string kProgram = VQ_BINARY_DIR "/VantorQel";
+// Runs stopped by SIGTERM end as a user's quit does: the platform shuts down
+// and the system's D-Bus library is left holding buffers that a sanitizer
+// build's leak check reports at exit. The game's own memory is leak-checked
+// by its headless runs, which end by their frame limit.
+const char *const kQuitBySignal = "ASAN_OPTIONS=detect_leaks=0 ";
 
 // Screen pixels that differ from `want(x, y)`; the first few are reported.
 template <typename Want>
@@ -282,76 +290,21 @@ TEST(GameRun, HeadlessGpuWidescreenFrameIsSixteenByNine)
     EXPECT_EQ(ppm.size() > size_t(w) * h * 3, true);
 }
 
-// A windowed run past the title: driver vsync on Xvfb's 60 Hz screen, frames
-// presented for seconds, and F6 showing the whole VRAM at 2:1 between black
-// bars (rows 160 to 799).
-TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
+// The F6 view of VRAM dump `dump` (1024 x 512 little-endian 15-bit pixels)
+// on the 1280 x 960 screen `view`: black bars above row 160 and below row
+// 799, the VRAM between them scaled by 1.25 with nearest filtering. The pixel
+// centre x + 0.5 samples VRAM column (x + 0.5) x 0.8 = (2x + 1) x 2 / 5,
+// where an exact half may round either way. Colours widen as the captures
+// do: round(c x 255 / 31). The pixels that differ; the first few are
+// reported when `report` is set.
+int VramViewDifferences(const std::string &view, const std::string &dump, bool report)
 {
-    const std::string d = vqtest::NewTempDir("window");
-    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
-    ASSERT_FALSE(disc.empty());
-    std::filesystem::create_directories(d + "/home");
-    vqtest::WriteFile(d + "/home/vantor-qel.toml", ""); // no first-start setup
-    const std::string fb = d + "/fb", screens = Screens();
-    std::filesystem::create_directories(fb);
-    // The title is passed by vblank 650: the first scene shows its display, and
-    // its textures lie in VRAM from row 0 (x 640 to 799). F6 goes in once the
-    // window draws; the view (black bars above row 160 and below row 799) is
-    // then grabbed again and again until the run ends at its frame limit, and
-    // the last grab read while the game still ran is the one compared with
-    // the VRAM it dumps there: however slowly the build runs, the two show the
-    // same moment within one grab. The screens are grabbed raw and made PNG
-    // files after the run.
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    const std::string script =
-        vqtest::WindowedGameStart(kProgram, d,
-                                  "--disc '" + disc + "' --frame-limit " + vqtest::After(805) +
-                                      " " + vqtest::PassTitleArgs() + "--dump-vram '" + d +
-                                      "/vram.bin'",
-                                  3) +
-        py + "grab '" + fb + "' '" + d + "/game.rgb'\n" + py + "key F6 'Vantor Qel'\n" + py +
-        "grab-last $game '" + fb + "' '" + d +
-        "/vram_view.rgb' black=0-159 black=800-959 lit=160-799 || echo 'no VRAM view seen' >&2\n" +
-        "wait $game\n";
-    vqtest::WriteFile(d + "/run.sh", script);
-    std::string out, err;
-    const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
-    const std::string game_err = vqtest::ReadFile(d + "/err.txt");
-    ASSERT_EQ(rc, 0) << err << game_err;
-    EXPECT_EQ(LinesWith(game_err, "detected 60.00 Hz monitor, use driver VSync").size(), 1u)
-        << game_err;
-    // The window kept presenting for seconds (one report a second); how many
-    // frames a second is the pacing benchmark's figure (window_pace_bench).
-    ASSERT_GE(LinesWith(game_err, "[Presentation FPS] actual=").size(), 5u) << game_err;
-
-    for (const char *name : {"game", "vram_view"}) {
-        const std::string png = "'" + Python() +
-                                "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" + d + "/" +
-                                name + ".rgb' 1280 960 '" + screens + "/windowed_" + name + ".png'";
-        EXPECT_EQ(std::system(png.c_str()), 0) << png;
-    }
-    const std::string view = vqtest::ReadFile(d + "/vram_view.rgb");
-    ASSERT_EQ(view.size(), size_t(1280 * 960 * 3));
+    if (view.size() != size_t(1280 * 960 * 3) || dump.size() != 1048576u) return 1280 * 960;
     auto lit = [&](int row) {
         for (int x = 0; x < 1280 * 3; ++x)
             if (view[size_t(row) * 1280 * 3 + x] != 0) return true;
         return false;
     };
-    int lit_rows = 0;
-    for (int y = 0; y < 960; ++y) {
-        if (y < 160 || y >= 800) {
-            EXPECT_FALSE(lit(y)) << "the bars are black: row " << y;
-        }
-        lit_rows += lit(y) ? 1 : 0;
-    }
-    EXPECT_GT(lit_rows, 0) << "the VRAM shows between the bars";
-    // The scene's VRAM holds still after its start, so the view is the dump
-    // at the frame limit scaled by 1.25 with nearest filtering: the pixel
-    // centre x + 0.5 samples VRAM column (x + 0.5) x 0.8 = (2x + 1) x 2 / 5,
-    // where an exact half may round either way. Colours widen as the
-    // captures do: round(c x 255 / 31).
-    const std::string dump = vqtest::ReadFile(d + "/vram.bin");
-    ASSERT_EQ(dump.size(), 1048576u);
     auto rgb = [&](int vx, int vy) {
         const size_t at = (size_t(vy) * 1024 + size_t(vx)) * 2;
         const int word = uint8_t(dump[at]) | uint8_t(dump[at + 1]) << 8;
@@ -360,19 +313,24 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
             out[size_t(c)] = uint8_t((((word >> (5 * c)) & 31) * 255 + 15) / 31);
         return out;
     };
-    // VRAM row 0 lands on row 160 (whether the scene has put textures there
-    // by the frame limit depends on how fast the run went).
+    int differences = 0;
+    auto differ = [&](const std::string &what) {
+        if (report && differences < 5) ADD_FAILURE() << what;
+        ++differences;
+    };
+    for (int y = 0; y < 960; ++y)
+        if ((y < 160 || y >= 800) && lit(y)) differ("the bars are black: row " + std::to_string(y));
+    // VRAM row 0 (the textures at the top) lands on row 160.
     bool row0_lit = false;
     for (int vx = 0; vx < 1024; ++vx)
         row0_lit = row0_lit || rgb(vx, 0) != std::array<uint8_t, 3>{0, 0, 0};
-    EXPECT_EQ(lit(160), row0_lit) << "VRAM row 0 lands on row 160";
+    if (lit(160) != row0_lit) differ("VRAM row 0 (the textures at the top) lands on row 160");
     auto samples = [](int p) {
         const int scaled = (2 * p + 1) * 2;
         std::vector<int> cells = {scaled / 5};
         if (scaled % 5 == 0 && cells[0] > 0) cells.push_back(cells[0] - 1);
         return cells;
     };
-    int differences = 0;
     for (int y = 160; y < 800; ++y)
         for (int x = 0; x < 1280; ++x) {
             const uint8_t *p = reinterpret_cast<const uint8_t *>(&view[(size_t(y) * 1280 + x) * 3]);
@@ -380,10 +338,86 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
             for (int vy : samples(y - 160))
                 for (int vx : samples(x))
                     found = found || rgb(vx, vy) == std::array<uint8_t, 3>{p[0], p[1], p[2]};
-            if (!found && differences++ < 5)
-                ADD_FAILURE() << "VRAM view: (" << x << "," << y << ")";
+            if (!found) differ("VRAM view: (" + std::to_string(x) + "," + std::to_string(y) + ")");
         }
-    EXPECT_EQ(differences, 0);
+    return differences;
+}
+
+// A windowed run past the title: driver vsync on Xvfb's 60 Hz screen, frames
+// presented for seconds, and F6 showing the whole VRAM at 2:1 between black
+// bars (rows 160 to 799).
+TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
+{
+    const char *fbdir = std::getenv("VQ_XVFB_FBDIR");
+    if (!fbdir) return RunInsideXvfb();
+    const std::string d = vqtest::NewTempDir("window");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    // Headless, the title is passed by vblank 650: the first scene shows its display,
+    // its textures lie in VRAM from row 0 (x 640 to 799), and its VRAM holds
+    // still once it has started. A headless run dumps that VRAM well after
+    // the start; the windowed run must come to show the same.
+    std::string out, err;
+    int rc = 0;
+    RunGame(d + "/headless",
+            "--headless --disc '" + disc + "' " + vqtest::PassTitleArgs() + "--frame-limit " +
+                vqtest::After(805) + " --dump-vram '" + d + "/vram.bin'",
+            &out, &err, &rc);
+    ASSERT_EQ(rc, 0) << err;
+    const std::string dump = vqtest::ReadFile(d + "/vram.bin");
+    ASSERT_EQ(dump.size(), 1048576u);
+
+    std::filesystem::create_directories(d + "/home");
+    vqtest::WriteFile(d + "/home/vantor-qel.toml", ""); // no first-start setup
+    // Return and x pass the title into the scene (a schedule of vblanks could
+    // miss the prompt on a loaded machine), then F6 goes in. The view is read
+    // again and again until it shows the headless run's VRAM and the window
+    // has presented for seconds (one report a second); the run is then
+    // stopped. A generous frame limit only ends a run left behind.
+    const std::string py = "'" + Python() + "' '" + kTool + "' ";
+    const char *window = "Vantor Qel (Mods) - F1: Mods";
+    vqtest::WriteFile(
+        d + "/run.sh",
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 3,
+                                  std::string(kQuitBySignal) + "timeout 280 ") +
+            "echo $game >'" + d + "/pid'\n" + IntoRoomLines(d + "/err.txt", window, 80) + py +
+            "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + KeyLine("F6", window) + "echo sent >'" +
+            d + "/f6'\nwait $game\n");
+    const std::string start = "(sh '" + d + "/run.sh'; echo $? >'" + d + "/rc.tmp'; mv '" + d +
+                              "/rc.tmp' '" + d + "/rc') >'" + d + "/run.txt' 2>&1 </dev/null &";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    const std::string view = d + "/vram_view.rgb";
+    const std::string grab = py + "grab '" + fbdir + "' '" + view + "'";
+    bool shown = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+    while (!shown && !std::filesystem::exists(d + "/rc") &&
+           std::chrono::steady_clock::now() < deadline) {
+        if (std::filesystem::exists(d + "/f6") && std::system(grab.c_str()) == 0)
+            shown =
+                VramViewDifferences(vqtest::ReadFile(view), dump, false) == 0 &&
+                LinesWith(vqtest::ReadFile(d + "/err.txt"), "[Presentation FPS] actual=").size() >=
+                    5;
+        if (!shown) usleep(100000);
+    }
+    const std::string pid = vqtest::ReadFile(d + "/pid");
+    if (!pid.empty()) vqtest::Run("kill " + pid + " 2>/dev/null");
+    for (int i = 0; i < 600 && !std::filesystem::exists(d + "/rc"); ++i)
+        usleep(100000);
+    const std::string game_err = vqtest::ReadFile(d + "/err.txt");
+    EXPECT_EQ(vqtest::ReadFile(d + "/rc"), "0\n") << vqtest::ReadFile(d + "/run.txt") << game_err;
+    EXPECT_EQ(LinesWith(game_err, "detected 60.00 Hz monitor, use driver VSync").size(), 1u)
+        << game_err;
+    // The window kept presenting for seconds; how many frames a second is the
+    // pacing benchmark's figure (window_pace_bench).
+    EXPECT_GE(LinesWith(game_err, "[Presentation FPS] actual=").size(), 5u) << game_err;
+    for (const char *name : {"game", "vram_view"}) {
+        const std::string png =
+            "'" + Python() + "' '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" + d + "/" + name +
+            ".rgb' 1280 960 '" + Screens() + "/windowed_" + name + ".png'";
+        EXPECT_EQ(std::system(png.c_str()), 0) << png;
+    }
+    EXPECT_EQ(VramViewDifferences(vqtest::ReadFile(view), dump, true), 0)
+        << "the last view read (windowed_vram_view.png) is not the scene's VRAM";
 }
 
 // The panel as Escape opens it, painted here at the 1280 x 960 window's scale
@@ -454,18 +488,21 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     // Once the game presents: Escape opens the panel on "Picture detail",
     // Right raises it to 2x, Escape closes and saves; F12 opens the
     // screenshot dialog, Down Down Return saves it. Each picture is grabbed
-    // once the screen has changed and holds still. The run then ends at its
-    // frame limit.
+    // once the screen has changed and holds still. The run is stopped once
+    // the screenshot is saved; a generous frame limit only ends a run left
+    // behind.
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
     const std::string script =
-        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 900") + py +
-        "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" + fb +
-        "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
+                                  std::string(kQuitBySignal) + "timeout 280 ") +
+        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" +
+        fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
         key("Escape") + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
         "/panel.rgb'\n" + key("F12") + py + "grab-when '" + fb + "' '" + d +
         "/dialog.rgb' 120 differs='" + d + "/closed.rgb'\n" + key("Down") + key("Down") +
-        key("Return") + "wait $game\n";
+        key("Return") + PollLines("grep -q 'Screenshot saved: ' '" + d + "/err.txt'", 80) +
+        "kill $game\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);
@@ -496,11 +533,11 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
 }
 
 // Escape held past the auto-repeat delay closes the panel once: its repeats
-// after the close do not open it again, and the run ends at its frame limit.
-// Escape is held once the panel shows; the screen after the hold is read
-// once it has left the panel's picture and holds still (a panel opened again
-// by a repeat is in that picture, or in the last grab kept at the limit). The
-// hold itself is timed: it is the behaviour under test.
+// after the close do not open it again. Escape is held once the panel shows;
+// the screen after the hold is read once it has left the panel's picture and
+// held still for a second (a panel opened again by a repeat is in that
+// picture, or in the last grab kept at the limit); the run is then stopped.
+// The hold itself is timed: it is the behaviour under test.
 TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
 {
     const std::string d = vqtest::NewTempDir("escape_held");
@@ -512,12 +549,12 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     std::filesystem::create_directories(fb);
     const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
-        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 600", 2,
-                                  "timeout 150 ") +
+        vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
+                                  std::string(kQuitBySignal) + "timeout 150 ") +
         py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + py + "key Escape 'Vantor Qel'\n" + py +
         "grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + py +
         "hold Escape 1.5 'Vantor Qel'\n" + py + "grab-when '" + fb + "' '" + d +
-        "/after.rgb' 120 differs='" + d + "/panel.rgb'\nwait $game\n";
+        "/after.rgb' 120 differs='" + d + "/panel.rgb' still=1\nkill $game\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);

@@ -475,16 +475,16 @@ TEST_F(SaveFile, SceneBlockWriterAndReaderMoveTheCursor)
     g_SaveIoCursor = block;
     ASSERT_EQ(Save_SerializeTailData(), 0);
     EXPECT_EQ(g_SaveIoCursor, block + 2216);
-    EXPECT_EQ(vq::ReadU32(block + 0x1BE8 - 0x13E4), TOKEN_NEW_GAME);
+    EXPECT_EQ(vq::ReadU32(block + (0x1BE8 - 0x13E4)), TOKEN_NEW_GAME);
 
     g_SceneDispatchToken = TOKEN_TITLE;
-    vq::WriteU32(block + 0x1C68 - 0x13E4, 1);
+    vq::WriteU32(block + (0x1C68 - 0x13E4), 1);
     g_SaveIoCursor = block;
     EXPECT_EQ(Save_DeserializeTail(), -1);
     EXPECT_EQ(g_SaveIoCursor, block);
     EXPECT_EQ(g_SceneDispatchToken, TOKEN_TITLE);
 
-    vq::WriteU32(block + 0x1C68 - 0x13E4, 0);
+    vq::WriteU32(block + (0x1C68 - 0x13E4), 0);
     ASSERT_EQ(Save_DeserializeTail(), 0);
     EXPECT_EQ(g_SaveIoCursor, block + 2216);
     EXPECT_EQ(g_SceneDispatchToken, TOKEN_NEW_GAME);

@@ -78,10 +78,10 @@ VQ_PROCESS_TEST(Hooks, RefusedRegistrations)
     // (releases of save records), its inventory guard, its frame-drawn handler
     // (mod pictures), the built-in mods' (stacked items 11, economy 15,
     // quality of life 24, language 13, battle rewards 2, Mod Catalog 6,
-    // rebalance 13, shops 13, collection 5, wardrobe 3, warp 2, quick save 3,
+    // rebalance 15, shops 14, collection 5, wardrobe 9, warp 2, quick save 3,
     // cheats 3, phone calls 9), the host's tick runner that their first tick
     // brings, and the ones added here.
-    int added = 4 + 11 + 15 + 24 + 13 + 2 + 6 + 13 + 13 + 5 + 3 + 2 + 3 + 3 + 9 + 1;
+    int added = 4 + 11 + 15 + 24 + 13 + 2 + 6 + 15 + 14 + 5 + 9 + 2 + 3 + 3 + 9 + 1;
     while (vq_hook_add(VQ_HOOK_STEAL, record, nullptr, 0, nullptr) == 0)
         added++;
     EXPECT_EQ(added, VQ_HOOK_HANDLER_MAX);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,9 @@
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_save.h"
 #include "mods/host/vq_service.h"
+#include "support/draw2d_support.h"
 #include "support/field_game.h"
+#include "support/menu_widgets.h"
 
 #include <vq/bytes_le.h>
 
@@ -42,7 +45,7 @@ constexpr const char *kDebug = "VI Zevovudadiri/Debug/Mod Catalog/";
 
 // Mod bytes: effect code with its group in the high three bits.
 constexpr uint8_t HEAT = 9, FROST = 10, ROF2 = 1 | 1 << 5, ROF5 = 3 | 1 << 5, ROF10 = 5 | 1 << 5;
-constexpr uint8_t BAG1 = 8 | 5 << 5, BAG2 = 9 | 5 << 5, MAXHP = 11, SALVAGER = 20;
+constexpr uint8_t BAG2 = 9 | 5 << 5, SALVAGER = 20;
 
 class Catalog : public FieldGame
 {
@@ -589,62 +592,6 @@ TEST_F(Catalog, ToolTransferSalvagesTheDestroyedSource)
 
 /* ---- the item menu's Discard on gear ---- */
 
-// The game's widget pool and the list layouts the menus use, set aside for a
-// test that opens real menu widgets and put back afterwards.
-class Widgets
-{
-  public:
-    Widgets()
-    {
-        memcpy(pool_, g_MenuWidgetNodePool, sizeof pool_);
-        free_ = g_MenuWidgetFreeListHead;
-        live_ = g_MenuWidgetActiveListHead;
-        focus_ = g_MenuWidgetCurrentNode;
-        memcpy(grids_, g_MenuWidgetGridDescriptors, sizeof grids_);
-        callback_ = g_MenuConfirmCallback;
-        memcpy(label_, g_MenuItemLabelBuffer, sizeof label_);
-        MenuWidget_InitPool();
-    }
-    ~Widgets()
-    {
-        memcpy(g_MenuWidgetNodePool, pool_, sizeof pool_);
-        g_MenuWidgetFreeListHead = free_;
-        g_MenuWidgetActiveListHead = live_;
-        g_MenuWidgetCurrentNode = focus_;
-        memcpy(g_MenuWidgetGridDescriptors, grids_, sizeof grids_);
-        g_MenuConfirmCallback = callback_;
-        memcpy(g_MenuItemLabelBuffer, label_, sizeof label_);
-    }
-    /// A list layout: columns, visible rows and rows.
-    static void grid(int id, int columns, int visible, int total)
-    {
-        const int32_t fields[8] = {0, 0, columns, visible, total, 100, 16, 0};
-        for (int i = 0; i < 8; i++)
-            vq::WriteU32(g_MenuWidgetGridDescriptors[id].bytes + 4 * i, uint32_t(fields[i]));
-    }
-    static MenuWidgetNode *focus()
-    {
-        return static_cast<MenuWidgetNode *>(g_MenuWidgetCurrentNode);
-    }
-    /// Input offered as the menu's input pass does: to the focused widget,
-    /// then up its parents until a step takes it.
-    static void press(uint32_t events)
-    {
-        for (MenuWidgetNode *n = focus(); n != nullptr; n = n->parent) {
-            if (n->step == nullptr) continue;
-            if (n->step(n, events) || !MenuWidget_IsLive(n)) return;
-        }
-    }
-
-  private:
-    MenuWidgetNode pool_[MENU_WIDGET_POOL];
-    MenuWidgetNode *free_, *live_;
-    void *focus_;
-    MenuWidgetGridDescriptor grids_[65];
-    void (*callback_)(MenuWidgetNode *, int);
-    uint8_t label_[sizeof g_MenuItemLabelBuffer];
-};
-
 static std::vector<uint8_t> letters(const uint8_t *text)
 {
     size_t n = 0;
@@ -851,6 +798,99 @@ TEST_F(Catalog, TheScreenAppliesAReviewOnlyWhenNothingChanged)
         Inv_RecordData(0)[VQ_REC_BONUS] = 0;
     }
     *common = 10;
+}
+
+// The live list whose window sits at (x, y).
+static MenuWidgetNode *list_at(int x, int y)
+{
+    for (MenuWidgetNode *n = g_MenuWidgetActiveListHead; n != nullptr; n = n->next)
+        if (n->kind == MENU_WIDGET_LIST && n->parent != nullptr && n->parent->x == x &&
+            n->parent->y == y)
+            return n;
+    return nullptr;
+}
+
+// The letters a draw prints, row by row (by their height on the screen), as
+// the texels of their quads in drawing order; dimming changes only their
+// colour. The drawing state is put back.
+constexpr int ROW_PIXELS = 14; // the catalog's rows
+using Printed = std::vector<std::vector<std::array<int, 2>>>;
+static Printed printed(const std::function<void()> &draw)
+{
+    uint8_t *const base = g_DrawPacketArenaBase, *const cursor = g_DrawPacketCursor;
+    PrimTag *const entry = g_DrawOrderingTableEntry;
+    const int32_t x = g_TextCursorX, y = g_TextCursorY, dimmed = g_DrawTextDimmed;
+    d2dtest::SelectArena();
+    Draw_SetCursor(0, 0);
+    draw();
+    std::map<int, std::vector<std::array<int, 2>>> rows;
+    for (const d2dtest::Packet &p : d2dtest::Walk())
+        if ((p.code & 0xFC) == 0x2C) rows[p.y(0) / ROW_PIXELS].push_back({p.u(0), p.v(0)});
+    g_DrawPacketArenaBase = base, g_DrawPacketCursor = cursor;
+    g_DrawOrderingTableEntry = entry;
+    g_TextCursorX = x, g_TextCursorY = y, g_DrawTextDimmed = dimmed;
+    Printed out;
+    for (const auto &[row, letters] : rows)
+        out.push_back(letters);
+    return out;
+}
+
+TEST_F(Catalog, TheScreenHidesLockedEffectsBehindQuestionMarks)
+{
+    Widgets widgets;
+    const std::vector<uint8_t> marks = letters("????");
+    std::vector<uint8_t> text = marks;
+    text.push_back(0xFF);
+    const Printed drawn = printed([&] { Draw_PrintRawText(text.data()); });
+    ASSERT_EQ(drawn.size(), 1u);
+    const auto question = drawn[0];
+    ASSERT_EQ(question.size(), 4u) << "the font draws the marks";
+    auto rows_of_marks = [&](const Printed &rows) {
+        return std::count(rows.begin(), rows.end(), question);
+    };
+
+    gear(0, 0, 68, 1, {0, 0});
+    Inv_SetWeaponSlot(0);
+    vq_catalog_state()->unlocked[0] = 1u << 1 | 1u << 3; // ROF 2 and ROF 5 of rows 1-7
+    set_junk(100);
+    MenuWidget_InitPool();
+    ASSERT_NE(catalog_entry(), nullptr);
+    catalog_entry()->open(nullptr);
+    Widgets::press(MENU_EVENT_CONFIRM); // to the slots
+    Widgets::press(MENU_EVENT_CONFIRM); // to the board
+    MenuWidgetNode *board = Widgets::focus(), *detail = list_at(170, 158);
+    ASSERT_NE(board, nullptr);
+    ASSERT_NE(detail, nullptr);
+    // One column each, and the rows the game's frames would have slid open.
+    for (MenuWidgetNode *list : {board, detail}) {
+        list->list.columns = 1;
+        list->list.visible_rows = list->list.descriptor_visible_rows;
+    }
+    MenuWidget_ClampCursor(board, 0, 0);
+    // Rows 0-7 show: Remove, ROF 2, ROF 3, ROF 5, ROF 7, ROF 10, RND ROF, BURST.
+    const Printed board_rows = printed([&] { board->draw(board); });
+    EXPECT_EQ(board_rows.size(), 8u);
+    EXPECT_EQ(rows_of_marks(board_rows), 5) << "a locked row reads ????";
+    const struct {
+        const char *name;
+        int row;
+        bool locked;
+    } cases[] = {{"ROF 3, locked", 2, true}, {"ROF 5, unlocked", 3, false}, {"Remove", 0, false}};
+    for (const auto &c : cases) {
+        MenuWidget_ClampCursor(board, 0, c.row);
+        const auto shown = printed([&] { detail->draw(detail); });
+        if (c.locked) {
+            EXPECT_EQ(shown, Printed{question}) << c.name << ": ???? and nothing else";
+        } else {
+            EXPECT_EQ(shown.size(), 4u) << c.name << ": four rows of text";
+            EXPECT_EQ(rows_of_marks(shown), 0) << c.name;
+        }
+        EXPECT_EQ(help_line() == marks, c.locked) << c.name;
+    }
+    unlock_all(0);
+    EXPECT_EQ(rows_of_marks(printed([&] { board->draw(board); })), 0) << "all unlocked";
+    for (int i = 0; i < 3; i++)
+        Widgets::press(MENU_EVENT_CANCEL);
 }
 
 /* ---- rebuild ---- */

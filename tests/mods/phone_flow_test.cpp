@@ -1,12 +1,17 @@
 // The phone calls on the running host: the call list and its picking, the
 // heard record, the call script's pages, the save-phone spot and the call
 // flow through the game's text boxes and pad words.
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/render/dialogue.h"
+#include "game/render/text_encoding.h"
+#include "game/render/view_state.h"
+#include "game/runtime/game_areas.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/phone/phone.h"
@@ -316,6 +321,34 @@ TEST(PhoneScript, Pages)
     EXPECT_EQ(page_text(s->pages[2]), "Nobody's picking up.");
 }
 
+// The built-in calls measured with the game's own dialogue widths (every
+// letter 12 pixels) and an eight-letter name: each line fits one box, so
+// the check finds nothing, although the dial page alone is wider than a box.
+TEST(PhoneScript, TheBuiltInCallsPassTheCheckWithTheGamesOwnFont)
+{
+    ASSERT_EQ(g_TextboxGlyphWidths, g_TextboxGlyphSpacing);
+    uint8_t saved_name[sizeof g_TextboxNameGlyphs];
+    memcpy(saved_name, g_TextboxNameGlyphs, sizeof saved_name);
+    for (int i = 0; i < 8; i++)
+        g_TextboxNameGlyphs[i] = uint8_t(16 + i);
+    g_TextboxNameGlyphs[TEXTBOX_NAME_BYTES] = 8;
+    static VqPhoneStore store;
+    memset(&store, 0, sizeof store);
+    const int count = vq_phone_parse_calls(&store, "vq1.txt", g_vq_calls_vq1_txt,
+                                           g_vq_calls_vq1_txt_size, nullptr, nullptr);
+    ASSERT_GT(count, 0);
+    VqPhoneScript *s = vq_phone_script();
+    for (int i = 0; i < count; i++) {
+        const VqPhoneCall *call = &store.calls[i];
+        vq_phone_script_build(s, call, vq_phone_font_advance);
+        int wide = 0, ran = 0;
+        EXPECT_EQ(vq_phone_script_problems(s, call, &wide, &ran), 0)
+            << call->key << ": " << wide << " too wide, " << ran << " ran on";
+        EXPECT_GT(s->pages[0].width, VQ_PHONE_WIDTH) << "the dial page is not the call's";
+    }
+    memcpy(g_TextboxNameGlyphs, saved_name, sizeof saved_name);
+}
+
 TEST(PhoneScript, EncodingAndTheNameAdvance)
 {
     uint8_t codes[16];
@@ -332,6 +365,82 @@ TEST(PhoneScript, EncodingAndTheNameAdvance)
     EXPECT_EQ(vq_phone_font_advance(VQ_CODE_NAME), a);
     memcpy(g_TextboxNameGlyphs, saved, sizeof saved);
     EXPECT_EQ(vq_phone_font_advance(999), 12) << "past the font's glyphs";
+}
+
+/* ---- the phone's own sounds ---- */
+
+// The sounds a phone room plays: each step's sound id (the room's base plus
+// the step's offset) and the frame it starts on, read from the play log. No
+// room sound table is loaded, so nothing is heard; the view that places a
+// sound is a plain one.
+class PhoneSounds : public FieldGame
+{
+  protected:
+    void SetUp() override
+    {
+        FieldGame::SetUp();
+        sounds_ = g_vq_phone_sounds;
+        areas_ = g_GameAreas;
+        g_GameAreas.g_GeomScroll = &view_;
+        g_GameAreas.Render_SetGteScreenOffset = [] {};
+        g_GameAreas.Render_ResetGteScreenOffset = [] {};
+    }
+    void TearDown() override
+    {
+        vq_phone_sound_stop();
+        g_vq_phone_sounds = sounds_;
+        g_GameAreas = areas_;
+        FieldGame::TearDown();
+    }
+    /// {frame, id} of every sound started within 200 frames of the play.
+    std::vector<std::pair<int, int>> played(int hang_up, int room, int held)
+    {
+        std::vector<std::pair<int, int>> out;
+        mark_play();
+        size_t seen = 0;
+        for (int frame = 0; frame < 200; frame++) {
+            if (frame == 0)
+                vq_phone_sound_play(hang_up, room, held);
+            else
+                vq_phone_sound_tick();
+            const std::string log = play_since();
+            for (size_t at = log.find("id=0x", seen); at != std::string::npos;
+                 at = log.find("id=0x", at + 1)) {
+                out.push_back({frame, int(strtol(log.c_str() + at + 5, nullptr, 16))});
+                seen = at + 1;
+            }
+        }
+        return out;
+    }
+
+  private:
+    int sounds_ = 0;
+    GameAreas areas_{};
+    GeomScrollState view_{};
+};
+
+TEST_F(PhoneSounds, DialAndHangUpPlayTheirStepsWithTheRoomsSounds)
+{
+    using Played = std::vector<std::pair<int, int>>;
+    struct Case {
+        const char *name;
+        int hang_up, room, held, sounds;
+        Played want;
+    } cases[] = {
+        {"dial: pick-up, tone, a pause, tone", 0, 20, 0, 1, {{0, 2021}, {30, 2022}, {90, 2022}}},
+        {"dial while held starts at its second step", 0, 20, 1, 1, {{0, 2022}, {60, 2022}}},
+        {"hang-up", 1, 20, 0, 1, {{0, 2024}, {35, 2023}}},
+        {"another room's own sounds", 1, 340, 0, 1, {{0, 2696}, {35, 2695}}},
+        {"no hang-up while held", 1, 20, 1, 1, {}},
+        {"the setting off", 0, 20, 0, 0, {}},
+        {"not a phone room", 0, 21, 0, 1, {}},
+    };
+    for (const Case &c : cases) {
+        g_vq_phone_sounds = c.sounds;
+        EXPECT_EQ(played(c.hang_up, c.room, c.held), c.want) << c.name;
+    }
+    EXPECT_EQ(vq_phone_sound_base(20), 2021);
+    EXPECT_EQ(vq_phone_sound_base(21), 0);
 }
 
 /* ---- the save phone and the flow ---- */

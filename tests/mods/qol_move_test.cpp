@@ -3,6 +3,9 @@
 // passes through and the repeated interaction press.
 #include <string.h>
 
+#include <utility>
+
+#include "game/gameplay/battle.h"
 #include "game/gameplay/item_menu.h"
 #include "game/gameplay/menu_open.h"
 #include "game/gameplay/menu_widget.h"
@@ -126,6 +129,75 @@ TEST_F(Movement, SpeedsReplaceOnlyTheUnchangedValue)
         vq_hook_dispatch(VQ_HOOK_PLAYER_MOVE, &payload);
         EXPECT_EQ(speed, c.after) << c.name;
     }
+}
+
+TEST_F(Movement, BattleSpeedsActOnlyInTheirPhaseOfTheFight)
+{
+    const int32_t mode = g_BattleModeState;
+    g_vq_move.combat_speed = 4; // 2x
+    g_vq_move.entry_speed = 1;  // 1.5x
+    FieldActor *ezu = g_PlayerEntity;
+    in_battle(true);
+    struct {
+        FieldActor *actor;
+        int32_t *speed;
+        uint32_t run, battle;
+    } move;
+    for (const auto &[phase, after] : {std::pair{0, 0x20000}, std::pair{1, 0x10000}}) {
+        g_BattleModeState = phase;
+        int32_t speed = 0x10000;
+        move = {ezu, &speed, 0, 1};
+        vq_hook_dispatch(VQ_HOOK_PLAYER_MOVE, &move);
+        EXPECT_EQ(speed, after) << "combat speed in battle mode " << phase;
+    }
+
+    // The opening walk: the walking player heading for her spot (moving
+    // straight ahead along -z is heading 0).
+    struct Case {
+        const char *name;
+        int32_t mode;
+        uint8_t action;
+        int16_t heading;
+        int32_t moving; // velocity along -z
+        bool factor;    // the animation's step factor, else the walk's length
+        int32_t value, after;
+    };
+    const Case cases[] = {
+        {"step factor", 7, 5, 0, 100, true, 0x10000, 0x18000},
+        {"step factor standing still", 7, 5, 0, 0, true, 0x10000, 0x10000},
+        {"step factor changed by the game", 7, 5, 0, 100, true, 0x12000, 0x12000},
+        {"walk length", 7, 5, 0, 100, false, 1000, 1500},
+        {"negative length rounds toward zero", 7, 5, 0, 100, false, -3, -4},
+        {"saturates", 7, 5, 0, 100, false, 0x7FFFFFFF, 0x7FFFFFFF},
+        {"46 units off the heading", 7, 5, 46, 100, false, 1000, 1500},
+        {"47 units off", 7, 5, 47, 100, false, 1000, 1000},
+        {"46 units the other way", 7, 5, 4050, 100, false, 1000, 1500},
+        {"not walking", 7, 4, 0, 100, false, 1000, 1000},
+        {"after the opening walk", 0, 5, 0, 100, false, 1000, 1000},
+    };
+    struct {
+        FieldActor *actor;
+        int32_t *value, *factor;
+    } step;
+    for (const Case &c : cases) {
+        g_BattleModeState = c.mode;
+        ezu->action = c.action;
+        ezu->rotation.vy = c.heading;
+        ezu->velocity.vx = 0;
+        ezu->velocity.vz = -c.moving;
+        int32_t v = c.value;
+        step = {ezu, c.factor ? nullptr : &v, c.factor ? &v : nullptr};
+        vq_hook_dispatch(VQ_HOOK_ACTOR_STEP, &step);
+        EXPECT_EQ(v, c.after) << c.name;
+    }
+    g_vq_move.entry_speed = 0;
+    g_BattleModeState = 7;
+    int32_t v = 1000;
+    step = {ezu, &v, nullptr};
+    vq_hook_dispatch(VQ_HOOK_ACTOR_STEP, &step);
+    EXPECT_EQ(v, 1000) << "Normal";
+    g_BattleModeState = mode;
+    in_battle(false);
 }
 
 TEST_F(Movement, HoldingTheActionButtonRepeatsEveryEightFrames)

@@ -16,9 +16,12 @@
 #include "game/render/draw2d.h"
 #include "game/runtime/resident.h"
 #include "mods/builtin/economy/economy_loot.h"
+#include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/economy/economy_routing.h"
 #include "mods/builtin/rewards/rewards.h"
 #include "mods/host/vq_hook.h"
+#include "mods/host/vq_records.h"
+#include "mods/host/vq_registry.h"
 #include "support/field_game.h"
 #include "support/item_pack.h"
 #include "support/wallet_reset.h"
@@ -427,6 +430,76 @@ TEST_F(Rewards, HitCountsResetAtBattleStartAndNeverFall)
     vq_rw_tick();
     EXPECT_EQ(rec().hits[2], 0) << "a new battle starts from 0";
     EXPECT_EQ(g_vq_rw.boss, 0);
+}
+
+// A save on the "Steady Income" playstyle (3 Junk a battle): the payment
+// goes through the host's preview (Scavenger's 1.5 leaves half a Junk as
+// carry) and is handed to its notify, a payment beyond the counter's room
+// waits with its toast, and a held item joins the list and leaves the held
+// slot once the list has closed; the Enhanced counters stay as they were.
+TEST_F(Rewards, ASettingsPlaystylePaysThroughThePreviewAndNotify)
+{
+    const struct {
+        const char *name;
+        uint32_t armor, balance;
+        uint32_t paid, carry, held;
+        const char *line;
+    } cases[] = {
+        {"plain", 0, 0, 3, 0, 0, "loot policy exp=50 junk=3 hits=0 boss=0 dry=0 item=0"},
+        {"Scavenger", kScavenger, 0, 4, 50000000, 0, "loot policy exp=50 junk=4 hits=0"},
+        {"the counter nearly full", 0, 99998, 0, 0, 3,
+         "junk=0 hits=0 boss=0 dry=0 item=0 "
+         "bundle=0 held=3"},
+    };
+    for (const auto &c : cases) {
+        reset();
+        new_game();
+        if (c.armor != 0) equip_armor(c.armor);
+        VqEconomyPolicy steady;
+        ASSERT_EQ(vq_econ_builtin(3, 100, &steady), 0);
+        ASSERT_EQ(vq_econ_store_apply(&steady), 0) << c.name;
+        VqEconomyProgress &progress = vq_econ_store_state()->progress;
+        const uint32_t event = progress.next_event;
+        rec().balance = c.balance;
+        rec().dry = 9, rec().random = 1234;
+        mark_play();
+        const size_t log_at = log().size();
+        rewards(50, nullptr); // no list: the Junk goes straight to the balance
+        EXPECT_EQ(vq_loot_junk(), c.balance + c.paid) << c.name;
+        EXPECT_EQ(progress.carry, c.carry) << c.name;
+        EXPECT_EQ(progress.next_event, event + 1) << c.name << ": one payment decided";
+        EXPECT_EQ(progress.junk.count, c.held) << c.name;
+        VqEconomyEvent e = {};
+        e.version = 1, e.size = sizeof e, e.generation = vq_reg_generation();
+        e.sequence = event, e.amount = 30000, e.kind = 1;
+        const VqEconomyPayout out = {c.paid, c.carry};
+        EXPECT_EQ(vq_economy_policy_notify(&e, &out), VQ_CONFLICT)
+            << c.name << ": the payment was handed to the notify";
+        EXPECT_NE(play_since().find(c.line), std::string::npos) << c.name << ": " << play_since();
+        EXPECT_EQ(log().find("toast: Junk counter is full", log_at) != std::string::npos,
+                  c.held != 0)
+            << c.name;
+        EXPECT_EQ(rec().dry, 9) << c.name;
+        EXPECT_EQ(rec().random, 1234u) << c.name;
+    }
+
+    // A held Tool is placed in the list and cleared once the list has closed.
+    VqEconomyProgress &progress = vq_econ_store_state()->progress;
+    progress.junk = VqEconomyHeld{};
+    rec().balance = 0;
+    progress.item = VqEconomyHeld{1, 0, 0, VQ_RW_TOOL, 0, 1, 77};
+    Battle b(1);
+    b.win();
+    EXPECT_EQ(b.items(), (std::vector<int>{1, VQ_RW_TOOL, VQ_JUNK}))
+        << "after the game's entry, before the Junk";
+    EXPECT_EQ(progress.item.kind, 1) << "held until the list has closed";
+    show_list({1, VQ_RW_TOOL});
+    vq_rw_tick();
+    close_list();
+    vq_rw_tick();
+    EXPECT_EQ(progress.item.kind, 0);
+    EXPECT_NE(play_since().find("rare_left item=0x16"), std::string::npos) << play_since();
+    new_game();
 }
 
 TEST_F(Rewards, TheEconomyOffLeavesBattlesToTheGame)

@@ -1,10 +1,12 @@
 // The shops mod on the real host and inventory: Requisition prices,
 // refusals and purchases, the panel page's press-twice purchase, Mod Permit
-// slots, the junk refund and the rewrite of Diraz's choice list.
+// slots, the junk refund, the rewrite of Diraz's choice list, Wexler's
+// supplies menu and the Workshop.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,15 +14,20 @@
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/dialogue.h"
+#include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
+#include "game/runtime/scene_token.h"
+#include "game/runtime/script_threads.h"
 #include "mods/builtin/catalog/catalog.h"
+#include "mods/builtin/phone/phone.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/shops/shops_workshop.h"
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_service.h"
+#include "support/draw2d_support.h"
 #include "support/field_game.h"
 #include "support/wallet_reset.h"
 #include "tests/gameplay/support/item_pack.h"
@@ -450,6 +457,11 @@ TEST_F(Shops, ALegacyShopBlockGivesItsToolsBoughtOnlyWhenWhole)
     const Bytes card = read_file(save);
     ASSERT_EQ(card.size(), 8192u);
     const Bytes good(card.begin() + 7312 + 448, card.begin() + 7312 + 448 + 20);
+    // Magic, block version 1, data size 4, check word, then the data.
+    EXPECT_EQ(memcmp(good.data(), "VQSH", 4), 0);
+    EXPECT_EQ(vq::ReadU32(good.data() + 4), 1u);
+    EXPECT_EQ(vq::ReadU32(good.data() + 8), 4u);
+    EXPECT_EQ(vq::ReadU32(good.data() + 16), 7u);
     struct Case {
         const char *name;
         size_t at;
@@ -707,6 +719,454 @@ TEST_F(Workshop, AnAnswerForGoodsThatChangedMeanwhileBuysNothing)
     offer(MENU_EVENT_CONFIRM);
     EXPECT_STREQ(W().status, "Bought Medicine 1: 6 Junk");
     EXPECT_EQ(junk(), 994u);
+}
+
+} // namespace
+
+namespace
+{
+
+// The Workshop's rows and info lines as drawn: the 2D packets read back, the
+// menu-font letters by their cell and the sprites as 1000 + descriptor.
+class WorkshopDrawing : public Workshop
+{
+  protected:
+    void SetUp() override
+    {
+        Workshop::SetUp();
+        // The glyphs and menu-font metrics of the drawing tests, and a name
+        // for item 2 (Shops puts the plain pack back).
+        invtest::PackExtras extras;
+        extras.glyphs = true;
+        std::vector<uint8_t> escaped = Letters("Ab");
+        for (uint8_t b : {0xF1, 0xC5, 0x00, 0x05}) // one letter of four bytes
+            escaped.push_back(b);
+        for (uint8_t b : Letters("cdefghijklm"))
+            escaped.push_back(b);
+        extras.item_names = {Letters("Aa"), Letters("Ammo"), escaped};
+        ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
+        saved_ = {g_DrawPacketArenaBase, g_DrawPacketCursor, g_DrawOrderingTableEntry,
+                  g_TextCursorX,         g_TextCursorY,      g_DrawTextDimmed,
+                  g_DrawTextPosX};
+    }
+    void TearDown() override
+    {
+        g_DrawPacketArenaBase = saved_.base, g_DrawPacketCursor = saved_.cursor;
+        g_DrawOrderingTableEntry = saved_.entry;
+        g_TextCursorX = saved_.x, g_TextCursorY = saved_.y, g_DrawTextDimmed = saved_.dimmed;
+        g_DrawTextPosX = saved_.row_width;
+        Workshop::TearDown();
+    }
+    struct Drawn {
+        int cell, x;
+    };
+    /// What one painter call drew, in the order it was printed.
+    template <typename Paint> static std::vector<Drawn> drawn(Paint paint)
+    {
+        d2dtest::SelectArena();
+        Draw_SetCursor(20, 40);
+        paint();
+        const std::vector<d2dtest::Packet> p = d2dtest::Walk();
+        std::vector<Drawn> out;
+        for (auto it = p.rbegin(); it != p.rend(); ++it) {
+            if ((it->code & 0xFC) == 0x2C && it->clut() == DRAW_MENU_FONT_CLUT)
+                out.push_back({it->v(0) / 12 * 21 + it->u(0) / 12, it->x(0)});
+            else if ((it->code & 0xFC) == 0x64)
+                out.push_back({it->clut(), it->x(0)});
+        }
+        return out;
+    }
+    static std::vector<int> cells(const std::vector<Drawn> &d)
+    {
+        std::vector<int> out;
+        for (const Drawn &x : d)
+            out.push_back(x.cell);
+        return out;
+    }
+    /// Mode n of the services list opened.
+    static void enter(int service)
+    {
+        int list[4];
+        const int n = vq_ws_services(list);
+        for (int i = 0; i < n; i++)
+            if (list[i] == service) cursor_to(i);
+        offer(MENU_EVENT_CONFIRM);
+    }
+
+  private:
+    struct {
+        uint8_t *base, *cursor;
+        PrimTag *entry;
+        int32_t x, y, dimmed, row_width;
+    } saved_{};
+};
+
+TEST_F(WorkshopDrawing, ANameWiderThanItsRowEndsInDotsBeforeThePrice)
+{
+    ASSERT_EQ(vq_workshop_screen_open(), 1);
+    enter(0); // Requisition
+    ASSERT_EQ(W().mode, 1);
+    const std::vector<int> price = {3, 0, 0};
+    const std::vector<uint8_t> letters = Letters("Scavenger mod");
+    const std::vector<int> name(letters.begin(), letters.end());
+    const int row = 16; // the second effect, 300 Junk
+    g_DrawTextPosX = 280;
+    std::vector<Drawn> d = drawn([&] { vq_row(W().screen.list, row); });
+    std::vector<int> c = cells(d);
+    ASSERT_EQ(c.size(), name.size() + price.size());
+    EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + long(name.size())), name) << "whole";
+    for (int width : {120, 100, 90}) {
+        g_DrawTextPosX = width;
+        d = drawn([&] { vq_row(W().screen.list, row); });
+        c = cells(d);
+        ASSERT_GT(c.size(), price.size() + 3) << width;
+        const size_t n = c.size() - price.size();
+        EXPECT_EQ(std::vector<int>(c.begin() + long(n), c.end()), price) << width;
+        EXPECT_LT(n, name.size()) << width << ": cut";
+        EXPECT_EQ(std::vector<int>(c.begin() + long(n) - 3, c.begin() + long(n)),
+                  (std::vector<int>{47, 47, 47}))
+            << width << ": three dots";
+        EXPECT_EQ(std::vector<int>(c.begin(), c.begin() + long(n) - 3),
+                  std::vector<int>(name.begin(), name.begin() + long(n) - 3))
+            << width;
+        EXPECT_LT(d[n - 1].x + 8, d[n].x) << width << ": the dots end before the price";
+        EXPECT_EQ(d.back().x < 20 + width, true) << width;
+    }
+    // The game's own name of Bullets x15 gets " x15" after it.
+    g_DrawTextPosX = 280;
+    c = cells(drawn([&] { vq_row(W().screen.list, 9); }));
+    const std::vector<uint8_t> bullets = Letters("Ammo x15");
+    std::vector<int> want(bullets.begin(), bullets.end());
+    want.push_back(5); // the price
+    EXPECT_EQ(c, want) << "the game's name with x15 after it";
+    // A name with a letter of four bytes: wherever it is cut, it ends in
+    // three dots, the long letter kept whole or left out.
+    int cuts = 0;
+    for (int width = 30; width <= 200; width += 3) {
+        g_DrawTextPosX = width;
+        c = cells(drawn([&] { vq_row(W().screen.list, 10); }));
+        ASSERT_GE(c.size(), 1u) << width;
+        c.pop_back();                                        // the price 9
+        if (c.size() < 3 || c[c.size() - 1] != 47) continue; // whole, or too narrow for dots
+        cuts++;
+        EXPECT_EQ(std::vector<int>(c.end() - 3, c.end()), (std::vector<int>{47, 47, 47})) << width;
+    }
+    EXPECT_GT(cuts, 5);
+}
+
+TEST_F(WorkshopDrawing, StatLinesShowGunIconsOrArmorIconsAndOnlyNonZeroBonuses)
+{
+    struct Case {
+        const char *name;
+        int kind, first_icon;
+    } cases[] = {{"a gun", 8, 124}, {"armor", 9, 127}};
+    for (const Case &c : cases) {
+        uint8_t *r = gear(127, 19, 71, c.kind);
+        r[7] = 10, r[8] = 20, r[9] = 30;
+        vq::WriteU16(r + 16, 5); // a bonus on the second stat only
+        ASSERT_EQ(vq_workshop_screen_open(), 1) << c.name;
+        enter(3); // Mod Permit Card
+        ASSERT_EQ(W().mode, 4) << c.name;
+        cursor_to(0);
+        for (int i = 0; i < 3; i++) {
+            const std::vector<int> got = cells(drawn([&] { vq_info_row(W().screen.list, i); }));
+            ASSERT_FALSE(got.empty()) << c.name << " " << i;
+            EXPECT_EQ(got.front(), 1000 + c.first_icon + i) << c.name << " stat " << i;
+            const bool plus = std::find(got.begin(), got.end(), 1137) != got.end();
+            EXPECT_EQ(plus, i == 1) << c.name << " stat " << i << ": the signed bonus";
+        }
+        offer(MENU_EVENT_CANCEL);
+        offer(MENU_EVENT_CANCEL);
+        ASSERT_FALSE(W().open);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Wexler in a room of his own: his script block with the known bytes at
+// 340, one talk thread whose position the tests set, and a text of his.
+class Wexler : public Shops
+{
+  protected:
+    enum { MENU_PAGE = 0x7F00 };
+    void SetUp() override
+    {
+        Shops::SetUp();
+        saved_ = {g_ScriptBlockBase, g_ScriptBlockBytes, g_FieldActorListHead,
+                  g_SceneDispatchToken};
+        memset(block_, 0, sizeof block_);
+        memcpy(block_ + 340, g_vq_wexler_script, VQ_WEXLER_SCRIPT_BYTES);
+        g_ScriptBlockBase = block_;
+        g_ScriptBlockBytes = sizeof block_;
+        actor_ = FieldActor{};
+        actor_.type = 4;
+        actor_.serial = 9;
+        actor_.script_base = block_;
+        actor_.contact_script = block_ + 340;
+        g_FieldActorListHead = &actor_;
+        g_FieldSfxQueueCount = 0;
+        g_SceneDispatchToken = 0xA80830C8; // a room of its own: the talk state starts empty
+        for (int i = 0; i < 12; i++)
+            frame(); // and an earlier menu's cooldown runs out
+    }
+    void TearDown() override
+    {
+        // Another room: the next test finds no talk state of this one.
+        g_SceneDispatchToken = saved_.token;
+        memset(g_TextboxEntries, 0, sizeof g_TextboxEntries);
+        frame();
+        g_FieldActorListHead = saved_.actors;
+        g_ScriptBlockBase = saved_.base;
+        g_ScriptBlockBytes = saved_.bytes;
+        g_FieldSfxQueueCount = 0;
+        g_MenuEquipSlotIndex = 255;
+        Shops::TearDown();
+    }
+    static void frame() { vq_hook_dispatch(VQ_HOOK_TEXTBOXES, nullptr); }
+    /// The talk thread at byte `at` of his script.
+    void talk_at(int at)
+    {
+        node_ = ScriptNode{};
+        node_.ip = block_ + at;
+        node_.wait = 1;
+        actor_.queues[2] = &node_;
+    }
+    /// The thread ran to its end and was collected.
+    void talk_ended() { actor_.queues[2] = nullptr; }
+    int talk_pos() const { return int(node_.ip - block_); }
+    /// A page of his shown in box 0.
+    void page(int page, const char *text)
+    {
+        texts_[page & 1] = Letters(text);
+        texts_[page & 1].push_back(0xFF);
+        g_TextboxEntries[0].state = TEXTBOX_SHOWN;
+        g_TextboxEntries[0].page = int16_t(page);
+        g_TextboxEntries[0].text = texts_[page & 1].data();
+    }
+    static void close(int box) { g_TextboxEntries[box].state = TEXTBOX_CLOSED; }
+    static TextboxEntry *menu()
+    {
+        for (TextboxEntry &b : g_TextboxEntries)
+            if (b.state == TEXTBOX_SHOWN && b.page == MENU_PAGE) return &b;
+        return nullptr;
+    }
+    /// One talk that shows one line of his and ends at the pause: its menu
+    /// opens, whether his lines were heard before or not.
+    void talk_to_the_menu()
+    {
+        talk_at(808);
+        page(30, "Halt");
+        frame();
+        close(0);
+        frame();
+        ASSERT_EQ(talk_pos(), 868) << "taken over";
+        talk_ended();
+        frame();
+        ASSERT_NE(menu(), nullptr);
+    }
+    /// The menu answered: `answer` taken, the box closed by the game.
+    static void answer(int answer)
+    {
+        g_MenuEquipSlotIndex = uint8_t(answer);
+        menu()->state = TEXTBOX_CLOSED;
+        frame();
+    }
+    int events(int code) const
+    {
+        int n = 0;
+        for (int i = 0; i < g_FieldSfxQueueCount; i++)
+            if (g_FieldSfxQueue[i].code == code && g_FieldSfxQueue[i].value == actor_.serial) n++;
+        return n;
+    }
+
+    alignas(8) uint8_t block_[1024];
+    FieldActor actor_{};
+    ScriptNode node_{};
+    std::vector<uint8_t> texts_[2];
+    struct {
+        uint8_t *base;
+        uint32_t bytes;
+        FieldActor *actors;
+        uint32_t token;
+    } saved_{};
+};
+
+TEST_F(Wexler, HisLinesPlayOnceAndLaterTalksGoStraightToTheMenu)
+{
+    mark_play();
+    // A talk that shows a single line ends in the menu but leaves his lines
+    // to be heard next time.
+    talk_to_the_menu();
+    const TextboxEntry *m = menu();
+    EXPECT_EQ(m->rect[0], 56);
+    answer(2); // Cancel
+    for (int i = 0; i < 12; i++)
+        frame(); // past the cooldown
+    talk_at(628);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 628) << "his lines play";
+    // The second page: the talk waits at the pause while it is read.
+    close(0);
+    page(31, "Who goes there");
+    node_.ip = block_ + 808;
+    frame();
+    EXPECT_EQ(node_.wait, 0x7FFF) << "held while his last page shows";
+    close(0);
+    frame();
+    EXPECT_EQ(talk_pos(), 868);
+    EXPECT_EQ(node_.wait, 1);
+    talk_ended();
+    frame();
+    ASSERT_NE(menu(), nullptr);
+    // The supplies menu: three answers in the game's letters (Diraz's rewrite
+    // adds the Workshop to the box's copy).
+    const uint8_t *text = vq_field_diraz_text();
+    ASSERT_NE(text, nullptr);
+    std::vector<uint8_t> want = Letters("Ocampo sent supplies");
+    want.push_back(47);
+    for (uint8_t b : {0xF7, 0xFB, 0x09, 3})
+        want.push_back(b);
+    for (const char *a : {"    Store equipment|", "    Store item|", "    Cancel"})
+        for (uint8_t b : Letters(a))
+            want.push_back(b);
+    want.push_back(0xFF);
+    EXPECT_EQ(std::vector<uint8_t>(text, text + want.size()), want);
+    answer(2);
+    for (int i = 0; i < 12; i++)
+        frame();
+    // Heard before: the next talk is taken over before any line.
+    talk_at(628);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 868);
+    EXPECT_EQ(g_TextboxEntries[0].state, TEXTBOX_CLOSED) << "his page closed";
+    talk_ended();
+    frame();
+    EXPECT_NE(menu(), nullptr);
+    const std::string play = play_since();
+    EXPECT_NE(play.find("line 1: Halt"), std::string::npos) << play;
+    EXPECT_NE(play.find("line 2: Who goes there"), std::string::npos) << play;
+    EXPECT_NE(play.find("lines skipped (heard before)"), std::string::npos) << play;
+    EXPECT_EQ(play.find("line 3"), std::string::npos) << play;
+}
+
+TEST_F(Wexler, TheItemAnswerOpensStorageOnTheThirdFreeFrameAndCancelNothing)
+{
+    struct Case {
+        int answer;
+        int mode; // -1: nothing opens
+    } cases[] = {{1, 0}, {0, 1}, {2, -1}};
+    for (const Case &c : cases) {
+        talk_to_the_menu();
+        answer(c.answer);
+        EXPECT_EQ(events(255), 1) << "the take-over's release, sent as the menu closed";
+        g_FieldSfxQueueCount = 0;
+        mark_play();
+        vq_field_diraz_tick();
+        vq_field_diraz_tick();
+        g_GameState.flags |= 0x8000; // not free to roam
+        vq_field_diraz_tick();
+        EXPECT_EQ(play_since().find("storage"), std::string::npos) << c.answer;
+        g_GameState.flags = 0;
+        vq_field_diraz_tick();
+        char want[32];
+        snprintf(want, sizeof want, "storage mode=%d", c.mode);
+        EXPECT_EQ(play_since().find(want) != std::string::npos, c.mode >= 0) << c.answer;
+        EXPECT_EQ((g_GameStateBlock & STATE_FIELD_MENU) != 0, c.mode >= 0) << c.answer;
+        g_GameStateBlock = 0;
+        g_GameState.flags = 0;
+        MenuWidget_InitPool();
+        for (int i = 0; i < 12; i++)
+            frame();
+    }
+}
+
+TEST_F(Wexler, TheCrossThatClosesTheMenuStartsNoSecondMenu)
+{
+    talk_to_the_menu();
+    answer(2);
+    mark_play();
+    // The same press starts his talk again: it is ended before any line.
+    frame();
+    talk_at(628);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 868);
+    EXPECT_EQ(g_TextboxEntries[0].state, TEXTBOX_CLOSED);
+    talk_ended();
+    for (int i = 0; i < 3; i++)
+        frame();
+    EXPECT_EQ(menu(), nullptr) << "no menu after that talk";
+    const std::string play = play_since();
+    EXPECT_NE(play.find("talk from the menu's Cross ended"), std::string::npos) << play;
+    EXPECT_EQ(play.find("menu shown"), std::string::npos) << play;
+}
+
+TEST_F(Wexler, ARoomChangeForgetsThePendingStorage)
+{
+    talk_to_the_menu();
+    answer(1);
+    g_SceneDispatchToken = 0xAA108448;
+    frame();
+    mark_play();
+    for (int i = 0; i < 4; i++)
+        vq_field_diraz_tick();
+    EXPECT_EQ(play_since().find("storage"), std::string::npos);
+}
+
+TEST_F(Wexler, WithEveryBoxBusyNoMenuOpensAndTheReleaseFollows)
+{
+    for (TextboxEntry &b : g_TextboxEntries) {
+        b.state = TEXTBOX_SHOWN;
+        b.page = 3;
+        b.text = nullptr;
+    }
+    talk_at(808);
+    frame(); // taken over at once: no page of his shows
+    EXPECT_EQ(talk_pos(), 868);
+    talk_ended();
+    g_FieldSfxQueueCount = 0;
+    frame();
+    EXPECT_EQ(menu(), nullptr);
+    frame();
+    EXPECT_EQ(events(254), 0);
+    EXPECT_EQ(events(255), 1) << "the talk's hold is let go";
+}
+
+TEST_F(Wexler, OnlyHisKnownScriptIsTouched)
+{
+    block_[340 + 100] ^= 1;
+    talk_at(808);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 808);
+    EXPECT_EQ(node_.wait, 1);
+    block_[340 + 100] ^= 1;
+    actor_.type = 3;
+    frame();
+    EXPECT_EQ(talk_pos(), 808) << "not of his type";
+}
+
+TEST_F(Wexler, TheSuppliesConditionFollowsTheToggleAndTheEconomy)
+{
+    vq_field_diraz_tick();
+    if (vq_service_get("phonecalls", 1) != nullptr) {
+        EXPECT_TRUE(vq_phone_condition_known("wexler.supplies"));
+    }
+    VqSettingsRow *toggle = row("VI Zevovudadiri/Economy/Wexler helps out");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(vq_wexler_supplies(), 1);
+    *toggle->value = 0;
+    EXPECT_EQ(vq_wexler_supplies(), 0);
+    talk_at(808);
+    page(30, "Halt");
+    frame();
+    EXPECT_EQ(talk_pos(), 808) << "the toggle off leaves his talk alone";
+    *toggle->value = 1;
 }
 
 } // namespace

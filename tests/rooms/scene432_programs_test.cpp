@@ -90,10 +90,8 @@ TEST_F(Scene432, ARingBurstFillsItsPoolInItsSecondFrame)
     player_.player.status |= SCENE_E22_PLAYER_GATE_BIT;
     const int want[] = {12, 24, 24};
     int seen = 0;
-    bool drew = false;
     for (int n = 0; n < 10 && seen < 3; ++n) {
         Frame();
-        drew |= fxtest::DumpOrderingTable(g_ActiveDrawSlot) != "";
         FieldFxTaskSlot *burst = Task(0);
         if (!burst) continue;
         EXPECT_EQ(LiveRecords(burst->pool), want[seen]) << "burst update " << seen + 1;

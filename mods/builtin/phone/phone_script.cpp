@@ -216,8 +216,10 @@ void vq_phone_script_build(VqPhoneScript *script, const VqPhoneCall *call, int (
 int vq_phone_script_problems(const VqPhoneScript *script, const VqPhoneCall *call, int *too_wide,
                              int *ran_on)
 {
+    // Only the call's own pages: the dial and click pages are the program's,
+    // and no call file can change them.
     int wide = 0;
-    for (int i = 0; i < script->page_count; i++)
+    for (int i = call != nullptr ? 1 : script->page_count; i < script->hang_up; i++)
         if (script->pages[i].width > VQ_PHONE_WIDTH) wide++;
     const int lines = call != nullptr ? call->line_count : 0;
     const int surplus = script->page_count - (lines + 2);

@@ -1,21 +1,31 @@
-// Combining medicines from the mods panel: two carried medicines become the
-// next stronger one, outside battle and only while the Junk economy is on;
-// with stacked items one stacked slot can hold both ingredients. The first
+// Combining medicines: two carried medicines become the next stronger one,
+// outside battle and only while the Junk economy is on; with stacked items
+// one stacked slot can hold both ingredients. From the mods panel the first
 // press of "Combine" arms the recipe, the second (with no game frame and no
-// bag change between them) consumes the ingredients.
+// bag change between them) consumes the ingredients; in the item menu a
+// medicine whose partner is in the bag gets a fourth action, "Combine".
 #include <stdio.h>
 #include <string.h>
 
 #include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory_select.h"
+#include "game/gameplay/item_menu.h"
+#include "game/gameplay/menu_bag.h"
+#include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menu_widget.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"
+#include "mods/host/vq_game_menu.h"
+#include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_service.h"
 
 enum { BAG = 50, RECIPES = 4, MENU_OPEN = 0x4, SCENE_CHANGE = 0x2000 };
+enum { kActionRows = 4, kCombineRow = 3, kRowHeight = 16 };
 
 static const struct {
     uint32_t ingredient, partner, result, zero;
@@ -35,6 +45,13 @@ static int s_recipe;
 static char s_result[96];
 static uint8_t s_bag_copy[2 * BAG];
 static uint8_t s_counts[BAG];
+// The item menu's action list that shows "Combine": its slot, partner slot
+// and result when it opened.
+static struct {
+    int slot, partner;
+    uint32_t result;
+} s_action = {-1, -1, 0};
+static uint8_t s_combine_label[16];
 
 static const VqStacksApi *stacks(void)
 {
@@ -99,6 +116,38 @@ static int vq_pair(int *first, int *second)
         if (*second < 0 && v == r.partner) *second = i;
     }
     return *first >= 0 && *second >= 0 && vq_can_place_result(*first, *second, r.result);
+}
+
+// The partner slot for the item in `slot` by the first recipe that yields
+// one (and its result), or -1.
+static int vq_partner(int slot, uint32_t *result)
+{
+    if (slot < 0 || slot >= usable()) return -1;
+    const uint32_t v = uint32_t(item(slot));
+    for (int r = 0; r < vq_recipe_count(); r++) {
+        const auto &rc = s_recipes[r];
+        if (v != rc.ingredient && v != rc.partner) continue;
+        const uint32_t wanted = v == rc.ingredient ? rc.partner : rc.ingredient;
+        if (rc.ingredient == rc.partner && count(slot) > 1 &&
+            vq_can_place_result(slot, slot, rc.result)) {
+            *result = rc.result;
+            return slot;
+        }
+        for (int i = 0; i < usable(); i++)
+            if (i != slot && uint32_t(item(i)) == wanted &&
+                vq_can_place_result(slot, i, rc.result)) {
+                *result = rc.result;
+                return i;
+            }
+    }
+    return -1;
+}
+
+static uint32_t ingredient_of(uint32_t result)
+{
+    for (const auto &r : s_recipes)
+        if (r.result == result) return r.ingredient;
+    return 0;
 }
 
 static void vq_apply_combine(int a, int b, uint32_t result)
@@ -188,12 +237,122 @@ static void vq_disarm_tick(void)
     s_armed = -1;
 }
 
-void vq_combine_register(const char *)
+/* ---- the item menu ---- */
+
+// The item menu offers "Combine" only in the field game with the economy on.
+static int menu_ready(void)
+{
+    const VqJunkApi *junk = static_cast<const VqJunkApi *>(vq_service_get("junk", 1));
+    return s_menu_row && vq_game_loaded() && !vq_in_battle() && junk && junk->enabled &&
+           junk->enabled();
+}
+
+static int vq_inventory_row(void *payload, void *)
+{
+    VqEquipSlotRowPayload *p = static_cast<VqEquipSlotRowPayload *>(payload);
+    if (p == nullptr || p->list == nullptr || p->dimmed == nullptr || !menu_ready()) return 0;
+    const MenuWidgetNode *window = p->list->parent;
+    if (p->list->draw != Menu_DrawSelectableEquipSlotList || window == nullptr ||
+        window->kind != MENU_WIDGET_WINDOW || window->id != MENU_BAG_ID ||
+        window->step != Menu_InventoryInputHandler || window->parent == nullptr ||
+        window->parent->draw != Menu_DrawItemList || g_MenuSelectionLocked != 0 ||
+        g_InvSelectedItemIndex >= 0 || p->list->list.marked_column >= 0)
+        return 0;
+    uint32_t result = 0;
+    if (vq_partner(p->slot, &result) >= 0) *p->dimmed = 0;
+    return 0;
+}
+
+static void vq_action_row(MenuWidgetNode *list, int row)
+{
+    if (row == kCombineRow) {
+        MenuWidget_DrawCenteredText(s_combine_label);
+        return;
+    }
+    Menu_ContextPick(list, row);
+}
+
+static void vq_menu_draw(MenuWidgetNode *list)
+{
+    Inv_SelectActiveList(g_MenuActiveItemList);
+    MenuWidget_DrawList(list, vq_action_row);
+}
+
+static const char *result_name(uint32_t result)
+{
+    switch (result) {
+    case 9:
+        return "Medicine 4";
+    case 25:
+        return "Panacea";
+    case 8:
+        return "Medicine 3";
+    default:
+        return "Medicine 2";
+    }
+}
+
+static int vq_menu_step(MenuWidgetNode *window, uint32_t flags)
+{
+    MenuWidgetNode *list = MenuWidget_GetChild(window, 0);
+    const int row =
+        list != nullptr && list->kind == MENU_WIDGET_LIST ? MenuWidget_GridCellIndex(list) : -1;
+    if (!(flags & MENU_EVENT_CONFIRM) || row != kCombineRow)
+        return Menu_StepEquipScreen(window, flags);
+    Inv_SelectActiveList(g_MenuActiveItemList);
+    uint32_t result = 0;
+    if (s_action.slot < 0 || vq_partner(s_action.slot, &result) != s_action.partner ||
+        result != s_action.result) {
+        Menu_PlayErrorSound();
+        return 1;
+    }
+    vq_log("combine", "from=0x%02X into=0x%02X menu=1", ingredient_of(result), result);
+    vq_apply_combine(s_action.slot, s_action.partner, result);
+    Inv_RebuildSelectableMask();
+    char text[64];
+    snprintf(text, sizeof text, vq_l10n_ui("Combined into %s"), result_name(result));
+    vq_toast(text);
+    s_action = {-1, -1, 0};
+    MenuWidget_DestroyNode(window);
+    Menu_PlayConfirmSound();
+    return 1;
+}
+
+struct ItemActions {
+    MenuWidgetNode *window, *list;
+    int32_t context;
+    uint32_t list_index, slot, spare;
+};
+
+static int vq_on_item_actions(void *payload, void *)
+{
+    s_action = {-1, -1, 0};
+    const ItemActions *p = static_cast<const ItemActions *>(payload);
+    if (p == nullptr || p->window == nullptr || p->list == nullptr || p->context != 0 ||
+        p->list_index != 0 || !menu_ready())
+        return 0;
+    Inv_SelectActiveList(0);
+    uint32_t result = 0;
+    const int partner = vq_partner(int(p->slot), &result);
+    if (partner < 0) return 0;
+    vq_tr_ascii(s_combine_label, sizeof s_combine_label, "Combine");
+    s_action = {int(p->slot), partner, result};
+    MenuWidgetList &l = p->list->list;
+    l.visible_rows = l.descriptor_visible_rows = l.total_rows = kActionRows;
+    p->window->window.height += kRowHeight;
+    p->list->draw = vq_menu_draw;
+    p->window->step = vq_menu_step;
+    return 0;
+}
+
+void vq_combine_register(const char *owner)
 {
     const char *page = "Combat/Combine items";
     vq_menu_register_toggle(page, "Combine in item menu",
                             "A medicine with its partner in Ezu's bag gets a Combine action.",
                             &s_menu_row, nullptr);
+    vq_hook_add(VQ_HOOK_EQUIP_SLOT_ROW, vq_inventory_row, nullptr, 0, owner);
+    vq_hook_add(VQ_HOOK_ITEM_ACTIONS, vq_on_item_actions, nullptr, 0, owner);
     vq_menu_register_dynamic_choice(page, "Recipe",
                                     "Combines two carried medicines, outside battle.", &s_recipe,
                                     RECIPES, vq_recipe_count, vq_recipe_name);

@@ -86,7 +86,14 @@ extern int g_vq_refund_on;
 int vq_diraz_menu_register(const char *mod_id);
 
 /* ---- shops_wexler.cpp ---- */
+enum { VQ_WEXLER_SCRIPT_BYTES = 536 };
+/// Wexler's field script from its byte 340 on, as the room data holds it
+/// (compiled in from wexler_talk.bin).
+extern const uint8_t g_vq_wexler_script[VQ_WEXLER_SCRIPT_BYTES];
 int vq_field_diraz_register(const char *mod_id);
+/// Per frame: offers the phone condition once, opens the storage screen
+/// that an answer of the supplies menu asked for.
+void vq_field_diraz_tick(void);
 const uint8_t *vq_field_diraz_text(void);
 int vq_wexler_supplies(void);
 

@@ -35,9 +35,9 @@ static uint32_t s_asked_code; /* the goods a Requisition question names */
 
 /* ---- service adapters ---- */
 
-const VqWardrobeView *vq_ws_wardrobe(void)
+const VqWardrobeApi *vq_ws_wardrobe(void)
 {
-    return static_cast<const VqWardrobeView *>(vq_service_get("wardrobe", 1));
+    return static_cast<const VqWardrobeApi *>(vq_service_get("wardrobe", 1));
 }
 
 static const VqRebuildApi *rebuild(void)
@@ -145,7 +145,7 @@ static void draw_list(MenuWidgetNode *list)
         W.previewed = cell;
         VqModelRequest request;
         memset(&request, 0, sizeof request);
-        const VqWardrobeView *ward = vq_ws_wardrobe();
+        const VqWardrobeApi *ward = vq_ws_wardrobe();
         if (ward != nullptr && ward->preview(cell, &request))
             W.preview_shown = vq_stage_show(&W.stage, &request, 0);
         else
@@ -179,7 +179,7 @@ static int mode_rows(int mode)
     case WS_PERMITS:
         return W.gear_count = vq_permit_gear(W.gear);
     default: {
-        const VqWardrobeView *ward = vq_ws_wardrobe();
+        const VqWardrobeApi *ward = vq_ws_wardrobe();
         return ward != nullptr ? ward->count() : 0;
     }
     }
@@ -314,7 +314,7 @@ static void permit_cross(int row)
 
 static void wardrobe_cross(int row)
 {
-    const VqWardrobeView *ward = vq_ws_wardrobe();
+    const VqWardrobeApi *ward = vq_ws_wardrobe();
     if (ward == nullptr || row >= ward->count()) return;
     const int state = ward->state(row);
     char text[96];
@@ -390,7 +390,7 @@ static void vq_answer(int yes)
         break;
     }
     default: {
-        const VqWardrobeView *ward = vq_ws_wardrobe();
+        const VqWardrobeApi *ward = vq_ws_wardrobe();
         if (ward != nullptr) done = ward->pick(row, text, sizeof text);
         W.previewed = -1;
     }

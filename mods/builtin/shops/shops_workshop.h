@@ -7,6 +7,7 @@
 
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_stage.h"
+#include "mods/builtin/vq_services.h"
 
 enum {
     WS_SERVICES = 0,
@@ -16,17 +17,6 @@ enum {
     WS_PERMITS = 4,
     WS_MODES = 5,
 };
-
-/// The "wardrobe" service of the wardrobe mod, version 1: index 0 is Ezu's
-/// own clothes, state 0 for sale, 1 wearable, 2 worn.
-typedef struct VqWardrobeView {
-    int (*count)(void);
-    const char *(*name)(int index);
-    uint32_t (*price)(int index);
-    int (*state)(int index);
-    int (*pick)(int index, char *message, size_t size);
-    int (*preview)(int index, VqModelRequest *out);
-} VqWardrobeView;
 
 typedef struct VqWorkshop {
     int open, mode;
@@ -59,7 +49,7 @@ typedef struct VqWsRebuild {
     const char *refusal;
 } VqWsRebuild;
 
-const VqWardrobeView *vq_ws_wardrobe(void);
+const VqWardrobeApi *vq_ws_wardrobe(void);
 int vq_ws_services(int list[4]);
 const char *vq_ws_service_name(int id);
 const char *vq_ws_service_help(int id);

@@ -57,6 +57,44 @@ static void item_name(uint32_t id, uint8_t *out)
     out[n] = 0xFF;
 }
 
+/// Bytes of the letter that ends at n: an escaped letter is cut only whole.
+static size_t last_letter(const uint8_t *t, size_t n)
+{
+    if (n >= 4 && t[n - 4] == GLYPH_ESCAPE && t[n - 3] == 0xC5 && t[n - 2] < 240 && t[n - 1] < 240)
+        return 4;
+    return n > 0 ? 1 : 0;
+}
+
+/// The longest start of the name that fits in room; its last three letters
+/// become dots, and while that is still too wide the letters before the dots
+/// go, so the name keeps its three dots and stays clear of the value.
+static void cut_with_dots(uint8_t *name, int room)
+{
+    size_t n = 0;
+    while (name[n] != 0xFF)
+        n++;
+    while (n > 0 && Draw_MeasureTextWidth(name) > room) {
+        n -= last_letter(name, n);
+        name[n] = 0xFF;
+    }
+    int letters = 0;
+    for (size_t at = n; at > 0; letters++)
+        at -= last_letter(name, at);
+    if (letters <= 2) return;
+    for (int i = 0; i < 3; i++)
+        n -= last_letter(name, n);
+    for (;;) {
+        for (size_t i = 0; i < 3; i++)
+            name[n + i] = vq_letter('.');
+        name[n + 3] = 0xFF;
+        if (n == 0 || Draw_MeasureTextWidth(name) <= room) break;
+        n -= last_letter(name, n);
+    }
+    // Dots alone still too wide: they go too, from the end.
+    for (size_t end = n + 3; end > 0 && Draw_MeasureTextWidth(name) > room;)
+        name[--end] = 0xFF;
+}
+
 static void vq_priced_row(const char *name, uint32_t item, const char *value, int dimmed)
 {
     const int row_width = g_DrawTextPosX;
@@ -68,19 +106,7 @@ static void vq_priced_row(const char *name, uint32_t item, const char *value, in
     else
         item_name(item, name_text);
     const int room = row_width - value_width - 12;
-    size_t n = 0;
-    while (name_text[n] != 0xFF)
-        n++;
-    if (Draw_MeasureTextWidth(name_text) > room) {
-        // The longest start that fits; its last three letters become dots.
-        while (n > 0 && Draw_MeasureTextWidth(name_text) > room)
-            name_text[--n] = 0xFF;
-        if (n > 2)
-            for (size_t i = n - 3; i < n; i++)
-                name_text[i] = vq_letter('.');
-        while (n > 0 && Draw_MeasureTextWidth(name_text) > room)
-            name_text[--n] = 0xFF;
-    }
+    if (Draw_MeasureTextWidth(name_text) > room) cut_with_dots(name_text, room);
     Draw_SetTextDimmed(dimmed);
     Draw_PrintRawText(name_text);
     const int at = row_width - value_width - 4;
@@ -111,7 +137,7 @@ static const VqWorkshop &W = g_vq_workshop;
 
 static void ward_row(int index)
 {
-    const VqWardrobeView *ward = vq_ws_wardrobe();
+    const VqWardrobeApi *ward = vq_ws_wardrobe();
     if (ward == nullptr || index >= ward->count()) return;
     const int state = ward->state(index);
     char value[16];
@@ -221,7 +247,7 @@ static void info_text(int index, char *text, size_t size)
         return;
     }
     default: {
-        const VqWardrobeView *ward = vq_ws_wardrobe();
+        const VqWardrobeApi *ward = vq_ws_wardrobe();
         if (ward == nullptr || cursor >= ward->count()) return;
         const int state = ward->state(cursor);
         const unsigned price = unsigned(ward->price(cursor));

@@ -197,6 +197,27 @@ static int fail(VqSkin *s, const char *file)
     return 0;
 }
 
+// A folder skin meets the player model layout that every pack skin was
+// checked against when its pack was read. Its rooms.bin and meta.bin keep
+// their own rules: a bad one is ignored, not fatal.
+static int fits_layout(VqSkin *s)
+{
+    if (s->key[0] == '@') return 1;
+    VqSkinFiles files{};
+    files.model = s->model.data;
+    files.model_size = s->model.size;
+    files.texture = s->texture.data;
+    files.texture_size = s->texture.size;
+    for (int d = 0; d < 8; d++) {
+        files.day[d] = s->day[d].data;
+        files.day_size[d] = s->day[d].size;
+    }
+    char reason[128];
+    if (vq_model_check_skin(&files, reason, sizeof reason)) return 1;
+    vq_log("skin", "%s: %s, skin not worn", s->key, reason);
+    return 0;
+}
+
 int vq_skin_load(VqSkin *s)
 {
     if (s == nullptr) return 0;
@@ -223,6 +244,7 @@ int vq_skin_load(VqSkin *s)
             return fail(s, name);
         }
     }
+    if (!fits_layout(s)) return 0;
     vq_read_rooms(s);
     if (s->room_count == 0)
         vq_log("skin", "%s: rooms.bin missing or unreadable (room animations stay Ezu's)", s->key);

@@ -36,7 +36,9 @@ typedef struct VqSkin {
 /// for pack skins), or a full cache without this key.
 VqSkin *vq_skin_find(const char *key);
 /// Loads s's files once (marks it tried first): 1 loaded, else 0 with the
-/// play-log line "<key>: <file> missing or unreadable, skin not worn".
+/// play-log line "<key>: <file> missing or unreadable, skin not worn" (or,
+/// for a folder skin that does not fit the player model's layout,
+/// "<key>: <reason>, skin not worn").
 int vq_skin_load(VqSkin *s);
 /// The loaded entry of a worn costume when it is a file skin (bank -1, no
 /// apply, a skin key), loading it on first use; else NULL.

@@ -83,6 +83,15 @@ bool FixtureRun::PressUntil(uint32_t buttons,
     return done(line_);
 }
 
+nlohmann::json FixtureRun::Send(const std::string &command)
+{
+    nlohmann::json answer;
+    if (!live_) return answer;
+    run_->Send(command);
+    if (!run_->Next(&answer)) live_ = false;
+    return answer;
+}
+
 bool FixtureRun::Read()
 {
     return run_->Next(&line_) && line_.value("event", "") == "control";

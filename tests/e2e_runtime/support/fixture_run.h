@@ -42,6 +42,9 @@ class FixtureRun
     /// Presses `buttons` until `done` holds, at most `presses` times.
     bool PressUntil(uint32_t buttons, const std::function<bool(const nlohmann::json &)> &done,
                     int presses = 20);
+    /// Sends a command during the pause (`row PAGE/LABEL`) and returns its
+    /// answer line (null once the run has ended); the pause goes on.
+    nlohmann::json Send(const std::string &command);
 
   private:
     bool Read();

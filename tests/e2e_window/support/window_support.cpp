@@ -83,4 +83,13 @@ std::string IntoRoomLines(const std::string &err, const char *window, int code)
            " && break; sleep 0.1; done\ndone\n" + PollLines(in_room, code);
 }
 
+std::string ModsFieldHome(const std::string &dir)
+{
+    const std::string home = dir + "/home";
+    std::filesystem::create_directories(home);
+    vqtest::WriteFile(home + "/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
+    vqtest::WriteFile(home + "/vq_mods.ini", "Manage mods/All mods=1\n");
+    return vqtest::BuildDisc(dir + "/f", "--boot --format iso --fixture field");
+}
+
 } // namespace windowtest

@@ -43,4 +43,9 @@ std::string PollLines(const std::string &test, int code);
 /// for a while, so none lands in the running room.
 std::string IntoRoomLines(const std::string &err, const char *window, int code);
 
+/// The home `dir`/home of a run that drives the mods panel (first-start setup
+/// done, every mod on) and a boot disc of the field fixture under `dir`/f;
+/// returns the disc's path, empty when it could not be built.
+std::string ModsFieldHome(const std::string &dir);
+
 } // namespace windowtest

@@ -25,8 +25,13 @@ SDL3L_EXTERN_C void SDL3L_ShowOpenFileDialog(SDL3L_DialogFileCallback callback, 
                                              const SDL3L_DialogFileFilter *filters, int nfilters,
                                              const char *default_location, bool allow_many);
 
-/// The kinds of file dialog; only opening files is offered.
-typedef enum SDL3L_FileDialogType { SDL3L_FILEDIALOG_OPENFILE } SDL3L_FileDialogType;
+/// The kinds of file dialog; only opening files is offered, the others are
+/// refused through the callback.
+typedef enum SDL3L_FileDialogType {
+    SDL3L_FILEDIALOG_OPENFILE,
+    SDL3L_FILEDIALOG_SAVEFILE,
+    SDL3L_FILEDIALOG_OPENFOLDER
+} SDL3L_FileDialogType;
 
 // The dialog's settings in a property set.
 #define SDL3L_PROP_FILE_DIALOG_FILTERS_POINTER "SDL.filedialog.filters"
