@@ -104,14 +104,13 @@ endfunction()
 # is registered with CTest under the area's label. LUMO_PLATFORM links Lumo's
 # platform and binds it at start. SERIAL runs its tests alone (tests that
 # measure pacing). WINDOWED marks whole runs of the program in a window: they
-# wait on real time, so they get a longer limit. UNSHUFFLED leaves out the
-# whole shuffled run (a program whose tests still depend on their order).
-# OPENGL marks programs that drive the OpenGL driver, whose own allocations
-# sanitizer runs do not report as leaks.
+# wait on real time, so they get a longer limit. OPENGL marks programs that
+# drive the OpenGL driver, whose own allocations sanitizer runs do not report
+# as leaks.
 #   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
-#                [WINDOWED] [OPENGL] [UNSHUFFLED])
+#                [WINDOWED] [OPENGL])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL;UNSHUFFLED" "" "DIRS;LINK;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "" "DIRS;LINK;ENV" ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -191,12 +190,13 @@ function(vq_test_area label)
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
   # The tests above run one per process; this runs the program whole, in an
-  # order of its own, so that a test leaving global state behind fails here.
-  # gtest prints the seed; a failure replays with the same options. The
-  # sanitizer build repeats the suite already, and whole-program areas gain
-  # nothing from it.
-  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT ARG_UNSHUFFLED AND NOT label MATCHES "^(e2e|bench)$")
-    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=1)
+  # order drawn afresh each run (seed 0 takes the time), so that a test
+  # leaving global state behind fails here sooner or later. gtest prints the
+  # seed it used: --gtest_shuffle --gtest_random_seed=<it> replays the order.
+  # The sanitizer build repeats the suite already, and whole-program areas
+  # gain nothing from it.
+  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT label MATCHES "^(e2e|bench)$")
+    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=0)
     set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${label};shuffled" TIMEOUT 1200)
   endif()
 endfunction()
