@@ -259,6 +259,16 @@ function(vq_test_area label)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
+  # The tests above run one per process; this runs the program whole, in an
+  # order drawn afresh each run (seed 0 takes the time), so that a test
+  # leaving global state behind fails here sooner or later. gtest prints the
+  # seed it used: --gtest_shuffle --gtest_random_seed=<it> replays the order.
+  # The sanitizer build repeats the suite already, and whole-program areas
+  # gain nothing from it.
+  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT label MATCHES "^(e2e|bench)$")
+    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=0)
+    set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${label};shuffled" TIMEOUT 1200)
+  endif()
 endfunction()
 
 # One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the

@@ -4,9 +4,11 @@
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "platform/renderers/renderers.h"
+#include "platform/sdl3_audio.h"
 #include "platform/sdl3_common.h"
 #include "platform/sdl3_events.h"
 #include "platform/sdl3_gpu.h"
+#include "scoped_env.h"
 #include "support/platform_support.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +166,46 @@ TEST_F(PlatformStart, OverlayHooksSeeTheStartAndTheStop)
     EXPECT_EQ(s_destroy_calls, 1);
     EXPECT_EQ(Lumo_OverlayInit_SDL3GPU(nullptr), CountInit);
     EXPECT_EQ(Lumo_OverlayDestroyCB(nullptr), CountDestroy);
+}
+
+int s_pulled_blocks;
+void CountBlock(const int16_t *, int, void *)
+{
+    ++s_pulled_blocks;
+}
+
+// Whether the device pulls mixed blocks within a generous limit.
+bool DevicePulls()
+{
+    Lumo_AudioLock();
+    s_pulled_blocks = 0;
+    Lumo_AudioUnlock();
+    Lumo_AudioSetCaptureCallback(CountBlock, nullptr);
+    bool pulled = false;
+    for (int i = 0; i < 500 && !pulled; ++i) {
+        SDL_Delay(10);
+        Lumo_AudioLock();
+        pulled = s_pulled_blocks > 0;
+        Lumo_AudioUnlock();
+    }
+    Lumo_AudioSetCaptureCallback(nullptr, nullptr);
+    return pulled;
+}
+
+TEST_F(PlatformStart, AudioOutputStopsWithThePlatformAndPlaysAfterARestart)
+{
+    vqtest::EnvGuard env;
+    env.Unset("LUMO_AUDIO_CLOCK");
+    ASSERT_EQ(vqtest::StartPlatform("1"), 1);
+    ASSERT_EQ(Lumo_AudioInit(), 0) << "the dummy device opens";
+    EXPECT_TRUE(DevicePulls());
+    // The stop takes SDL's audio with it; the next start must open a device
+    // again rather than keep the dead one.
+    ASSERT_EQ(vqtest::StartPlatform("1"), 1);
+    EXPECT_EQ(Lumo_AudioIsPaused(), 1) << "no output after the stop";
+    ASSERT_EQ(Lumo_AudioInit(), 0);
+    EXPECT_TRUE(DevicePulls()) << "the output plays again";
+    Lumo_AudioDestroy();
 }
 
 class PlatformExit : public vqtest::PlatformTest

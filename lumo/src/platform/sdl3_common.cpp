@@ -116,6 +116,9 @@ void QuitPlatform(void)
     g_Platform.window = nullptr;
     SoftwareRasterizer_FreeGeometry();
     Pads_Release();
+    // SDL_Quit takes the audio device with it: the output goes first, so that
+    // a later start opens a device again instead of keeping a dead stream.
+    Lumo_AudioDestroy();
     SDL_Quit();
     g_Platform.init_attempted = false;
     g_Platform.initialised = false;
