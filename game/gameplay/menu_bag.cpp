@@ -21,6 +21,8 @@
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
 
+#include <algorithm>
+
 uint32_t g_EzuFullInvHold;
 int32_t g_InvSelectedItemIndex = -1;
 
@@ -357,8 +359,12 @@ void Menu_StepItemDetailPanel(void)
     MenuWidgetNode *window = Menu_OpenItemConfirmDialog(
         MenuWidget_GetCurrentNode(), Inv_LookupActiveListDisplayData(g_MenuActiveItemSlot),
         Text_LookupTable4(kDropQuestionText), kOptionsWidth, Menu_OnItemDiscardConfirm);
-    // The cursor starts on "no".
-    if (MenuWidgetNode *options = ListOf(window)) MenuWidget_ClampCursor(options, 1, 0);
+    // The cursor starts on the second option, "no", whether the options
+    // stand side by side or in a column.
+    if (MenuWidgetNode *options = ListOf(window)) {
+        const int columns = std::max(options->list.columns, 1);
+        MenuWidget_ClampCursor(options, 1 % columns, 1 / columns);
+    }
 }
 
 void Menu_OnItemDiscardConfirm(MenuWidgetNode *, int yes)
