@@ -21,8 +21,6 @@
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
 
-#include <algorithm>
-
 uint32_t g_EzuFullInvHold;
 int32_t g_InvSelectedItemIndex = -1;
 
@@ -361,10 +359,7 @@ void Menu_StepItemDetailPanel(void)
         Text_LookupTable4(kDropQuestionText), kOptionsWidth, Menu_OnItemDiscardConfirm);
     // The cursor starts on the second option, "no", whether the options
     // stand side by side or in a column.
-    if (MenuWidgetNode *options = ListOf(window)) {
-        const int columns = std::max(options->list.columns, 1);
-        MenuWidget_ClampCursor(options, 1 % columns, 1 / columns);
-    }
+    if (MenuWidgetNode *options = ListOf(window)) MenuWidget_SetCursorCell(options, 1);
 }
 
 void Menu_OnItemDiscardConfirm(MenuWidgetNode *, int yes)
