@@ -149,6 +149,9 @@ MENU_LISTS = {
     # above the column headings drawn 14 pixels over the first stat row, so
     # a long name runs clear of them.
     5: (8, 2, 1, 4, 5, 88, 16, 0),
+    # The yes/no question: its two options side by side, 108 pixels in all,
+    # in the one row its 50-pixel box leaves under the question.
+    41: (0, 0, 2, 1, 1, 54, 14, 0),
 }
 
 

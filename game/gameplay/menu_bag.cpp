@@ -357,8 +357,9 @@ void Menu_StepItemDetailPanel(void)
     MenuWidgetNode *window = Menu_OpenItemConfirmDialog(
         MenuWidget_GetCurrentNode(), Inv_LookupActiveListDisplayData(g_MenuActiveItemSlot),
         Text_LookupTable4(kDropQuestionText), kOptionsWidth, Menu_OnItemDiscardConfirm);
-    // The cursor starts on "no".
-    if (MenuWidgetNode *options = ListOf(window)) MenuWidget_ClampCursor(options, 1, 0);
+    // The cursor starts on the second option, "no", whether the options
+    // stand side by side or in a column.
+    if (MenuWidgetNode *options = ListOf(window)) MenuWidget_SetCursorCell(options, 1);
 }
 
 void Menu_OnItemDiscardConfirm(MenuWidgetNode *, int yes)

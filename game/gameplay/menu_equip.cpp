@@ -159,20 +159,28 @@ MenuWidgetNode *Menu_OpenItemConfirmDialog(MenuWidgetNode *parent, const uint8_t
     g_MenuConfirmCallback = routine;
     MenuWidgetNode *window = MenuWidget_CreateSimpleNode(MENU_ITEM_CONFIRM_ID, parent, nullptr, 1);
     if (!window) return nullptr;
+    window->step = Menu_ConfirmDialogHandler;
+    window->draw = Menu_DrawItemLabel;
+    MenuWidgetNode *list = MenuWidget_CreateNode(MENU_ITEM_CONFIRM_ID, window, window);
+    if (list) list->draw = Menu_DrawActionOptionList;
+    Menu_FitItemConfirmDialog(window, options_width);
+    MenuWidget_SetCurrentNode(list ? list : window);
+    return window;
+}
+
+void Menu_FitItemConfirmDialog(MenuWidgetNode *window, int options_width)
+{
+    if (!window) return;
+    const uint8_t *label = g_MenuItemLabelBuffer;
     const int w = std::max(120, label[0] == kTextEnd ? 0 : Draw_MeasureTextWidth(label)) + 20;
     window->window.width = w;
     window->window.height = 50;
     window->x = (300 - w) / 2;
-    window->step = Menu_ConfirmDialogHandler;
-    window->draw = Menu_DrawItemLabel;
-    MenuWidgetNode *list = MenuWidget_CreateNode(MENU_ITEM_CONFIRM_ID, window, window);
-    if (list) {
+    MenuWidgetNode *list = MenuWidget_GetChild(window, 0);
+    if (list && list->kind == MENU_WIDGET_LIST) {
         list->x = (w - options_width) / 2;
         list->y = window->window.height - 20;
-        list->draw = Menu_DrawActionOptionList;
     }
-    MenuWidget_SetCurrentNode(list ? list : window);
-    return window;
 }
 
 // --- Building ---

@@ -28,6 +28,11 @@ typedef void (*MenuConfirmFn)(MenuWidgetNode *window, int yes);
 MenuWidgetNode *Menu_OpenItemConfirmDialog(MenuWidgetNode *parent, const uint8_t *first,
                                            const uint8_t *second, int options_width,
                                            MenuConfirmFn routine);
+/// Sizes an open item confirm dialog to the question now in its label: the
+/// window max(120, text width) + 20 wide and 50 high at x (300 - width) / 2,
+/// the options list (options_width wide) centred under the question 20
+/// pixels above the bottom. A screen that rewrites the question calls it.
+void Menu_FitItemConfirmDialog(MenuWidgetNode *window, int options_width);
 
 /// Builds the screen under `parent` (main-menu list 0): window and list 6,
 /// then window and list 5 with list 27, then the candidates under list 5.

@@ -392,6 +392,12 @@ void Menu_InitStateBuffer(void)
         g_MenuWidgetColumnLayoutTable[slot].column = -1;
 }
 
+void MenuWidget_SetCursorCell(MenuWidgetNode *list, int cell)
+{
+    const int columns = std::max(list->list.columns, 1);
+    MenuWidget_ClampCursor(list, cell % columns, cell / columns);
+}
+
 void MenuWidget_ClampScroll(MenuWidgetNode *list)
 {
     MenuWidgetList &l = list->list;

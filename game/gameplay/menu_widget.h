@@ -186,6 +186,10 @@ int MenuWidget_GetColumnLayoutMode(void);
 void Menu_InitStateBuffer(void);
 void MenuWidget_ClampScroll(MenuWidgetNode *list);
 void MenuWidget_ClampCursor(MenuWidgetNode *list, int column, int row);
+/// Puts the cursor on cell `cell` as the list numbers its cells (column
+/// cell mod columns, row cell / columns), clamped like MenuWidget_ClampCursor:
+/// the same option whether a disc lays the cells out in a row or a column.
+void MenuWidget_SetCursorCell(MenuWidgetNode *list, int cell);
 /// column + row x columns, -1 for none or no cursor.
 int MenuWidget_GridCellIndex(const MenuWidgetNode *list);
 /// The same when that cell was selectable at the last draw, else -1.

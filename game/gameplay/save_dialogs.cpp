@@ -113,7 +113,7 @@ void OpenQuestion(int id, MenuWidgetNode *parent, int first, int second, Confirm
         list->x = (w - kOptionsWidth) / 2;
         list->y = window->window.height - 20;
         list->draw = DrawOptions;
-        MenuWidget_ClampCursor(list, 0, 1);
+        MenuWidget_SetCursorCell(list, 1); // "no", in a row or a column of options
     }
     MenuWidget_SetCurrentNode(list ? list : window);
     MenuInput_InitQueue();

@@ -5,6 +5,8 @@
 // the catalog's screen. The test save carries the record and the gun's mod.
 // The item menu's Discard on the unequipped test gun reads "Dismantle" and
 // asks with the payout while "Discard dismantles" is on, and dismantles it.
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -112,12 +114,51 @@ json MoveTo(GameRun &run, json line, uint32_t buttons, int axis, int at)
     return line;
 }
 
+// What a question box draws over the black of the frame before it (two
+// frame dumps of one size): the columns it spans, the rows of its left edge
+// (the box's outline) and the lowest row it draws on at all.
+struct Drawn {
+    int left = 1 << 20, right = -1, edge_top = 1 << 20, edge_bottom = -1, bottom = -1;
+};
+Drawn DrawnOverBlack(const std::string &before, const std::string &after)
+{
+    Drawn d;
+    int w = 0, h = 0, max = 0, at = 0;
+    if (std::sscanf(after.c_str(), "P6 %d %d %d%n", &w, &h, &max, &at) != 3 ||
+        after.size() != size_t(at + 1 + 3 * w * h) || before.size() != after.size())
+        return d;
+    const auto *a = reinterpret_cast<const uint8_t *>(after.data()) + at + 1;
+    const auto *b = reinterpret_cast<const uint8_t *>(before.data()) + at + 1;
+    const auto drawn = [&](int x, int y) {
+        const size_t i = 3 * (size_t(y) * size_t(w) + size_t(x));
+        return (b[i] | b[i + 1] | b[i + 2]) == 0 && (a[i] | a[i + 1] | a[i + 2]) != 0;
+    };
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (drawn(x, y)) {
+                d.left = std::min(d.left, x);
+                d.right = std::max(d.right, x);
+                d.bottom = y;
+            }
+    for (int y = 0; y < h && d.right >= 0; y++)
+        if (drawn(d.left, y)) {
+            d.edge_top = std::min(d.edge_top, y);
+            d.edge_bottom = y;
+        }
+    return d;
+}
+
 TEST(ModsCatalog, DiscardOnUnequippedGearDismantlesIt)
 {
     const Folders f = Prepare("mods-discard");
     ASSERT_FALSE(f.disc.empty());
     const std::string frame = f.d + "/frame.ppm", screens = VQ_BINARY_DIR "/tests/e2e_mods/screens";
     std::filesystem::create_directories(screens);
+    const auto keep = [&](const char *name) {
+        const std::string shown = vqtest::ReadFile(frame);
+        std::ofstream(screens + "/" + name + ".ppm") << shown;
+        return shown;
+    };
     GameRun run(f, "--dump-frame '" + frame + "' ");
     ASSERT_TRUE(run.Started());
     json line = NewGame(run);
@@ -136,36 +177,69 @@ TEST(ModsCatalog, DiscardOnUnequippedGearDismantlesIt)
     ASSERT_TRUE(line.is_object());
     ASSERT_EQ(line["menu"]["cursor"], json::array({1, 2})) << line["menu"];
 
-    // The gun's actions with the cursor on Discard (the third row): a frame
-    // with the toggle off, then with it on, and the question it asks.
-    std::string actions[2], question;
-    for (const int on : {0, 1}) {
-        RowOk(run, std::string("VI Zevovudadiri/Economy/Discard dismantles=") + (on ? "1" : "0"));
+    // Opens the gun's actions with the cursor on Discard (the third row) and
+    // returns the frame they show.
+    const auto actions = [&](const char *name) {
         line = Press(run, kConfirm);
-        ASSERT_TRUE(line.is_object());
-        ASSERT_EQ(line["menu"]["selection"], kGunActions)
-            << on << line["menu"] << line["inventory"]["slots"];
+        EXPECT_TRUE(line.is_object() && line["menu"]["selection"] == kGunActions)
+            << name << line << line["inventory"]["slots"];
         line = MoveTo(run, line, kDown, 1, 2);
-        ASSERT_TRUE(line.is_object());
         line = run.Advance(4); // the dump shows the frame drawn before the pause
-        actions[on] = vqtest::ReadFile(frame);
-        std::ofstream(screens + (on ? "/discard_actions_on.ppm" : "/discard_actions_off.ppm"))
-            << actions[on];
-        if (on) break;
+        return keep(name);
+    };
+    // With the toggle off the row reads Discard and asks the game's own
+    // question. Each way back to the bag keeps the gun, whose actions then
+    // open again.
+    RowOk(run, "VI Zevovudadiri/Economy/Discard dismantles=0");
+    struct Way {
+        const char *name;
+        bool answer_no; // else Cancel on the actions
+    };
+    std::string actions_off, question_off;
+    for (const Way way : {Way{"cancel on the actions", false}, Way{"no to the question", true}}) {
+        actions_off = actions("discard_actions_off");
+        ASSERT_FALSE(HasFailure()) << way.name;
+        if (way.answer_no) {
+            line = Press(run, kConfirm);
+            ASSERT_TRUE(line.is_object());
+            ASSERT_EQ(line["menu"]["selection"], kYesNo) << way.name << line["menu"];
+            EXPECT_EQ(line["menu"]["cursor"], json::array({1, 0})) << "the cursor starts on no";
+            line = run.Advance(4);
+            question_off = keep("discard_question_off");
+            line = Press(run, kConfirm);
+            ASSERT_TRUE(line.is_object());
+            ASSERT_EQ(line["menu"]["selection"], kGunActions) << way.name << line["menu"];
+        }
         line = Press(run, kCancel);
         ASSERT_TRUE(line.is_object());
-        ASSERT_EQ(line["menu"]["selection"], kBag) << line["menu"];
+        ASSERT_EQ(line["menu"]["selection"], kBag) << way.name << line["menu"];
+        EXPECT_NE(line["inventory"]["slots"][5], 0) << way.name << ": the gun stays";
     }
-    EXPECT_NE(actions[1], actions[0]) << "the Discard row reads Dismantle, 16 pixels wider";
+
+    // With it on the row reads Dismantle and the question names the payout.
+    RowOk(run, "VI Zevovudadiri/Economy/Discard dismantles=1");
+    const std::string actions_on = actions("discard_actions_on");
+    ASSERT_FALSE(HasFailure());
+    EXPECT_NE(actions_on, actions_off) << "the Discard row reads Dismantle, 16 pixels wider";
     line = Press(run, kConfirm);
     ASSERT_TRUE(line.is_object());
     ASSERT_EQ(line["menu"]["selection"], kYesNo) << line["menu"];
     line = run.Advance(4);
-    question = vqtest::ReadFile(frame);
-    std::ofstream(screens + "/discard_question_on.ppm") << question;
-    EXPECT_NE(question, actions[1]) << "the question shows";
+    const std::string question_on = keep("discard_question_on");
+    EXPECT_NE(question_on, actions_on) << "the question shows";
     std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
     EXPECT_EQ(play.find("dismantle"), std::string::npos) << "nothing dismantled before the answer";
+
+    // Both questions lie in their 50-pixel box, options included, and ours
+    // is centred on the column the game centres its own on.
+    const Drawn game = DrawnOverBlack(actions_off, question_off),
+                ours = DrawnOverBlack(actions_on, question_on);
+    for (const Drawn &d : {game, ours}) {
+        EXPECT_EQ(d.edge_bottom - d.edge_top + 1, 50) << d.left << "," << d.edge_top;
+        EXPECT_EQ(d.bottom, d.edge_bottom) << "nothing of the question below its box";
+    }
+    EXPECT_EQ(ours.left + ours.right, game.left + game.right) << ours.left << " " << game.left;
+    EXPECT_GT(ours.right - ours.left, game.right - game.left) << "sized to its longer question";
 
     line = MoveTo(run, line, kLeft, 0, 0);
     line = Press(run, kConfirm);

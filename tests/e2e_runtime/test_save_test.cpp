@@ -26,7 +26,7 @@ const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
 const std::string kSaveName = "VEDEZO-049130000000A";
 
 // Console pad bits of the automation.
-constexpr uint32_t kUp = 0x10;
+constexpr uint32_t kLeft = 0x80;
 constexpr uint32_t kConfirm = 0x4000;
 
 // The environment of a headless run in folder `d`: the card folders bu00 and
@@ -127,7 +127,7 @@ TEST(TestSave, AnEditedSaveLoadsFromTheTitle)
 // One press of the pad: the widget whose "menu" selection (and cursor row,
 // when not -1) calls for it, and the button.
 struct Press {
-    int selection, row;
+    int selection, column, row;
     uint32_t buttons;
 };
 
@@ -168,6 +168,7 @@ DialogRun PlayDialog(const std::string &d, const std::string &disc,
         const json &menu = line["menu"];
         const int selection = menu.is_null() ? -1 : menu["selection"].get<int>();
         const int row = menu.is_null() ? -1 : menu["cursor"][1].get<int>();
+        const int column = menu.is_null() ? -1 : menu["cursor"][0].get<int>();
         if (r.selections.empty() || r.selections.back() != selection) {
             r.selections.push_back(selection);
             held = 0;
@@ -182,7 +183,9 @@ DialogRun PlayDialog(const std::string &d, const std::string &disc,
         if (selection == 40 && ++since_notice == 10) break;
         uint32_t buttons = 0;
         if (next < presses.size() && selection == presses[next].selection &&
-            (presses[next].row < 0 || row == presses[next].row) && (held += 2) > 20) {
+            (presses[next].row < 0 ||
+             (row == presses[next].row && column == presses[next].column)) &&
+            (held += 2) > 20) {
             buttons = presses[next++].buttons;
             held = 0;
         }
@@ -206,7 +209,7 @@ TEST(SaveDialog, ARoomScriptOpensTheSaveDialogAndAnOverwriteKilledMidWriteKeepsT
     // while the file is written, then the notification.
     {
         const DialogRun r =
-            PlayDialog(d, disc, {{port_list, 0, kConfirm}, {slot_list, 0, kConfirm}}, false);
+            PlayDialog(d, disc, {{port_list, 0, 0, kConfirm}, {slot_list, 0, 0, kConfirm}}, false);
         EXPECT_EQ(r.status, 0) << vqtest::ReadFile(d + "/err.txt");
         std::vector<int> shown;
         for (int s : r.selections)
@@ -226,10 +229,10 @@ TEST(SaveDialog, ARoomScriptOpensTheSaveDialogAndAnOverwriteKilledMidWriteKeepsT
               0);
     const std::string old_bytes = vqtest::ReadFile(d + "/bu00/" + kSaveName);
     const DialogRun r = PlayDialog(d, disc,
-                                   {{port_list, 0, kConfirm},
-                                    {slot_list, 0, kConfirm},
-                                    {question, 1, kUp},
-                                    {question, 0, kConfirm}},
+                                   {{port_list, 0, 0, kConfirm},
+                                    {slot_list, 0, 0, kConfirm},
+                                    {question, 1, 0, kLeft}, // from no, side by side
+                                    {question, 0, 0, kConfirm}},
                                    true);
     ASSERT_TRUE(r.killed);
     std::vector<int> shown;

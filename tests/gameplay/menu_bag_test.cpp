@@ -309,6 +309,40 @@ TEST_F(MenuBag, UseMoveAndDropFromTheSubmenu)
     EXPECT_EQ(Sounds(), std::vector<int>{kCancel});
 }
 
+TEST_F(MenuBag, TheDropQuestionStartsOnNoWhicheverWayItsOptionsStand)
+{
+    // A disc may lay the two options out side by side or in a column; either
+    // way the cursor starts on the second, no keeps the item, and the bag
+    // opens the item's actions again afterwards.
+    struct Case {
+        const char *name;
+        Grid options;
+        int column, row;
+    };
+    const Case cases[] = {
+        {"side by side", {10, 30, 2, 1, 1, 54, 14, 0}, 1, 0},
+        {"in a column", {8, 8, 1, 4, 5, 88, 16, 0}, 0, 1},
+    };
+    for (const Case &c : cases) {
+        Reset();
+        SetGrid(MENU_CONFIRM_ID, c.options);
+        SetBag(0, 40); // kind 15: move, drop, use
+        OpenBag(0);
+        Press({kPadConfirm, kPadDown, kPadConfirm});
+        MenuWidgetNode *options = List(MENU_CONFIRM_ID);
+        ASSERT_NE(options, nullptr) << c.name;
+        EXPECT_EQ(options->list.cursor_column, c.column) << c.name;
+        EXPECT_EQ(options->list.cursor_row, c.row) << c.name;
+        Press({kPadConfirm});
+        EXPECT_EQ(Bag(0), 40) << c.name << ": no keeps the item";
+        EXPECT_EQ(MenuWidget_GetCurrentNode(), List(3)) << c.name;
+        Press({kPadCancel});
+        ASSERT_EQ(MenuWidget_GetCurrentNode(), List(MENU_BAG_ID)) << c.name;
+        Press({kPadConfirm});
+        EXPECT_NE(Window(3), nullptr) << c.name << ": the actions open again";
+    }
+}
+
 TEST_F(MenuBag, UsingAnItemInBattleEndsTheMenuWithIt)
 {
     Menu_SetBattleEquipMode(1);
