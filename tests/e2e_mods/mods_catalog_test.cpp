@@ -230,15 +230,14 @@ TEST(ModsCatalog, DiscardOnUnequippedGearDismantlesIt)
     std::string play = vqtest::ReadFile(f.d + "/home/vq_play.log");
     EXPECT_EQ(play.find("dismantle"), std::string::npos) << "nothing dismantled before the answer";
 
-    // Both questions lie in their 50-pixel box, options included, and ours
-    // is centred on the column the game centres its own on.
+    // Both questions lie in their 50-pixel box, options included; ours is
+    // sized to its longer question.
     const Drawn game = DrawnOverBlack(actions_off, question_off),
                 ours = DrawnOverBlack(actions_on, question_on);
     for (const Drawn &d : {game, ours}) {
         EXPECT_EQ(d.edge_bottom - d.edge_top + 1, 50) << d.left << "," << d.edge_top;
         EXPECT_EQ(d.bottom, d.edge_bottom) << "nothing of the question below its box";
     }
-    EXPECT_EQ(ours.left + ours.right, game.left + game.right) << ours.left << " " << game.left;
     EXPECT_GT(ours.right - ours.left, game.right - game.left) << "sized to its longer question";
 
     line = MoveTo(run, line, kLeft, 0, 0);

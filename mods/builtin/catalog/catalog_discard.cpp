@@ -8,7 +8,6 @@
 #include "game/gameplay/inventory_select.h"
 #include "game/gameplay/menu_bag.h"
 #include "game/gameplay/menu_confirm.h"
-#include "game/gameplay/menu_equip.h"
 #include "game/gameplay/menu_main.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
@@ -114,6 +113,7 @@ static void rewrite_question(MenuWidgetNode *dialog)
                                             ": %u Junk, %d mod%s recovered",
                                             ": %u Junk, rebuildable", ": %u Junk"};
     uint8_t *label = g_MenuItemLabelBuffer;
+    int width = 0;
     for (int i = mods > 0 ? 0 : 2; i < 4; i++) {
         char ending[96];
         if (i < 2)
@@ -121,10 +121,14 @@ static void rewrite_question(MenuWidgetNode *dialog)
                      mods == 1 ? "" : "s");
         else
             snprintf(ending, sizeof ending, vq_l10n_ui(kEndings[i]), unsigned(payout));
-        if (compose(label, MENU_CONFIRM_LINE_BYTES, name, ending) <= kQuestionMax) break;
+        width = compose(label, MENU_CONFIRM_LINE_BYTES, name, ending);
+        if (width <= kQuestionMax) break;
     }
-    // The box fits the new question the way the game fits its own.
-    Menu_FitItemConfirmDialog(dialog, kOptionsWidth);
+    const int w = width > 120 ? width : 120;
+    dialog->window.width = w + 20;
+    dialog->x = (300 - w) / 2;
+    if (MenuWidgetNode *options = MenuWidget_GetChild(dialog, 0))
+        options->x = (w - kOptionsWidth) / 2;
     g_MenuConfirmCallback = vq_on_confirm;
 }
 
