@@ -3,6 +3,7 @@
 // compared against the fixture builder's independent expectation.
 #include "lumo/libgpu.h"
 #include "platform/lumo_video.h"
+#include "platform/sdl3_common.h"
 #include "support/scene.h"
 #include "temp_dir.h"
 
@@ -29,6 +30,10 @@ TEST(HeadlessScene, VramAndFrameMatchTheFixture)
     const vqtest::TempDir temp("scene");
     const std::string &dir = temp.path();
     RunFixtureBuilder(dir);
+    // The whole of VRAM is compared: start from the cleared VRAM of a fresh
+    // platform start, whatever earlier tests drew.
+    Platform_ForgetStart();
+    ASSERT_EQ(InitPlatform(), 1);
     DrawSceneFrame();
 
     std::vector<uint16_t> vram(1024 * 512);

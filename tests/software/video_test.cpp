@@ -13,6 +13,12 @@
 namespace
 {
 
+// The display state is the platform's: a test that changes it puts it back.
+struct DisplayKept {
+    const decltype(g_Display) saved = g_Display;
+    ~DisplayKept() { g_Display = saved; }
+};
+
 // Writes a row of pixels through the picked backend, as a VRAM upload does.
 void PutPixels(int x, int y, std::vector<uint16_t> pixels)
 {
@@ -50,6 +56,7 @@ TEST(HeadlessVideo, HeadlessValueMustBeExactlyOne)
 
 TEST(HeadlessVideo, DisplayModeWords)
 {
+    DisplayKept kept;
     struct Case {
         const char *name;
         uint32_t word;
@@ -78,6 +85,7 @@ TEST(HeadlessVideo, DisplayModeWords)
 
 TEST(HeadlessVideo, CapturesReadTheDisplayArea)
 {
+    DisplayKept kept;
     Platform_ForgetStart(); // a fresh start clears VRAM
     ASSERT_EQ(InitPlatform(), 1);
     Lumo_GpuDisplayCommand(0x07000000 | 16 | 256 << 10);
@@ -117,6 +125,7 @@ TEST(HeadlessVideo, BackdropRefusesBadStrips)
     EXPECT_EQ(Lumo_VideoSetRgb24Backdrop("title.webp", reference, 0, 204, 20, 16), -1);
     EXPECT_EQ(Lumo_VideoSetRgb24Backdrop(nullptr, nullptr, 0, 0, 0, 0), 0);
     EXPECT_EQ(Lumo_VideoSetRgb24Backdrop("title.webp", reference, 320, 204, 20, 16), 0);
+    EXPECT_EQ(Lumo_VideoSetRgb24Backdrop(nullptr, nullptr, 0, 0, 0, 0), 0); // none for later tests
 }
 
 } // namespace
