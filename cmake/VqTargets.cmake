@@ -81,7 +81,7 @@ function(vq_test_code_options target)
   # Joined sources (see vq_unity_batches) put each source in a namespace of
   # its own; a fixture there deriving from its file's local class is not an
   # ODR risk across translation units.
-  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANG_AND_ID:CXX,GNU>:-Wno-subobject-linkage>)
   target_compile_definitions(${target} PRIVATE
     VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
