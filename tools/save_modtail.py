@@ -2,7 +2,7 @@
 """Writes card saves with a mods' record tail and companion files, from the
 byte layouts alone, for the editor's tests. Independent of the editor's code.
 
-  save_modtail.py LAYOUT.json
+  save_modtail.py LAYOUT.json...
 
 LAYOUT keys (all optional but "save"):
   save        output save path (8192 bytes, "SC" header, valid CRC-16)
@@ -130,7 +130,12 @@ def apply_blocks(tail, entries):
 
 
 def main():
-    layout = json.load(open(sys.argv[1]))
+    # Several layouts in one run: a test's table of saves pays one start-up.
+    for path in sys.argv[1:]:
+        build(json.load(open(path)))
+
+
+def build(layout):
     save = bytearray(8192)
     save[0:4] = b"SC\x11\x01"
     tail = bytearray(880)

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 
+#include "editor_fixtures.h"
 #include "temp_dir.h"
 
 namespace
@@ -18,7 +19,10 @@ namespace
 
 namespace fs = std::filesystem;
 const std::string kEditor = VQ_BINARY_DIR "/vq_save_editor";
-const std::string kBuilder = "python3 '" VQ_SOURCE_DIR "/tools/save_fixture.py' ";
+std::string Builder()
+{
+    return editor_test::Python() + " '" VQ_SOURCE_DIR "/tools/save_fixture.py' ";
+}
 
 struct Outcome {
     int rc = -1;
@@ -64,11 +68,11 @@ class EditorCli : public ::testing::Test
 
     void Build(const std::string &args)
     {
-        ASSERT_EQ(std::system((kBuilder + args).c_str()), 0) << args;
+        ASSERT_EQ(std::system((Builder() + args).c_str()), 0) << args;
     }
     int Check(const std::string &args)
     {
-        return std::system((kBuilder + args + " >/dev/null").c_str());
+        return std::system((Builder() + args + " >/dev/null").c_str());
     }
 
     vqtest::TempDir tmp{"e2e-editor"};
@@ -297,7 +301,7 @@ TEST_F(EditorCli, ExportCardThenImportLumoGivesBackEverySave)
         "Exported 3 Vantor Qel save slot(s) from bu00 to Console memory card image card.srm.\n");
     std::string frames;
     {
-        FILE *p = popen((kBuilder + "frames '" + (dir / "card.srm").string() + "'").c_str(), "r");
+        FILE *p = popen((Builder() + "frames '" + (dir / "card.srm").string() + "'").c_str(), "r");
         char buf[4096];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, p)) > 0)

@@ -13,21 +13,34 @@
 namespace editor_test
 {
 
+const std::string &Python()
+{
+    static const std::string python = [] {
+        std::error_code ec;
+        return fs::exists(VQ_TEST_PYTHON, ec) ? "'" VQ_TEST_PYTHON "'" : std::string("python3");
+    }();
+    return python;
+}
+
 void RunTool(const std::string &script, const std::string &args)
 {
-    std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/" + script + "' " + args;
+    std::string cmd = Python() + " '" VQ_SOURCE_DIR "/tools/" + script + "' " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 
 editor::disc::GameDataRef ToolGameData()
 {
+    // Read-only once built: every test that needs it shares one pack.
+    static editor::disc::GameDataRef built;
+    if (built) return built;
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
     RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
     editor::Result<editor::disc::GameData> data =
         editor::disc::GameData::from_resident_pack("pack.bin", ReadFile(dir / "pack.bin"));
     EXPECT_TRUE(data.ok()) << data.error().full();
-    return data ? std::make_shared<const editor::disc::GameData>(*data) : nullptr;
+    if (data) built = std::make_shared<const editor::disc::GameData>(*data);
+    return built;
 }
 
 std::vector<uint8_t> ReadFile(const fs::path &path)
@@ -67,15 +80,30 @@ std::vector<uint8_t> BlankSave()
 
 std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json)
 {
+    return BuildModSaves(dir, {spec_json}).front();
+}
+
+std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir,
+                                                const std::vector<std::string> &spec_jsons)
+{
     static int s_count = 0;
-    const std::string n = std::to_string(s_count++);
-    const fs::path save = dir / ("modsave-" + n + ".bin");
-    const fs::path layout = dir / ("modsave-" + n + ".json");
-    std::string text = spec_json;
-    text.insert(text.find('{') + 1, "\"save\": \"" + save.string() + "\", ");
-    WriteFile(layout, std::vector<uint8_t>(text.begin(), text.end()));
-    RunTool("save_modtail.py", "'" + layout.string() + "'");
-    return ReadFile(save);
+    std::vector<fs::path> saves;
+    std::string layouts;
+    for (const std::string &spec_json : spec_jsons) {
+        const std::string n = std::to_string(s_count++);
+        const fs::path save = dir / ("modsave-" + n + ".bin");
+        const fs::path layout = dir / ("modsave-" + n + ".json");
+        std::string text = spec_json;
+        text.insert(text.find('{') + 1, "\"save\": \"" + save.string() + "\", ");
+        WriteFile(layout, std::vector<uint8_t>(text.begin(), text.end()));
+        saves.push_back(save);
+        layouts += " '" + layout.string() + "'";
+    }
+    RunTool("save_modtail.py", layouts);
+    std::vector<std::vector<uint8_t>> out;
+    for (const fs::path &save : saves)
+        out.push_back(ReadFile(save));
+    return out;
 }
 
 } // namespace editor_test

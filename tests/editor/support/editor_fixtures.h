@@ -14,6 +14,9 @@ namespace editor_test
 
 namespace fs = std::filesystem;
 
+/// The Python interpreter the fixture builders run under, quoted for a shell.
+const std::string &Python();
+
 /// Runs tools/<script> with python3 and the given arguments; fails the test on error.
 void RunTool(const std::string &script, const std::string &args);
 
@@ -30,7 +33,12 @@ std::vector<uint8_t> BlankSave();
 /// file in `dir`) and returns the save it wrote.
 std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json);
 
-/// The game data of the resident pack tools/editor_disc.py builds.
+/// BuildModSave for a table of layouts in one run of the builder.
+std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir,
+                                                const std::vector<std::string> &spec_jsons);
+
+/// The game data of the resident pack tools/editor_disc.py builds; built
+/// once per program and shared read-only.
 editor::disc::GameDataRef ToolGameData();
 
 /// Replaces the process-wide game data for one test and puts back what was
