@@ -96,8 +96,13 @@ TEST(Junk, ReadsAndWritesEachForm)
          R"({"container": false, "blocks": [{"kind": "raw", "offset": 4, "hex": "01"}]})",
          std::nullopt, "Unrecognized data occupies the Junk block; preserved unchanged"},
     };
-    for (const Case &c : cases) {
-        std::vector<uint8_t> save = BuildModSave(dir, c.layout);
+    std::vector<std::string> layouts;
+    for (const Case &c : cases)
+        layouts.push_back(c.layout);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        std::vector<uint8_t> save = saves[i];
         const std::vector<uint8_t> before = save;
         auto read = junk_counter::read(save);
         Status w = junk_counter::write(save, 99999);
@@ -166,10 +171,13 @@ TEST(Stacks, WhereTheCountsComeFrom)
 {
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    const std::string ext = (dir / ".vq-ext").string();
     const std::string tailRecord =
         R"({"name": "vq_stacks.counts", "hex": ")" + StackHex({1}, {{7, 4}}) + R"("})";
+    // Each linked case has a companion folder of its own: one builder run
+    // writes them all.
+    int folders = 0;
     auto linked = [&](const std::string &section, const std::string &records) {
+        const std::string ext = (dir / (".vq-ext" + std::to_string(folders++))).string();
         return R"({"container": true, "records": [)" + records + R"(], "companion": {"folder": ")" +
                ext +
                R"(", "base": "VEDEZO-049130000000A", "generation": 1, "sections": [{"name": "vq_stacks/counts", "hex": ")" +
@@ -187,11 +195,18 @@ TEST(Stacks, WhereTheCountsComeFrom)
         {"empty section lets the record answer", linked(StackHex({}, {}), tailRecord), true, 0, 4},
         {"empty section alone", linked(StackHex({}, {}), ""), true, 0, 0},
     };
-    for (const Case &c : cases) {
-        std::vector<uint8_t> save = BuildModSave(dir, c.layout);
+    std::vector<std::string> layouts;
+    for (const Case &c : cases)
+        layouts.push_back(c.layout);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    int folder = 0;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        const std::vector<uint8_t> &save = saves[i];
         VqSaveSlot slot = Slot(save);
         if (mod_save::ModData::inspect(save)->find("vq_host.extlink"))
-            slot.companion = **companion::load(save, dir / ".vq-ext", "VEDEZO-049130000000A");
+            slot.companion = **companion::load(save, dir / (".vq-ext" + std::to_string(folder++)),
+                                               "VEDEZO-049130000000A");
         Result<stacks::Counts> counts = stacks::read(slot);
         ASSERT_TRUE(counts.ok()) << c.name << ": " << counts.error().full();
         EXPECT_EQ(counts->present, c.present) << c.name;

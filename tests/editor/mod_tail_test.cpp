@@ -90,8 +90,13 @@ TEST(ModTail, InspectClassifiesTails)
             {"kind": "SORT", "offset": 608, "hex": "00"}]})",
          true, false, 2, "Legacy / opaque tail", ""},
     };
-    for (const Case &c : cases) {
-        ModData d = Inspect(BuildModSave(dir, c.layout));
+    std::vector<std::string> layouts;
+    for (const Case &c : cases)
+        layouts.push_back(c.layout);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case &c = cases[i];
+        ModData d = Inspect(saves[i]);
         EXPECT_EQ(d.editable, c.editable) << c.name;
         EXPECT_EQ(d.has_container, c.container) << c.name;
         EXPECT_EQ(d.records.size(), c.records) << c.name;

@@ -11,7 +11,6 @@ namespace
 {
 
 using editor::VqSaveSlot;
-using editor_test::RunTool;
 using guitest::EnvGuard;
 using guitest::GuiDriver;
 namespace fs = std::filesystem;
@@ -25,7 +24,7 @@ struct Fixture {
     Fixture()
     {
         env.Set("VQ_CONFIG_HOME", dir.file("settings"));
-        RunTool("save_fixture.py", "folder '" + dir.file("bu00") + "' --slots AB");
+        editor_test::CopyOfToolOutput("save_fixture.py", "folder", dir.file("bu00"), "--slots AB");
         gui.Start(fs::path(dir.file("bu00")));
     }
     VqSaveSlot &slot() { return *gui.app().container->slots[gui.app().selected_slot]; }

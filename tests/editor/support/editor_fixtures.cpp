@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,21 @@ void RunTool(const std::string &script, const std::string &args)
 {
     std::string cmd = Python() + " '" VQ_SOURCE_DIR "/tools/" + script + "' " + args;
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+}
+
+void CopyOfToolOutput(const std::string &script, const std::string &verb, const fs::path &to,
+                      const std::string &options)
+{
+    static std::map<std::string, fs::path> built;
+    const std::string key = script + '\n' + verb + '\n' + to.filename().string() + '\n' + options;
+    auto at = built.find(key);
+    if (at == built.end()) {
+        const fs::path out = fs::path(vqtest::NewTempDir("tool-output")) / to.filename();
+        RunTool(script, verb + " '" + out.string() + "' " + options);
+        if (::testing::Test::HasFatalFailure()) return;
+        at = built.emplace(key, out).first;
+    }
+    fs::copy(at->second, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 editor::disc::GameDataRef ToolGameData()

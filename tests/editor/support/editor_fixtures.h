@@ -20,6 +20,13 @@ const std::string &Python();
 /// Runs tools/<script> with python3 and the given arguments; fails the test on error.
 void RunTool(const std::string &script, const std::string &args);
 
+/// Copies to `to` what `tools/<script> <verb> '<out>' <options>` writes at
+/// <out> (a file or a folder named as `to` is), running the builder only on
+/// the first call with these arguments in this program: the built copy is
+/// read-only afterwards.
+void CopyOfToolOutput(const std::string &script, const std::string &verb, const fs::path &to,
+                      const std::string &options = "");
+
 std::vector<uint8_t> ReadFile(const fs::path &path);
 void WriteFile(const fs::path &path, const std::vector<uint8_t> &bytes);
 

@@ -19,7 +19,7 @@ struct TabFixture {
     explicit TabFixture(gui::EditorTab tab)
     {
         env.Set("VQ_CONFIG_HOME", dir.file("settings"));
-        editor_test::RunTool("save_fixture.py", "folder '" + dir.file("bu00") + "' --slots A");
+        editor_test::CopyOfToolOutput("save_fixture.py", "folder", dir.file("bu00"), "--slots A");
         gui.Start(std::filesystem::path(dir.file("bu00")));
         gui.app().active_tab = tab;
         gui.Frames(2);
