@@ -96,10 +96,7 @@ TEST(Junk, ReadsAndWritesEachForm)
          R"({"container": false, "blocks": [{"kind": "raw", "offset": 4, "hex": "01"}]})",
          std::nullopt, "Unrecognized data occupies the Junk block; preserved unchanged"},
     };
-    std::vector<std::string> layouts;
-    for (const Case &c : cases)
-        layouts.push_back(c.layout);
-    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         std::vector<uint8_t> save = saves[i];
@@ -195,10 +192,7 @@ TEST(Stacks, WhereTheCountsComeFrom)
         {"empty section lets the record answer", linked(StackHex({}, {}), tailRecord), true, 0, 4},
         {"empty section alone", linked(StackHex({}, {}), ""), true, 0, 0},
     };
-    std::vector<std::string> layouts;
-    for (const Case &c : cases)
-        layouts.push_back(c.layout);
-    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, cases);
     int folder = 0;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];

@@ -90,10 +90,7 @@ TEST(ModTail, InspectClassifiesTails)
             {"kind": "SORT", "offset": 608, "hex": "00"}]})",
          true, false, 2, "Legacy / opaque tail", ""},
     };
-    std::vector<std::string> layouts;
-    for (const Case &c : cases)
-        layouts.push_back(c.layout);
-    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, layouts);
+    const std::vector<std::vector<uint8_t>> saves = BuildModSaves(dir, cases);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case &c = cases[i];
         ModData d = Inspect(saves[i]);

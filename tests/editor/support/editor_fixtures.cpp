@@ -96,7 +96,7 @@ std::vector<uint8_t> BlankSave()
 
 std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json)
 {
-    return BuildModSaves(dir, {spec_json}).front();
+    return BuildModSaves(dir, std::vector<std::string>{spec_json}).front();
 }
 
 std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir,

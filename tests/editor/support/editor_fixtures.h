@@ -44,6 +44,16 @@ std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_j
 std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir,
                                                 const std::vector<std::string> &spec_jsons);
 
+/// BuildModSaves over the `layout` of each case of a table.
+template <typename Case, size_t N>
+std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir, const Case (&cases)[N])
+{
+    std::vector<std::string> layouts;
+    for (const Case &c : cases)
+        layouts.push_back(c.layout);
+    return BuildModSaves(dir, layouts);
+}
+
 /// The game data of the resident pack tools/editor_disc.py builds; built
 /// once per program and shared read-only.
 editor::disc::GameDataRef ToolGameData();
