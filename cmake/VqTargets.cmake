@@ -235,6 +235,7 @@ function(vq_test_area label)
     ${CMAKE_SOURCE_DIR}/tests/common/call_log.cpp
     ${CMAKE_SOURCE_DIR}/tests/common/child_process.cpp LINK GTest::gtest)
   vq_shared_objects(vq_test_env ${CMAKE_SOURCE_DIR}/tests/common/test_env.cpp)
+  target_compile_definitions(vq_test_env PRIVATE VQ_PYTHON_BIN="${VQ_PYTHON_BIN}")
   target_sources(${exe} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${exe}_env.c)
   target_link_libraries(${exe} PRIVATE vq_test_common vq_test_env)
   if(ARG_LUMO_PLATFORM)
