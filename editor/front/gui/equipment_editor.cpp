@@ -30,7 +30,6 @@ namespace
 
 constexpr ImU32 kWhite = Rgb(255, 255, 255);
 constexpr ImU32 kCardFill = Rgb(22, 32, 27);
-constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 
 const char *const kCategoryLabels[editor::kItemCategoryCount] = {
     "Empty",
@@ -384,7 +383,7 @@ std::optional<std::string> render_catalog_picker_for_slot(editor::VqSaveSlot &sl
                     if (made) *made = before;
                     failure = placed.error().message();
                 }
-            if (failure) ui::Text(*failure, 0.0f, kFailureText);
+            if (failure) ui::Text(*failure, 0.0f, ui::kFailureText);
             picker_open = false;
         }
         ImGui::Dummy(ImVec2(0, 2));

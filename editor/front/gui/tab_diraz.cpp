@@ -21,7 +21,6 @@ using ui::Rgb;
 namespace
 {
 
-constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 constexpr uint8_t kStorage = 1, kVault = 2;
 
 // The move and clear buttons of a non-empty position; returns the core's
@@ -42,13 +41,13 @@ std::optional<std::string> PositionActions(VqSaveSlot &slot, uint8_t list, size_
             failure = moved.error().message();
     if (failure) {
         row.Next(ImGui::CalcTextSize(failure->c_str()).x);
-        ui::Text(*failure, 0.0f, kFailureText);
+        ui::Text(*failure, 0.0f, ui::kFailureText);
     }
     row.Next(ui::ButtonWidth("🗑 Clear"));
     if (ui::Button("🗑 Clear"))
         if (editor::Status cleared = slot.replace_inventory_slot(list, s, 0); !cleared) {
             failure = cleared.error().message();
-            ui::Text(*failure, 0.0f, kFailureText);
+            ui::Text(*failure, 0.0f, ui::kFailureText);
         }
     return failure;
 }
@@ -83,7 +82,7 @@ std::optional<std::string> NewEquipmentPicker(VqSaveSlot &slot, size_t s)
                     // A refused placement changes nothing: the new record goes too.
                     *free = before;
                     failure = placed.error().message();
-                    ui::Text(*failure, 0.0f, kFailureText);
+                    ui::Text(*failure, 0.0f, ui::kFailureText);
                 }
             }
         }

@@ -24,7 +24,6 @@ namespace
 constexpr ImU32 kLockedNumber = Rgb(100, 90, 90);
 constexpr ImU32 kWeaponBadgeFill = Rgb(24, 65, 42);
 constexpr ImU32 kArmorBadgeFill = Rgb(24, 52, 68);
-constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 
 void RowText(ui::WrapRow &row, std::string_view text, float size, ImU32 colour)
 {
@@ -160,7 +159,7 @@ void SaveEditorApp::show_tab_inventory()
                 }
             }
             if (failure) {
-                RowText(row, *failure, 0.0f, kFailureText);
+                RowText(row, *failure, 0.0f, ui::kFailureText);
                 report(*failure, true);
             }
         }

@@ -25,6 +25,7 @@ ImVec4 ToVec4(ImU32 colour);
 inline constexpr ImU32 kMuted = Rgb(145, 168, 155);
 inline constexpr ImU32 kAccent = Rgb(105, 240, 160);
 inline constexpr ImU32 kErrorText = Rgb(255, 110, 110);
+inline constexpr ImU32 kFailureText = Rgb(255, 128, 128); // a refused edit, beside its field
 inline constexpr ImU32 kBarFill = Rgb(11, 16, 14); // also the text fields' background
 inline constexpr ImU32 kCentralFill = Rgb(16, 23, 20);
 inline constexpr ImU32 kOutline = Rgb(42, 62, 52);

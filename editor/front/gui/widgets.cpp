@@ -22,7 +22,6 @@ using ui::Rgb;
 namespace
 {
 
-constexpr ImU32 kFailureText = Rgb(255, 128, 128);
 
 // Right edges that text inside the cards being drawn may reach.
 std::vector<float> s_textLimits;
@@ -250,7 +249,7 @@ void RenderStackControls(editor::VqSaveSlot &slot, uint8_t list, size_t position
 {
     const editor::Result<uint8_t> quantity = slot.stack_quantity(list, position);
     if (!quantity) {
-        ui::Text(quantity.error().full(), 0.0f, kFailureText);
+        ui::Text(quantity.error().full(), 0.0f, ui::kFailureText);
         return;
     }
     const int q = *quantity;
@@ -272,7 +271,7 @@ void RenderStackControls(editor::VqSaveSlot &slot, uint8_t list, size_t position
                     slot.set_stack_quantity(list, position, static_cast<uint8_t>(copy));
                 !s) {
                 ImGui::SameLine();
-                ui::Text(s.error().full(), 0.0f, kFailureText);
+                ui::Text(s.error().full(), 0.0f, ui::kFailureText);
             }
         }
     }
@@ -281,7 +280,7 @@ void RenderStackControls(editor::VqSaveSlot &slot, uint8_t list, size_t position
         if (ui::Button("Move whole stack to Diraz's item storage")) {
             if (editor::Status s = slot.move_inventory_slot(0, position, 1); !s) {
                 ImGui::SameLine();
-                ui::Text(s.error().full(), 0.0f, kFailureText);
+                ui::Text(s.error().full(), 0.0f, ui::kFailureText);
             }
         }
     }
