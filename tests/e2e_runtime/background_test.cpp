@@ -30,6 +30,8 @@ std::vector<int> Five(const vqtest::Frame &f, int x, int y)
 }
 
 // `mode`: the renderer and its settings ("--headless" or "--headless-gpu ...").
+// The room's picture is settled some 55 vblanks into the new game in both
+// renderers; the frame is taken at 80, since every vblank of a GPU run costs.
 int RunGame(const std::string &dir, const std::string &env, std::string *err,
             const std::string &mode = "--headless")
 {
@@ -37,7 +39,7 @@ int RunGame(const std::string &dir, const std::string &env, std::string *err,
                            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy "
                            "SDL_VIDEODRIVER=offscreen timeout 120 '" +
                            kProgram + "' " + mode + " --disc '" + dir + "/background.iso' " +
-                           vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(120) +
+                           vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(80) +
                            " --dump-frame '" + dir + "/f.ppm'",
                        nullptr, err);
 }

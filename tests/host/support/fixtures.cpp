@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace vqtest
@@ -39,6 +40,15 @@ std::string BuildDisc(const std::string &out_base, const std::string &args)
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
+}
+
+const std::string &SharedDisc(const std::string &args)
+{
+    static std::map<std::string, std::string> s_discs;
+    auto it = s_discs.find(args);
+    if (it == s_discs.end())
+        it = s_discs.emplace(args, BuildDisc(NewTempDir("shared") + "/d", args)).first;
+    return it->second;
 }
 
 std::vector<std::string> RunToolBatch(const std::string &tool,

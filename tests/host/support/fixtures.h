@@ -12,6 +12,10 @@ namespace vqtest
 
 /// Runs the disc builder; returns the image path it printed ("" on failure).
 std::string BuildDisc(const std::string &out_base, const std::string &args);
+/// A disc built with `args` once per test program and shared by every caller
+/// that only reads it (a test that changes a disc builds its own); the image
+/// path, its builder's side files beside it with the same stem.
+const std::string &SharedDisc(const std::string &args);
 /// Runs tools/`tool`.py's main() once per (first argument, further arguments
 /// for the shell) pair in one Python process (its start-up is most of a small
 /// fixture's cost): the line each run prints, in order ("" for one that failed).
