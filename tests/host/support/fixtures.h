@@ -21,9 +21,8 @@ const std::string &SharedDisc(const std::string &args);
 /// fixture's cost): the line each run prints, in order ("" for one that failed).
 std::vector<std::string> RunToolBatch(const std::string &tool,
                                       const std::vector<std::pair<std::string, std::string>> &runs);
-/// Builds several discs in one run of the builder (its start-up is most of a
-/// small disc's cost): one image path per (out_base, args) pair, in order
-/// ("" for one that failed).
+/// Builds several discs in one run of the builder (RunToolBatch): one image
+/// path per (out_base, args) pair, in order ("" for one that failed).
 std::vector<std::string> BuildDiscs(const std::vector<std::pair<std::string, std::string>> &discs);
 /// Builds disc 1 and disc 2 of a two-disc fixture as `dir`/d1 and `dir`/d2
 /// with `args`; the two image paths ("" for one that failed).
