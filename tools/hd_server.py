@@ -10,7 +10,9 @@ and GET /upscale-v<version>.zip (the archive; --extra N appends N bytes,
 --cut N leaves the last N out, --slow sends it in pieces). --status
 PATH=CODE answers CODE on PATH. Every request is appended to --log as a JSON
 line with its method, path and headers; a multipart POST is stored in
---uploads as upload-<n>.json listing its parts in order.
+--uploads as upload-<n>.json listing its parts in order. --args-file FILE
+adds the arguments in FILE (as for the shell), read again at every request,
+so one server serves a table of cases.
 """
 import argparse
 import email
@@ -19,11 +21,12 @@ import hashlib
 import http.server
 import json
 import os
+import shlex
 import sys
 import time
 
 
-def parse_args():
+def parse_args(argv):
     p = argparse.ArgumentParser()
     p.add_argument("--port-file", required=True)
     p.add_argument("--pid-file", required=True)
@@ -37,11 +40,20 @@ def parse_args():
     p.add_argument("--status", action="append", default=[])
     p.add_argument("--log")
     p.add_argument("--uploads")
-    return p.parse_args()
+    p.add_argument("--args-file")
+    return p.parse_args(argv)
 
 
-ARGS = parse_args()
-STATUS = dict((s.split("=", 1)[0], int(s.split("=", 1)[1])) for s in ARGS.status)
+def configure():
+    global ARGS, STATUS
+    ARGS = parse_args(sys.argv[1:])
+    if ARGS.args_file and os.path.exists(ARGS.args_file):
+        with open(ARGS.args_file) as f:
+            ARGS = parse_args(sys.argv[1:] + shlex.split(f.read()))
+    STATUS = dict((s.split("=", 1)[0], int(s.split("=", 1)[1])) for s in ARGS.status)
+
+
+configure()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -88,6 +100,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         return json.dumps(cat).encode()
 
     def do_GET(self):
+        configure()
         self.record()
         if self.path in STATUS:
             return self.answer(STATUS[self.path])
@@ -116,6 +129,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.answer(404)
 
     def do_POST(self):
+        configure()
         self.record()
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)

@@ -11,6 +11,8 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -85,17 +87,15 @@ class HdPack : public ::testing::Test
         home_ = dir_ + "/home";
         root_ = home_ + "/mods/upscale";
     }
-    // Installs a valid pack of `version` and returns the pack builder's line.
-    std::string Install(const std::string &version)
+    // Installs the valid pack `zip` of `version` from `server`, which reads
+    // its case arguments from `args_file`.
+    void Install(const vqtest::LoopbackServer &server, const std::string &args_file,
+                 const std::string &zip, const std::string &version)
     {
-        const std::string zip = dir_ + "/valid-" + version + ".zip";
-        const std::string line = vqtest::BuildPack(zip, "--version " + version);
-        vqtest::LoopbackServer server("--archive '" + zip + "' --version " + version);
-        EXPECT_NE(server.port(), 0);
+        vqtest::WriteFile(args_file, "--archive '" + zip + "' --version " + version);
         const JobRun run = Job(home_, server.url(), "--download-backgrounds");
         EXPECT_EQ(run.status, 0) << run.out;
         EXPECT_EQ(LastLine(run.out), "Installed. Choose 2x or higher in Graphics.");
-        return line;
     }
     std::string dir_, home_, root_;
 };
@@ -163,16 +163,27 @@ TEST_F(HdPack, InstallsUpToDateVerifiesAndSeesATamperedFile)
 
 TEST_F(HdPack, BrokenArchivesKeepThePreviousPack)
 {
-    Install("1.1");
-    const std::string before = Snapshot(root_);
-    // One server; its catalog follows the archive it is handed for each case.
-    const std::string zip = dir_ + "/broken.zip";
-    vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2");
+    // Every pack from one run of the builder; one server whose catalog and
+    // archive follow the case arguments written before each job.
+    const char *const variants[] = {
+        "extra-file", "missing-file", "duplicate-entry",    "folder-entry",
+        "symlink",    "encrypted",    "upper-hex",          "in-folder",
+        "dot-dot",    "inflate-past", "atlas-no-reference", "two-hashes"};
+    std::vector<std::pair<std::string, std::string>> packs = {
+        {dir_ + "/valid-1.1.zip", "--version 1.1"}};
+    for (const char *variant : variants)
+        packs.push_back(
+            {dir_ + "/" + variant + ".zip", std::string("--version 1.2 --variant ") + variant});
+    for (const std::string &line : vqtest::BuildPacks(packs))
+        ASSERT_NE(line, "");
+    const std::string args_file = dir_ + "/server-args";
+    vqtest::LoopbackServer server("--args-file '" + args_file + "'");
     ASSERT_NE(server.port(), 0);
-    for (const char *variant : {"extra-file", "missing-file", "duplicate-entry", "folder-entry",
-                                "symlink", "encrypted", "upper-hex", "in-folder", "dot-dot",
-                                "inflate-past", "atlas-no-reference", "two-hashes"}) {
-        ASSERT_NE(vqtest::BuildPack(zip, std::string("--version 1.2 --variant ") + variant), "");
+    Install(server, args_file, packs[0].first, "1.1");
+    const std::string before = Snapshot(root_);
+    for (size_t i = 1; i < packs.size(); ++i) {
+        const char *variant = variants[i - 1];
+        vqtest::WriteFile(args_file, "--archive '" + packs[i].first + "' --version 1.2");
         const JobRun run = Job(home_, server.url(), "--download-backgrounds");
         EXPECT_EQ(run.status, 1) << variant;
         EXPECT_EQ(LastLine(run.out), "Pack validation failed. Previous pack kept.") << variant;
@@ -206,9 +217,13 @@ TEST_F(HdPack, CatalogAndTransferRefusals)
         {"archive one byte longer", "--extra 1", "Download interrupted. Previous pack kept."},
         {"archive one byte short", "--cut 1", "Download interrupted. Previous pack kept."},
     };
+    // One server; each case's arguments are read again at every request.
+    const std::string args_file = dir_ + "/server-args";
+    vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2 --args-file '" +
+                                  args_file + "'");
+    ASSERT_NE(server.port(), 0);
     for (const Case &c : cases) {
-        vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2 " + c.args);
-        ASSERT_NE(server.port(), 0) << c.name;
+        vqtest::WriteFile(args_file, c.args);
         const JobRun run = Job(home_, server.url(), "--download-backgrounds");
         EXPECT_EQ(run.status, 1) << c.name;
         EXPECT_EQ(LastLine(run.out), c.expected ? c.expected : common) << c.name;

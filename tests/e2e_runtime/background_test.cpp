@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -30,6 +31,8 @@ std::vector<int> Five(const vqtest::Frame &f, int x, int y)
 }
 
 // `mode`: the renderer and its settings ("--headless" or "--headless-gpu ...").
+// The room's picture is settled some 55 vblanks into the new game in both
+// renderers; the frame is taken at 80, since every vblank of a GPU run costs.
 int RunGame(const std::string &dir, const std::string &env, std::string *err,
             const std::string &mode = "--headless")
 {
@@ -37,7 +40,7 @@ int RunGame(const std::string &dir, const std::string &env, std::string *err,
                            "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy "
                            "SDL_VIDEODRIVER=offscreen timeout 120 '" +
                            kProgram + "' " + mode + " --disc '" + dir + "/background.iso' " +
-                           vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(120) +
+                           vqtest::PassTitleArgs() + "--frame-limit " + vqtest::After(80) +
                            " --dump-frame '" + dir + "/f.ppm'",
                        nullptr, err);
 }
@@ -113,9 +116,11 @@ std::string EntryKey(const std::string &scene, uint32_t index)
 
 using Rgb = std::array<int, 3>;
 
-// An atlas of one row of cells as a PNG (tools/frame_png.py): cell k is
-// hd[k] over its reference half ref[k], both solid.
-void WriteAtlas(const std::string &path, const std::vector<Rgb> &hd, const std::vector<Rgb> &ref)
+// An atlas of one row of cells as raw RGB beside `path` (path + ".raw"):
+// cell k is hd[k] over its reference half ref[k], both solid. Returns the
+// width and height.
+std::pair<int, int> WriteAtlasRaw(const std::string &path, const std::vector<Rgb> &hd,
+                                  const std::vector<Rgb> &ref)
 {
     const int w = 68 * int(hd.size()), h = 136;
     std::string raw(size_t(w) * h * 3, '\0');
@@ -124,6 +129,13 @@ void WriteAtlas(const std::string &path, const std::vector<Rgb> &hd, const std::
             for (int c = 0; c < 3; ++c)
                 raw[3 * (size_t(y) * w + x) + c] = char((y < 68 ? hd : ref)[size_t(x / 68)][c]);
     vqtest::WriteFile(path + ".raw", raw);
+    return {w, h};
+}
+
+// The atlas as a PNG (tools/frame_png.py).
+void WriteAtlas(const std::string &path, const std::vector<Rgb> &hd, const std::vector<Rgb> &ref)
+{
+    const auto [w, h] = WriteAtlasRaw(path, hd, ref);
     ASSERT_EQ(vqtest::Run("python3 '" VQ_SOURCE_DIR "/tools/frame_png.py' write '" + path +
                           ".raw' " + std::to_string(w) + " " + std::to_string(h) + " '" + path +
                           "'"),
@@ -193,10 +205,16 @@ TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
     char wide_name[17];
     std::snprintf(wide_name, sizeof wide_name, "%016llx",
                   static_cast<unsigned long long>(wide_atlas));
-    WriteAtlas(d + "/hd/" + wide_name + ".png", std::vector<Rgb>(8, yellow),
-               std::vector<Rgb>(8, Rgb{0, 0, 0}));
+    // Its atlas and geometry from one Python run.
+    const std::string wide_png = d + "/hd/" + wide_name + ".png";
+    const auto [wide_w, wide_h] =
+        WriteAtlasRaw(wide_png, std::vector<Rgb>(8, yellow), std::vector<Rgb>(8, Rgb{0, 0, 0}));
     ASSERT_EQ(vqtest::Run("python3 -c \"import sys; sys.path.insert(0, '" VQ_SOURCE_DIR
-                          "/tools'); from room_build import vqw; "
+                          "/tools'); from room_build import vqw; from frame_png import write_png; "
+                          "write_png('" +
+                          wide_png + "', open('" + wide_png + ".raw', 'rb').read(), " +
+                          std::to_string(wide_w) + ", " + std::to_string(wide_h) +
+                          "); "
                           "open(sys.argv[1], 'wb').write(vqw([{'camera': 0, 'atlas': " +
                           std::to_string(wide_atlas) +
                           ", 'left': -64, 'right': 384, 'top': 0, 'bottom': 224, "

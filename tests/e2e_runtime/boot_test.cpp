@@ -131,7 +131,13 @@ TEST(Boot, TitleToFirstSceneWithCaptures)
 TEST(Boot, Refusals)
 {
     const std::string d = vqtest::NewTempDir("bootneg");
-    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    // Both discs from one run of the builder.
+    const std::vector<std::string> discs =
+        vqtest::BuildDiscs({{d + "/boot", "--boot --format iso"},
+                            {d + "/short", "--boot --boot-short 3 --format iso"}});
+    const std::string &disc = discs[0], &short_disc = discs[1];
+    ASSERT_FALSE(disc.empty());
+    ASSERT_FALSE(short_disc.empty());
     std::string out, err;
     EXPECT_EQ(
         RunGame(d, "advance 0 0\\n",
@@ -146,8 +152,6 @@ TEST(Boot, Refusals)
               1);
     EXPECT_TRUE(JsonLines(out).empty());
 
-    const std::string short_disc =
-        vqtest::BuildDisc(d + "/short", "--boot --boot-short 3 --format iso");
     EXPECT_EQ(RunGame(d, "", "--headless --disc '" + short_disc + "' --frame-limit 10", &out, &err),
               1);
     EXPECT_NE(err.find("Scene startup failed: -10\n"), std::string::npos) << err;

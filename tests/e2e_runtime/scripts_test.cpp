@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -88,11 +89,18 @@ TEST(Scripts, SpawnListActorsRunTheirScripts)
 
 TEST(Scripts, RefusedRoomsAndScriptsEndTheRun)
 {
-    for (const char *fixture :
-         {"bad-task", "bad-task-entry", "bad-geometry", "bad-module", "tour-bad", "bad-opcode"}) {
-        const std::string d = vqtest::NewTempDir("badroom");
-        const std::string disc =
-            vqtest::BuildDisc(d + "/room", std::string("--boot --format iso --fixture ") + fixture);
+    const char *const fixtures[] = {"bad-task",   "bad-task-entry", "bad-geometry",
+                                    "bad-module", "tour-bad",       "bad-opcode"};
+    // Every disc from one run of the builder.
+    std::vector<std::pair<std::string, std::string>> builds;
+    for (const char *fixture : fixtures)
+        builds.push_back({vqtest::NewTempDir("badroom") + "/room",
+                          std::string("--boot --format iso --fixture ") + fixture});
+    const std::vector<std::string> discs = vqtest::BuildDiscs(builds);
+    for (size_t i = 0; i < builds.size(); ++i) {
+        const char *fixture = fixtures[i];
+        const std::string d = builds[i].first.substr(0, builds[i].first.size() - 5);
+        const std::string &disc = discs[i];
         ASSERT_FALSE(disc.empty()) << fixture;
         const json facts = json::parse(vqtest::ReadFile(d + "/room.fixture.json"));
         std::string out, err;

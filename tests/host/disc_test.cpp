@@ -54,13 +54,19 @@ TEST(DiscValidation, MatrixOfDiscsAndFormats)
         const char *disc;
         int bits;
     } discs[] = {{"1", 1}, {"2", 2}, {"both", 3}};
+    const char *const formats[] = {"iso", "cue", "chd"};
+    std::vector<std::pair<std::string, std::string>> builds;
+    for (const Case &c : discs)
+        for (const char *format : formats)
+            builds.push_back({dir + "/" + c.disc + "-" + format,
+                              std::string("--disc ") + c.disc + " --format " + format});
+    const std::vector<std::string> paths = vqtest::BuildDiscs(builds);
+    size_t n = 0;
     for (const Case &c : discs) {
-        for (const char *format : {"iso", "cue", "chd"}) {
-            const std::string name = std::string(c.disc) + "-" + format;
-            SCOPED_TRACE(name);
-            const std::string base = dir + "/" + name;
-            const std::string path =
-                vqtest::BuildDisc(base, std::string("--disc ") + c.disc + " --format " + format);
+        for (const char *format : formats) {
+            const std::string base = builds[n].first;
+            const std::string path = paths[n++];
+            SCOPED_TRACE(base);
             ASSERT_FALSE(path.empty());
             Image img;
             ASSERT_EQ(vq_disc_open(&img.d, path.c_str()), 1) << img.d.error;
@@ -102,10 +108,14 @@ TEST(DiscValidation, NegativeFixturesGiveTheirCodes)
         {"CHD cut in its hunks", "--format chd --truncate 3000", "Cannot read this CHD image", 0},
     };
     const std::string dir = vqtest::NewTempDir("negative");
-    int n = 0;
+    std::vector<std::pair<std::string, std::string>> builds;
+    for (const Case &c : cases)
+        builds.push_back({dir + "/n" + std::to_string(builds.size()), c.args});
+    const std::vector<std::string> paths = vqtest::BuildDiscs(builds);
+    size_t n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = vqtest::BuildDisc(dir + "/n" + std::to_string(n++), c.args);
+        const std::string path = paths[n++];
         ASSERT_FALSE(path.empty());
         Image img;
         const int opened = vq_disc_open(&img.d, path.c_str());

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -26,11 +28,8 @@ size_t ReadAt(void *opaque, mz_uint64 offset, void *buffer, size_t n)
 }
 
 struct Zip {
-    explicit Zip(const std::string &variant)
+    explicit Zip(const std::string &path) : bytes(vqtest::ReadFile(path))
     {
-        const std::string path = vqtest::NewTempDir("zip") + "/p.zip";
-        vqtest::BuildPack(path, "--variant " + variant);
-        bytes = vqtest::ReadFile(path);
         std::memset(&zip, 0, sizeof zip);
         zip.m_pRead = ReadAt;
         zip.m_pIO_opaque = &bytes;
@@ -66,7 +65,14 @@ struct Zip {
 
 TEST(MinizLayer, ReadsEntriesAndTheirFlags)
 {
-    Zip valid("valid");
+    // Every variant from one run of the pack builder.
+    const std::string dir = vqtest::NewTempDir("zip");
+    std::vector<std::pair<std::string, std::string>> packs;
+    for (const char *variant : {"valid", "symlink", "folder-entry", "encrypted", "inflate-past"})
+        packs.push_back({dir + "/" + variant + ".zip", std::string("--variant ") + variant});
+    for (const std::string &line : vqtest::BuildPacks(packs))
+        ASSERT_NE(line, "");
+    Zip valid(packs[0].first);
     ASSERT_TRUE(valid.opened);
     EXPECT_EQ(mz_zip_reader_get_num_files(&valid.zip), 6u);
     EXPECT_EQ(
@@ -81,7 +87,8 @@ TEST(MinizLayer, ReadsEntriesAndTheirFlags)
     EXPECT_EQ(wide.m_external_attr >> 16, 0100644u);
     EXPECT_TRUE(valid.Extract("0123456789abcdef-wide.bin"));
 
-    Zip symlink("symlink"), folder("folder-entry"), encrypted("encrypted"), past("inflate-past");
+    Zip symlink(packs[1].first), folder(packs[2].first), encrypted(packs[3].first),
+        past(packs[4].first);
     EXPECT_EQ(symlink.Stat("0123456789abcdef-wide.bin").m_external_attr >> 16, 0120777u);
     EXPECT_TRUE(folder.Stat("0123456789abcdef-wide.bin").m_is_directory);
     const mz_zip_archive_file_stat locked = encrypted.Stat("0123456789abcdef-wide.bin");

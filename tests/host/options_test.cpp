@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -27,6 +30,48 @@ struct CmdCase {
     int status;               // 0 accepted, 1 refused
     const char *message;      // standard error
 };
+
+// Parses `c`'s arguments in a forked copy of this process (no new program
+// start per case) with its standard output and error in files; the child's
+// globals and environment die with it. Returns the child's exit status.
+int ParseInChild(const CmdCase &c, std::string *out, std::string *err)
+{
+    const std::string dir = vqtest::NewTempDir("cmdline");
+    const std::string out_path = dir + "/out.txt", err_path = dir + "/err.txt";
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        const int o = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(3);
+        unsetenv("LUMO_AUDIO_CLOCK");
+        if (c.env_headless)
+            setenv("LUMO_HEADLESS", c.env_headless, 1);
+        else
+            unsetenv("LUMO_HEADLESS");
+        std::vector<std::string> args(c.args.begin(), c.args.end());
+        std::vector<char *> argv = {const_cast<char *>("VantorQel")};
+        for (std::string &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        Host_InitOptions(0);
+        HostCommandLine cmd;
+        int rc = Host_ParseCommandLine(int(argv.size()) - 1, argv.data(), &cmd);
+        if (rc == HOST_PARSE_OK) rc = Host_CheckCommandLine(&cmd);
+        std::printf("CHILD-STATUS %d\n", rc == HOST_PARSE_OK ? 0 : 1);
+        if (rc == HOST_PARSE_OK && g_BootHostVBlankLimit)
+            std::printf("LIMIT %u\n", g_BootHostVBlankLimit);
+        std::fflush(nullptr);
+        // No exit handlers: they belong to the parent (its temporary folders).
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    *out = vqtest::ReadFile(out_path);
+    *err = vqtest::ReadFile(err_path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 TEST(CommandLine, EveryOptionAndMessage)
 {
@@ -204,43 +249,13 @@ TEST(CommandLine, EveryOptionAndMessage)
     };
     for (const CmdCase &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string cmd =
-            std::string("env -u LUMO_AUDIO_CLOCK ") +
-            (c.env_headless ? std::string("LUMO_HEADLESS=") + c.env_headless : "-u LUMO_HEADLESS") +
-            " '" VQ_BINARY_DIR "/tests/host/host_tests' --gtest_filter=CommandLineChild.Run";
-        // Arguments travel in the environment, one per line, so the test framework never sees them.
-        std::string args;
-        for (const char *a : c.args)
-            args += std::string(a) + "\n";
-        setenv("VQ_CMD_ARGS", args.c_str(), 1);
         std::string out, err;
-        const int status = vqtest::Run("VQ_CMD_CHILD=1 " + cmd, &out, &err);
+        const int status = ParseInChild(c, &out, &err);
         EXPECT_NE(out.find("CHILD-STATUS " + std::to_string(c.status)), std::string::npos)
             << out << err;
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(err, c.message);
     }
-}
-
-// The child side: parses the arguments after "--" and prints the combined result.
-TEST(CommandLineChild, Run)
-{
-    if (!std::getenv("VQ_CMD_CHILD")) GTEST_SKIP() << "run by CommandLine.EveryOptionAndMessage";
-    static std::vector<std::string> s_args;
-    const std::string all = std::getenv("VQ_CMD_ARGS") ? std::getenv("VQ_CMD_ARGS") : "";
-    for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
-        s_args.push_back(all.substr(at, end - at));
-    std::vector<char *> argv = {const_cast<char *>("VantorQel")};
-    for (std::string &a : s_args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Host_InitOptions(0);
-    HostCommandLine cmd;
-    int rc = Host_ParseCommandLine(int(argv.size()) - 1, argv.data(), &cmd);
-    if (rc == HOST_PARSE_OK) rc = Host_CheckCommandLine(&cmd);
-    std::printf("CHILD-STATUS %d\n", rc == HOST_PARSE_OK ? 0 : 1);
-    if (rc == HOST_PARSE_OK && g_BootHostVBlankLimit)
-        std::printf("LIMIT %u\n", g_BootHostVBlankLimit);
 }
 
 TEST(Preferences, WriterLayoutAndRoundTrip)

@@ -38,11 +38,11 @@ bool GaugeFull(const nlohmann::json &line)
 
 FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
                        const std::string &program_args, const std::string &mods_ini)
-    : dir_(NewTempDir(tag)), disc_(BuildDisc(dir_ + "/f", disc_args))
+    : dir_(NewTempDir(tag)), disc_(SharedDisc(disc_args))
 {
     if (disc_.empty()) return;
     if (!mods_ini.empty()) std::ofstream(dir_ + "/vq_mods.ini") << mods_ini;
-    facts_ = nlohmann::json::parse(ReadFile(dir_ + "/f.fixture.json"));
+    facts_ = nlohmann::json::parse(ReadFile(disc_.substr(0, disc_.rfind('.')) + ".fixture.json"));
     run_ = std::make_unique<ControlledRun>(
         "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR "/VantorQel' " +

@@ -18,8 +18,8 @@ namespace vqtest
 class FixtureRun
 {
   public:
-    /// Builds the disc with `disc_args` in a new folder named after `tag`
-    /// and starts the game past the title, under control from vblank 40;
+    /// Runs the disc built with `disc_args` (once per program) in a new
+    /// folder named after `tag` and starts the game past the title, under control from vblank 40;
     /// `program_args` go to the program first (default: --headless); a
     /// non-empty `mods_ini` becomes the run's vq_mods.ini.
     FixtureRun(const std::string &tag, const std::string &disc_args,

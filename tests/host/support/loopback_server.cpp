@@ -51,6 +51,11 @@ std::string BuildPack(const std::string &out, const std::string &args)
     return line;
 }
 
+std::vector<std::string> BuildPacks(const std::vector<std::pair<std::string, std::string>> &packs)
+{
+    return RunToolBatch("hd_pack_build", packs);
+}
+
 std::string NoProxyEnv(void)
 {
     std::string env = "env";

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vqtest
 {
@@ -33,6 +35,9 @@ class LoopbackServer
 
 /// Builds a pack with tools/hd_pack_build.py; returns its JSON line ("" on failure).
 std::string BuildPack(const std::string &out, const std::string &args = "");
+/// Builds several packs in one run of the pack builder: one JSON line per
+/// (out, args) pair, in order ("" for one that failed).
+std::vector<std::string> BuildPacks(const std::vector<std::pair<std::string, std::string>> &packs);
 /// The environment prefix that keeps libcurl off any proxy.
 std::string NoProxyEnv(void);
 /// Unsets the proxy variables in this process.
