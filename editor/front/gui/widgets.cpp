@@ -22,7 +22,6 @@ using ui::Rgb;
 namespace
 {
 
-
 // Right edges that text inside the cards being drawn may reach.
 std::vector<float> s_textLimits;
 
