@@ -25,8 +25,10 @@ usage:
                                        exits 1. Checks: differs=RAW2 (not the
                                        picture in RAW2), black=Y0-Y1 (rows Y0 to
                                        Y1 black), lit=Y or lit=Y0-Y1 (not all
-                                       black there), still=S (the same picture
-                                       for S seconds, not only two grabs)
+                                       black there), above=X,Y,V (each colour
+                                       of pixel (X, Y) above V), still=S (the
+                                       same picture for S seconds, not only
+                                       two grabs)
   xscreen.py grab-last PID FBDIR RAW CHECK...
                                        grabs the screen again and again while
                                        process PID runs, and keeps as RAW the
@@ -36,12 +38,22 @@ usage:
                                        passed
   xscreen.py wait-window NAME SECONDS  waits until a window of that name is on
                                        $DISPLAY; exits 1 if none came
+  xscreen.py serve                     takes the commands above one a line on
+                                       standard input (quoted as in sh) and
+                                       answers each with its exit code on a
+                                       line of its own; ends at the end of
+                                       input or when its parent has gone. One
+                                       start of the interpreter then serves a
+                                       whole test: a start costs near a second
+                                       on a loaded machine.
 
 Xvfb keeps screen 0 as an XWD file (Xvfb_screen0) that it updates in place;
 the keys go through libX11 and libXtst by ctypes.
 """
 import ctypes
 import os
+import select
+import shlex
 import struct
 import sys
 import time
@@ -97,7 +109,7 @@ def read_xwd(path):
 
 def capture(fbdir, png, raw=None):
     width, height, rgb = read_xwd(os.path.join(fbdir, "Xvfb_screen0"))
-    frame_png.write_png(png, rgb, width, height)
+    frame_png.write_png(png, rgb, width, height, 1)
     if raw:
         with open(raw, "wb") as f:
             f.write(rgb)
@@ -205,6 +217,10 @@ def passes(width, rgb, checks):
             part = rgb[int(first) * row:(int(last) + 1) * row]
             if part.count(0) != len(part):
                 return False
+        elif kind == "above":
+            x, y, level = (int(v) for v in value.split(","))
+            if min(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3]) <= level:
+                return False
         elif kind == "lit":
             first, _, last = value.partition("-")
             part = rgb[int(first) * row:(int(last or first) + 1) * row]
@@ -262,8 +278,25 @@ def grab_last(pid, fbdir, raw, checks):
     return 0 if kept else 1
 
 
-def main():
-    args = sys.argv[1:]
+class Session:
+    """The display, opened at the first command that needs it and kept."""
+
+    def __init__(self):
+        self.x = None
+
+    def display(self):
+        if self.x is None:
+            self.x = X11()
+        return self.x
+
+    def close(self):
+        if self.x is not None:
+            self.x.close()
+            self.x = None
+
+
+def command(args, session):
+    """Runs one command; its exit code (2: not a command)."""
     if len(args) in (3, 4) and args[0] == "capture":
         return capture(*args[1:])
     if len(args) == 3 and args[0] == "grab":
@@ -272,19 +305,13 @@ def main():
             f.write(rgb)
         return 0
     if len(args) in (2, 3) and args[0] == "key":
-        x = X11()
-        x.key(args[1], args[2] if len(args) == 3 else None)
-        x.close()
+        session.display().key(args[1], args[2] if len(args) == 3 else None)
         return 0
     if len(args) in (3, 4) and args[0] == "hold":
-        x = X11()
-        x.key(args[1], args[3] if len(args) == 4 else None, float(args[2]))
-        x.close()
+        session.display().key(args[1], args[3] if len(args) == 4 else None, float(args[2]))
         return 0
     if len(args) == 3 and args[0] == "pointer":
-        x = X11()
-        x.pointer(int(args[1]), int(args[2]))
-        x.close()
+        session.display().pointer(int(args[1]), int(args[2]))
         return 0
     if len(args) == 3 and args[0] == "wait-picture":
         deadline = time.time() + float(args[2])
@@ -292,7 +319,7 @@ def main():
             _, _, rgb = read_xwd(os.path.join(args[1], "Xvfb_screen0"))
             if rgb.count(0) != len(rgb):
                 return 0
-            time.sleep(0.2)
+            time.sleep(0.1)
         return 1
     if len(args) >= 4 and args[0] == "grab-when":
         return grab_when(args[1], args[2], float(args[3]), args[4:])
@@ -300,17 +327,56 @@ def main():
         return grab_last(int(args[1]), args[2], args[3], args[4:])
     if len(args) == 3 and args[0] == "wait-window":
         deadline = time.time() + float(args[2])
-        x = X11()
-        try:
-            while time.time() < deadline:
-                if x.find(args[1]):
-                    return 0
-                time.sleep(0.2)
-        finally:
-            x.close()
+        x = session.display()
+        while time.time() < deadline:
+            if x.find(args[1]):
+                return 0
+            time.sleep(0.1)
         return 1
     sys.stderr.write(__doc__)
     return 2
+
+
+def serve(session):
+    """Commands from standard input, each answered with its exit code."""
+    parent = os.getppid()
+    fd = sys.stdin.fileno()
+    pending = b""
+    while True:
+        if b"\n" not in pending:
+            # Wakes now and then to see whether the script that started it
+            # is still there: a background child of the script may hold the
+            # other end of the input open after the script has gone.
+            if not select.select([fd], [], [], 1.0)[0]:
+                if os.getppid() != parent:
+                    return 0
+                continue
+            data = os.read(fd, 4096)
+            if not data:
+                return 0
+            pending += data
+            continue
+        line, _, pending = pending.partition(b"\n")
+        text = line.decode("utf-8", "replace")
+        try:
+            args = shlex.split(text)
+            rc = command(args, session) if args else 2
+        except Exception as e:  # a bad command fails that command, not the session
+            sys.stderr.write("xscreen: %s: %s\n" % (text, e))
+            rc = 2
+        sys.stdout.write("%d\n" % rc)
+        sys.stdout.flush()
+
+
+def main():
+    args = sys.argv[1:]
+    session = Session()
+    try:
+        if args == ["serve"]:
+            return serve(session)
+        return command(args, session)
+    finally:
+        session.close()
 
 
 if __name__ == "__main__":

@@ -80,8 +80,24 @@ def window_origin(title):
     return wid, int(geometry["X"]), int(geometry["Y"])
 
 
+def tools(a):
+    """tools/xscreen.py and tools/frame_png.py, loaded here once: a start of
+    the interpreter for each read of the screen costs near a second on a
+    loaded machine."""
+    if a.source not in TOOLS:
+        sys.path.insert(0, os.path.join(a.source, "tools"))
+        import frame_png
+        import xscreen
+        TOOLS[a.source] = (xscreen, xscreen.Session(), frame_png)
+    return TOOLS[a.source]
+
+
+TOOLS = {}
+
+
 def xscreen(a, *args):
-    return subprocess.run([sys.executable, os.path.join(a.source, "tools/xscreen.py")] + list(args)).returncode
+    module, session, _ = tools(a)
+    return module.command(list(args), session)
 
 
 def raw(a, name):
@@ -118,8 +134,8 @@ def capture(a, name, changed_from=None):
     checks = ["differs=" + changed_from] if changed_from else []
     if not screen_settles(a, name, 60, *checks):
         fail("the screen for %s did not settle" % name)
-    subprocess.run([sys.executable, os.path.join(a.source, "tools/frame_png.py"), "write", raw(a, name),
-                    str(WIDTH), str(HEIGHT), png], check=True)
+    with open(raw(a, name), "rb") as f:
+        tools(a)[2].write_png(png, f.read(), WIDTH, HEIGHT, 1)
     print("screen: " + png)
 
 

@@ -43,16 +43,18 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
     vqtest::WriteFile(d + "/home/vantor-qel.toml", "[keyboard]\n"); // no first-start setup
     const std::string fb = d + "/fb";
     std::filesystem::create_directories(fb);
-    const std::string py = "python3 '" VQ_SOURCE_DIR "/tools/xscreen.py' ";
-    const std::string window = " 'Vantor Qel (Mods) - F1: Mods'\n";
+    const std::string window = " 'Vantor Qel (Mods) - F1: Mods'";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
                                   "timeout 280 ") +
-        "echo waited $i >'" + d + "/steps.txt'\n" + py + "key F1" + window +
-        "echo f1 $? $(date +%s) >>'" + d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d +
-        "/panel.rgb' 120 lit=480\n" + py + "key Escape" + window + "echo esc $? $(date +%s) >>'" +
-        d + "/steps.txt'\n" + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" +
-        d + "/panel.rgb'\n" +
+        "echo waited $i >'" + d + "/steps.txt'\n" + vqtest::Xscreen("key F1" + window) +
+        "\necho f1 $? $(date +%s) >>'" + d + "/steps.txt'\n" +
+        vqtest::Xscreen("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 lit=480") + "\n" +
+        vqtest::Xscreen("key Escape" + window) + "\necho esc $? $(date +%s) >>'" + d +
+        "/steps.txt'\n" +
+        vqtest::Xscreen("grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
+                        "/panel.rgb'") +
+        "\n" +
         // The run is stopped once the closed panel has written the mods'
         // settings; a generous frame limit only ends a run left behind.
         "for i in $(seq 1 1200); do [ -s '" + d +

@@ -19,8 +19,6 @@
 namespace
 {
 
-using setuptest::kTool;
-
 std::string Screens(void)
 {
     const std::string dir = VQ_BINARY_DIR "/tests/e2e_setup/screens";
@@ -109,45 +107,44 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
     const std::string &d = copy.dir, &game = copy.game, &fb = copy.fb;
     ASSERT_FALSE(copy.disc.empty());
 
-    const std::string py = "python3 '" + kTool + "' ";
     OverlayLayout panel;
     g_SettingsOverlay = {};
     g_SettingsOverlay.open = 1;
     OverlayComputeStateLayout(1280, 960, &panel);
     const int corner_x = panel.x + 1, corner_y = panel.y + 1;
-    auto key = [&](const char *name, const char *window) {
-        return py + "key " + name + " '" + window + "'\nsleep 0.5\n";
-    };
-    // Each setup key leaves a picture of what it did, for a run that stops.
+    auto xs = [](const std::string &command) { return vqtest::Xscreen(command) + "\n"; };
+    // Each setup key waits until the screen has left the picture before it
+    // (or a while), and leaves a picture of what it did, for a run that
+    // stops.
     auto setup_key = [&](const char *name, int n) {
-        return key(name, "Vantor Qel - Setup") + py + "capture '" + fb + "' '" + Screens() +
-               "/setup_key" + std::to_string(n) + ".png'\n";
+        const std::string shot = d + "/key" + std::to_string(n) + ".rgb";
+        return xs("grab '" + fb + "' '" + shot + "'") +
+               xs(std::string("key ") + name + " 'Vantor Qel - Setup'") +
+               xs("grab-when '" + fb + "' '" + shot + ".after' 5 differs='" + shot + "'") +
+               xs("capture '" + fb + "' '" + Screens() + "/setup_key" + std::to_string(n) +
+                  ".png'");
     };
+    auto key = [&](const char *name) { return xs(std::string("key ") + name + " 'Vantor Qel'"); };
     const std::string script =
-        setuptest::StartCopy(copy, "--frame-limit 600", 300, vqtest::kQuitBySignal) + py +
-        "wait-picture '" + fb + "' 60 || exit 3\n" +
+        setuptest::StartCopy(copy, "--frame-limit 600", 300, vqtest::kQuitBySignal) +
+        vqtest::Xscreen("wait-picture '" + fb + "' 60") + " || exit 3\n" +
         // The pointer waits in the screen's corner, outside both windows'
         // panels, so that no row is chosen by where it happens to rest. (Not
         // before the program is up: the server resets it when its last client
         // leaves.)
         // The picture is read once it holds still for a second.
-        py + "pointer 0 0\n" + py + "grab-when '" + fb + "' '" + d + "/setup.rgb' 120 still=1\n" +
-        py + "capture '" + fb + "' '" + Screens() + "/setup_storage.png'\n" +
-        setup_key("Return", 1) + setup_key("Return", 2) + setup_key("Down", 3) +
-        setup_key("Return", 4) +
+        xs("pointer 0 0") + xs("grab-when '" + fb + "' '" + d + "/setup.rgb' 120 still=1") +
+        xs("capture '" + fb + "' '" + Screens() + "/setup_storage.png'") + setup_key("Return", 1) +
+        setup_key("Return", 2) + setup_key("Down", 3) + setup_key("Return", 4) +
         // The game window opens with the settings in their start-up form:
         // wait for the panel's top-left corner mark. It opens on the first
         // row; two rows up (past "Quit game") is "Resume game".
-        "for i in $(seq 1 600); do\n  " + py + "grab '" + fb + "' '" + d +
-        "/poll.rgb'\n  python3 -c \"import sys; d = open('" + d +
-        "/poll.rgb', 'rb').read(); i = (" + std::to_string(corner_y) + " * 1280 + " +
-        std::to_string(corner_x) +
-        ") * 3; sys.exit(0 if min(d[i:i + 3]) > 150 else 1)\" && break\n"
-        "  sleep 0.2\n"
-        "done\n" +
-        key("Up", "Vantor Qel") + key("Up", "Vantor Qel") + py + "grab-when '" + fb + "' '" + d +
-        "/settings.rgb' 120 differs='" + d + "/poll.rgb' still=1\n" + py + "capture '" + fb +
-        "' '" + Screens() + "/startup_settings.png'\n" + key("Escape", "Vantor Qel") +
+        xs("grab-when '" + fb + "' '" + d + "/poll.rgb' 120 above=" + std::to_string(corner_x) +
+           "," + std::to_string(corner_y) + ",150") +
+        key("Up") + key("Up") +
+        xs("grab-when '" + fb + "' '" + d + "/settings.rgb' 120 differs='" + d +
+           "/poll.rgb' still=1") +
+        xs("capture '" + fb + "' '" + Screens() + "/startup_settings.png'") + key("Escape") +
         "kill $game\nwait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);

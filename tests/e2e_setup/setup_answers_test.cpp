@@ -2,6 +2,7 @@
 // first start whose later start-up fails (here on a bad argument) still
 // leaves them for the next start.
 #include "support/copied_program.h"
+#include "windowed_run.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -11,23 +12,26 @@
 namespace
 {
 
-using setuptest::kTool;
-
 TEST(FirstStart, TheSetupsAnswersOutliveALaterFailure)
 {
     const setuptest::CopiedProgram copy = setuptest::CopyProgram("setup_answers");
     ASSERT_FALSE(copy.disc.empty());
-    const std::string py = "python3 '" + kTool + "' ";
+    auto xs = [](const std::string &command) { return vqtest::Xscreen(command) + "\n"; };
+    // Each key waits until the screen has left the picture before it (or a
+    // while).
     auto key = [&](const char *name) {
-        return py + "key " + name + " 'Vantor Qel - Setup'\nsleep 0.5\n";
+        const std::string shot = copy.dir + "/before.rgb";
+        return xs("grab '" + copy.fb + "' '" + shot + "'") +
+               xs(std::string("key ") + name + " 'Vantor Qel - Setup'") +
+               xs("grab-when '" + copy.fb + "' '" + shot + ".after' 5 differs='" + shot + "'");
     };
     // Portable storage, then the boot disc, then "Start" (as the first
     // start test does); the bad argument then ends the run.
-    const std::string script = setuptest::StartCopy(copy, "--bogus-option", 120) + py +
-                               "wait-window 'Vantor Qel - Setup' 60 || exit 3\n" + py +
-                               "wait-picture '" + copy.fb + "' 60 || exit 3\n" + py +
-                               "pointer 0 0\n" + key("Return") + key("Return") + key("Down") +
-                               key("Return") + "wait $game\n";
+    const std::string script =
+        setuptest::StartCopy(copy, "--bogus-option", 120) +
+        vqtest::Xscreen("wait-window 'Vantor Qel - Setup' 60") + " || exit 3\n" +
+        vqtest::Xscreen("wait-picture '" + copy.fb + "' 60") + " || exit 3\n" + xs("pointer 0 0") +
+        key("Return") + key("Return") + key("Down") + key("Return") + "wait $game\n";
     std::string out, err;
     const int rc = setuptest::RunUnderXvfb(copy, script, &out, &err);
     const std::string game_err = vqtest::ReadFile(copy.dir + "/err.txt");

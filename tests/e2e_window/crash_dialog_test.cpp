@@ -33,7 +33,6 @@ TEST(CrashDialog, AQuitSignalClosesItWithTheCrashStatus)
         fs::copy_file(VQ_BINARY_DIR "/VantorQel", d + "/VantorQel");
         fs::create_directories(d + "/home");
         vqtest::WriteFile(d + "/home/vantor-qel.toml", "");
-        const std::string py = "'" + Python() + "' '" + kTool + "' ";
         // The report is in place when the dialog shows (the reporter writes
         // it first); the signal then goes to the program itself, whose exit
         // status the script passes on.
@@ -41,9 +40,10 @@ TEST(CrashDialog, AQuitSignalClosesItWithTheCrashStatus)
             vqtest::WindowedGameStart(
                 d + "/VantorQel", d,
                 "--disc '" + disc + "' --test-crash-after 200 --frame-limit 100000", 1) +
-            py + "wait-window 'Vantor Qel' 120 || { kill -KILL $game; exit 90; }\n" + py +
-            "capture '" + fbdir + "' '" + Screens() + "/crash_dialog_" + c.signal + ".png'\n" +
-            "kill -" + c.signal + " $game\n" +
+            Xscreen("wait-window 'Vantor Qel' 120") + " || { kill -KILL $game; exit 90; }\n" +
+            Xscreen("capture '" + std::string(fbdir) + "' '" + Screens() + "/crash_dialog_" +
+                    c.signal + ".png'") +
+            "\n" + "kill -" + c.signal + " $game\n" +
             // Generous: a process that ignores the signal is killed at the end.
             "for i in $(seq 1 300); do kill -0 $game 2>/dev/null || break; sleep 0.1; done\n"
             "kill -0 $game 2>/dev/null && { kill -KILL $game; wait $game; exit 91; }\n"

@@ -46,12 +46,13 @@ TEST(DiscWindow, WrongDiscShowsTheErrorBoxThenDiscTwoIsRemembered)
     // Return; the mark written just before Return shows the call was still
     // waiting for it.
     const char *box = "Vantor Qel - Disc 2 required";
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    vqtest::WriteFile(d + "/keys.sh", py + "wait-window '" + box + "' 120\n" + py + "grab-when '" +
-                                          fbdir + "' '" + d + "/box.rgb' 120 lit=0-959\n" + py +
-                                          "capture '" + fbdir + "' '" + Screens() +
-                                          "/disc_error_box.png'\n: >'" + d + "/box_seen'\n" +
-                                          KeyLine("Return", box));
+    vqtest::WriteFile(
+        d + "/keys.sh",
+        Xscreen(std::string("wait-window '") + box + "' 120") + "\n" +
+            Xscreen("grab-when '" + std::string(fbdir) + "' '" + d + "/box.rgb' 120 lit=0-959") +
+            "\n" +
+            Xscreen("capture '" + std::string(fbdir) + "' '" + Screens() + "/disc_error_box.png'") +
+            "\n: >'" + d + "/box_seen'\n" + KeyLine("Return", box));
     ASSERT_EQ(std::system(("sh '" + d + "/keys.sh' >/dev/null 2>&1 &").c_str()), 0);
 
     DiscImage images[2] = {};

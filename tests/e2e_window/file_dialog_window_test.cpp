@@ -42,12 +42,13 @@ TEST(FileDialogWindow, ShowsItsTitleAndEscapeCancels)
     const char *title = "Add a translation";
     // Beside the dialog: wait for a window of that title, keep its screen
     // once it holds still, then press Escape in it.
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string d = vqtest::NewTempDir("file_dialog");
-    const std::string beside = py + "wait-window '" + title + "' 60 && " + py + "grab-when '" +
-                               fbdir + "' '" + d + "/dialog.rgb' 60 still=1 && " + py +
-                               "capture '" + fbdir + "' '" + Screens() + "/file_dialog.png' && " +
-                               KeyLine("Escape", title);
+    const std::string beside =
+        Xscreen(std::string("wait-window '") + title + "' 60") + " && " +
+        Xscreen("grab-when '" + std::string(fbdir) + "' '" + d + "/dialog.rgb' 60 still=1") +
+        " && " +
+        Xscreen("capture '" + std::string(fbdir) + "' '" + Screens() + "/file_dialog.png'") +
+        " && " + KeyLine("Escape", title);
     int beside_rc = -1;
     std::string beside_err;
     std::thread helper([&] { beside_rc = vqtest::Run(beside, nullptr, &beside_err); });

@@ -50,9 +50,10 @@ TEST(SettingsWindow, PanelAtFiveEighthsOverTheBackground)
     const char *title = "Vantor Qel - Settings";
     // The first picture may come late on a loaded machine: wait for it, then
     // for the panel painted over the background to hold still.
-    vqtest::WriteFile(script, "'" + Python() + "' '" + kTool + "' wait-picture '" + fbdir +
-                                  "' 120\n'" + Python() + "' '" + kTool + "' grab-when '" + fbdir +
-                                  "' '" + home + "/panel.rgb' 60\n" + KeyLine("Escape", title));
+    vqtest::WriteFile(
+        script, Xscreen("wait-picture '" + std::string(fbdir) + "' 120") + "\n" +
+                    Xscreen("grab-when '" + std::string(fbdir) + "' '" + home + "/panel.rgb' 60") +
+                    "\n" + KeyLine("Escape", title));
     ASSERT_EQ(std::system(("sh '" + script + "' >/dev/null 2>&1 &").c_str()), 0);
     Host_Settings(nullptr);
     EXPECT_EQ(g_SettingsOverlay.open, 0);

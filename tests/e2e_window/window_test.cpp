@@ -375,9 +375,9 @@ TEST(GameRun, WindowedRunTakesDriverVsyncAndF6ShowsTheWholeVram)
         d + "/run.sh",
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 3,
                                   std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
-            "echo $game >'" + d + "/pid'\n" + IntoRoomLines(d + "/err.txt", window, 80) + py +
-            "grab '" + fbdir + "' '" + d + "/game.rgb'\n" + KeyLine("F6", window) + "echo sent >'" +
-            d + "/f6'\nwait $game\n");
+            "echo $game >'" + d + "/pid'\n" + IntoRoomLines(d + "/err.txt", window, 80) +
+            Xscreen("grab '" + std::string(fbdir) + "' '" + d + "/game.rgb'") + "\n" +
+            KeyLine("F6", window) + "echo sent >'" + d + "/f6'\nwait $game\n");
     const std::string start = "(sh '" + d + "/run.sh'; echo $? >'" + d + "/rc.tmp'; mv '" + d +
                               "/rc.tmp' '" + d + "/rc') >'" + d + "/run.txt' 2>&1 </dev/null &";
     ASSERT_EQ(std::system(start.c_str()), 0);
@@ -486,17 +486,19 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     // once the screen has changed and holds still. The run is stopped once
     // the screenshot is saved; a generous frame limit only ends a run left
     // behind.
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
-    auto key = [&](const char *name) { return py + "key " + name + " 'Vantor Qel'\n"; };
+    auto xs = [](const std::string &command) { return Xscreen(command) + "\n"; };
+    auto key = [&](const char *name) { return KeyLine(name, "Vantor Qel"); };
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
                                   std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
-        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + key("Escape") + py + "grab-when '" +
-        fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + key("Right") +
-        key("Escape") + py + "grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
-        "/panel.rgb'\n" + key("F12") + py + "grab-when '" + fb + "' '" + d +
-        "/dialog.rgb' 120 differs='" + d + "/closed.rgb'\n" + key("Down") + key("Down") +
-        key("Return") + PollLines("grep -q 'Screenshot saved: ' '" + d + "/err.txt'", 80) +
+        xs("grab '" + fb + "' '" + d + "/before.rgb'") + key("Escape") +
+        xs("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'") +
+        key("Right") + key("Escape") +
+        xs("grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d + "/panel.rgb'") +
+        key("F12") +
+        xs("grab-when '" + fb + "' '" + d + "/dialog.rgb' 120 differs='" + d + "/closed.rgb'") +
+        key("Down") + key("Down") + key("Return") +
+        PollLines("grep -q 'Screenshot saved: ' '" + d + "/err.txt'", 80) +
         "kill $game\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
@@ -542,14 +544,16 @@ TEST(GameRun, EscapeHeldToCloseThePanelKeepsItClosed)
     vqtest::WriteFile(d + "/home/vantor-qel.toml", "");
     const std::string fb = d + "/fb";
     std::filesystem::create_directories(fb);
-    const std::string py = "'" + Python() + "' '" + kTool + "' ";
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
                                   std::string(vqtest::kQuitBySignal) + "timeout 150 ") +
-        py + "grab '" + fb + "' '" + d + "/before.rgb'\n" + py + "key Escape 'Vantor Qel'\n" + py +
-        "grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'\n" + py +
-        "hold Escape 1.5 'Vantor Qel'\n" + py + "grab-when '" + fb + "' '" + d +
-        "/after.rgb' 120 differs='" + d + "/panel.rgb' still=1\nkill $game\nwait $game\n";
+        Xscreen("grab '" + fb + "' '" + d + "/before.rgb'") + "\n" +
+        KeyLine("Escape", "Vantor Qel") +
+        Xscreen("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'") +
+        "\n" + Xscreen("hold Escape 1.5 'Vantor Qel'") + "\n" +
+        Xscreen("grab-when '" + fb + "' '" + d + "/after.rgb' 120 differs='" + d +
+                "/panel.rgb' still=1") +
+        "\nkill $game\nwait $game\n";
     vqtest::WriteFile(d + "/run.sh", script);
     std::string out, err;
     const int rc = vqtest::Run(XvfbCommand(fb) + "sh '" + d + "/run.sh'", &out, &err);

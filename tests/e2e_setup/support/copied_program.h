@@ -11,8 +11,6 @@
 namespace setuptest
 {
 
-inline const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
-
 struct CopiedProgram {
     std::string dir;  // game/ (the copy and boot.iso), home/, xdg/, fb/ (the screen)
     std::string game; // dir/game

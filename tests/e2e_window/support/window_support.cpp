@@ -15,18 +15,6 @@ namespace windowtest
 
 const std::string kTool = VQ_SOURCE_DIR "/tools/xscreen.py";
 
-const std::string &Python(void)
-{
-    static const std::string path = [] {
-        std::string out;
-        vqtest::Run("python3 -c 'import sys; print(sys.executable)'", &out);
-        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-            out.pop_back();
-        return out.empty() ? std::string("python3") : out;
-    }();
-    return path;
-}
-
 std::string Screens(void)
 {
     const std::string dir = VQ_BINARY_DIR "/tests/e2e_window/screens";
@@ -66,7 +54,7 @@ std::vector<uint8_t> Capture(const std::string &fbdir, const std::string &name)
 
 std::string KeyLine(const char *keysym, const char *window)
 {
-    return "'" + Python() + "' '" + kTool + "' key " + keysym + " '" + window + "'\n";
+    return Xscreen(std::string("key ") + keysym + " '" + window + "'") + "\n";
 }
 
 std::string OrExit(int code)
@@ -90,8 +78,7 @@ std::string IntoRoomLines(const std::string &err, const char *window, int code)
 
 WindowScript::WindowScript(const std::string &fbdir, const std::string &dir,
                            const std::string &prefix, const char *window)
-    : tool_("'" + Python() + "' '" + kTool + "' "), fbdir_(fbdir), dir_(dir), prefix_(prefix),
-      window_(window)
+    : fbdir_(fbdir), dir_(dir), prefix_(prefix), window_(window)
 {
 }
 
@@ -105,29 +92,30 @@ std::string WindowScript::Keys(const char *keysym, int n) const
 
 std::string WindowScript::Hold(const char *keysym, const char *seconds) const
 {
-    return tool_ + "hold " + keysym + " " + seconds + " '" + window_ + "'\n";
+    return Xscreen(std::string("hold ") + keysym + " " + seconds + " '" + window_ + "'") + "\n";
 }
 
 std::string WindowScript::Capture(const std::string &name) const
 {
-    return tool_ + "capture '" + fbdir_ + "' '" + Screens() + "/" + prefix_ + "_" + name +
-           ".png'\n";
+    return Xscreen("capture '" + fbdir_ + "' '" + Screens() + "/" + prefix_ + "_" + name +
+                   ".png'") +
+           "\n";
 }
 
 std::string WindowScript::Screen(const std::string &raw, const std::string &checks, int code) const
 {
-    return tool_ + "grab-when '" + fbdir_ + "' '" + dir_ + "/" + raw + "' 120 " + checks +
+    return Xscreen("grab-when '" + fbdir_ + "' '" + dir_ + "/" + raw + "' 120 " + checks) +
            OrExit(code);
 }
 
 std::string WindowScript::Grab(const std::string &raw) const
 {
-    return tool_ + "grab '" + fbdir_ + "' '" + dir_ + "/" + raw + "'";
+    return Xscreen("grab '" + fbdir_ + "' '" + dir_ + "/" + raw + "'");
 }
 
 std::string WindowScript::WaitWindow(int seconds, int code) const
 {
-    return tool_ + "wait-window '" + window_ + "' " + std::to_string(seconds) + OrExit(code);
+    return Xscreen("wait-window '" + window_ + "' " + std::to_string(seconds)) + OrExit(code);
 }
 
 std::string WindowScript::Stop(void)

@@ -2,6 +2,8 @@
 // screen back and typing keys into it (tools/xscreen.py).
 #pragma once
 
+#include "windowed_run.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,9 +14,8 @@ namespace windowtest
 /// tools/xscreen.py.
 extern const std::string kTool;
 
-/// The interpreter itself: a version manager's "python3" can take seconds to
-/// start, more than a key sent in time can wait.
-const std::string &Python(void);
+using vqtest::Python;
+using vqtest::Xscreen;
 
 /// The folder under the build tree where every screen read is kept.
 std::string Screens(void);
@@ -77,7 +78,7 @@ class WindowScript
     static std::string Stop(void);
 
   private:
-    std::string tool_, fbdir_, dir_, prefix_, window_;
+    std::string fbdir_, dir_, prefix_, window_;
 };
 
 /// The home `dir`/home of a run that drives the mods panel (first-start setup
