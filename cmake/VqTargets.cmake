@@ -69,15 +69,16 @@ function(vq_shared_objects name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   vq_test_code_options(${name})
+  # Benchmarks link support code too (fixtures, fake kernels) and time it.
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
 endfunction()
 
-# Test code (programs, their shared support): light optimisation and line
-# tables are enough for the checks and their failure reports, at less
-# compile time than the product's flags.
+# Test code (programs, their shared support): unoptimised, with line tables
+# for the failure reports. The code under test is the libraries' (optimised);
+# the tests' own code is glue whose compile time outweighs its run time.
 function(vq_test_code_options target)
   vq_target_options(${target})
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>
-    $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(${target} PRIVATE -O0)
   # Joined sources (see vq_unity_batches) put each source in a namespace of
   # its own; a fixture there deriving from its file's local class is not an
   # ODR risk across translation units.

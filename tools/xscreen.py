@@ -337,11 +337,19 @@ def command(args, session):
     return 2
 
 
+# Keys a served script types come at least this far apart, as they did with
+# one start of the tool per key: a game frame on a loaded machine can take
+# longer than a key's press, and a panel opened by one key must be up before
+# the next reaches it.
+KEY_GAP = 0.3
+
+
 def serve(session):
     """Commands from standard input, each answered with its exit code."""
     parent = os.getppid()
     fd = sys.stdin.fileno()
     pending = b""
+    last_key = 0.0
     while True:
         if b"\n" not in pending:
             # Wakes now and then to see whether the script that started it
@@ -360,7 +368,11 @@ def serve(session):
         text = line.decode("utf-8", "replace")
         try:
             args = shlex.split(text)
+            if args and args[0] in ("key", "hold"):
+                time.sleep(max(0.0, last_key + KEY_GAP - time.monotonic()))
             rc = command(args, session) if args else 2
+            if args and args[0] in ("key", "hold"):
+                last_key = time.monotonic()
         except Exception as e:  # a bad command fails that command, not the session
             sys.stderr.write("xscreen: %s: %s\n" % (text, e))
             rc = 2

@@ -37,6 +37,11 @@ class CommandMenu : public BattleTest
   protected:
     void SetUp() override
     {
+        // Whatever ran before: no menu, no queued command (the test's own
+        // sound pack, installed as a member, stays).
+        uint8_t *const sounds = g_GameState.common_sound_pack;
+        Clear();
+        g_GameState.common_sound_pack = sounds;
         BattleTest::SetUp();
         g_BattleTargetIndex = 0;
         weapon_.kind = 1;
@@ -53,6 +58,11 @@ class CommandMenu : public BattleTest
     }
     void TearDown() override
     {
+        Clear();
+        BattleTest::TearDown();
+    }
+    static void Clear()
+    {
         g_FieldPadPressed = 0;
         g_BattleTargetCount = 0;
         g_BattleTargetList[0] = {};
@@ -64,7 +74,6 @@ class CommandMenu : public BattleTest
         // A test that leaves the bag menu open must not hand it to the next.
         g_BattleItemMenuState = 0;
         menutest::ResetMenus();
-        BattleTest::TearDown();
     }
     // Opens the menu on target selection with the weapon's `effects`.
     void Open(uint32_t effects)

@@ -164,6 +164,8 @@ class MainMenu : public invtest::InventoryTest
     void TearDown() override
     {
         ResetMenus();
+        Menu_ResetStateFlags(); // a screen's mode (the bonus points') outlives its menu
+        g_InvItemUsableFlag = 0;
         Menu_ClampRange(511);
         Menu_SetBattleEquipMode(0);
         g_BattleActionQueueCount = 0;

@@ -141,6 +141,8 @@ TEST(StatGrowth, UsingASpellInBattleQueuesItWithItsCost)
     }
     EXPECT_EQ(g_BattleCmdStackTop - g_BattleCmdStack, 2);
     Menu_SetBattleEquipMode(0);
+    BattleCmd_ResetTableCursor(); // the queued spells and their reserved energy
+    g_MenuCommandResult = 0;
 }
 
 TEST(StatGrowth, UsingASpellOutsideBattle)

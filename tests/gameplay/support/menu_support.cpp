@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace menutest
 {
@@ -26,6 +27,29 @@ void Put(uint8_t *p, std::initializer_list<int32_t> fields)
             *p++ = uint8_t(uint32_t(v) >> (8 * i));
     }
 }
+
+// The window and list layouts are global tables that tests set (SetWindow,
+// SetGrid, a loaded pack): each test leaves them as it found them, so the
+// next one sees the same layouts whatever ran before it.
+class LayoutRestore : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        std::memcpy(windows_, g_MenuWidgetSimpleDescriptors, sizeof windows_);
+        std::memcpy(grids_, g_MenuWidgetGridDescriptors, sizeof grids_);
+    }
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        std::memcpy(g_MenuWidgetSimpleDescriptors, windows_, sizeof windows_);
+        std::memcpy(g_MenuWidgetGridDescriptors, grids_, sizeof grids_);
+    }
+    MenuWidgetSimpleDescriptor windows_[std::size(g_MenuWidgetSimpleDescriptors)];
+    MenuWidgetGridDescriptor grids_[std::size(g_MenuWidgetGridDescriptors)];
+};
+const bool s_layout_restore = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LayoutRestore);
+    return true;
+}();
 } // namespace
 
 void SetWindow(int id, const Window &w)
