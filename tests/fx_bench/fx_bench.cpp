@@ -7,6 +7,8 @@
 #include "game/runtime/ot_dump.h"
 #include "game/runtime/pm_runner.h"
 #include "host/game_areas.h"
+#include "game/effects/fx_geometry.h"
+#include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/libgte.h"
 
@@ -262,6 +264,10 @@ void EffectsTest::SetUp()
     SoundCalls().clear();
     CommonSoundCalls().clear();
     g_SoundResult = 0;
+    // The random numbers the effects draw start where a new program's do,
+    // whatever ran before.
+    Lumo_Srand(1);
+    g_FieldFxRandomPhaseCounter = 0;
     // The console GPU (VRAM uploads) and the field view: the camera
     // straight ahead, projection 512.
     ResetGraph(0);

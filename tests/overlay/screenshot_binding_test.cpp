@@ -160,6 +160,7 @@ TEST_F(ScreenshotBinding, CancelAndQuitWriteNothing)
     EXPECT_TRUE(Pictures().empty());
     SDL_PumpEvents();
     EXPECT_TRUE(SDL_HasEvent(SDL_EVENT_QUIT));
+    DrainEvents(); // the passed-on quit is the next test's to miss
 }
 
 TEST_F(ScreenshotBinding, DoesNothingWhileTheOverlayIsOpen)
