@@ -210,6 +210,7 @@ TEST(CombatRecord, ArmorModifiersMoveTheStatRows)
         EXPECT_EQ(*vqtest::RuntimeAt(vq::save::kBagSize), 15) << c.name;
         EXPECT_EQ(g_EzuBattleState.level, 1) << c.name << ": level index 0 + 1";
     }
+    std::fill_n(Battle_GetModifierTable(), 7, 0); // the armor's modifiers stay behind
 }
 
 TEST(CombatRecord, StartUpImageAndRemainingEnergy)

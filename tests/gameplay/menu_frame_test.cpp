@@ -40,6 +40,7 @@ class MenuFrame : public ::testing::Test
     void SetUp() override
     {
         ResetMenus();
+        g_MenuActiveMode = 0; // the HUD corner a menu saves and gives back
         SetWindow(1, {20, 30, 120, 80});
         SetGrid(2, {4, 6, 1, 20, 20, 100, 16, 0});
         s_events.clear();
@@ -48,6 +49,7 @@ class MenuFrame : public ::testing::Test
     void TearDown() override
     {
         ResetMenus();
+        g_MenuActiveMode = 0;
         // A full init picks the name window, which later battle texts read.
         g_SaveMetadataWindowIndex = metadata_window_;
     }

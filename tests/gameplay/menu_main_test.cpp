@@ -159,6 +159,7 @@ class MainMenu : public invtest::InventoryTest
         Menu_ClampRange(511);
         Menu_SetBattleEquipMode(0);
         g_BattleActionQueueCount = 0;
+        std::fill_n(Battle_GetModifierTable(), 7, 0);
         g_GameStateBlock &= ~STATE_BATTLE;
     }
     void TearDown() override

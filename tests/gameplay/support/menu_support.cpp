@@ -164,6 +164,7 @@ void ResetMenus()
     g_GameState.common_sound_pack = nullptr;
     g_MenuErrorSoundPending = 0;
     g_MemCardDialogState = 0;
+    g_SavedMenuMode = 0;
     Menu_ClearCommandResult();
     CallLog_Reset();
 }
