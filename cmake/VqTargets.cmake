@@ -122,7 +122,7 @@ endfunction()
 # of one folder, joined by cmake/unity_source.py: a batch pays once for the
 # headers and template code its sources share, most of their compile time.
 # Sources named in <alone> are compiled on their own.
-set(VQ_UNITY_BATCH 8 CACHE STRING "Test sources per joined translation unit (1: each on its own)")
+set(VQ_UNITY_BATCH 16 CACHE STRING "Test sources per joined translation unit (1: each on its own)")
 function(vq_unity_batches exe sources_var alone)
   set(kept)
   set(batch)
@@ -179,10 +179,12 @@ endfunction()
 # drive the OpenGL driver, whose own allocations sanitizer runs do not report
 # as leaks.
 # ALONE names test sources (file names) compiled on their own, not joined.
+# SHARDS splits a program that runs whole into that many CTest entries.
 #   vq_test_area(<label> [DIRS dir...] LINK lib... [ENV var=value...] [LUMO_PLATFORM] [SERIAL]
-#                [WINDOWED] [OPENGL] [ALONE file...])
+#                [WINDOWED] [OPENGL] [ALONE file...] [SHARDS n])
 function(vq_test_area label)
-  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "" "DIRS;LINK;ENV;ALONE" ${ARGN})
+  cmake_parse_arguments(ARG "LUMO_PLATFORM;SERIAL;WINDOWED;OPENGL" "SHARDS" "DIRS;LINK;ENV;ALONE"
+    ${ARGN})
   if(label STREQUAL "bench" AND NOT VQ_BENCH)
     return()
   endif()
@@ -257,20 +259,42 @@ function(vq_test_area label)
   if(ARG_SERIAL OR ARG_WINDOWED)
     set(timeout 1200)
   endif()
-  gtest_discover_tests(${exe}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
-  # The tests above run one per process; this runs the program whole, in an
-  # order drawn afresh each run (seed 0 takes the time), so that a test
-  # leaving global state behind fails here sooner or later. gtest prints the
-  # seed it used: --gtest_shuffle --gtest_random_seed=<it> replays the order.
-  # The sanitizer build repeats the suite already, and whole-program areas
-  # gain nothing from it.
-  if(NOT VQ_SANITIZE AND NOT ARG_SERIAL AND NOT label MATCHES "^(e2e|bench)$")
-    add_test(NAME ${exe}_shuffled COMMAND ${exe} --gtest_shuffle --gtest_random_seed=0)
-    set_tests_properties(${exe}_shuffled PROPERTIES LABELS "${label};shuffled" TIMEOUT 1200)
+  # End-to-end programs start the game's programs in every test, and pacing
+  # tests go alone: one process per test. Other programs run whole (in
+  # SHARDS parts), as a user's run would: a process start costs more than
+  # most of their tests under the sanitizers. The release build runs them in
+  # an order drawn afresh each run (seed 0 takes the time), so that a test
+  # leaving global state behind fails sooner or later; gtest prints the seed
+  # it used, and --gtest_shuffle --gtest_random_seed=<it> replays the order.
+  # The sanitizer build keeps gtest's own order, the same in every run.
+  if(ARG_SERIAL OR label MATCHES "^(e2e|bench)$")
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
+    return()
   endif()
+  set(shards 1)
+  if(ARG_SHARDS)
+    set(shards ${ARG_SHARDS})
+  endif()
+  set(order)
+  set(labels ${label})
+  if(NOT VQ_SANITIZE)
+    set(order --gtest_shuffle --gtest_random_seed=0)
+    list(APPEND labels shuffled)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name ${exe})
+    if(shards GREATER 1)
+      math(EXPR number "${index} + 1")
+      set(name ${exe}_${number}of${shards})
+    endif()
+    add_test(NAME ${name} COMMAND ${exe} ${order})
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # One fuzz target (tests/fuzz): a source with LLVMFuzzerTestOneInput, the

@@ -11,7 +11,7 @@ packages=(
   libstb-dev zlib1g-dev libminizip-dev libzstd-dev liblzma-dev libflac-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libxtst6 libgl1-mesa-dri libegl-mesa0 libegl-dev libgl-dev
-  mame-tools genisoimage clang-format clang libclang-rt-14-dev
+  mame-tools genisoimage clang-format clang libclang-rt-14-dev lld
   libimgui-dev libglfw3-dev libgtk-3-dev libcli11-dev nlohmann-json3-dev
   xdotool fonts-dejavu-core fonts-droid-fallback fonts-symbola fonts-unifont
   nodejs npm

@@ -83,7 +83,15 @@ void BuildScene(const std::vector<uint8_t> &models, std::vector<uint8_t> *paths,
 }
 } // namespace
 
-TEST(TravelNodes, LodBandsByViewDepth)
+// BuildScene points the scene's path table at the test's own buffer: no
+// later test may read it.
+class TravelNodes : public testing::Test
+{
+  protected:
+    void TearDown() override { g_FxCommonPathTable = {nullptr, 0}; }
+};
+
+TEST_F(TravelNodes, LodBandsByViewDepth)
 {
     // Near model 1 triangle, mid model 2, far model 3 (40 bytes each).
     auto models = ModelTable({{10, 1}, {11, 2}, {12, 3}});
@@ -115,7 +123,7 @@ TEST(TravelNodes, LodBandsByViewDepth)
     }
 }
 
-TEST(TravelNodes, ModelThirtyEightNodesDriftAndWrap)
+TEST_F(TravelNodes, ModelThirtyEightNodesDriftAndWrap)
 {
     auto models = ModelTable({});
     std::vector<uint8_t> paths;
@@ -138,7 +146,7 @@ TEST(TravelNodes, ModelThirtyEightNodesDriftAndWrap)
     }
 }
 
-TEST(TravelNodes, RoutePairsEveryFourthDrawsNoMirror)
+TEST_F(TravelNodes, RoutePairsEveryFourthDrawsNoMirror)
 {
     // Route path 1: near model 51 (first node at depth 2000) and far model 53
     // (the mirrored copy, far depth 2000): one packet each.
@@ -166,7 +174,7 @@ TEST(TravelNodes, RoutePairsEveryFourthDrawsNoMirror)
     g_FxCommonDrawTintedCopies = 0;
 }
 
-TEST(TravelNodes, FlyerViewHidesFlyerB)
+TEST_F(TravelNodes, FlyerViewHidesFlyerB)
 {
     auto models = ModelTable({{36, 1}, {82, 1}});
     std::vector<uint8_t> paths;
@@ -188,7 +196,7 @@ TEST(TravelNodes, FlyerViewHidesFlyerB)
     g_FxCommonViewMode = 0;
 }
 
-TEST(TravelNodes, LabelsNeedSpaceOnlyForAvailableDestinations)
+TEST_F(TravelNodes, LabelsNeedSpaceOnlyForAvailableDestinations)
 {
     struct Case {
         const char *name;
@@ -223,7 +231,7 @@ TEST(TravelNodes, LabelsNeedSpaceOnlyForAvailableDestinations)
     }
 }
 
-TEST(TravelNodes, ExhaustedPoolGivesNullAndTheSceneSkipsIt)
+TEST_F(TravelNodes, ExhaustedPoolGivesNullAndTheSceneSkipsIt)
 {
     auto models = ModelTable({{37, 1}});
     FxCommon_InitNodePools();
@@ -250,7 +258,7 @@ TEST(TravelNodes, ExhaustedPoolGivesNullAndTheSceneSkipsIt)
     EXPECT_EQ(FxCommon_CreateTypedNode(grandchild, 37, Span(models)), nullptr);
 }
 
-TEST(TravelNodes, RoutePathsTooLongFailTheScene)
+TEST_F(TravelNodes, RoutePathsTooLongFailTheScene)
 {
     auto models = ModelTable({});
     struct Case {
@@ -269,5 +277,4 @@ TEST(TravelNodes, RoutePathsTooLongFailTheScene)
         EXPECT_EQ(FxCommon_CreateSceneNodes(Span(models), {nullptr, 0}, Span(paths)), c.expected)
             << c.name;
     }
-    g_FxCommonPathTable = {nullptr, 0};
 }
