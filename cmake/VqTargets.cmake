@@ -118,6 +118,33 @@ function(vq_link_golden target)
   target_link_libraries(${target} PRIVATE vq_golden)
 endfunction()
 
+# Joined translation units of a product library: each GROUP of sources
+# (cmake/unity_groups.cmake, written by cmake/unity_groups.py) is compiled as
+# one, so the headers its sources share are parsed once. A source in no group
+# is compiled on its own.
+#   vq_unity_groups(<target> GROUP file... [GROUP file...]...)
+option(VQ_UNITY_PRODUCT "Compile the product libraries' sources in joined groups" ON)
+function(vq_unity_groups target)
+  if(NOT VQ_UNITY_PRODUCT OR NOT TARGET ${target})
+    return()
+  endif()
+  set(count 0)
+  set(group)
+  foreach(word ${ARGN} GROUP)
+    if(word STREQUAL "GROUP")
+      if(group)
+        set_source_files_properties(${group} TARGET_DIRECTORY ${target}
+          PROPERTIES UNITY_GROUP ${target}_${count})
+        math(EXPR count "${count} + 1")
+      endif()
+      set(group)
+    else()
+      list(APPEND group ${CMAKE_SOURCE_DIR}/${word})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
+
 # A test program's sources are compiled in batches of VQ_UNITY_BATCH sources
 # of one folder, joined by cmake/unity_source.py: a batch pays once for the
 # headers and template code its sources share, most of their compile time.
