@@ -33,8 +33,8 @@ constexpr int kRewardItem = 6;
 class FightRun : public vqtest::FixtureRun
 {
   public:
-    explicit FightRun(const std::string &tag, const std::string &mods_ini = "")
-        : FixtureRun(tag, "--boot --format iso --fixture fight", "--headless", mods_ini)
+    explicit FightRun(const std::string &tag, const std::string &mods_ini = "", bool frames = false)
+        : FixtureRun(tag, "--boot --format iso --fixture fight", "--headless", mods_ini, frames)
     {
     }
 };
@@ -132,7 +132,7 @@ void WinTheFight(FightRun &run)
 
 TEST(FightRuns, AFullGaugeShowsAndShotsWinTheBattleAndItsRewards)
 {
-    FightRun run("fight-win");
+    FightRun run("fight-win", "", true);
     ASSERT_TRUE(run.Live());
     ASSERT_TRUE(run.Until(GaugeFull));
     const int bag_before = CountInBag(run.Line(), kRewardItem);

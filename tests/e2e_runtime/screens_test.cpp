@@ -118,7 +118,7 @@ void CaptureAndCompare(const Screen &s, const std::string &program_args, const s
                        int tolerance)
 {
     FixtureRun run("screen-" + name, std::string("--boot --format iso --fixture ") + s.fixture,
-                   program_args);
+                   program_args, "", true);
     ASSERT_TRUE(run.Live());
     ASSERT_TRUE(s.reach(run)) << "the screen never showed";
     // The dump shows the frame drawn before the pause: a few more steps and

@@ -37,7 +37,7 @@ bool GaugeFull(const nlohmann::json &line)
 }
 
 FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
-                       const std::string &program_args, const std::string &mods_ini)
+                       const std::string &program_args, const std::string &mods_ini, bool frames)
     : dir_(NewTempDir(tag)), disc_(SharedDisc(disc_args))
 {
     if (disc_.empty()) return;
@@ -47,7 +47,8 @@ FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
         "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR "/VantorQel' " +
             program_args + " --disc '" + disc_ + "' " + PassTitleArgs() + "--control-at " +
-            After(40) + " --frame-limit " + After(40000) + " --dump-frame '" + dir_ + "/f.ppm'",
+            After(40) + " --frame-limit " + After(40000) +
+            (frames ? " --dump-frame '" + FramePath() + "'" : std::string()),
         dir_ + "/err.txt");
     live_ = run_->Started() && Read();
 }

@@ -21,9 +21,12 @@ class FixtureRun
     /// Runs the disc built with `disc_args` (once per program) in a new
     /// folder named after `tag` and starts the game past the title, under control from vblank 40;
     /// `program_args` go to the program first (default: --headless); a
-    /// non-empty `mods_ini` becomes the run's vq_mods.ini.
+    /// non-empty `mods_ini` becomes the run's vq_mods.ini. With `frames` the
+    /// game dumps the displayed frame to FramePath() at every control point
+    /// (a download and a file write each: only for the tests that read it).
     FixtureRun(const std::string &tag, const std::string &disc_args,
-               const std::string &program_args = "--headless", const std::string &mods_ini = "");
+               const std::string &program_args = "--headless", const std::string &mods_ini = "",
+               bool frames = false);
     ~FixtureRun();
 
     bool Live() const { return live_; }
