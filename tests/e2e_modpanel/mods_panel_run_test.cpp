@@ -49,8 +49,8 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
                                   "timeout 280 ") +
         "echo waited $i >'" + d + "/steps.txt'\n" + vqtest::Xscreen("key F1" + window) +
         "\necho f1 $? $(date +%s) >>'" + d + "/steps.txt'\n" +
-        vqtest::Xscreen("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 lit=480") + "\n" +
-        vqtest::Xscreen("key Escape" + window) + "\necho esc $? $(date +%s) >>'" + d +
+        vqtest::Xscreen("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 lit=480 lit=240-300") +
+        "\n" + vqtest::Xscreen("key Escape" + window) + "\necho esc $? $(date +%s) >>'" + d +
         "/steps.txt'\n" +
         vqtest::Xscreen("grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d +
                         "/panel.rgb'") +
@@ -75,9 +75,10 @@ TEST(ModsPanelRun, F1ShowsThePanelAndEscapeClosesAndSaves)
                                 name + ".rgb' 1280 960 '" + Screens() + "/mods_" + name + ".png'";
         EXPECT_EQ(std::system(png.c_str()), 0) << png;
     }
-    // The boot screen is black; the panel fills the middle of the window
-    // (1280 x 960: scale 1.125, 788 pixels wide, centred); the run grabs it
-    // once row 480 is lit and the picture holds still.
+    // The panel fills the middle of the window (1280 x 960: scale 1.125, 788
+    // pixels wide, centred); the run grabs it once its heading (rows 240 to
+    // 300, above anything the boot disc's own picture lights) and row 480
+    // are lit and the picture holds still.
     const std::string panel = vqtest::ReadFile(d + "/panel.rgb");
     ASSERT_EQ(panel.size(), size_t(1280 * 960 * 3));
     int lit = 0;
