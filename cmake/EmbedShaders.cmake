@@ -4,6 +4,8 @@
 # from the same text as well (`<name>_msl`, `<name>_msl_len`, entry point
 # main0) and VQ_HAVE_MSL_SHADERS is defined.
 # PREAMBLE names a file put after each program's first (#version) line.
+# A name "a.frag:v" embeds a.frag again as `a_frag_v`, with VQ_VARIANT_V
+# defined after the preamble (a program cut down by the preprocessor).
 #   cmake -DDIR=... -DOUT=... -DNAMES="a.vert;a.frag" -DPREAMBLE=... [-DGLSLANG=...] [-DSPIRV_CROSS=...] -P EmbedShaders.cmake
 
 function(append_bytes var symbol file)
@@ -24,18 +26,30 @@ if(GLSLANG AND SPIRV_CROSS)
 endif()
 get_filename_component(work ${OUT} DIRECTORY)
 file(READ ${PREAMBLE} preamble)
-foreach(name ${NAMES})
-  string(REPLACE "." "_" symbol ${name})
+foreach(entry ${NAMES})
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 source_name)
+  string(REPLACE "." "_" symbol ${source_name})
+  set(name ${source_name})
+  set(variant_define "")
+  list(LENGTH parts part_count)
+  if(part_count GREATER 1)
+    list(GET parts 1 variant)
+    string(TOUPPER ${variant} upper)
+    set(variant_define "#define VQ_VARIANT_${upper} 1\n")
+    set(symbol ${symbol}_${variant})
+    set(name ${source_name}.${variant})
+  endif()
   # The program as compiled: its #version line, the preamble, the rest.
-  file(READ ${DIR}/${name}.glsl source)
+  file(READ ${DIR}/${source_name}.glsl source)
   string(FIND "${source}" "\n" eol)
   math(EXPR rest_at "${eol} + 1")
   string(SUBSTRING "${source}" 0 ${rest_at} version_line)
   string(SUBSTRING "${source}" ${rest_at} -1 rest)
-  file(WRITE ${work}/${name}.glsl "${version_line}${preamble}${rest}")
+  file(WRITE ${work}/${name}.glsl "${version_line}${preamble}${variant_define}${rest}")
   append_bytes(text ${symbol}_glsl ${work}/${name}.glsl)
   if(have_msl)
-    string(REGEX MATCH "[a-z]+$" stage ${name})
+    string(REGEX MATCH "[a-z]+$" stage ${source_name})
     # The programs give their slots under GL_SPIRV; the stages' in and out
     # values pair up by declaration order.
     execute_process(COMMAND ${GLSLANG} -G -S ${stage} --auto-map-locations

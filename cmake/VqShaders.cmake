@@ -2,7 +2,7 @@
 # generated header; their Metal forms are made from the same text at build
 # time when glslang and spirv-cross are installed. Every program gets the
 # slot preamble (cmake/shader_preamble.glsl) after its #version line.
-#   vq_embed_shaders(<target> DIR <dir> HEADER <area/name.h> NAMES <a.vert> ... [COMMENT text])
+#   vq_embed_shaders(<target> DIR <dir> HEADER <area/name.h> NAMES <a.vert> <a.frag:variant> ... [COMMENT text])
 # The header lands under the target's generated include folder, so sources
 # include it as <area/name.h>.
 find_program(VQ_GLSLANG glslangValidator)
@@ -13,7 +13,10 @@ function(vq_embed_shaders target)
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/generated)
   set(header ${generated}/${ARG_HEADER})
   get_filename_component(header_dir ${header} DIRECTORY)
-  list(TRANSFORM ARG_NAMES APPEND .glsl OUTPUT_VARIABLE files)
+  # "a.frag:variant" names a.frag.glsl again (cmake/EmbedShaders.cmake).
+  list(TRANSFORM ARG_NAMES REPLACE ":.*" "" OUTPUT_VARIABLE files)
+  list(REMOVE_DUPLICATES files)
+  list(TRANSFORM files APPEND .glsl)
   list(TRANSFORM files PREPEND ${ARG_DIR}/)
   set(tools)
   if(VQ_GLSLANG AND VQ_SPIRV_CROSS)

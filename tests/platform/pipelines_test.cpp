@@ -159,10 +159,10 @@ class Pipelines : public vqtest::PlatformTest
             SDL_EndGPURenderPass(rp);
         };
         if (semi) {
-            pass(2, r.shader_blend);
+            pass(2, plain ? r.plain_blend : r.shader_blend);
         } else {
-            pass(0, r.composite);
-            pass(1, r.mask);
+            pass(0, plain ? r.plain_composite : r.composite);
+            pass(1, plain ? r.plain_mask : r.mask);
         }
         ASSERT_TRUE(SubmitCmdAndWait());
     }
@@ -186,6 +186,7 @@ class Pipelines : public vqtest::PlatformTest
     }
 
     std::vector<uint16_t> vram;
+    bool plain = false; // draw with the plain program's pipelines
     SDL_GPUTexture *hd = nullptr;
     SDL_GPUTexture *snapshot = nullptr;
 };
@@ -323,6 +324,57 @@ TEST_F(Pipelines, HdModesThreeAndTwo)
             ReleaseGpuTexture(&snapshot);
         }
     }
+}
+
+// The flush draws batches without HD cells or model filtering with the plain
+// program: it must draw what the whole one does, hidden sprites included.
+TEST_F(Pipelines, PlainProgramDrawsWhatTheWholeOneDoes)
+{
+    vram[640 + 1] = 0xB973;
+    for (int i = 0; i < 16; ++i)
+        vram[500 * 1024 + i] = Rgb15(i, 2 * i, 31 - i);
+    vram[768] = Rgb15(31, 0, 16, true);
+    vram[769] = Rgb15(25, 25, 25);
+    const uint16_t direct = Page(768, 1, 2), clut = uint16_t(500 << 6);
+    const int points[][2] = {{100, 100}, {101, 101}, {0, 0},   {1, 1},  {30, 30},
+                             {31, 30},   {40, 30},   {41, 30}, {50, 50}};
+    for (int scale : {1, 2}) {
+        std::vector<Pixel5> seen[2];
+        for (int variant = 0; variant < 2; ++variant) {
+            plain = variant == 1;
+            SDL_GPUTexture *target = Prepare(scale, Rgb15(20, 20, 20, true));
+            Draw(
+                target, scale,
+                Sprite(100, 100, 2, 2, 4, 0, clut, Page(640, 0, 0), 128, 128, 128, GPU_MARK_OPAQUE),
+                kQuad, false);
+            Draw(target, scale,
+                 Sprite(0, 0, 2, 2, 0, 0, 0xFFFF, uint16_t(direct | GPU_TEXWORD_DITHER), 64, 64, 64,
+                        GPU_MARK_OPAQUE),
+                 kQuad, false);
+            Draw(target, scale,
+                 Sprite(30, 30, 2, 1, 0, 0, 0xFFFF,
+                        uint16_t(Page(0, 2, 0) | GPU_TEXWORD_UNTEXTURED), 64, 64, 64,
+                        GPU_MARK_SEMI),
+                 kQuad, true);
+            Draw(target, scale,
+                 Sprite(40, 30, 2, 1, 0, 0, 0xFFFF, direct, 128, 128, 128, GPU_MARK_SEMI), kQuad,
+                 true);
+            std::vector<GpuVertex> hidden =
+                Sprite(50, 50, 1, 1, 0, 0, 0xFFFF, direct, 128, 128, 128, GPU_MARK_OPAQUE);
+            for (GpuVertex &p : hidden)
+                p.hd[2] = 3.0f;
+            Draw(target, scale, hidden, kQuad, false);
+            for (const auto &at : points)
+                seen[variant].push_back(Read(target, at[0] * scale, at[1] * scale));
+            if (scale > 1) {
+                ReleaseGpuTexture(&target);
+                ReleaseGpuTexture(&snapshot);
+            }
+        }
+        EXPECT_EQ(seen[0], seen[1]) << "scale " << scale;
+        EXPECT_EQ(seen[1][8], (Pixel5{20, 20, 20, true})) << "mode 3 hides the sprite";
+    }
+    plain = false;
 }
 
 } // namespace

@@ -98,25 +98,28 @@ bool CreatePrograms(void)
     SDL_GPUShader *console_frag =
         CreateShader(console_frag_glsl, console_frag_glsl_len, VQ_MSL(console_frag),
                      SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1);
+    SDL_GPUShader *plain_frag =
+        CreateShader(console_frag_plain_glsl, console_frag_plain_glsl_len,
+                     VQ_MSL(console_frag_plain), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1);
     SDL_GPUShader *clear_vert = CreateShader(clear_vert_glsl, clear_vert_glsl_len,
                                              VQ_MSL(clear_vert), SDL_GPU_SHADERSTAGE_VERTEX, 0, 0);
     SDL_GPUShader *clear_frag =
         CreateShader(clear_frag_glsl, clear_frag_glsl_len, VQ_MSL(clear_frag),
                      SDL_GPU_SHADERSTAGE_FRAGMENT, 0, 0);
 #undef VQ_MSL
-    const bool all = console_vert && console_frag && clear_vert && clear_frag;
+    const bool all = console_vert && console_frag && plain_frag && clear_vert && clear_frag;
     if (all) {
-        CreateConsolePipeline(console_vert, console_frag);
+        CreateConsolePipeline(console_vert, console_frag, plain_frag);
         CreateClearPipeline(clear_vert, clear_frag);
     }
-    for (SDL_GPUShader *shader : {console_vert, console_frag, clear_vert, clear_frag})
+    for (SDL_GPUShader *shader : {console_vert, console_frag, plain_frag, clear_vert, clear_frag})
         if (shader) SDL_ReleaseGPUShader(g_Platform.device, shader);
     const GpuResources &r = g_Platform.gpu;
-    if (!all)
-        Platform_SetStartError("the GPU programs could not be made");
-    else if (!r.composite || !r.mask || !r.shader_blend || !r.fill)
-        Platform_SetStartError("the GPU pipelines could not be made");
-    return all && r.composite && r.mask && r.shader_blend && r.fill;
+    if (!all) Platform_SetStartError("the GPU programs could not be made");
+    const bool pipelines = r.composite && r.mask && r.shader_blend && r.plain_composite &&
+                           r.plain_mask && r.plain_blend && r.fill;
+    if (all && !pipelines) Platform_SetStartError("the GPU pipelines could not be made");
+    return all && pipelines;
 }
 
 void ReleaseBuffer(SDL_GPUBuffer **buffer)

@@ -92,17 +92,22 @@ void Release(SDL_GPUGraphicsPipeline **pipeline)
 
 } // namespace
 
-void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment)
+void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
+                           SDL_GPUShader *plain_fragment)
 {
     // Composite, mask (the mask bit into alpha only), shader blend (the
     // program blends against the snapshot itself).
     const SDL_GPUColorTargetBlendState blend[3] = {
         Premultiplied(), Opaque(SDL_GPU_COLORCOMPONENT_A), Opaque(kAllChannels)};
-    SDL_GPUGraphicsPipeline **slots[3] = {&g_Platform.gpu.composite, &g_Platform.gpu.mask,
-                                          &g_Platform.gpu.shader_blend};
-    for (int i = 0; i < 3; ++i)
+    GpuResources &r = g_Platform.gpu;
+    SDL_GPUGraphicsPipeline **slots[3] = {&r.composite, &r.mask, &r.shader_blend};
+    SDL_GPUGraphicsPipeline **plain_slots[3] = {&r.plain_composite, &r.plain_mask, &r.plain_blend};
+    for (int i = 0; i < 3; ++i) {
         *slots[i] = Make("CreateConsolePipeline", vertex, fragment, kConsoleAttributes, 14,
                          SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
+        *plain_slots[i] = Make("CreateConsolePipeline", vertex, plain_fragment, kConsoleAttributes,
+                               14, SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
+    }
 }
 
 void CreateClearPipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment)
@@ -116,5 +121,8 @@ void ReleasePipelines(void)
     Release(&g_Platform.gpu.composite);
     Release(&g_Platform.gpu.mask);
     Release(&g_Platform.gpu.shader_blend);
+    Release(&g_Platform.gpu.plain_composite);
+    Release(&g_Platform.gpu.plain_mask);
+    Release(&g_Platform.gpu.plain_blend);
     Release(&g_Platform.gpu.fill);
 }

@@ -36,6 +36,12 @@ SLOT(2) uniform sampler2D texHD;    // the HD atlas
 
 layout(location = 0) out vec4 frag;
 
+#ifdef VQ_VARIANT_PLAIN
+const bool kHdCells = false, kFiltering = false;
+#else
+const bool kHdCells = true, kFiltering = true;
+#endif
+
 const int kDither[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);
 
 vec4 Vram(ivec2 p)
@@ -116,6 +122,7 @@ void main()
 
     // 2. Sprites drawn from their HD cell alone, or hidden.
     if (hdMode == 3 || (hdMode == 2 && scale == 1u)) discard;
+    if (!kHdCells) hdMode = 0;
     if (hdMode == 2) {
         vec4 s = texture(texHD, v_hd.xy);
         if (s.a < 0.5) discard;
@@ -138,7 +145,7 @@ void main()
     }
 
     // 4. Bilinear model textures.
-    if ((passFlags & 1u) != 0u && textured && model && polygon) {
+    if (kFiltering && (passFlags & 1u) != 0u && textured && model && polygon) {
         vec2 q = v_uv - 0.5;
         ivec2 base = ivec2(floor(q));
         vec4 t00 = ClampedTexel(base), t10 = ClampedTexel(base + ivec2(1, 0));

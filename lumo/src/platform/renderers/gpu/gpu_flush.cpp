@@ -45,6 +45,7 @@ struct Pass {
     SDL_GPUTexture *snapshot;
     uint32_t s;
     bool native, in_between;
+    bool plain; // no HD cell and no model filtering: the plain program's pipelines
     const GpuVertex *vertices;
     GpuVertexUniforms ubo;
     GpuPassMode mode;
@@ -139,8 +140,9 @@ void DrawOpaque(const Pass &pass, int first, int count)
     SDL_GPURenderPass *rp;
     BeginDraw(pass, cmd, &rp);
     if (!rp) return;
-    DrawIndices(rp, cmd, g_Platform.gpu.composite, pass.mode, 0, first, count);
-    DrawIndices(rp, cmd, g_Platform.gpu.mask, pass.mode, 1, first, count);
+    const GpuResources &r = g_Platform.gpu;
+    DrawIndices(rp, cmd, pass.plain ? r.plain_composite : r.composite, pass.mode, 0, first, count);
+    DrawIndices(rp, cmd, pass.plain ? r.plain_mask : r.mask, pass.mode, 1, first, count);
     SDL_EndGPURenderPass(rp);
 }
 
@@ -304,7 +306,9 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
     SDL_GPURenderPass *rp;
     BeginDraw(pass, cmd, &rp);
     if (!rp) return triangles;
-    DrawIndices(rp, cmd, g_Platform.gpu.shader_blend, pass.mode, 2, 3 * first, 3 * (t - first));
+    const GpuResources &r = g_Platform.gpu;
+    DrawIndices(rp, cmd, pass.plain ? r.plain_blend : r.shader_blend, pass.mode, 2, 3 * first,
+                3 * (t - first));
     SDL_EndGPURenderPass(rp);
     return t;
 }
@@ -438,6 +442,7 @@ void Draw_FlushBuffer(void)
         if (!pass.native && g_Video.filtering_applied) mode_flags |= 1;
         if (g_Video.dithering_mode == 1) mode_flags |= 2;
         pass.mode = {0, pass.s, 1, mode_flags};
+        pass.plain = !s.hd_cells && (mode_flags & 1) == 0;
         const int64_t top = s.clip_y, bottom = int64_t(s.clip_y) + s.clip_h;
         pass.scissor = {int64_t(sx0) * pass.s, top * pass.s, int64_t(sx1) * pass.s,
                         bottom * pass.s};

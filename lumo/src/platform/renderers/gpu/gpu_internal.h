@@ -19,6 +19,7 @@ struct GpuBackendState {
     uint16_t vertex_count;
     int32_t index_count;
     bool textured;                              // the batch holds a textured primitive
+    bool hd_cells;                              // a vertex of the batch draws from an HD cell
     const uint64_t *packet;                     // the primitive being translated
     uint32_t interpolated;                      // primitives interpolated this frame
     int32_t dirty_x, dirty_y, dirty_w, dirty_h; // drawn since the texture copy was refreshed

@@ -249,6 +249,8 @@ void SetAtlasCell(GpuVertex *v, const GpuAtlasSelection &sel)
         mode = SpriteAtlas_Enabled() && (g_Video.widescreen || sel.mode == 1) ? 2.0f : 3.0f;
     for (int i = 0; i < 4; ++i)
         v[i].hd[0] = corners[i][0], v[i].hd[1] = corners[i][1], v[i].hd[2] = mode;
+    // Mode 3 only hides the sprite, which the plain program does as well.
+    if (mode != 0.0f && mode != 3.0f) g_GpuState.hd_cells = true;
 }
 
 int PushRectangle(const uint64_t *words, int count, uint32_t cmd, GpuVertex *v,

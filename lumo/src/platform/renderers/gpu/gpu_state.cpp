@@ -78,6 +78,7 @@ void Draw_ResetBuffer(void)
     g_GpuState.vertex_count = 0;
     g_GpuState.index_count = 0;
     g_GpuState.textured = false;
+    g_GpuState.hd_cells = false;
 }
 
 bool GpuState_WidescreenArea(void)
