@@ -93,7 +93,7 @@ void Release(SDL_GPUGraphicsPipeline **pipeline)
 } // namespace
 
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *plain_fragment)
+                           SDL_GPUShader *const plain[3])
 {
     // Composite, mask (the mask bit into alpha only), shader blend (the
     // program blends against the snapshot itself).
@@ -105,8 +105,8 @@ void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
     for (int i = 0; i < 3; ++i) {
         *slots[i] = Make("CreateConsolePipeline", vertex, fragment, kConsoleAttributes, 14,
                          SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
-        *plain_slots[i] = Make("CreateConsolePipeline", vertex, plain_fragment, kConsoleAttributes,
-                               14, SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
+        *plain_slots[i] = Make("CreateConsolePipeline", vertex, plain[i], kConsoleAttributes, 14,
+                               SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
     }
 }
 

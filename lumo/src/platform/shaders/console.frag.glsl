@@ -5,6 +5,10 @@
 // the mask bit) plus precise geometry, model filtering and HD sprite cells at
 // higher scales. Draw kinds: 0 composite (opaque runs), 1 mask (writes the
 // mask bit into alpha), 2 shader blend (semi-transparent groups).
+// The plain variants (VQ_VARIANT_COMPOSITE, _MASK, _BLEND) each draw one
+// kind and leave out the HD cells and model filtering, for the batches that
+// use neither: a software rasteriser runs every branch of a program, taken
+// or not.
 
 in vec4 v_color;
 in vec2 v_uv;
@@ -36,7 +40,14 @@ SLOT(2) uniform sampler2D texHD;    // the HD atlas
 
 layout(location = 0) out vec4 frag;
 
-#ifdef VQ_VARIANT_PLAIN
+#if defined(VQ_VARIANT_COMPOSITE)
+#define PLAIN_KIND 0u
+#elif defined(VQ_VARIANT_MASK)
+#define PLAIN_KIND 1u
+#elif defined(VQ_VARIANT_BLEND)
+#define PLAIN_KIND 2u
+#endif
+#ifdef PLAIN_KIND
 const bool kHdCells = false, kFiltering = false;
 #else
 const bool kHdCells = true, kFiltering = true;
@@ -91,7 +102,11 @@ bool Outside(ivec2 p, ivec2 a, ivec2 b)
 
 void main()
 {
+#ifdef PLAIN_KIND
+    uint kind = PLAIN_KIND;
+#else
     uint kind = passMode.x;
+#endif
     uint scale = passMode.y;
     uint passFlags = passMode.w;
     ivec2 p = ivec2(floor(gl_FragCoord.xy));
