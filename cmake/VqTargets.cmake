@@ -278,13 +278,19 @@ function(vq_test_area label)
   # Tests that measure pacing go alone. Whole windowed runs wait on real
   # time (60 Hz), slower still under the sanitizers and beside other tests:
   # they get a longer limit.
+  # A clean build has no timings for CTest to start the longest tests
+  # first by, so the costs say it: windowed runs (half a minute to two),
+  # then whole programs (ten to forty seconds), then the short end-to-end
+  # tests that fill in around them.
   set(serial)
   set(timeout 300)
+  set(cost 0)
   if(ARG_SERIAL)
     set(serial RUN_SERIAL TRUE)
   endif()
   if(ARG_SERIAL OR ARG_WINDOWED)
     set(timeout 1200)
+    set(cost 100)
   endif()
   # End-to-end programs start the game's programs in every test, and pacing
   # tests go alone: one process per test. Other programs run whole (in
@@ -298,7 +304,7 @@ function(vq_test_area label)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${label} TIMEOUT ${timeout} ${serial})
+      PROPERTIES LABELS ${label} TIMEOUT ${timeout} COST ${cost} ${serial})
     return()
   endif()
   set(shards 1)
@@ -319,7 +325,7 @@ function(vq_test_area label)
       set(name ${exe}_${number}of${shards})
     endif()
     add_test(NAME ${name} COMMAND ${exe} ${order})
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1200 COST 20
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
   endforeach()
 endfunction()
