@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,15 +33,86 @@ int Run(const std::string &command, std::string *out, std::string *err)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+namespace
+{
+
+// Built discs are kept in the build folder, keyed by the builder's arguments,
+// the image's stem and the builder's sources, and copied out for each caller:
+// the end-to-end programs run one process per test, and each would otherwise
+// spend half a second of Python on the same fixture.
+uint64_t Fnv(uint64_t h, const std::string &bytes)
+{
+    for (unsigned char c : bytes)
+        h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+uint64_t ToolsPrint()
+{
+    static const uint64_t print = [] {
+        std::vector<fs::path> files;
+        std::error_code ec;
+        for (const auto &e : fs::directory_iterator(VQ_SOURCE_DIR "/tools", ec))
+            if (e.path().extension() == ".py") files.push_back(e.path());
+        std::sort(files.begin(), files.end());
+        uint64_t h = 0xcbf29ce484222325ull;
+        for (const fs::path &f : files)
+            h = Fnv(Fnv(h, f.filename().string()), ReadFile(f.string()));
+        return h;
+    }();
+    return print;
+}
+
+struct CachedDisc {
+    std::string dir;  // the cache entry: STEM.* and image.txt
+    std::string stem; // out_base's file name
+    std::string out_base;
+};
+
+CachedDisc CacheEntry(const std::string &out_base, const std::string &args)
+{
+    const fs::path base(out_base);
+    const std::string stem = base.filename().string();
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx",
+                  static_cast<unsigned long long>(Fnv(Fnv(ToolsPrint(), args + '\n'), stem)));
+    return {VQ_BINARY_DIR "/tests/disc-cache/" + std::string(key), stem, out_base};
+}
+
+// Copies a complete cache entry's files beside out_base; the image path, or
+// "" when the entry is missing or cannot be copied.
+std::string FromCache(const CachedDisc &c)
+{
+    const std::string image = ReadFile(c.dir + "/image.txt");
+    if (image.empty()) return "";
+    const fs::path to = fs::path(c.out_base).parent_path();
+    std::error_code ec;
+    for (const auto &e : fs::directory_iterator(c.dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(c.stem + ".", 0) != 0) continue;
+        fs::copy_file(e.path(), to / name, fs::copy_options::overwrite_existing, ec);
+        if (ec) return "";
+    }
+    return (to / image).string();
+}
+
+// Keeps what the builder wrote for `c` in a scratch folder as its cache
+// entry; a rename makes it whole at once (another process may have kept the
+// same disc first, which is as good).
+void KeepInCache(const CachedDisc &c, const std::string &scratch, const std::string &image)
+{
+    WriteFile(scratch + "/image.txt", fs::path(image).filename().string());
+    std::error_code ec;
+    fs::create_directories(fs::path(c.dir).parent_path(), ec);
+    fs::rename(scratch, c.dir, ec);
+    if (ec) fs::remove_all(scratch, ec);
+}
+
+} // namespace
+
 std::string BuildDisc(const std::string &out_base, const std::string &args)
 {
-    std::string out;
-    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/disc_build.py' '" +
-                            out_base + "' " + args;
-    if (Run(cmd, &out) != 0) return "";
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
+    return BuildDiscs({{out_base, args}})[0];
 }
 
 const std::string &SharedDisc(const std::string &args)
@@ -95,7 +168,49 @@ std::vector<std::string> RunToolBatch(const std::string &tool,
 
 std::vector<std::string> BuildDiscs(const std::vector<std::pair<std::string, std::string>> &discs)
 {
-    return RunToolBatch("disc_build", discs);
+    std::vector<std::string> paths(discs.size());
+    std::vector<CachedDisc> entries;
+    std::vector<size_t> missing;
+    std::vector<std::pair<std::string, std::string>> runs;
+    for (size_t i = 0; i < discs.size(); ++i) {
+        entries.push_back(CacheEntry(discs[i].first, discs[i].second));
+        paths[i] = FromCache(entries[i]);
+        if (!paths[i].empty()) continue;
+        // Built in a scratch folder of the cache, under the caller's stem.
+        const std::string scratch =
+            entries[i].dir + ".new." + std::to_string(getpid()) + "." + std::to_string(i);
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
+        fs::create_directories(scratch, ec);
+        missing.push_back(i);
+        runs.emplace_back(scratch + "/" + entries[i].stem, discs[i].second);
+    }
+    if (runs.empty()) return paths;
+    std::vector<std::string> built;
+    if (runs.size() == 1) {
+        // One disc: the builder on its own, which prints the image path last.
+        std::string out;
+        const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) +
+                                "/tools/disc_build.py' '" + runs[0].first + "' " + runs[0].second;
+        if (Run(cmd, &out) != 0) out.clear();
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        built.push_back(out.substr(out.rfind('\n') == std::string::npos ? 0 : out.rfind('\n') + 1));
+    } else {
+        built = RunToolBatch("disc_build", runs);
+    }
+    for (size_t k = 0; k < missing.size(); ++k) {
+        const size_t i = missing[k];
+        const std::string scratch = fs::path(runs[k].first).parent_path().string();
+        if (built[k].empty()) {
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
+            continue;
+        }
+        KeepInCache(entries[i], scratch, built[k]);
+        paths[i] = FromCache(entries[i]);
+    }
+    return paths;
 }
 
 std::pair<std::string, std::string> BuildDiscPair(const std::string &dir, const std::string &args)
