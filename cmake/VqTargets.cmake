@@ -149,51 +149,55 @@ endfunction()
 # of one folder, joined by cmake/unity_source.py: a batch pays once for the
 # headers and template code its sources share, most of their compile time.
 # Sources named in <alone> are compiled on their own.
-set(VQ_UNITY_BATCH 16 CACHE STRING "Test sources per joined translation unit (1: each on its own)")
+set(VQ_UNITY_BATCH 32 CACHE STRING "Test sources per joined translation unit (1: each on its own)")
 function(vq_unity_batches exe sources_var alone)
   set(kept)
-  set(batch)
   set(count 0)
   set(sources ${${sources_var}})
   list(SORT sources)
-  # A trailing empty folder flushes the last batch.
-  foreach(src ${sources} "")
+  # The sources to join, by folder.
+  set(folders)
+  foreach(src ${sources})
     get_filename_component(dir "${src}" DIRECTORY)
     get_filename_component(name "${src}" NAME)
-    if(batch AND (NOT dir STREQUAL batch_dir OR src STREQUAL ""))
-      set(flush ON)
-    else()
-      list(LENGTH batch size)
-      if(size GREATER_EQUAL VQ_UNITY_BATCH)
-        set(flush ON)
-      else()
-        set(flush OFF)
-      endif()
-    endif()
-    if(flush)
-      list(LENGTH batch size)
-      if(size EQUAL 1)
-        list(APPEND kept ${batch})
-      else()
-        set(out ${CMAKE_CURRENT_BINARY_DIR}/${exe}_joined_${count}.cpp)
-        math(EXPR count "${count} + 1")
-        add_custom_command(OUTPUT ${out}
-          COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py ${out} ${batch}
-          DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py
-          COMMENT "Joining ${size} sources of ${exe}" VERBATIM)
-        list(APPEND kept ${out})
-      endif()
-      set(batch)
-    endif()
-    if(src STREQUAL "")
-      break()
-    endif()
     if(name IN_LIST alone OR VQ_UNITY_BATCH LESS_EQUAL 1)
       list(APPEND kept ${src})
     else()
-      list(APPEND batch ${src})
-      set(batch_dir ${dir})
+      string(MAKE_C_IDENTIFIER "${dir}" folder)
+      if(NOT folder IN_LIST folders)
+        list(APPEND folders ${folder})
+        set(in_${folder})
+      endif()
+      list(APPEND in_${folder} ${src})
     endif()
+  endforeach()
+  foreach(folder ${folders})
+    # As few batches as VQ_UNITY_BATCH allows, filled evenly.
+    list(LENGTH in_${folder} n)
+    math(EXPR batches "(${n} + ${VQ_UNITY_BATCH} - 1) / ${VQ_UNITY_BATCH}")
+    math(EXPR size "(${n} + ${batches} - 1) / ${batches}")
+    set(batch)
+    # A trailing empty entry flushes the last batch.
+    foreach(src ${in_${folder}} "")
+      list(LENGTH batch taken)
+      if(batch AND (src STREQUAL "" OR taken GREATER_EQUAL size))
+        if(taken EQUAL 1)
+          list(APPEND kept ${batch})
+        else()
+          set(out ${CMAKE_CURRENT_BINARY_DIR}/${exe}_joined_${count}.cpp)
+          math(EXPR count "${count} + 1")
+          add_custom_command(OUTPUT ${out}
+            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py ${out} ${batch}
+            DEPENDS ${batch} ${CMAKE_SOURCE_DIR}/cmake/unity_source.py
+            COMMENT "Joining ${taken} sources of ${exe}" VERBATIM)
+          list(APPEND kept ${out})
+        endif()
+        set(batch)
+      endif()
+      if(NOT src STREQUAL "")
+        list(APPEND batch ${src})
+      endif()
+    endforeach()
   endforeach()
   set(${sources_var} ${kept} PARENT_SCOPE)
 endfunction()
@@ -253,8 +257,11 @@ function(vq_test_area label)
   # Test environment defaults are set by the program itself at start (CTest
   # would flatten a list of variables handed through the discovered tests).
   # The defaults are data in a one-line source of the program's own, so the
-  # code that applies them is compiled once for every program.
-  set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen ${ARG_ENV})
+  # code that applies them is compiled once for every program. The software
+  # OpenGL rasteriser gets two threads: tests already run side by side, and
+  # one rasteriser thread per core in each only adds switching (a quarter
+  # more CPU for the same pictures and pace).
+  set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ${ARG_ENV})
   string(REPLACE "\\" "\\\\" env "${env}")
   string(REPLACE "\"" "\\\"" env "${env}")
   string(REPLACE ";" "\\n" env "${env}")
