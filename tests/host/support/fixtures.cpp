@@ -37,9 +37,10 @@ namespace
 {
 
 // Built discs are kept in the build folder, keyed by the builder's arguments,
-// the image's stem and the builder's sources, and copied out for each caller:
-// the end-to-end programs run one process per test, and each would otherwise
-// spend half a second of Python on the same fixture.
+// the image's stem and the builder's files (tools/, and the shops mod's talk
+// script it reads), and copied out for each caller: the end-to-end programs
+// run one process per test, and each would otherwise spend half a second of
+// Python on the same fixture.
 uint64_t Fnv(uint64_t h, const std::string &bytes)
 {
     for (unsigned char c : bytes)
@@ -53,8 +54,9 @@ uint64_t ToolsPrint()
         std::vector<fs::path> files;
         std::error_code ec;
         for (const auto &e : fs::directory_iterator(VQ_SOURCE_DIR "/tools", ec))
-            if (e.path().extension() == ".py") files.push_back(e.path());
+            if (e.is_regular_file()) files.push_back(e.path());
         std::sort(files.begin(), files.end());
+        files.push_back(VQ_SOURCE_DIR "/mods/builtin/shops/wexler_talk.bin");
         uint64_t h = 0xcbf29ce484222325ull;
         for (const fs::path &f : files)
             h = Fnv(Fnv(h, f.filename().string()), ReadFile(f.string()));

@@ -11,8 +11,8 @@ namespace vqtest
 {
 
 /// Runs the disc builder; returns the image path it printed ("" on failure).
-/// Discs are kept under the build folder by arguments, stem and builder
-/// sources, and copied beside `out_base` for each caller.
+/// Discs are kept under the build folder by arguments, stem and the
+/// builder's files, and copied beside `out_base` for each caller.
 std::string BuildDisc(const std::string &out_base, const std::string &args);
 /// A disc built with `args` once per test program and shared by every caller
 /// that only reads it (a test that changes a disc builds its own); the image
