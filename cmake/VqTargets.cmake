@@ -307,8 +307,12 @@ function(vq_test_area label)
   # leaving global state behind fails sooner or later; gtest prints the seed
   # it used, and --gtest_shuffle --gtest_random_seed=<it> replays the order.
   # The sanitizer build keeps gtest's own order, the same in every run.
+  # Parameterised tests are named without their value ("…/level_up"): CTest
+  # keeps timings per name in a file of space-separated fields, and a name
+  # with spaces in it never gets one, so it would always start last.
   if(ARG_SERIAL OR label MATCHES "^(e2e|bench)$")
     gtest_discover_tests(${exe}
+      NO_PRETTY_VALUES
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${label} TIMEOUT ${timeout} COST ${cost} ${serial})
