@@ -9,7 +9,8 @@ BENCH_ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure configure-sanitize build run test test-sanitize bench clean format-check fuzz
+.PHONY: all deps configure configure-sanitize build run test test-sanitize bench clean format-check \
+  fuzz fuzz-build release-suite bench-suite
 
 all: build
 
@@ -28,10 +29,24 @@ run: build
 format-check: deps
 	@bash scripts/check-format.sh
 
-test: build format-check
+# The steps of `make test` run as one graph, several at a time: the format
+# check beside the build, the sanitizer build's configure beside both, and
+# the fuzz targets' build (at a lower priority) beside the benchmarks, which
+# leave most cores idle while they wait on the window's 60 Hz. Each step
+# still waits for the ones it needs, and the first that fails stops the rest.
+test:
+	@$(MAKE) --no-print-directory -j 3 TEST_GRAPH=1 fuzz
+
+release-suite: build format-check
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude bench
+
+bench-suite: release-suite
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex bench
-	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+ifdef TEST_GRAPH
+fuzz-build: release-suite
+fuzz: bench-suite
+endif
 
 # Every benchmark, long enough to be steady and repeated: one line per figure
 # with its median and spread. `make bench BENCH_ARGS="--filter software"`.
@@ -51,9 +66,11 @@ configure-sanitize: deps
 
 # Every fuzz target under libFuzzer for FUZZ_SECONDS each, in the sanitizer
 # build: `make fuzz FUZZ_SECONDS=600` for a long run.
-fuzz: configure-sanitize
-	@cmake --build $(SAN_DIR) -j $(JOBS) --target vq_fuzzers
+fuzz: fuzz-build
 	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-regex '^fuzz$$'
+
+fuzz-build: configure-sanitize
+	@nice -n 10 cmake --build $(SAN_DIR) -j $(JOBS) --target vq_fuzzers
 
 # The same suite under the sanitizers, in the fuzz targets' build: every test
 # (each fuzz target replays its seeds and kept reproducers) but the fuzz runs,
