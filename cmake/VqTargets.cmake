@@ -260,8 +260,15 @@ function(vq_test_area label)
   # code that applies them is compiled once for every program. The software
   # OpenGL rasteriser gets two threads: tests already run side by side, and
   # one rasteriser thread per core in each only adds switching (a quarter
-  # more CPU for the same pictures and pace).
-  set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=2 ${ARG_ENV})
+  # more CPU for the same pictures and pace). Under the sanitizers, programs
+  # without a window draw on their own thread: there the hand-over to the
+  # rasteriser's threads costs a fifth more CPU, and nothing waits on their
+  # pace.
+  set(lp_threads 2)
+  if(VQ_SANITIZE AND NOT ARG_WINDOWED)
+    set(lp_threads 0)
+  endif()
+  set(env SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=offscreen LP_NUM_THREADS=${lp_threads} ${ARG_ENV})
   string(REPLACE "\\" "\\\\" env "${env}")
   string(REPLACE "\"" "\\\"" env "${env}")
   string(REPLACE ";" "\\n" env "${env}")
