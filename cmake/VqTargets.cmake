@@ -145,6 +145,9 @@ function(vq_unity_groups target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
 endfunction()
 
+# Software OpenGL rasteriser threads of a test that draws (see vq_test_area).
+set(VQ_TEST_LP_THREADS 2)
+
 # A test program's sources are compiled in batches of VQ_UNITY_BATCH sources
 # of one folder, joined by cmake/unity_source.py: a batch pays once for the
 # headers and template code its sources share, most of their compile time.
@@ -264,7 +267,7 @@ function(vq_test_area label)
   # without a window draw on their own thread: there the hand-over to the
   # rasteriser's threads costs a fifth more CPU, and nothing waits on their
   # pace.
-  set(lp_threads 2)
+  set(lp_threads ${VQ_TEST_LP_THREADS})
   if(VQ_SANITIZE AND NOT ARG_WINDOWED)
     set(lp_threads 0)
   endif()
