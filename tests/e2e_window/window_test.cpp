@@ -485,13 +485,15 @@ TEST(GameRun, WindowedOverlayChangesDetailAndScreenshotIsSaved)
     // screenshot dialog, Down Down Return saves it. Each picture is grabbed
     // once the screen has changed and holds still. The run is stopped once
     // the screenshot is saved; a generous frame limit only ends a run left
-    // behind.
+    // behind. Escape waits until the game's picture has held still for a
+    // second: the panel is compared over the picture read before it, and a
+    // loaded machine may still be fading the title in.
     auto xs = [](const std::string &command) { return Xscreen(command) + "\n"; };
     auto key = [&](const char *name) { return KeyLine(name, "Vantor Qel"); };
     const std::string script =
         vqtest::WindowedGameStart(kProgram, d, "--disc '" + disc + "' --frame-limit 30000", 2,
                                   std::string(vqtest::kQuitBySignal) + "timeout 280 ") +
-        xs("grab '" + fb + "' '" + d + "/before.rgb'") + key("Escape") +
+        xs("grab-when '" + fb + "' '" + d + "/before.rgb' 120 lit=0-959 still=1") + key("Escape") +
         xs("grab-when '" + fb + "' '" + d + "/panel.rgb' 120 differs='" + d + "/before.rgb'") +
         key("Right") + key("Escape") +
         xs("grab-when '" + fb + "' '" + d + "/closed.rgb' 120 differs='" + d + "/panel.rgb'") +
