@@ -64,6 +64,13 @@ int vq_menu_load_settings(void)
     if (f == nullptr) return 0;
     char line[VQ_INI_LINE_MAX + 1];
     while (s_saved_count < VQ_MENU_SAVED_MAX && fgets(line, sizeof line, f) != nullptr) {
+        // The rest of a longer line is dropped: read as a line of its own, a
+        // long comment's tail or a cut key would become a setting.
+        if (strchr(line, '\n') == nullptr) {
+            int c;
+            while ((c = fgetc(f)) != EOF && c != '\n') {
+            }
+        }
         if (line[0] == '#') continue;
         // The last '=' splits, so a key may itself hold '='.
         char *eq = strrchr(line, '=');

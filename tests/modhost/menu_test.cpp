@@ -217,6 +217,29 @@ VQ_PROCESS_TEST(SettingsFile, RoundTripKeepsOldLinesAndSplitsAtTheLastEquals)
                                      "Manage mods/All mods=0\n");
 }
 
+// A line longer than 255 characters keeps its first 255; the rest never reads
+// as a line of its own, so a long comment or key cannot turn into a setting.
+VQ_PROCESS_TEST(SettingsFile, TheRestOfALongLineIsDropped)
+{
+    ModhostDir d;
+    const std::string padding(300, 'x');
+    d.write("vq_mods.ini", "# " + padding + " VI Zevovudadiri/T/Flag=0\n" + "VI Zevovudadiri/T/" +
+                               padding + "=1\n" + "VI Zevovudadiri/T/Int=7" +
+                               std::string(300, ' ') + "=9\n" + "VI Zevovudadiri/T/Flag=1\n" +
+                               "Stale/Row=5");
+    use_mod_table({});
+    start_host(d);
+    static int flag = 0, number = 0;
+    ASSERT_EQ(vq_menu_register_toggle("T", "Flag", "", &flag, nullptr), 0);
+    ASSERT_EQ(vq_menu_register_int("T", "Int", "", &number, 0, 100, 1), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(number, 7); // the first 255 characters hold the only '='
+    vq_menu_save_settings();
+    EXPECT_EQ(d.read("vq_mods.ini"), "# Mods panel settings (page/label=value)\n"
+                                     "VI Zevovudadiri/T/Int=7\nVI Zevovudadiri/T/Flag=1\n"
+                                     "Stale/Row=5\nManage mods/All mods=0\n");
+}
+
 VQ_PROCESS_TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
 {
     ModhostDir d;
