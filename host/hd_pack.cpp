@@ -6,6 +6,7 @@
 
 #include "game/render/hd_background.h"
 #include "game/title/title_images.h"
+#include "platform/lumo_platform.h"
 #include "platform/lumo_sprite_atlas.h"
 #include "platform/lumo_video.h"
 
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -407,6 +409,11 @@ void Host_HdStop(void)
 
 int Host_HdRunCommandLine(int action)
 {
+    // Ctrl+C and SIGTERM cancel the job like any other cancel, so its
+    // partial archive and staging folder are removed instead of staying
+    // behind for good.
+    if (Lumo_CatchQuitSignals() != 0)
+        std::fprintf(stderr, "Cannot catch quit signals: %s\n", std::strerror(errno));
     Host_HdAction(action);
     const char *server = std::getenv("VQ_HD_SERVER");
     const char *cancel_env = std::getenv("VQ_HD_TEST_CANCEL_AT");
@@ -417,7 +424,8 @@ int Host_HdRunCommandLine(int action)
     int last = -1;
     while (host_hd.running.load()) {
         const int progress = host_hd.progress.load();
-        if (!cancel_sent && cancel_at >= 1 && cancel_at <= 95 && progress >= cancel_at) {
+        const bool test_cancel = cancel_at >= 1 && cancel_at <= 95 && progress >= cancel_at;
+        if (!cancel_sent && (test_cancel || Lumo_QuitRequested())) {
             int idle = 0;
             host_hd.cancel.compare_exchange_strong(idle, 1);
             cancel_sent = true;

@@ -7,7 +7,8 @@ detaches (its process id goes to --pid-file) so tests can stop it.
 Serves GET /api/mods/upscale/latest (a catalog made from --archive and
 --version, changed by --catalog-set KEY=JSON or replaced by --catalog-raw)
 and GET /upscale-v<version>.zip (the archive; --extra N appends N bytes,
---cut N leaves the last N out, --slow sends it in pieces). --status
+--cut N leaves the last N out, --slow sends it in pieces, --stall sends
+its first half and then nothing until the client leaves, 60 s at most). --status
 PATH=CODE answers CODE on PATH. Every request is appended to --log as a JSON
 line with its method, path and headers; a multipart POST is stored in
 --uploads as upload-<n>.json listing its parts in order. --args-file FILE
@@ -37,6 +38,7 @@ def parse_args(argv):
     p.add_argument("--extra", type=int, default=0)
     p.add_argument("--cut", type=int, default=0)
     p.add_argument("--slow", action="store_true")
+    p.add_argument("--stall", action="store_true")
     p.add_argument("--status", action="append", default=[])
     p.add_argument("--log")
     p.add_argument("--uploads")
@@ -99,6 +101,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 cat[key] = json.loads(value)
         return json.dumps(cat).encode()
 
+    def hold(self):
+        """Keeps the connection open without sending until the client
+        closes it, for at most 60 s."""
+        self.connection.settimeout(60)
+        try:
+            while self.connection.recv(4096):
+                pass
+        except OSError:
+            pass
+
     def do_GET(self):
         configure()
         self.record()
@@ -115,7 +127,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Type", "application/zip")
             self.send_header("Content-Length", str(len(data)))
             self.end_headers()
-            pieces = 40 if ARGS.slow else 1
+            pieces = 40 if ARGS.slow else 2 if ARGS.stall else 1
             step = max(1, (len(data) + pieces - 1) // pieces)
             for at in range(0, len(data), step):
                 try:
@@ -125,6 +137,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return
                 if ARGS.slow:
                     time.sleep(0.05)
+                if ARGS.stall:
+                    self.hold()
+                    return
             return
         self.answer(404)
 

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 #include <set>
@@ -33,6 +37,50 @@ JobRun Job(const std::string &home, const std::string &server, const std::string
         vqtest::NoProxyEnv() + " -u LUMO_HEADLESS -u VQ_HD_BACKGROUNDS VQ_CONFIG_HOME='" + home +
             "' VQ_HD_SERVER='" + server + "' " + env + " '" + kProgram + "' " + option,
         &run.out, &err);
+    return run;
+}
+
+// Starts the job like Job(), sends `signal` once it reports progress on the
+// archive, and collects the rest of its output and its exit status (-1 when
+// a signal ended it, or when no progress came within 60 s).
+JobRun JobStoppedBy(int signal, const std::string &home, const std::string &server)
+{
+    const std::string command =
+        "exec " + vqtest::NoProxyEnv() + " -u LUMO_HEADLESS -u VQ_HD_BACKGROUNDS VQ_CONFIG_HOME='" +
+        home + "' VQ_HD_SERVER='" + server + "' '" + kProgram + "' --download-backgrounds";
+    JobRun run{-1, ""};
+    int out[2];
+    if (pipe(out) != 0) return run;
+    const pid_t child = fork();
+    if (child == 0) {
+        // As from a terminal: the signals act unless the program catches them.
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    bool sent = false;
+    char buffer[4096];
+    for (;;) {
+        pollfd p = {out[0], POLLIN, 0};
+        if (poll(&p, 1, 60000) <= 0) break;
+        const ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        run.out.append(buffer, size_t(n));
+        if (!sent && std::regex_search(run.out, std::regex("Background pack: [1-9][0-9]*%"))) {
+            kill(child, signal);
+            sent = true;
+        }
+    }
+    close(out[0]);
+    if (!sent) kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.status = sent && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
 
@@ -258,6 +306,25 @@ TEST_F(HdPack, CancelLeavesNoPartialFiles)
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(LastLine(run.out), "Cancelled. Your previous pack is unchanged.");
     EXPECT_EQ(Names(root_), std::set<std::string>{});
+}
+
+TEST_F(HdPack, CtrlCOrSigtermCancelsAndLeavesNoPartialFiles)
+{
+    const std::string zip = dir_ + "/pack.zip";
+    vqtest::BuildPack(zip, "--version 1.2 --file-bytes 400000");
+    // Half the archive, then silence: the job is mid-download when the signal comes.
+    vqtest::LoopbackServer server("--archive '" + zip + "' --version 1.2 --stall");
+    ASSERT_NE(server.port(), 0);
+    const struct {
+        const char *name;
+        int signal;
+    } cases[] = {{"Ctrl+C", SIGINT}, {"SIGTERM", SIGTERM}};
+    for (const auto &c : cases) {
+        const JobRun run = JobStoppedBy(c.signal, home_, server.url());
+        EXPECT_EQ(run.status, 1) << c.name << "\n" << run.out;
+        EXPECT_EQ(LastLine(run.out), "Cancelled. Your previous pack is unchanged.") << c.name;
+        EXPECT_EQ(Names(root_), std::set<std::string>{}) << c.name;
+    }
 }
 
 TEST_F(HdPack, VerifyWithoutAPack)
