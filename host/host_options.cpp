@@ -280,17 +280,33 @@ void Host_WriteString(FILE *file, const char *text)
     std::fputc('"', file);
 }
 
-void Host_LoadOptions(const char *path)
+namespace
+{
+
+// The user's file when it exists but could not be read whole: writing the
+// record over it would put the defaults in place of every setting it holds.
+char s_unread_path[HOST_PATH_MAX];
+
+// Host_LoadOptions; false when the file exists but could not be read whole
+// (no permission, a read error), after one line on stderr.
+bool LoadFile(const char *path)
 {
     // A missing file is no error; a folder, FIFO or device of that name is
     // skipped with one line, since reading it could block or never end.
     DiscOpenFailure why = DISC_OPEN_OK;
     FILE *file = Disc_OpenRegular(path, &why);
+    const int open_error = errno;
     if (why == DISC_OPEN_NOT_REGULAR)
         std::fprintf(stderr, "%s: not a regular file, preferences skipped\n", path);
     else if (why == DISC_OPEN_TOO_LONG)
         std::fprintf(stderr, "%s: path too long, preferences skipped\n", path);
-    if (!file) return;
+    // One that is there but cannot be opened (no permission, say) is reported.
+    if (!file && why == DISC_OPEN_FAILED && open_error != ENOENT && open_error != ENOTDIR) {
+        std::fprintf(stderr, "%s: cannot be read (%s), preferences skipped\n", path,
+                     std::strerror(open_error));
+        return false;
+    }
+    if (!file) return true;
     static char s_line[kLineBuffer];
     char section[kSectionMax] = "";
     unsigned line_number = 0;
@@ -322,7 +338,18 @@ void Host_LoadOptions(const char *path)
         }
         if (!valid) std::fprintf(stderr, "%s:%u: invalid preference\n", path, line_number);
     }
+    const bool read_whole = !std::ferror(file);
+    if (!read_whole)
+        std::fprintf(stderr, "%s: read error, the rest of the preferences skipped\n", path);
     std::fclose(file);
+    return read_whole;
+}
+
+} // namespace
+
+void Host_LoadOptions(const char *path)
+{
+    LoadFile(path);
 }
 
 void Host_InitOptions(int interactive)
@@ -330,6 +357,7 @@ void Host_InitOptions(int interactive)
     HostOptions &o = host_options;
     std::memset(&o, 0, sizeof o);
     o.loaded = interactive;
+    s_unread_path[0] = '\0';
     Boot_InitHostBindings();
     for (int i = 0; i < host_preference_count; ++i) {
         const HostPreference &p = host_preferences[i];
@@ -369,7 +397,11 @@ void Host_InitOptions(int interactive)
     }
     if (n > 0 && n < HOST_PATH_MAX) {
         std::strcpy(o.preferences_path, path);
-        Host_LoadOptions(o.preferences_path);
+        if (!LoadFile(o.preferences_path)) {
+            std::strcpy(s_unread_path, o.preferences_path);
+            std::fprintf(stderr, "%s: kept as it is; settings changed in this run are not saved\n",
+                         o.preferences_path);
+        }
         Host_PrepareCards();
     }
 }
@@ -378,6 +410,7 @@ int Host_SaveOptions(void)
 {
     HostOptions &o = host_options;
     if (!o.loaded || !o.preferences_path[0]) return 0;
+    if (std::strcmp(o.preferences_path, s_unread_path) == 0) return 0;
     char *text = nullptr;
     size_t length = 0;
     FILE *f = open_memstream(&text, &length);

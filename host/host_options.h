@@ -100,7 +100,9 @@ extern const char *const host_button_names[HOST_BUTTON_COUNT];
 /// Defaults, then (interactive) the preference files, the preferences path and the card folders.
 void Host_InitOptions(int interactive);
 /// Reads one file into the record; a missing file is skipped silently, one
-/// that is not a regular file (or whose path is too long) with one line on stderr.
+/// that is not a regular file, cannot be read or whose path is too long with
+/// one line on stderr. A user file that exists but cannot be read is never
+/// written over by Host_SaveOptions in that run.
 void Host_LoadOptions(const char *path);
 /// Replaces the preferences file through a ".tmp" sibling. 1 replaced, 0 otherwise.
 int Host_SaveOptions(void);

@@ -4,6 +4,7 @@
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
 #include "platform/lumo_replace.h"
+#include "child_process.h"
 #include "support/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -349,6 +350,52 @@ TEST(Preferences, WriterKeepsOldFileOnFailure)
         EXPECT_NE(stat((path + ".tmp").c_str(), &st), 0) << "step " << step;
     }
     lumo_replace_fail_at(0);
+}
+
+// A preferences file that is there but cannot be read (left by a run as
+// another user, say) is reported and kept whole: writing the record over it
+// would put the defaults in place of every setting it holds.
+TEST(Preferences, UnreadableFileIsKept)
+{
+    const std::string home = vqtest::NewTempDir("unreadable-prefs");
+    const std::string path = home + "/vantor-qel.toml";
+    const std::string text = "# mine\n[audio]\nvolume = 40\n";
+    vqtest::WriteFile(path, text);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(home.c_str(), 0777), 0); // the child makes its card folders here
+    // The ordinary user below may pass through the test's own folder meanwhile.
+    const std::string parent = home.substr(0, home.rfind('/'));
+    struct stat parent_st;
+    ASSERT_EQ(stat(parent.c_str(), &parent_st), 0);
+    ASSERT_EQ(chmod(parent.c_str(), parent_st.st_mode | 0011), 0);
+    vqtest::RunInChildProcess([&] {
+        // Root reads a file whatever its mode: read it as an ordinary user.
+        if (geteuid() == 0) {
+            ASSERT_TRUE(setgid(65534) == 0 && setuid(65534) == 0);
+        }
+        setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+        testing::internal::CaptureStderr();
+        Host_InitOptions(1);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(path + ": cannot be read (Permission denied), preferences skipped\n" +
+                           path + ": kept as it is; settings changed in this run are not saved\n"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(host_options.volume, 100);
+        EXPECT_EQ(Host_SaveOptions(), 0);
+    });
+    ASSERT_EQ(chmod(parent.c_str(), parent_st.st_mode & 07777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(vqtest::ReadFile(path), text);
+
+    // Readable again, it is read and written as before.
+    vqtest::RunInChildProcess([&] {
+        setenv("VQ_CONFIG_HOME", home.c_str(), 1);
+        Host_InitOptions(1);
+        EXPECT_EQ(host_options.volume, 40);
+        EXPECT_EQ(Host_SaveOptions(), 1);
+    });
+    EXPECT_NE(vqtest::ReadFile(path).find("volume = 40\n"), std::string::npos);
 }
 
 TEST(Preferences, ReaderLines)
