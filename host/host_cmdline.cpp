@@ -4,7 +4,10 @@
 #include "game/runtime/automation.h"
 #include "host/host_options.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +102,27 @@ bool read_decimal(const char **p, unsigned long long limit, unsigned long long *
     }
     *out = v;
     return true;
+}
+
+// Whether two capture paths name one file: the same text, the same existing
+// file, or the same name in one folder reached two ways ("x" and "./x", a
+// relative and an absolute path). One capture would overwrite the other.
+bool same_file(const char *a, const char *b)
+{
+    if (!a || !b) return false;
+    if (std::strcmp(a, b) == 0) return true;
+    struct stat sa, sb;
+    if (stat(a, &sa) == 0 && stat(b, &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    const char *name_a = std::strrchr(a, '/'), *name_b = std::strrchr(b, '/');
+    name_a = name_a ? name_a + 1 : a;
+    name_b = name_b ? name_b + 1 : b;
+    if (std::strcmp(name_a, name_b) != 0) return false;
+    char folder_a[PATH_MAX], folder_b[PATH_MAX], real_a[PATH_MAX], real_b[PATH_MAX];
+    std::snprintf(folder_a, sizeof folder_a, "%.*s", int(name_a - a), a);
+    std::snprintf(folder_b, sizeof folder_b, "%.*s", int(name_b - b), b);
+    return realpath(folder_a[0] ? folder_a : ".", real_a) &&
+           realpath(folder_b[0] ? folder_b : ".", real_b) && std::strcmp(real_a, real_b) == 0;
 }
 
 } // namespace
@@ -293,7 +317,6 @@ int Host_CheckCommandLine(const HostCommandLine *cmd)
     const int resolution =
         cmd->internal_resolution ? cmd->internal_resolution : host_options.internal_resolution;
     const bool limit = g_BootHostVBlankLimit != 0;
-    auto same = [](const char *a, const char *b) { return a && b && std::strcmp(a, b) == 0; };
 
     if (!cmd->disc1 && !cmd->disc2)
         return error("Supply --disc or --disc2 with a USA CUE/BIN or CHD image\n");
@@ -303,13 +326,14 @@ int Host_CheckCommandLine(const HostCommandLine *cmd)
         return error("Software headless supports only internal resolution 1; use --headless-gpu\n");
     if (g_BootHostVramPath && !limit) return error("VRAM capture requires --frame-limit\n");
     if (g_BootHostFramePath && !limit) return error("Rendered capture requires --frame-limit\n");
-    if (same(g_BootHostVramPath, g_BootHostFramePath)) return error("Capture paths must differ\n");
+    if (same_file(g_BootHostVramPath, g_BootHostFramePath))
+        return error("Capture paths must differ\n");
     if (g_BootHostAudioPath &&
         (!limit || !headless_mode || !clock || std::strcmp(clock, "video") != 0))
         return error(
             "Audio capture requires headless mode, --frame-limit and LUMO_AUDIO_CLOCK=video\n");
-    if (same(g_BootHostAudioPath, g_BootHostVramPath) ||
-        same(g_BootHostAudioPath, g_BootHostFramePath))
+    if (same_file(g_BootHostAudioPath, g_BootHostVramPath) ||
+        same_file(g_BootHostAudioPath, g_BootHostFramePath))
         return error("Capture paths must differ\n");
     if (g_BootHostControlAt &&
         (!headless_mode || !limit || g_BootHostControlAt >= g_BootHostVBlankLimit))
