@@ -72,6 +72,22 @@ Result<std::vector<uint8_t>> ReadBack(const fs::path &path)
     return out;
 }
 
+// Where a replacing write lands: through links, so that the file a link names
+// gets the new bytes and the link stays a link (a rename over the link would
+// leave the linked card or save as it was).
+fs::path ThroughLinks(const fs::path &path)
+{
+    fs::path target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)) || ec) break;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target;
+}
+
 Status SyncFolder(const fs::path &folder)
 {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -90,9 +106,20 @@ void write_faults::fail_at(std::optional<WriteStep> step)
     s_fault = step;
 }
 
-PlaceResult write_through_temporary(const fs::path &path, std::span<const uint8_t> bytes,
+PlaceResult write_through_temporary(const fs::path &given, std::span<const uint8_t> bytes,
                                     bool replace, const std::string &read_back_message)
 {
+    const fs::path path = replace ? ThroughLinks(given) : given;
+    // A file without write permission is one the user protected: it is left
+    // alone. A file that is replaced keeps its permission bits.
+    struct stat old {
+    };
+    const bool replacing = replace && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (replacing && (old.st_mode & 0222) == 0)
+        return {Error("Cannot replace " + given.string() + ": the file is read-only")};
+    if (replacing && ::access(path.c_str(), W_OK) != 0)
+        return {SystemError("Cannot replace", given, errno)};
+
     fs::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     std::error_code ec;
@@ -133,6 +160,8 @@ PlaceResult write_through_temporary(const fs::path &path, std::span<const uint8_
         !std::equal(bytes.begin(), bytes.end(), back->begin()))
         return fail(Error(read_back_message));
 
+    if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0)
+        return fail(SystemError("Cannot set the permissions of", temp, errno));
     if (replace) {
         if (Injected(WriteStep::Place) || ::rename(temp.c_str(), path.c_str()) != 0)
             return fail(SystemError("Cannot move the new file into place at", path, errno));

@@ -460,6 +460,29 @@ TEST_F(EditorCli, OnlyRegularFilesAreReadAndTheRestIsOneLine)
     EXPECT_EQ(Bytes(dir / "bu00/VEDEZO-049130000000A"), save);
 }
 
+// A card image behind a link is edited where it lives and the link stays; a
+// write-protected save is refused and left as it was.
+TEST_F(EditorCli, EditsReachLinkedCardsAndSpareReadOnlySaves)
+{
+    fs::create_directories(dir / "cards");
+    Build("card '" + (dir / "cards/card.srm").string() + "' --slots A,D");
+    fs::create_symlink("cards/card.srm", dir / "card.srm");
+    Outcome r = Editor("edit card.srm --slot 4 --level 9");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "card.srm"));
+    EXPECT_EQ(Bytes(dir / "cards/card.srm")[4 * 8192 + 0x12A], 8);
+
+    const fs::path save = dir / "bu00/VEDEZO-049130000000A";
+    Build("golden '" + save.string() + "'");
+    fs::permissions(save, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<uint8_t> before = Bytes(save);
+    r = Editor("edit bu00 --level 9");
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(r.err, "Error: Cannot replace bu00/VEDEZO-049130000000A: the file is read-only\n");
+    EXPECT_EQ(Bytes(save), before);
+    fs::permissions(save, fs::perms::owner_all);
+}
+
 TEST_F(EditorCli, CrcWordIsJudgedWholeAsTheGameDoes)
 {
     const fs::path save = dir / "bu00/VEDEZO-049130000000A";

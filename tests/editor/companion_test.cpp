@@ -286,6 +286,50 @@ TEST(SafeWrite, EveryFailingStepLeavesTheTargetAndNoTemporaryFile)
     EXPECT_EQ(Names(dir / "new"), std::vector<std::string>{"other.bin"});
 }
 
+// A card kept elsewhere behind a link is the file that gets the bytes; a
+// write-protected file is never replaced; a replaced file keeps its mode.
+TEST(SafeWrite, ReplacingWritesThroughLinksAndKeepsProtection)
+{
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    const std::vector<uint8_t> old = {9, 9, 9};
+    const std::vector<uint8_t> fresh(8192, 0x5A);
+    fs::create_directories(dir / "cards");
+    WriteFile(dir / "cards" / "card.srm", old);
+    fs::create_symlink("cards/card.srm", dir / "link.srm");
+    fs::create_symlink("link.srm", dir / "link2.srm");
+    ASSERT_TRUE(companion::atomic_write(dir / "link2.srm", fresh, true).ok());
+    EXPECT_TRUE(fs::is_symlink(dir / "link2.srm"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.srm"));
+    EXPECT_EQ(ReadFile(dir / "cards" / "card.srm"), fresh);
+    EXPECT_EQ(TemporaryFiles(dir), 0u);
+    EXPECT_EQ(TemporaryFiles(dir / "cards"), 0u);
+
+    struct Case {
+        const char *name;
+        fs::perms mode;
+        bool written;
+    } cases[] = {
+        {"private save", fs::perms::owner_read | fs::perms::owner_write, true},
+        {"read-only save", fs::perms::owner_read | fs::perms::group_read, false},
+    };
+    for (const Case &c : cases) {
+        const fs::path target = dir / c.name;
+        WriteFile(target, old);
+        fs::permissions(target, c.mode);
+        Status s = companion::atomic_write(target, fresh, true);
+        EXPECT_EQ(s.ok(), c.written) << c.name;
+        if (!c.written) {
+            EXPECT_EQ(s.error().message(),
+                      "Cannot replace " + target.string() + ": the file is read-only");
+        }
+        EXPECT_EQ(ReadFile(target), c.written ? fresh : old) << c.name;
+        EXPECT_EQ(fs::status(target).permissions(), c.mode) << c.name;
+        EXPECT_EQ(TemporaryFiles(dir), 0u) << c.name;
+        fs::permissions(target, fs::perms::owner_all);
+    }
+}
+
 TEST(Companion, CopyNativeRepublishesUnderTheTargetName)
 {
     vqtest::TempDir tmp("editor");
