@@ -1,6 +1,8 @@
 // vq_save_editor: the save editor's entry point. Parses the command line,
 // loads the optional definition pack, then runs one subcommand (or the GUI).
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "editor/core/card_location.h"
@@ -126,7 +128,13 @@ int main(int argc, char **argv)
     for (CLI::App *sub : app.get_subcommands())
         chosen = sub;
     editor::Status result = Run(p, chosen, guiApp, commands);
-    std::fflush(stdout);
+    // A report that did not reach its file (a full disk) is a failed run.
+    errno = 0;
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && result) {
+        const int err = errno;
+        result = editor::Error(err ? std::strerror(err) : "output error")
+                     .context("Cannot write to standard output");
+    }
     if (!result) {
         std::cerr << cli::error_report(result.error());
         return kExitFailure;

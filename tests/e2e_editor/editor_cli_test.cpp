@@ -483,6 +483,19 @@ TEST_F(EditorCli, EditsReachLinkedCardsAndSpareReadOnlySaves)
     fs::permissions(save, fs::perms::owner_all);
 }
 
+// A report that cannot be written (a full disk) fails the run.
+TEST_F(EditorCli, UnwrittenReportIsAFailure)
+{
+    Build("golden '" + (dir / "bu00/VEDEZO-049130000000A").string() + "'");
+    for (const char *args : {"inspect bu00", "list-items"}) {
+        const Outcome r = Editor(std::string(args) + " >/dev/full");
+        EXPECT_EQ(r.rc, 1) << args;
+        EXPECT_EQ(r.err, "Error: Cannot write to standard output\n\nCaused by:\n    No space left "
+                         "on device\n")
+            << args;
+    }
+}
+
 TEST_F(EditorCli, CrcWordIsJudgedWholeAsTheGameDoes)
 {
     const fs::path save = dir / "bu00/VEDEZO-049130000000A";
