@@ -442,7 +442,11 @@ void StepWrite(MemCardPortState &p)
     }
     const size_t n = size_t(std::min<int>(p.bytes_left, MEMCARD_CHUNK_BYTES));
     const size_t put = SDL_WriteIO(static_cast<SDL_IOStream *>(w.stream), p.transfer, n);
-    if (put < 1) {
+    if (put < n) {
+        // A short write means the stream's buffered bytes were dropped with
+        // the failed flush: writing on would publish a file with a hole, so
+        // the save fails now instead of being retried.
+        p.retry_counter = -1;
         Retry(p);
         return;
     }

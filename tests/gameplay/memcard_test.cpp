@@ -17,7 +17,10 @@
 #include <SDL3/SDL_iostream.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -417,6 +420,40 @@ TEST_F(MemCard, AFailedPublishRemovesTheTemporaryAndSaysSo)
     EXPECT_EQ(Line(g_MenuDialogLines[1]), MenuTexts()[63]);
     EXPECT_EQ(Port(0).operation, MEMCARD_OP_NONE);
     EXPECT_EQ(card_writes[0].created, 0u);
+}
+
+TEST_F(MemCard, AWriteThatLostBytesNeverReplacesTheSave)
+{
+    WriteFile(Card(0, SaveName(0, 6)), 8192, 0x44);
+    const Bytes old = ReadFile(Card(0, SaveName(0, 6)));
+    Ready(0);
+    Save_StartWriteSlot(0, 6);
+    for (int i = 0; i < 40 && Port(0).state != MEMCARD_WRITE; ++i)
+        MemCard_UpdateSavePolling();
+    ASSERT_EQ(Port(0).state, MEMCARD_WRITE);
+    // Files may grow to 1 KiB only (as on a disk that fills up) until one
+    // write step fails; then there is room again for the remaining steps.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 1024;
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    for (int i = 0; i < 20 && !failed && Port(0).state == MEMCARD_WRITE; ++i) {
+        const int before = Port(0).bytes_left;
+        MemCard_UpdateSavePolling();
+        failed = Port(0).bytes_left == before;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    ASSERT_TRUE(failed);
+    Settle();
+    EXPECT_EQ(ReadFile(Card(0, SaveName(0, 6))), old) << "the old save stays whole";
+    EXPECT_FALSE(HasTemporary(dirs_[0].path()));
+    ASSERT_NE(Win(40), nullptr);
+    EXPECT_EQ(Line(g_MenuDialogLines[0]), MenuTexts()[61]);
+    EXPECT_EQ(Line(g_MenuDialogLines[1]), MenuTexts()[63]);
 }
 
 TEST_F(MemCard, NoStreamCommitsNothingAndAnAbortCleansUp)
