@@ -319,6 +319,20 @@ void StepScan(MemCardPortState &p)
     }
 }
 
+/// A failing preview step: again next frame while the counter allows it.
+/// Then that save (cut short, unreadable, or listed under a name longer than
+/// the card's 20 characters) keeps a blank cell that cannot be chosen, and
+/// the search goes on: one damaged file must not close the slot list and so
+/// shut the player out of every other slot of the card.
+void RetryPreview(MemCardPortState &p)
+{
+    if (p.retry_counter-- > 0) return;
+    CloseFile(p);
+    ++p.preview_step;
+    p.retry_counter = kRetries;
+    p.state = MEMCARD_NEXT_PREVIEW;
+}
+
 void StepNextPreview(MemCardPortState &p)
 {
     const int port = PortOf(&p);
@@ -334,7 +348,7 @@ void StepNextPreview(MemCardPortState &p)
         p.file_handle = lumo_open(g_MemCardFilePath, LUMO_O_RDONLY);
         if (p.file_handle < 0 || lumo_lseek(p.file_handle, 256, SEEK_SET) != 256) {
             CloseFile(p);
-            Retry(p);
+            RetryPreview(p);
             return;
         }
         p.state = MEMCARD_PREVIEW_READ;
@@ -494,7 +508,7 @@ void MemCard_UpdateSaveState(MemCardPortState &p)
     case MEMCARD_PREVIEW_READ:
         if (!NeedCard(p)) return;
         if (!ReadChunk(p, MEMCARD_PREVIEW_BYTES))
-            Retry(p);
+            RetryPreview(p);
         else if (p.bytes_left <= 0)
             p.state = MEMCARD_PREVIEW_STORE;
         return;

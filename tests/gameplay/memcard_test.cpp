@@ -305,6 +305,43 @@ TEST_F(MemCard, ScanWithListReadsEveryPreview)
     g_GameAreas.g_SaveRuntimeState = bound;
 }
 
+TEST_F(MemCard, ASaveWhosePreviewCannotBeReadStaysBlankAndTheListStaysOpen)
+{
+    Buffers buffers;
+    for (int slot : {0, 6}) {
+        const Bytes save = PreviewSave(uint8_t(slot));
+        std::ofstream(Card(0, SaveName(0, slot)), std::ios::binary)
+            .write(reinterpret_cast<const char *>(save.data()), std::streamsize(save.size()));
+    }
+    // Cut short before its preview; a longer name whose first 20 characters
+    // name slot J (the listing cuts names to 20, so its file is not found).
+    const std::string cut = Card(0, SaveName(0, 3)), longer = Card(0, SaveName(0, 9) + "X");
+    WriteFile(cut, 100);
+    WriteFile(longer, 8192);
+    Ready(0);
+    Ready(1);
+    MemCard_CloseAllAndResetState();
+    MemCard_StartRead(0, 1);
+    Settle();
+    ASSERT_NE(Win(37), nullptr) << "the slot list stays open";
+    EXPECT_EQ(g_McOpPending, 0);
+    EXPECT_EQ(Port(0).file_handle, -1);
+    for (int slot = 0; slot < 15; ++slot) {
+        const MemCardSlotEntry *s = MemCard_GetSlot(0, slot);
+        if (slot == 3 || slot == 9) {
+            EXPECT_EQ(s, nullptr) << "blank and not selectable: " << slot;
+            continue;
+        }
+        ASSERT_NE(s, nullptr) << slot;
+        EXPECT_EQ(s->status, slot == 0 || slot == 6 ? MEMCARD_SLOT_SAVE : MEMCARD_SLOT_FREE);
+        if (s->status == MEMCARD_SLOT_SAVE) {
+            EXPECT_EQ(s->level, slot);
+        }
+    }
+    EXPECT_EQ(ReadFile(cut).size(), 100u);
+    EXPECT_EQ(ReadFile(longer).size(), 8192u);
+}
+
 TEST_F(MemCard, AReadTakesEightFrames)
 {
     const Bytes save = PreviewSave(7);
