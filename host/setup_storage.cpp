@@ -4,6 +4,7 @@
 #include "host/setup.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -120,6 +121,69 @@ std::string WithoutSeparator(std::string path)
     return path;
 }
 
+// Removes a folder the switch made, with what the copy put in it. Links are
+// removed, never followed (the copy makes none).
+void RemoveTree(const std::string &path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(path.c_str());
+        return;
+    }
+    if (DIR *dir = opendir(path.c_str())) {
+        while (const dirent *entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            RemoveTree(path + "/" + entry->d_name);
+        }
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+
+// Copying a folder into itself or into a folder inside it would copy its own
+// copy without end (and renaming the portable folder would take the copy with
+// it): such a target is refused. A target that holds the source is fine.
+bool Separate(const std::string &from, const std::string &to)
+{
+    char a[PATH_MAX], b[PATH_MAX];
+    if (!realpath(from.c_str(), a)) return Fail("read", from);
+    if (!realpath(to.c_str(), b)) return Fail("read", to);
+    const std::string source = std::string(a) + "/", target = std::string(b) + "/";
+    if (target.compare(0, source.size(), source) != 0) return true;
+    std::fprintf(stderr, "Storage switch: %s is %s or inside it\n", to.c_str(), from.c_str());
+    return false;
+}
+
+// Makes the folder `to` and copies every entry of `from` into it. On failure
+// a folder that did not exist before is removed again, so a half copy is
+// never found as storage later (an existing "userdata" selects it).
+bool CopyStorage(const std::string &to, const std::string &from)
+{
+    struct stat st;
+    const bool existed = lstat(to.c_str(), &st) == 0;
+    if (!MakeFolder(to)) return false;
+    if (Separate(from, to) && CopyFolder(to, from + "/")) return true;
+    if (!existed) RemoveTree(to);
+    return false;
+}
+
+// The first free name for the old portable folder, or empty when all are taken.
+std::string OldFolderName(const char *base)
+{
+    for (int n = 1; n <= 10; ++n) {
+        char old[kPathLimit + 32];
+        if (n == 1)
+            std::snprintf(old, sizeof old, "%suserdata-old", base);
+        else
+            std::snprintf(old, sizeof old, "%suserdata-old%d", base, n);
+        struct stat st;
+        if (lstat(old, &st) != 0) return old;
+    }
+    return std::string();
+}
+
 } // namespace
 
 int Welcome_SwitchStorage(const char *base)
@@ -132,21 +196,23 @@ int Welcome_SwitchStorage(const char *base)
     const std::string portable = std::string(base) + "userdata";
     const std::string user = WithoutSeparator(pref);
     if (g_Welcome.portable_chosen) {
-        if (!MakeFolder(portable) || !CopyFolder(portable, user + "/")) return -1;
+        if (!CopyStorage(portable, user)) return -1;
         setenv("VQ_CONFIG_HOME", portable.c_str(), 1);
         if (chdir(base) != 0) std::fprintf(stderr, "Cannot change to %s\n", base);
         return 0;
     }
-    if (!MakeFolder(user) || !CopyFolder(user, portable + "/")) return -1;
-    // The old folder is kept under the first free name.
-    for (int n = 1; n <= 10; ++n) {
-        char old[kPathLimit + 32];
-        if (n == 1)
-            std::snprintf(old, sizeof old, "%suserdata-old", base);
-        else
-            std::snprintf(old, sizeof old, "%suserdata-old%d", base, n);
-        struct stat st;
-        if (lstat(old, &st) != 0 && rename(portable.c_str(), old) == 0) break;
+    // A "userdata" folder that stays selects portable storage again at the
+    // next start, so the switch only counts once the folder is renamed.
+    const std::string old = OldFolderName(base);
+    if (old.empty()) {
+        std::fprintf(stderr, "Storage switch: no free name to keep %s as; remove an old copy\n",
+                     portable.c_str());
+        return -1;
+    }
+    if (!CopyStorage(user, portable)) return -1;
+    if (rename(portable.c_str(), old.c_str()) != 0) {
+        Fail("rename", portable);
+        return -1;
     }
     unsetenv("VQ_CONFIG_HOME");
     return 0;

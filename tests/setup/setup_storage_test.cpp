@@ -3,14 +3,19 @@
 #include "host/host_options.h"
 #include "setup_support.h"
 #include "support/fixtures.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -26,10 +31,9 @@ class SetupStorage : public ::testing::Test
         user = dir.path() + "/xdg/Vantor Qel";
         fs::create_directories(base);
         fs::create_directories(dir.path() + "/xdg");
-        setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+        env.Set("XDG_DATA_HOME", dir.path() + "/xdg").Unset("VQ_CONFIG_HOME");
         g_Welcome = {};
     }
-    void TearDown() override { unsetenv("VQ_CONFIG_HOME"); }
     // A storage folder with the preferences, a card and a mod's file.
     void Fill(const std::string &folder, const std::string &tag)
     {
@@ -55,6 +59,7 @@ class SetupStorage : public ::testing::Test
         return true;
     }
     vqtest::TempDir dir;
+    vqtest::EnvGuard env;
     std::string base, user;
 };
 
@@ -124,6 +129,111 @@ TEST_F(SetupStorage, ACopyErrorStopsTheSwitch)
         EXPECT_FALSE(fs::exists(base + "userdata-old")) << "nothing renamed";
         EXPECT_TRUE(NoLeftovers(user));
     }
+}
+
+// Every file under `folder` with its bytes, and every sub-folder, by path.
+std::map<std::string, std::string> Tree(const std::string &folder)
+{
+    std::map<std::string, std::string> tree;
+    for (const auto &e : fs::recursive_directory_iterator(folder))
+        tree[e.path().string()] = e.is_directory() ? "<folder>" : vqtest::ReadFile(e.path());
+    return tree;
+}
+
+// A switch that cannot be finished leaves the files where they were: the
+// source untouched, the home unchanged, no half copy made into a new
+// "userdata" (which the next start would take as storage) and the old
+// portable folder not renamed.
+TEST_F(SetupStorage, ASwitchThatCannotFinishChangesNothing)
+{
+    struct Case {
+        const char *name;
+        bool to_portable;
+        rlim_t file_limit; // largest file that can be written; 0 no limit
+        // Prepares the folders; returns the program folder to switch in.
+        std::function<std::string(const std::string &base, const std::string &user)> prepare;
+    };
+    const Case cases[] = {
+        {"every name for the old folder is taken", false, 0,
+         [](const std::string &b, const std::string &) {
+             for (const char *old : {"-old", "-old2", "-old3", "-old4", "-old5", "-old6", "-old7",
+                                     "-old8", "-old9", "-old10"})
+                 fs::create_directories(b + "userdata" + old);
+             return b;
+         }},
+        // The copy would land inside the folder being copied, again and again.
+        {"the per-user folder is inside userdata", false, 0,
+         [](const std::string &b, const std::string &) {
+             setenv("XDG_DATA_HOME", (b + "userdata").c_str(), 1);
+             Host_PrefPath(); // makes the per-user folder, as every start does
+             return b;
+         }},
+        {"the program folder is inside the per-user folder", true, 0,
+         [](const std::string &, const std::string &u) {
+             fs::create_directories(u + "/game");
+             return u + "/game/";
+         }},
+        // Files over 16 KiB cannot be written, as on a full disc: the copy
+        // stops part-way through the per-user folder.
+        {"the copy into a new userdata fails part-way", true, 16384,
+         [](const std::string &b, const std::string &u) {
+             vqtest::WriteFile(u + "/cards/big.mcd", std::string(65536, 'b'));
+             return b;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path());
+        fs::create_directories(base);
+        setenv("XDG_DATA_HOME", (dir.path() + "/xdg").c_str(), 1);
+        if (c.to_portable) {
+            Fill(user, "user");
+            unsetenv("VQ_CONFIG_HOME");
+            g_Welcome = {};
+            g_Welcome.portable_chosen = 1;
+        } else {
+            ToUser();
+        }
+        const std::string program = c.prepare(base, user);
+        const std::string source = c.to_portable ? user : base + "userdata";
+        const auto before = Tree(source);
+        const auto program_before = Tree(program);
+        const char *home = std::getenv("VQ_CONFIG_HOME");
+        const std::string home_before = home ? home : "(unset)";
+
+        struct rlimit saved;
+        getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit small = saved;
+        if (c.file_limit) small.rlim_cur = c.file_limit;
+        void (*saved_signal)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int rc = Welcome_SwitchStorage(program.c_str());
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, saved_signal);
+
+        EXPECT_EQ(rc, -1);
+        home = std::getenv("VQ_CONFIG_HOME");
+        EXPECT_EQ(home ? home : "(unset)", home_before);
+        EXPECT_EQ(Tree(source), before);
+        if (c.to_portable)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(program + "userdata")));
+        else
+            EXPECT_EQ(Tree(program), program_before) << "nothing renamed";
+        EXPECT_TRUE(NoLeftovers(user));
+    }
+}
+
+// A game unpacked into the per-user folder itself: userdata is inside the
+// target, which is no loop, so the switch to per-user goes ahead.
+TEST_F(SetupStorage, TheProgramInThePerUserFolderSwitchesToIt)
+{
+    base = user + "/";
+    ToUser();
+    ASSERT_EQ(Welcome_SwitchStorage(base.c_str()), 0);
+    EXPECT_EQ(vqtest::ReadFile(user + "/vantor-qel.toml"), "# portable\n");
+    EXPECT_EQ(vqtest::ReadFile(user + "/mods/vq_qol/state.bin"), "portable");
+    EXPECT_FALSE(fs::exists(user + "/userdata"));
+    EXPECT_EQ(vqtest::ReadFile(user + "/userdata-old/cards/card1.mcd"), std::string(8192, 'c'));
 }
 
 TEST_F(SetupStorage, UnwritablePortableTargetStopsTheSwitch)
