@@ -490,6 +490,24 @@ std::set<size_t> ForeignChainPositions(const uint8_t *card,
     return used;
 }
 
+// A card image or save file that another program wrote after it was opened
+// (the emulator saving, a copy put over it) holds saves this container never
+// read: writing the old bytes back would drop them. A file that is gone has
+// nothing to lose.
+Status CheckUnchangedOnDisk(const MemoryCardContainer &c)
+{
+    std::error_code ec;
+    if (!fs::exists(c.path, ec) && !ec) return Ok{};
+    Result<std::vector<uint8_t>> now = read_file_prefix(c.path, c.image_bytes.size() + 1);
+    if (!now) return now.error().context("Cannot check " + c.path.string() + " before saving");
+    if (*now != c.image_bytes) {
+        return Error(c.path.string() +
+                     " was changed by another program since it was opened; nothing was "
+                     "written. Open it again to see its saves, or export these slots elsewhere");
+    }
+    return Ok{};
+}
+
 } // namespace
 
 Status MemoryCardContainer::slot_writable(size_t n) const
@@ -597,6 +615,10 @@ Status MemoryCardContainer::save()
                      "; use that slot, a card folder or a card image");
     }
 
+    if (kind != ContainerKind::LumoDir) {
+        if (Status s = CheckUnchangedOnDisk(copy); !s) return s;
+    }
+
     switch (kind) {
     case ContainerKind::LumoDir: {
         for (size_t n : active) {
@@ -631,6 +653,7 @@ Status MemoryCardContainer::save()
     case ContainerKind::RawSlot: {
         if (active.empty()) return Error("No active save");
         if (Status s = write_slot(*copy.slots[active.front()], path, true); !s) return s;
+        copy.image_bytes = copy.slots[active.front()]->raw_bytes;
         break;
     }
     default:

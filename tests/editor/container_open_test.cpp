@@ -1,6 +1,7 @@
 // Opening containers: every form pairs its saves with their companion files
 // and checks their mod inventory alike; a card folder's temporary files are
-// not saves; and no reader of the editor opens anything but a regular file.
+// not saves; no reader of the editor opens anything but a regular file; and a
+// file rewritten by another program since it was opened is not saved over.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -218,6 +219,57 @@ TEST(ContainerCompanions, EveryFormLoadsAndChecksTheMods)
             Status saved = opened->save();
             ASSERT_TRUE(saved.ok()) << saved.error().full();
             EXPECT_TRUE(fs::exists(ext / (kBase + ".00000003.vqx")));
+        }
+    }
+}
+
+// A save file or card image that another program rewrote while it was open
+// is left as that program wrote it: saving refuses and writes nothing. One
+// that is gone is written anew, and the container's own saves never count as
+// a change made by someone else.
+TEST(ContainerSave, AFileRewrittenSinceOpeningIsNotOverwritten)
+{
+    const FormCase forms[] = {
+        {"raw save", Form::Raw, ContainerKind::RawSlot},
+        {".mcs", Form::Mcs, ContainerKind::Mcs},
+        {"card image", Form::Card, ContainerKind::CardImage},
+        {".gme", Form::Gme, ContainerKind::Gme},
+    };
+    enum class Meanwhile { Nothing, Rewritten, Deleted };
+    for (const FormCase &f : forms) {
+        for (Meanwhile meanwhile : {Meanwhile::Nothing, Meanwhile::Rewritten, Meanwhile::Deleted}) {
+            SCOPED_TRACE(std::string(f.name) + ", case " + std::to_string(int(meanwhile)));
+            vqtest::TempDir tmp("editor");
+            const fs::path path = OpenPath(tmp.path(), f.form);
+            Place(tmp.path(), f.form, BlankSave());
+            Result<MemoryCardContainer> opened = MemoryCardContainer::open(path);
+            ASSERT_TRUE(opened.ok()) << opened.error().full();
+            ASSERT_EQ(opened->kind, f.kind);
+            opened->slots[0]->level = 10;
+            Status first = opened->save();
+            ASSERT_TRUE(first.ok()) << first.error().full();
+
+            std::vector<uint8_t> other = ReadFile(path);
+            other[other.size() - 1] ^= 0x5A;
+            if (meanwhile == Meanwhile::Rewritten) WriteFile(path, other);
+            if (meanwhile == Meanwhile::Deleted) fs::remove(path);
+            opened->slots[0]->level = 20;
+            Status second = opened->save();
+            if (meanwhile == Meanwhile::Rewritten) {
+                ASSERT_FALSE(second.ok());
+                EXPECT_EQ(second.error().message(),
+                          path.string() +
+                              " was changed by another program since it was opened; nothing was "
+                              "written. Open it again to see its saves, or export these slots "
+                              "elsewhere");
+                EXPECT_EQ(ReadFile(path), other);
+                EXPECT_EQ(opened->slots[0]->level, 20); // the edit stays for another try
+                continue;
+            }
+            ASSERT_TRUE(second.ok()) << second.error().full();
+            Result<MemoryCardContainer> again = MemoryCardContainer::open(path);
+            ASSERT_TRUE(again.ok()) << again.error().full();
+            EXPECT_EQ(again->slots[0]->level, 20);
         }
     }
 }
