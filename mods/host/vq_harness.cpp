@@ -9,22 +9,28 @@
 #include "mods/host/vq_menu.h"
 #include "mods/host/vq_menu_internal.h"
 #include "mods/host/vq_mod.h"
+#include "mods/host/vq_ui.h"
 
 enum { TEXT_BYTES = 256 };
 
-// A JSON string: quotes, backslashes and control bytes escaped, other bytes
-// (UTF-8 labels) as they are.
+// A JSON string: quotes, backslashes and control bytes escaped, UTF-8 as it
+// is. Bytes that are not UTF-8 (a typed path, a text cut short) become
+// U+FFFD, so the line stays JSON a client can parse.
 static void json_string(FILE *out, const char *s, size_t length)
 {
     fputc('"', out);
-    for (size_t i = 0; i < length; i++) {
-        const unsigned char c = (unsigned char)s[i];
+    const char *p = s;
+    while (p < s + length) {
+        const char *start = p;
+        const uint32_t c = vq_ui_utf8_next(&p);
         if (c == '"' || c == '\\')
-            fprintf(out, "\\%c", c);
+            fprintf(out, "\\%c", (int)c);
         else if (c < 0x20)
-            fprintf(out, "\\u%04x", c);
+            fprintf(out, "\\u%04x", (unsigned)c);
+        else if (c == 0xFFFD)
+            fputs("\\ufffd", out);
         else
-            fputc(c, out);
+            fwrite(start, 1, (size_t)(p - start), out);
     }
     fputc('"', out);
 }

@@ -109,6 +109,31 @@ VQ_PROCESS_TEST(HarnessRows, PressesAndValuesGoThroughThePanelsRowFunctions)
     EXPECT_NE(ini.find("VI Zevovudadiri/H/Mode=2\n"), std::string::npos) << ini;
 }
 
+// The path echoes what the harness read: quotes, control bytes and bytes
+// that are not UTF-8 still make one JSON line.
+VQ_PROCESS_TEST(HarnessRows, TypedPathsPrintAsJsonStrings)
+{
+    ModhostDir d;
+    use_mod_table({});
+    start_host(d);
+    const struct {
+        const char *name, *argument, *path;
+    } cases[] = {
+        {"UTF-8 as it is", "H/\xC3\xA9t\xC3\xA9", "H/\xC3\xA9t\xC3\xA9"},
+        {"quote and backslash", "H/a\"b\\c", "H/a\\\"b\\\\c"},
+        {"control bytes", "H/\x01\x1f\t", "H/\\u0001\\u001f\\u0009"},
+        {"a stray byte", "H/\xFFx", "H/\\ufffdx"},
+        {"a sequence cut short", "H/\xE2\x82", "H/\\ufffd"},
+        {"cut short by the value", "H/\xC3=1", "H/\\ufffd"},
+        {"a surrogate", "H/\xED\xA0\x80", "H/\\ufffd"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Row(std::string("VI Zevovudadiri/") + c.argument), Line(c.path, false, "null"))
+            << c.name;
+    EXPECT_EQ(printed([](FILE *out) { vq_harness_rows("P\xC0\"", out); }),
+              "{\"event\":\"rows\",\"page\":\"P\\ufffd\\\"\",\"rows\":[]}\n");
+}
+
 VQ_PROCESS_TEST(HarnessRows, RowsListsAPageInPanelOrder)
 {
     ModhostDir d;
