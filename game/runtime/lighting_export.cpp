@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vq/bytes_le.h>
 
@@ -153,6 +154,11 @@ int Boot_ExportLitMesh(const RenderObject *ro, const Vector &origin, const SVect
     // Both files are written aside first, so a failure leaves the old ones as they were.
     const std::string json = path, pixels = json + ".vram";
     const std::string json_temp = json + ".part", pixels_temp = pixels + ".part";
+    // A folder under either name would stop the second rename after the
+    // first has already replaced its file.
+    std::error_code error;
+    if (std::filesystem::is_directory(json, error) || std::filesystem::is_directory(pixels, error))
+        return -1;
     const bool mesh = WriteTemp(json_temp, [&](std::FILE *f) {
         std::fprintf(f, "{\"format\":1,\"origin\":[%.8g,%.8g,%.8g],\"vertices\":[", o[0], o[1],
                      o[2]);

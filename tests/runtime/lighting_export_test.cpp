@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,6 +139,15 @@ TEST(LightingExport, RefusalsLeaveOldFiles)
         EXPECT_EQ(Read(path + ".vram"), "<missing>") << c.name;
         EXPECT_EQ(Read(path + ".part"), "<missing>") << c.name;
     }
+    // A folder where the VRAM copy goes: the mesh beside it is not replaced.
+    ASSERT_TRUE(std::filesystem::create_directory(path + ".vram"));
+    Mesh m;
+    Lumo_GpuSetVramCopy(1);
+    EXPECT_EQ(Boot_ExportLitMesh(&m.ro, m.origin, m.normals, path.c_str()), -1);
+    Lumo_GpuSetVramCopy(0);
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Read(path + ".part"), "<missing>");
+    EXPECT_EQ(Read(path + ".vram.part"), "<missing>");
 }
 
 // The command at a control point: the export is written and the run stops
