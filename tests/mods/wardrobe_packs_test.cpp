@@ -250,4 +250,24 @@ TEST_F(Packs, OneIdTwiceRefusesBothAndASeventeenthPackIsNotRead)
               packs_ + "  (more than 16 packs: some not read)");
 }
 
+TEST_F(Packs, AFolderPackFullOfFilesIsRefusedBeforeALinkInsideIsFollowed)
+{
+    // The character folder is a link to another pack's character; thousands
+    // of files sorting before "characters" must not hide it.
+    build("src", "--folder --id src");
+    build("big", "--folder --id big");
+    run("cd '" + packs_ + "/big' && rm -rf characters/hero && ln -s '" + packs_ +
+        "/src/characters/hero' characters/hero && for i in $(seq 1 4100); do : > a$i; done");
+    const std::string lines = scan();
+    EXPECT_NE(lines.find("vq_wardrobe: pack big (?): refused: too many files (over 4096)\n"),
+              std::string::npos)
+        << lines;
+    ASSERT_NE(pack("src"), nullptr);
+    EXPECT_EQ(pack("src")->characters, 1);
+    void *data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(vq_pack_read("@big/hero", "model.bin", &data, &size, VQ_SKIN_FILE_MAX), 0);
+    EXPECT_EQ(data, nullptr);
+}
+
 } // namespace

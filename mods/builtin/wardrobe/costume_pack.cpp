@@ -127,12 +127,16 @@ std::vector<std::string> sorted_entries(const char *path)
 }
 
 // A folder pack is read as regular files only: any link inside it (file or
-// folder, down to the character files) refuses the pack.
+// folder, down to the character files) refuses the pack. So does a folder
+// too full to walk whole: the entries left unchecked could hold a link.
 int folder_safe(VqCostumePack *p, const std::string &relative, int depth, int *budget)
 {
     const std::string dir = relative.empty() ? p->path : std::string(p->path) + "/" + relative;
     for (const std::string &name : sorted_entries(dir.c_str())) {
-        if (--*budget < 0) return 1; // more than a pack holds: the reads refuse the rest
+        if (--*budget < 0) {
+            refuse(p, "too many files (over %u)", kZipEntries);
+            return 0;
+        }
         const std::string rel = relative.empty() ? name : relative + "/" + name;
         struct stat st;
         if (lstat((dir + "/" + name).c_str(), &st) != 0) continue;
