@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "mods/builtin/wardrobe/costume_pack.h"
+#include "mods/builtin/wardrobe/skin_file.h"
+#include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_skin.h"
 #include "support/mods_fixture.h"
@@ -42,6 +44,7 @@ class Packs : public ModsTest
     {
         // The host started with no packs: leave it so.
         run("rm -rf '" + packs_ + "' '" + stage_ + "'");
+        vq_skins_forget();
         vq_packs_scan();
         ModsTest::TearDown();
     }
@@ -268,6 +271,24 @@ TEST_F(Packs, AFolderPackFullOfFilesIsRefusedBeforeALinkInsideIsFollowed)
     uint32_t size = 0;
     EXPECT_EQ(vq_pack_read("@big/hero", "model.bin", &data, &size, VQ_SKIN_FILE_MAX), 0);
     EXPECT_EQ(data, nullptr);
+}
+
+TEST_F(Packs, APackSkinChangedAfterTheScanIsCheckedWhenItLoads)
+{
+    // The pack was good at start; its model is then swapped for one of 10
+    // parts while the game runs. Wearing it must not put that on the player.
+    build("swap", "--folder --id swap");
+    scan();
+    ASSERT_NE(pack("swap"), nullptr);
+    ASSERT_EQ(pack("swap")->characters, 1);
+    const std::string hero = packs_ + "/swap/characters/hero";
+    run("python3 -c \"import sys; sys.path.insert(0, '" VQ_SOURCE_DIR
+        "/tools'); import skin_build as b; b.PARTS = 10; b.build('" +
+        stage_ + "/ten', None)\" && cp '" + stage_ + "/ten/model.bin' '" + hero + "/model.bin'");
+    VqSkin *s = vq_skin_find("@swap/hero");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(vq_skin_load(s), 0);
+    EXPECT_EQ(vq_skin_available("@swap/hero"), 0);
 }
 
 } // namespace

@@ -197,12 +197,12 @@ static int fail(VqSkin *s, const char *file)
     return 0;
 }
 
-// A folder skin meets the player model layout that every pack skin was
-// checked against when its pack was read. Its rooms.bin and meta.bin keep
-// their own rules: a bad one is ignored, not fatal.
+// A skin meets the player model layout. Pack skins were checked when their
+// pack was read, but their files are read again here and may have changed
+// since. Its rooms.bin and meta.bin keep their own rules: a bad one is
+// ignored, not fatal.
 static int fits_layout(VqSkin *s)
 {
-    if (s->key[0] == '@') return 1;
     VqSkinFiles files{};
     files.model = s->model.data;
     files.model_size = s->model.size;
