@@ -353,6 +353,19 @@ TEST(LangSelection, FileRoundTripAndRefusals)
     EXPECT_EQ(vq_lang_selection_ask(0, 1, 0), 0);
 }
 
+TEST(LangSelection, OnlyARegularFileIsRead)
+{
+    // A pipe at the selection's place must not hold the game's start.
+    vqtest::TempDir dir("vqlang-selection-fifo");
+    const std::string path = dir.file("vq_lang_selection.dat");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    VqLangSelection back;
+    EXPECT_EQ(vq_lang_selection_load(path.c_str(), &back), -1) << "opened without blocking";
+    EXPECT_EQ(back.code[0], 0);
+    unlink(path.c_str());
+    EXPECT_EQ(vq_lang_selection_load(dir.path().c_str(), &back), -1) << "a folder";
+}
+
 TEST(LangTextHelpers, EncodeUtf8)
 {
     const struct {

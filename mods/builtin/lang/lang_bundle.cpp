@@ -2,6 +2,7 @@
 // pictures.bin), the "VQPX" picture patches and the selection file.
 #include "mods/builtin/lang/lang_pack.h"
 
+#include "mods/builtin/vq_profile_file.h"
 #include "platform/lumo_replace.h"
 
 #include <miniz.h>
@@ -222,11 +223,12 @@ int vq_lang_selection_ask(int loaded, int count, int requested)
 int vq_lang_selection_load(const char *path, VqLangSelection *selection)
 {
     memset(selection, 0, sizeof *selection);
-    FILE *f = path ? fopen(path, "rb") : nullptr;
-    if (!f) return -1;
+    // Read at start: a pipe or a device at the path must not hold it.
+    VqProfileReader r;
+    if (vq_profile_open(&r, path) != 0) return -1;
     uint8_t raw[kSelectionSize + 1];
-    const size_t got = fread(raw, 1, sizeof raw, f);
-    fclose(f);
+    const size_t got = fread(raw, 1, sizeof raw, r.file);
+    vq_profile_close(&r);
     if (got != kSelectionSize || memcmp(raw, "VLS1", 4) != 0) return -1;
     VqLangSelection s;
     memcpy(s.code, raw + 4, 16);
