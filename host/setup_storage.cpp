@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -121,27 +123,6 @@ std::string WithoutSeparator(std::string path)
     return path;
 }
 
-// Removes a folder the switch made, with what the copy put in it. Links are
-// removed, never followed (the copy makes none).
-void RemoveTree(const std::string &path)
-{
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (!S_ISDIR(st.st_mode)) {
-        unlink(path.c_str());
-        return;
-    }
-    if (DIR *dir = opendir(path.c_str())) {
-        while (const dirent *entry = readdir(dir)) {
-            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
-                continue;
-            RemoveTree(path + "/" + entry->d_name);
-        }
-        closedir(dir);
-    }
-    rmdir(path.c_str());
-}
-
 // Copying a folder into itself or into a folder inside it would copy its own
 // copy without end (and renaming the portable folder would take the copy with
 // it): such a target is refused. A target that holds the source is fine.
@@ -165,7 +146,9 @@ bool CopyStorage(const std::string &to, const std::string &from)
     const bool existed = lstat(to.c_str(), &st) == 0;
     if (!MakeFolder(to)) return false;
     if (Separate(from, to) && CopyFolder(to, from + "/")) return true;
-    if (!existed) RemoveTree(to);
+    // remove_all removes links, never follows them (the copy makes none).
+    std::error_code ignored;
+    if (!existed) std::filesystem::remove_all(to, ignored);
     return false;
 }
 
