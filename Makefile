@@ -1,6 +1,6 @@
 # Front door for set-up, build, run and test on Debian 12.
-#   make run ARGS="--game /path/to/disc1.cue"   install, build, start the game
-#   make test                                   install, build, run every test
+#   make run ARGS="--game /path/to/disc1.cue"   install, build the game, start it
+#   make test                                   install, build everything, run every test
 BUILD_DIR ?= build
 SAN_DIR ?= build-sanitize
 FUZZ_SECONDS ?= 5
@@ -9,7 +9,7 @@ BENCH_ARGS ?=
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure configure-sanitize build run test test-sanitize bench clean format-check \
+.PHONY: all deps configure configure-sanitize build game run test test-sanitize bench clean format-check \
   fuzz fuzz-build release-suite bench-suite
 
 all: build
@@ -23,7 +23,12 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# The game program and what it needs, without the tests and benchmarks, so a
+# first start waits on a fraction of the whole build.
+game: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target VantorQel
+
+run: game
 	./$(BUILD_DIR)/VantorQel $(ARGS)
 
 format-check: deps

@@ -500,6 +500,8 @@ def main():
     if (args.fill or args.audio) and (args.format == 'iso' or args.two_track):
         p.error('--fill and --audio need a raw single-track image')
 
+    # OUT_BASE may name a folder not made yet (build/show before the first build).
+    os.makedirs(os.path.dirname(os.path.abspath(args.out)), exist_ok=True)
     work = tempfile.mkdtemp(prefix='vq_disc_')
     try:
         root = os.path.join(work, 'root')
