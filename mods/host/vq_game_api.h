@@ -100,7 +100,11 @@ typedef struct VqScreen {
 /// be made (nothing is left open).
 int vq_screen_open(VqScreen *screen, MenuWidgetNode *parent, int x, int y, int width, int rows,
                    VqWidgetDrawFn draw, VqWidgetStepFn input);
-/// The same, placed like the game's own main panel.
+/// Where the game places its own main panel (simple menu descriptor 1): x,
+/// y and width, each 28, 24 and 252 when the descriptor is missing or the
+/// value is below 1. Any pointer may be NULL.
+void vq_screen_game_place(int *x, int *y, int *width);
+/// vq_screen_open at the place and width vq_screen_game_place gives.
 int vq_screen_open_game(VqScreen *screen, MenuWidgetNode *parent, int rows, VqWidgetDrawFn draw,
                         VqWidgetStepFn input);
 /// Closes the screen and its sub-panels; the parent gets the focus back and

@@ -143,12 +143,20 @@ static int descriptor_field(const uint8_t *d, int word, int fallback)
     return v < 1 ? fallback : v;
 }
 
+void vq_screen_game_place(int *x, int *y, int *width)
+{
+    const uint8_t *d = s_bound ? s_w.simple_descriptor(1) : nullptr;
+    if (x != nullptr) *x = descriptor_field(d, 0, 28);
+    if (y != nullptr) *y = descriptor_field(d, 1, 24);
+    if (width != nullptr) *width = descriptor_field(d, 2, 252);
+}
+
 int vq_screen_open_game(VqScreen *screen, MenuWidgetNode *parent, int rows, VqWidgetDrawFn draw,
                         VqWidgetStepFn input)
 {
-    const uint8_t *d = s_bound ? s_w.simple_descriptor(1) : nullptr;
-    return vq_screen_open(screen, parent, descriptor_field(d, 0, 28), descriptor_field(d, 1, 24),
-                          descriptor_field(d, 2, 252), rows, draw, input);
+    int x, y, width;
+    vq_screen_game_place(&x, &y, &width);
+    return vq_screen_open(screen, parent, x, y, width, rows, draw, input);
 }
 
 MenuWidgetNode *vq_screen_close(VqScreen *screen)

@@ -361,7 +361,8 @@ int vq_input(MenuWidgetNode *node, uint32_t b)
 
 void vq_open(MenuWidgetNode *parent)
 {
-    const int x = 28, y = 24, width = 252;
+    int x, y, width;
+    vq_screen_game_place(&x, &y, &width);
     build_areas();
     if (s_area_count == 0) return;
     if (s_area >= s_area_count) s_area = 0;

@@ -6,13 +6,10 @@
 #include <string.h>
 #include <algorithm>
 
-#include <vq/bytes_le.h>
-
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/field_background.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/resident.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/shops/shops_workshop.h"
@@ -194,17 +191,10 @@ static void set_rows(int cursor)
 
 static int vq_input(MenuWidgetNode *node, uint32_t flags);
 
-static int descriptor_int(const uint8_t *d, int word, int fallback)
-{
-    const int v = d != nullptr ? int(vq::ReadS32(d + 4 * word)) : 0;
-    return v < 1 ? fallback : v;
-}
-
 static void vq_show_mode(int mode, int cursor)
 {
-    const uint8_t *d = MenuWidget_LookupSimpleDescriptor(1);
-    const int x = descriptor_int(d, 0, 28), y = descriptor_int(d, 1, 24);
-    const int width = descriptor_int(d, 2, 252);
+    int x, y, width;
+    vq_screen_game_place(&x, &y, &width);
     preview_off();
     if (W.screen.frame != nullptr) vq_screen_close(&W.screen);
     W.info = W.frame = nullptr;

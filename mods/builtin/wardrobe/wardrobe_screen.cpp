@@ -8,7 +8,6 @@
 #include "game/gameplay/menu_frame.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
@@ -278,15 +277,8 @@ static int vq_input(MenuWidgetNode *node, uint32_t buttons)
 
 static void vq_open(MenuWidgetNode *parent)
 {
-    const uint8_t *d = MenuWidget_LookupSimpleDescriptor(1);
-    auto field = [d](int word, int fallback) {
-        if (d == nullptr) return fallback;
-        const uint8_t *p = d + 4 * word;
-        const int v = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                              uint32_t(p[3]) << 24);
-        return v < 1 ? fallback : v;
-    };
-    const int x = field(0, 28), y = field(1, 24), width = field(2, 252);
+    int x, y, width;
+    vq_screen_game_place(&x, &y, &width);
     build_groups();
     memset(s_cursor, 0, sizeof s_cursor);
     s_group = 0;
