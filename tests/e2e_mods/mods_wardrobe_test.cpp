@@ -2,7 +2,10 @@
 // start, Junk from the debug row buys and wears a built-in outfit on
 // "Collection/Wardrobe", the item menu's "Wardrobe" screen lists it, and the
 // test save makes the staged purchase the profile's own. A costume pack's
-// skin is bought and worn on the player of a room with a player bank.
+// skin is bought and worn on the player of a room with a player bank; a
+// room's own player is drawn as without the wardrobe.
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,47 @@ TEST(ModsWardrobe, APackSkinIsWornOnThePlayer)
     const std::string profile = vqtest::ReadFile(home + "/vq_wardrobe.ini");
     EXPECT_NE(profile.find("\ncostume good/hero\n"), std::string::npos) << profile;
     EXPECT_NE(profile.find("\nworn good/hero\n"), std::string::npos) << profile;
+}
+
+// The field frame of a new game on the inventory fixture (room 431, whose
+// player is the room's own, no player bank) at vblank `at`, with the mods
+// of `ini`.
+std::string InventoryFrame(const char *name, const char *ini, int at)
+{
+    const Folders f = Prepare(name, "inventory", ini);
+    EXPECT_FALSE(f.disc.empty());
+    const std::string frame = f.d + "/frame.ppm";
+    GameRun run(f, "--dump-frame '" + frame + "' ");
+    EXPECT_TRUE(run.Started());
+    json line = NewGame(run);
+    EXPECT_TRUE(line.is_object()) << run.Err();
+    while (line.is_object() && line["vblanks"].get<int>() < at)
+        line = run.Advance(std::min(60, at - line["vblanks"].get<int>()));
+    EXPECT_TRUE(line.is_object() && line["vblanks"] == at) << line;
+    EXPECT_EQ(run.Quit(), 0);
+    return vqtest::ReadFile(frame);
+}
+
+// With no costume worn the wardrobe leaves the game's model alone: a room
+// whose player is its own shows her as a run without the wardrobe does.
+TEST(ModsWardrobe, ARoomsOwnPlayerIsDrawnWithNoCostumeWorn)
+{
+    constexpr int kAt = 1500;
+    const std::string off =
+        InventoryFrame("mods-own-player-off",
+                       "Manage mods/All mods=1\nManage mods/VI Zevovudadiri: wardrobe=0\n", kAt);
+    const std::string on = InventoryFrame("mods-own-player-on", "Manage mods/All mods=1\n", kAt);
+    int w = 0, h = 0, max = 0, at = 0;
+    ASSERT_EQ(std::sscanf(off.c_str(), "P6 %d %d %d%n", &w, &h, &max, &at), 3);
+    ASSERT_EQ(off.size(), size_t(at + 1 + 3 * w * h));
+    ASSERT_EQ(on.size(), off.size());
+    int differ = 0, lit = 0;
+    for (size_t i = size_t(at + 1); i + 2 < off.size(); i += 3) {
+        differ += off.compare(i, 3, on, i, 3) != 0;
+        lit += (off[i] | off[i + 1] | off[i + 2]) != 0;
+    }
+    EXPECT_GT(lit, 0) << "the field is drawn";
+    EXPECT_EQ(differ, 0) << "pixels that differ from the run without the wardrobe";
 }
 
 } // namespace

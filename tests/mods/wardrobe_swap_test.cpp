@@ -356,4 +356,51 @@ TEST_F(SkinSwap, InstantSwapInFreeFieldWithoutARoomReload)
     in_battle(false);
 }
 
+// The bank handler asks for a bank load while it does not know whose
+// textures are in VRAM, but only of a player bank: a room whose player is
+// its own (no player bank) keeps it, costume or not.
+TEST_F(SkinSwap, ARoomsOwnPlayerIsLeftAlone)
+{
+    put_skin("hero");
+    costume_ = VqCostume{"t/skin", "Skin", nullptr, 0, -1, nullptr, nullptr, "hero"};
+    ASSERT_GE(vq_costume_add(&costume_), 0);
+    const struct {
+        const char *what;
+        int bank, loaded;
+        const char *worn;
+        bool bank_load;
+    } kCases[] = {
+        {"own player, nothing worn", 9, 0, "", false},
+        {"own player, a skin worn", 9, 0, "t/skin", false},
+        {"own player after a player bank", 9, 12, "", false},
+        {"bank 12, textures unknown", 12, 12, "", true},
+        {"bank 14, textures unknown", 14, 12, "", true},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.what);
+        vq_skin_swap_reset();
+        vq_ward_profile_set_worn(c.worn);
+        GameState &g = g_GameState;
+        g.requested_entity_bank = uint8_t(c.bank);
+        g.entity_bank_loaded = uint8_t(c.loaded);
+        g.flags = 0;
+        g.story_day_flags = 0;
+        g_PlayerGunPart = 18;
+        g.room_block_ptrs[0] = game_model_.data();
+        for (int n = 0; n < kRows; n++)
+            g.room_block_ptrs[10 + n] = game_row_.data();
+        g.loader_states[LOADER_ENTITY_TEXTURE] = 0;
+        vq_hook_dispatch(VQ_HOOK_PLAYER_BANK, nullptr);
+        EXPECT_EQ((g.flags & GAME_FLAG_BANK_CHANGE) != 0, c.bank_load);
+        EXPECT_EQ((g.story_day_flags & STORY_DAY_APPLY) != 0, c.bank_load);
+        g.flags = 0;
+        vq_hook_dispatch(VQ_HOOK_PLAYER_ROWS, nullptr);
+        vq_hook_dispatch(VQ_HOOK_FRAME, nullptr);
+        EXPECT_EQ(g.room_block_ptrs[0], game_model_.data());
+        for (int n = 0; n < kRows; n++)
+            ASSERT_EQ(slot(n), game_row_.data()) << "row " << n;
+        EXPECT_EQ(g_PlayerGunPart, 18);
+    }
+}
+
 } // namespace

@@ -169,6 +169,10 @@ int on_player_bank(void *payload, void *user)
     (void)user;
     GameState &g = g_GameState;
     if (!vq_save_loaded() || g.loader_states[LOADER_ENTITY_TEXTURE] != 0) return 0;
+    // A room with a player of its own (no player bank) loads no bank: asking
+    // for one would put files that are no player model in place of hers.
+    if (g.requested_entity_bank < PLAYER_BANK_FIRST || g.requested_entity_bank > PLAYER_BANK_LAST)
+        return 0;
     VqSkin *s = wanted_skin();
     vq_log("skin", "model load: bank %d (loaded %d) new=%d wanted=%s vram=%s",
            int(g.requested_entity_bank), int(g.entity_bank_loaded),
