@@ -18,7 +18,7 @@ void vq_model_skin_set_reader(VqSkinReader reader)
 static int name_char_ok(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
+           c == '_' || c == '.';
 }
 
 int vq_skin_name_ok(const char *name)
@@ -26,9 +26,12 @@ int vq_skin_name_ok(const char *name)
     if (name == nullptr || name[0] == '\0') return 0;
     const char *part = name;
     for (;;) {
+        // A folder name never starts with a dot, so "." and ".." never leave
+        // the skins folder and hidden folders are never read.
+        if (*part == '.') return 0;
         const char *end = part;
         while (*end != '\0' && *end != '/') {
-            if (!name_char_ok(*end)) return 0; // '.' only ever in "." or "..": refused too
+            if (!name_char_ok(*end)) return 0;
             end++;
         }
         if (end == part) return 0; // empty component: leading, doubled or trailing '/'

@@ -29,9 +29,9 @@ typedef int (*VqSkinReader)(const char *name, const char *file, void **data, uin
 
 /// Installs the reader of '@' names (NULL removes it).
 void vq_model_skin_set_reader(VqSkinReader reader);
-/// 1 when name is components of letters, digits, '-' and '_' separated by
-/// single '/', with no empty, "." or ".." component (so no leading, trailing
-/// or doubled '/'); else 0.
+/// 1 when name is components of letters, digits, '-', '_' and '.' separated
+/// by single '/', none empty and none starting with '.' (so no "." or ".."
+/// component and no leading, trailing or doubled '/'); else 0.
 int vq_skin_name_ok(const char *name);
 /// Reads one skin file whole into *data (malloc, freed by the caller): 1, or
 /// 0 with nothing allocated. '@' names go to the installed reader; other names

@@ -3,7 +3,7 @@
 // the day files, bit 1 rooms.bin, bit 2 meta.bin, bit 3 drops day5.bin).
 // The checks never read outside a file and always give a reason when they
 // refuse; the same bytes as a skin name pass the name rule only when they
-// cannot leave the skins folder.
+// cannot leave the skins folder (no folder name starts with a dot).
 #include <stdlib.h>
 #include <string.h>
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const std::string name(reinterpret_cast<const char *>(data + 2), length);
     if (name.find('\0') == std::string::npos && vq_skin_name_ok(name.c_str())) {
-        if (name[0] == '/' || name.find("..") != std::string::npos ||
+        if (name[0] == '/' || name[0] == '.' || name.find("/.") != std::string::npos ||
             name.find("//") != std::string::npos || name.find('\\') != std::string::npos)
             abort();
     }

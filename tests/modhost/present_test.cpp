@@ -153,10 +153,12 @@ VQ_PROCESS_TEST(SkinFiles, NamesAreComponentsOfSafeCharacters)
         const char *name;
         int ok;
     } cases[] = {
-        {"red", 1},     {"pack/folder", 1}, {"A_b-9/x/y", 1}, {"", 0},     {"/abs", 0},
-        {"a//b", 0},    {"a/", 0},          {".", 0},         {"..", 0},   {"a/../b", 0},
-        {"a/./b", 0},   {"../x", 0},        {"a b", 0},       {"a\\b", 0}, {"a.b", 0},
-        {"pack/..", 0}, {"x/\xc3\xa9", 0},
+        {"red", 1},          {"pack/folder", 1},   {"A_b-9/x/y", 1},  {"", 0},
+        {"/abs", 0},         {"a//b", 0},          {"a/", 0},         {".", 0},
+        {"..", 0},           {"a/../b", 0},        {"a/./b", 0},      {"../x", 0},
+        {"a b", 0},          {"a\\b", 0},          {"a.b", 1},        {"pack/..", 0},
+        {"x/\xc3\xa9", 0},   {"pack/jane.doe", 1}, {"pack/v1..2", 1}, {".hidden", 0},
+        {"pack/.hidden", 0}, {"pack/a$b", 0},      {"a:b", 0},
     };
     for (const Case &c : cases)
         EXPECT_EQ(vq_skin_name_ok(c.name), c.ok) << "'" << c.name << "'";

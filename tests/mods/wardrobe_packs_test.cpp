@@ -10,6 +10,7 @@
 #include "mods/builtin/wardrobe/costume_pack.h"
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
+#include "mods/builtin/wardrobe/wardrobe_core.h"
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_skin.h"
 #include "support/mods_fixture.h"
@@ -289,6 +290,29 @@ TEST_F(Packs, APackSkinChangedAfterTheScanIsCheckedWhenItLoads)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(vq_skin_load(s), 0);
     EXPECT_EQ(vq_skin_available("@swap/hero"), 0);
+}
+
+// A character folder may hold dots: its costume is registered and listed,
+// and its skin is read through the pack.
+TEST_F(Packs, ACharacterFolderWithDotsIsRegisteredAndListed)
+{
+    build("dots.zip", "--id dots --character jane.doe:extra:Jane --character v1..2:main:V");
+    scan();
+    ASSERT_NE(pack("dots"), nullptr);
+    ASSERT_EQ(pack("dots")->characters, 2);
+    const int before = vq_costume_count();
+    const size_t logged = log().size();
+    vq_packs_register();
+    EXPECT_EQ(pack("dots")->refused, 0);
+    EXPECT_EQ(log().find("refused", logged), std::string::npos) << log().substr(logged);
+    for (const char *key : {"dots/jane.doe", "dots/v1..2"}) {
+        const VqCostume *c = vq_costume_find(key);
+        ASSERT_NE(c, nullptr) << key;
+        EXPECT_EQ(vq_skin_available(c->skin_key), 1) << key;
+    }
+    EXPECT_EQ(row_text("VI Zevovudadiri/Collection/Wardrobe/Packs/Status"),
+              "2 characters loaded (dots)");
+    vq_costume_truncate(before);
 }
 
 } // namespace

@@ -143,14 +143,15 @@ TEST_F(Skins, EachBreakFailsOrIsIgnoredWithItsLine)
 TEST_F(Skins, KeysFollowTheNameRuleAndDaysOutsideTheStoryUseDayOne)
 {
     const std::string long_key(72, 'a');
-    for (const char *key :
-         {"", "../x", "a/../b", "a$b", "a.b", "@", "@good/../x", "/abs", long_key.c_str()}) {
+    for (const char *key : {"", "../x", "a/../b", "a$b", ".a", "@", "@good/../x", "@good/.hidden",
+                            "/abs", long_key.c_str()}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(vq_skin_find(key), nullptr);
         EXPECT_EQ(vq_skin_available(key), 0);
     }
     EXPECT_NE(vq_skin_find(std::string(71, 'a').c_str()), nullptr);
     EXPECT_NE(vq_skin_find("@good/hero"), nullptr);
+    EXPECT_NE(vq_skin_find("@good/jane.doe"), nullptr);
     EXPECT_EQ(vq_skin_available("nothing_here"), 0);
 
     VqSkin s{};

@@ -326,8 +326,6 @@ TEST_F(Wardrobe, AddRefusals)
          {"t/g\nformat 2", "L", nullptr, 0, 10, nullptr, nullptr, nullptr}},
         {"a key of 64 characters",
          {long_key.c_str(), "L", nullptr, 0, 10, nullptr, nullptr, nullptr}},
-        {"a skin folder with a dot", {"t/h", "L", nullptr, 0, -1, nullptr, nullptr, "@t/a.b"}},
-        {"a skin folder with a dollar", {"t/i", "L", nullptr, 0, -1, nullptr, nullptr, "@t/a$b"}},
     };
     const int before = vq_costume_count();
     for (const Case &c : cases)
@@ -349,6 +347,54 @@ TEST_F(Wardrobe, AddRefusals)
     static const VqCostume again = {"t/bank", "Other", nullptr, 0, 10, nullptr, nullptr, nullptr};
     EXPECT_EQ(vq_costume_add(&again), -1);
     EXPECT_STREQ(vq_costume_find("t/bank")->label, "L");
+}
+
+// Skin keys name a folder under "vq_skins", or "@" and a pack character's
+// key; folder names may hold dots but never start with one.
+TEST_F(Wardrobe, SkinKeysFollowTheFolderNameRule)
+{
+    static const struct {
+        const char *what;
+        VqCostume c;
+        bool accepted;
+    } kCases[] = {
+        {"a pack folder with a dot",
+         {"k/a", "L", nullptr, 0, -1, nullptr, nullptr, "@k/jane.doe"},
+         true},
+        {"a skins folder with dots",
+         {"k/b", "L", nullptr, 0, -1, nullptr, nullptr, "v1.2..x"},
+         true},
+        {"a bank costume's rooms folder with a dot",
+         {"k/c", "L", nullptr, 0, 12, nullptr, nullptr, "rooms.v2"},
+         true},
+        {"a folder starting with a dot",
+         {"k/d", "L", nullptr, 0, -1, nullptr, nullptr, "@k/.hidden"},
+         false},
+        {"a dot alone", {"k/e", "L", nullptr, 0, -1, nullptr, nullptr, "."}, false},
+        {"two dots", {"k/f", "L", nullptr, 0, -1, nullptr, nullptr, "@k/.."}, false},
+        {"two dots inside", {"k/g", "L", nullptr, 0, -1, nullptr, nullptr, "a/../b"}, false},
+        {"a back slash", {"k/h", "L", nullptr, 0, -1, nullptr, nullptr, "@k\\x"}, false},
+        {"a leading slash", {"k/i", "L", nullptr, 0, -1, nullptr, nullptr, "/etc"}, false},
+        {"a doubled slash", {"k/j", "L", nullptr, 0, -1, nullptr, nullptr, "@k//x"}, false},
+        {"a dollar", {"k/k", "L", nullptr, 0, -1, nullptr, nullptr, "@k/a$b"}, false},
+        {"a colon", {"k/l", "L", nullptr, 0, -1, nullptr, nullptr, "c:x"}, false},
+    };
+    const int before = vq_costume_count();
+    int added = 0;
+    for (const auto &c : kCases) {
+        const size_t logged = log().size();
+        const int index = vq_costume_add(&c.c);
+        const std::string line =
+            "vq_wardrobe: wardrobe: costume " + std::string(c.c.key) + " refused\n";
+        if (c.accepted) {
+            EXPECT_EQ(index, before + added++) << c.what;
+            EXPECT_EQ(log().find(line, logged), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(index, -1) << c.what;
+            EXPECT_NE(log().find(line, logged), std::string::npos) << c.what << ": " << log();
+        }
+    }
+    EXPECT_EQ(vq_costume_count(), before + added);
 }
 
 TEST_F(Wardrobe, The257thCostumeIsRefused)

@@ -9,6 +9,7 @@
 #include "mods/builtin/wardrobe/wardrobe.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_mod.h"
+#include "mods/host/vq_skin.h"
 
 static const VqCostume *s_costumes[VQ_COSTUME_MAX];
 static int s_count;
@@ -26,10 +27,11 @@ static int key_ok(const char *key)
     return 1;
 }
 
-// A skin key names a folder: "." and "$" can never give a skin name.
+// A skin key names a folder under "vq_skins", or "@" and a pack character's
+// key: the host reads only names that keep to its folder name rule.
 static int skin_key_ok(const char *key)
 {
-    return strchr(key, '.') == nullptr && strchr(key, '$') == nullptr;
+    return vq_skin_name_ok(key[0] == '@' ? key + 1 : key);
 }
 
 static int refuse(const VqCostume *c)
