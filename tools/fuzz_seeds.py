@@ -1050,6 +1050,74 @@ def lang_bundle(out):
     lang_specs(out, 'bundle')
 
 
+def costume_pack(out):
+    """Costume packs: byte 0 even, a .zip; odd, a folder pack's pack.json,
+    character folder name and character.json split at 0 bytes."""
+    sys.path.insert(0, HERE)
+    import costume_pack_build
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, args in [('good', ['--id', 'good', '--name', 'Good', '--version', '1.2',
+                                     '--character', 'hero:main:Hero',
+                                     '--character', 'jane.doe:extra:Jane:Cast']),
+                           ('unsafe', ['--break', 'unsafe']), ('duplicate', ['--break', 'duplicate']),
+                           ('link', ['--break', 'link']), ('lying', ['--break', 'lying']),
+                           ('recipe', ['--id', 'rc', '--kind', 'recipe'])]:
+            path = os.path.join(tmp, name + '.zip')
+            costume_pack_build.build_one([path] + args)
+            write(out, name + '.in', b'\0' + read(path))
+    manifest = json.dumps({'format': 1, 'id': 'folder', 'name': 'Folder', 'kind': 'assets'}).encode()
+    for name, folder, character in [
+            ('folder', b'hero', {'name': 'Hero', 'tier': 'main', 'group': 'Cast'}),
+            ('dotted', b'jane.doe', {'name': 'Jane', 'tier': 'outfit'}),
+            ('hidden', b'.hidden', {'name': 'H', 'tier': 'special'}),
+            ('legend', b'x', {'name': 'X', 'tier': 'legend'})]:
+        write(out, name + '.in', b'\1' + manifest + b'\0' + folder + b'\0' +
+              json.dumps(character).encode())
+
+
+def skin_load(out):
+    """Skin files through the pack reader: model.bin, texture.bin, day1-8.bin,
+    rooms.bin, meta.bin, each a u32 length and its bytes."""
+    sys.path.insert(0, HERE)
+    import skin_build
+    names = ['model.bin', 'texture.bin'] + ['day%d.bin' % d for d in range(1, 9)] + \
+        ['rooms.bin', 'meta.bin']
+    with tempfile.TemporaryDirectory() as tmp:
+        for kind in [None, 'rooms-count', 'row200', 'gun64', 'day5', 'texture-vram']:
+            folder = os.path.join(tmp, kind or 'whole')
+            skin_build.build(folder, kind)
+            data = b''
+            for n in names:
+                path = os.path.join(folder, n)
+                body = read(path) if os.path.exists(path) else b''
+                data += struct.pack('<I', len(body)) + body
+            write(out, (kind or 'whole') + '.bin', data)
+
+
+def profiles(out):
+    """Profile files: byte 0 says where the rest goes (1 vq_collection.ini,
+    2 vq_collection.dat, 4 vq_wardrobe.ini; 8 signs the .dat, 16 also gives
+    it its magic and version)."""
+    collection = (b'format 1\n# Vantor Qel Collection: Bestiary unlocks kept across every game.\n'
+                  b'worn vq1/t_shirt\ncostume vq1/evening_dress\ncostume pack/jane.doe\n'
+                  b'creature vq1/rat 3 7 1\ncreature vq1/qel 9 300\ncreature vq1/rat 7 2 5\n'
+                  b'creature vq1/bear 1\n')
+    wardrobe = (b'format 1\n# Vantor Qel Wardrobe: costumes kept across every game.\n'
+                b'imported vq_collection.ini\nworn good/hero\ncostume good/hero\n'
+                b'costume vq1/evening_dress\ncostume good/hero\n')
+    legacy = bytearray(160)
+    legacy[0:4] = b'VQCL'
+    struct.pack_into('<IQB', legacy, 4, 1, 0b10110, 2)
+    legacy[24 + 1] = 3 | 6 << 3
+    legacy[24 + 3] = 7
+    write(out, 'collection.in', b'\1' + collection)
+    write(out, 'newer.in', b'\1format 2\ncreature vq1/rat 1 0\n')
+    write(out, 'wardrobe.in', b'\4' + wardrobe)
+    write(out, 'both.in', b'\5' + collection)
+    write(out, 'legacy.in', bytes([2 | 8]) + bytes(legacy))
+    write(out, 'legacy_made.in', bytes([2 | 16]) + bytes(8) + bytes(legacy[8:]))
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -1105,6 +1173,9 @@ SEEDS = {
     'lang_text': lang_text,
     'lang_pictures': lang_pictures,
     'lang_bundle': lang_bundle,
+    'costume_pack': costume_pack,
+    'skin_load': skin_load,
+    'profiles': profiles,
 }
 
 
