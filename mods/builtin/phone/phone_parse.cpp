@@ -2,6 +2,7 @@
 // every problem reported with its line number, each call with a problem left
 // out without a trace.
 #include <ctype.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -47,11 +48,15 @@ struct Parser {
     int accepted;
 };
 
-void say(Parser *p, const char *fmt, const char *arg)
+// Checked as a printf format, so a stray "%" in a message fails the build.
+__attribute__((format(printf, 2, 3))) void say(Parser *p, const char *fmt, ...)
 {
     if (p->report == nullptr) return;
     char message[1200];
-    snprintf(message, sizeof message, fmt, arg);
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(message, sizeof message, fmt, args);
+    va_end(args);
     p->report(p->user, p->source, p->line_number, message);
 }
 
@@ -201,7 +206,7 @@ void setting(Parser *p, char *name, char *value)
     unsigned long n = 0;
     if (strcasecmp(name, "caller") == 0) {
         if (*value == 0 || !vq_phone_text_ok(value)) {
-            say(p, "caller = %s: only letters, digits, spaces and . , : ! ? ' - + * % /", value);
+            say(p, "caller = %s: only letters, digits, spaces and . , : ! ? ' - + * %% /", value);
             p->wrong = 1;
             return;
         }
@@ -366,7 +371,7 @@ void speaker_line(Parser *p, char *line, char *colon)
         say(p, "an empty line%s", "");
         p->wrong = 1;
     } else if (!vq_phone_text_ok(text)) {
-        say(p, "\"%s\": only letters, digits, spaces, {name} and . , : ! ? ' - + * % /", text);
+        say(p, "\"%s\": only letters, digits, spaces, {name} and . , : ! ? ' - + * %% /", text);
         p->wrong = 1;
     } else if (s->line_count >= VQ_PHONE_STORE_LINES) {
         say(p, "too many lines in all the calls%s", "");
