@@ -229,6 +229,52 @@ TEST(PhoneParse, The257thCallAndTheRestAreLeftOut)
     EXPECT_NE(all.find("too many calls: [mine/c257]"), std::string::npos) << all;
 }
 
+/* ---- the built-in calls ---- */
+
+int holds_nothing(const char *name)
+{
+    (void)name;
+    return 0;
+}
+
+// The game's own call file: 54 calls of the pack vq1 that parse without a
+// report, whose chains name calls of the same file, and which leave no story
+// day without a call of either tone that any phone can play.
+TEST(PhoneBuiltIn, FiftyFourCallsOfPackVq1WithoutAProblem)
+{
+    auto store = fresh_store();
+    const Parsed p = parse(store.get(), std::string(g_vq_calls_vq1_txt, g_vq_calls_vq1_txt_size));
+    EXPECT_EQ(p.accepted, 54);
+    EXPECT_EQ(joined(p.reports), "");
+    for (int i = 0; i < store->call_count; i++) {
+        const VqPhoneCall &c = store->calls[i];
+        EXPECT_EQ(std::string(c.key).rfind("vq1/", 0), 0u) << c.key;
+        if (c.after == nullptr) continue;
+        bool found = false;
+        for (int j = 0; j < store->call_count; j++)
+            found = found || strcmp(store->calls[j].key, c.after) == 0;
+        EXPECT_TRUE(found) << c.key << " comes after " << c.after << ", which is not a call";
+    }
+    // The first story value of each day, and the last.
+    const int first[] = {0, 128, 312, 432, 536, 723}, last[] = {127, 311, 431, 535, 722, 900};
+    const VqPhoneHeard nothing_heard{};
+    for (int day = 1; day <= 6; day++) {
+        for (int story : {first[day - 1], last[day - 1]}) {
+            for (uint32_t tone : {1u, 2u}) {
+                const VqPhoneSituation s = {20, story, day, tone};
+                int fitting = 0;
+                for (int i = 0; i < store->call_count; i++) {
+                    const VqPhoneCall *c = &store->calls[i];
+                    fitting += c->priority == 0 && c->room_count == 0 &&
+                               vq_phone_fits(c, &s, &nothing_heard, holds_nothing);
+                }
+                EXPECT_GE(fitting, 2) << "day " << day << ", story " << story << ", "
+                                      << (tone == 1 ? "serious" : "funny");
+            }
+        }
+    }
+}
+
 TEST(PhoneText, AllowedCharacters)
 {
     EXPECT_EQ(vq_phone_text_ok("Hi {name}, 100% ok: a+b-c*d/e? 'yes'!"), 1);
@@ -336,7 +382,7 @@ class PhoneFolder : public ModsTest
 TEST_F(PhoneFolder, CopyProtocol)
 {
     const int builtin = builtin_calls();
-    ASSERT_GT(builtin, 10);
+    ASSERT_EQ(builtin, 54);
     const std::string copy = stamped_copy();
 
     // First start: the folder and its stamped copy, parsed instead of the built-in text.
@@ -354,6 +400,7 @@ TEST_F(PhoneFolder, CopyProtocol)
               std::string::npos)
         << since(mark);
     EXPECT_EQ(vq_phone_count(), builtin);
+    EXPECT_EQ(vq_phone_packs_problems(), 0);
 
     // Edited but stamped for the current calls: used as it is, no .new.
     std::ofstream(file("vq1.txt"), std::ios::app) << "[mine/extra]\ncaller = V\nthem: x\n";
