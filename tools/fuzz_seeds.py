@@ -1118,6 +1118,29 @@ def profiles(out):
     write(out, 'legacy_made.in', bytes([2 | 16]) + bytes(8) + bytes(legacy[8:]))
 
 
+def phone_calls(out):
+    """Call files: the built-in calls (taken from their source), a stamped
+    copy of them, and the parser tests' small files."""
+    src = read(os.path.join(HERE, '..', 'mods', 'builtin', 'phone', 'phone_calls_vq1.cpp'))
+    start = src.index(b'R"CALLS(') + len(b'R"CALLS(')
+    builtin = src[start:src.index(b')CALLS"', start)]
+    write(out, 'builtin.txt', builtin)
+    write(out, 'stamped.txt', b'# vq1 copy 00000000: the game keeps this file\n' + builtin)
+    files = {
+        'good.txt': b'[mine/call2]\ncaller = Vell\nthem: Hello there.\n',
+        'fields.txt': b'\xef\xbb\xbf# bom first\n[ mine/pizza2 ]\r\nCaller = Marlo\ntone = FUNNY\n'
+                      b'day = 2-5\nstory = 010\nweight = 0x10 \npriority = 3\nonce = Yes\n'
+                      b'after = mine/pizza\nneeds = a.b,c_d  e-f\nrooms = 20 42,99\n'
+                      b'them:   Hi {name}.\nEzu : Bye.\n',
+        'mistakes.txt': b'them: hi\n[nokey]\ncaller = Vell & co\ntone = loud\nday = 5-2\n'
+                        b'weight = 1001\nboss: a = b\nno equals\nneeds = b@d\n'
+                        b'rooms = 20, 1000\nmood = grim\n[mine/a\n[mine/b]\ncaller = V\n',
+        'twice.txt': b'[mine/c]\ncaller = V\nthem: x\n[mine/c]\ncaller = V\nthem: y\n',
+    }
+    for name, data in files.items():
+        write(out, name, data)
+
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -1176,6 +1199,7 @@ SEEDS = {
     'costume_pack': costume_pack,
     'skin_load': skin_load,
     'profiles': profiles,
+    'phone_calls': phone_calls,
 }
 
 
