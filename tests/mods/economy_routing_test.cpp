@@ -2,6 +2,7 @@
 // reward list's Junk entry and its three ways of being credited, redemption
 // in free field, the steal message mark, the row text, the lent Junk of the
 // hand-in, and buying and using grenades.
+#include <stdio.h>
 #include <string.h>
 
 #include <functional>
@@ -14,6 +15,7 @@
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_routing.h"
 #include "mods/builtin/rewards/rewards.h"
+#include "mods/builtin/stacks/stacks_model.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
@@ -210,6 +212,48 @@ TEST_F(Routing, ASettingsPlaystyleRedeemsSuperJunkOnlyWithItsSwitch)
         EXPECT_EQ(balance(), redeems ? 3u * p.super_value : 0u) << c.name;
         EXPECT_EQ(storage(5), redeems ? 0 : 11) << c.name;
         set_storage(0, 0), set_storage(5, 0), set_storage(99, 0);
+    }
+    new_game(); // back to Enhanced
+}
+
+TEST_F(Routing, AStackOfBundlesIsRedeemedWhole)
+{
+    // With stacked items every copy in the slot pays, with or without a
+    // playstyle, and the stack's count leaves with the slot.
+    struct Case {
+        const char *name;
+        int builtin; // 0: no playstyle
+        int list, slot, code, copies;
+        uint32_t each; // Junk per copy without a playstyle
+    };
+    const Case cases[] = {
+        {"no playstyle, 3 Super Junk in a trunk slot", 0, 1, 4, 11, 3, 75},
+        {"no playstyle, 4 Duper Junk in a bag slot", 0, 0, 3, 12, 4, 150},
+        {"Light economy, 3 Super Junk in a trunk slot", 2, 1, 4, 11, 3, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        new_game();
+        reset();
+        uint32_t each = c.each;
+        if (c.builtin != 0) {
+            VqEconomyPolicy p;
+            ASSERT_EQ(vq_econ_builtin(c.builtin, 100, &p), 0);
+            ASSERT_EQ(vq_econ_store_apply(&p), 0);
+            ASSERT_NE(p.flags & VQ_ECON_REDEEM_SUPER, 0);
+            each = p.super_value;
+        }
+        (c.list == 0 ? set_bag : set_storage)(c.slot, c.code);
+        g_vq_stack_counts[c.list][c.code] = uint8_t(c.copies - 1);
+        mark_play();
+        vq_loot_tick();
+        EXPECT_EQ(balance(), each * uint32_t(c.copies));
+        EXPECT_EQ((c.list == 0 ? bag : storage)(c.slot), 0);
+        EXPECT_EQ(g_vq_stack_counts[c.list][c.code], 0);
+        char line[64];
+        snprintf(line, sizeof line, "bundle item=0x%02X junk=%u", unsigned(c.code),
+                 unsigned(each * uint32_t(c.copies)));
+        EXPECT_NE(play_since().find(line), std::string::npos) << play_since();
     }
     new_game(); // back to Enhanced
 }

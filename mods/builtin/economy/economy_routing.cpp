@@ -425,6 +425,13 @@ static uint32_t item_value(int code, const VqEconomyState *s)
     return 0;
 }
 
+// Copies a slot holds: a stack's whole count while the stacks service is there.
+static uint32_t slot_copies(const VqStacksApi *stacks, uint32_t list, int slot)
+{
+    const uint32_t n = stacks != nullptr ? stacks->count(list, slot) : 1;
+    return n < 1 ? 1 : n;
+}
+
 static void redeem_lists(void)
 {
     const VqEconomyState *s = vq_econ_store_active();
@@ -440,20 +447,13 @@ static void redeem_lists(void)
             const int code = Inv_ListGet(l.items, slot);
             const uint32_t value = item_value(code, s);
             if (value == 0) continue;
-            if (s == nullptr) {
-                sum += value;
-                Inv_ListSet(l.items, slot, 0);
-                if (value != 1)
-                    vq_log("bundle", "item=0x%02X junk=%u", unsigned(code), unsigned(value));
-                continue;
-            }
-            uint32_t n = 1;
-            if (stacks != nullptr) {
-                n = stacks->count(l.list, slot);
-                if (n < 1) n = 1;
-            }
+            const uint32_t n = slot_copies(stacks, l.list, slot);
             const uint64_t worth = uint64_t(value) * n;
-            if (uint64_t(vq_loot_junk()) + sum + worth > kCap) continue;
+            // A playstyle keeps what would not fit under the cap; without
+            // one the balance simply stops at the cap.
+            if (s != nullptr && uint64_t(vq_loot_junk()) + sum + worth > kCap) continue;
+            // Every copy leaves through the service, so no stack count is
+            // left behind without its slot.
             if (stacks != nullptr)
                 for (uint32_t i = 0; i < n; i++)
                     stacks->take(l.list, slot);
