@@ -113,6 +113,32 @@ TEST_F(Stacks, OperationsKeepTheModel)
          [] { return vq_store_copies(1, 6, 12, -1); }, 0, [] { EXPECT_EQ(count(1, 6), 90); }},
         {"12 copies onto 86 make 98", [] { set_storage(2, 6), count(1, 6) = 86; },
          [] { return vq_store_copies(1, 6, 12, -1); }, 1, [] { EXPECT_EQ(count(1, 6), 98); }},
+        // An orphan count (copies whose slot was emptied) joins the copies
+        // stored into a new slot instead of being written over.
+        {"3 copies onto an orphan of 5", [] { set_storage(0, 1), count(1, 9) = 5; },
+         [] { return vq_store_copies(1, 9, 3, -1); }, 1,
+         [] {
+             EXPECT_EQ(storage(1), 9);
+             EXPECT_EQ(count(1, 9), 7);
+         }},
+        {"1 copy onto an orphan of 5", [] { count(1, 9) = 5; },
+         [] { return vq_store_copies(1, 9, 1, 4); }, 1,
+         [] {
+             EXPECT_EQ(storage(4), 9);
+             EXPECT_EQ(count(1, 9), 5);
+         }},
+        {"10 copies onto an orphan of 90 are refused", [] { count(1, 9) = 90; },
+         [] { return vq_store_copies(1, 9, 10, -1); }, 0,
+         [] {
+             EXPECT_EQ(storage(0), 0);
+             EXPECT_EQ(count(1, 9), 90);
+         }},
+        {"9 copies onto an orphan of 90 make 98", [] { count(1, 9) = 90; },
+         [] { return vq_store_copies(1, 9, 9, -1); }, 1,
+         [] {
+             EXPECT_EQ(storage(0), 9);
+             EXPECT_EQ(count(1, 9), 98);
+         }},
         {"take one of the bag's own code is refused",
          [] { set_storage(0, 6), count(1, 6) = 3, set_bag(0, 6); },
          [] { return vq_take_one(1, 0, 0); }, -1, [] { EXPECT_EQ(count(1, 6), 3); }},

@@ -191,30 +191,33 @@ void vq_merge_all(void)
 
 int vq_store_copies(int list, int code, int k, int slot)
 {
+    // Without a slot of the code the count is an orphan's: the slot given
+    // now carries those copies along with the new ones.
+    const int held = g_vq_stack_counts[list][code];
     int target = vq_find(list, code);
     if (target >= 0) {
-        if (kFullCount - g_vq_stack_counts[list][code] < k) return 0;
+        if (kFullCount - held < k) return 0;
     } else {
         const int length = vq_list_length(list);
         target =
             slot >= 0 && slot < length && vq_list_get(list, slot) == 0 ? slot : first_empty(list);
-        if (target < 0 || k > kFullCount + 1) return 0;
+        if (target < 0 || held + k > kFullCount + 1) return 0;
     }
     const int occupied = vq_list_get(list, target) != 0;
     const int makes_stack = occupied ? k >= 1 : k >= 2;
-    if (g_vq_stack_counts[list][code] == 0 && makes_stack && !vq_budget_ok()) return 0;
+    if (held == 0 && makes_stack && !vq_budget_ok()) return 0;
     if (occupied || k >= 2) {
         if (!vq_save_gate()) return 0;
+        uint8_t &count = g_vq_stack_counts[list][code];
         if (occupied) {
-            g_vq_stack_counts[list][code] = uint8_t(g_vq_stack_counts[list][code] + k);
+            count = uint8_t(count + k);
         } else {
             vq_list_set(list, target, code);
-            g_vq_stack_counts[list][code] = uint8_t(k - 1);
+            count = uint8_t(count + k - 1);
         }
         return 1;
     }
     vq_list_set(list, target, code);
-    g_vq_stack_counts[list][code] = 0;
     return 1;
 }
 
