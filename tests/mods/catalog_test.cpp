@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "mods/host/vq_service.h"
 #include "support/draw2d_support.h"
 #include "support/field_game.h"
+#include "support/item_pack.h"
 #include "support/menu_widgets.h"
 
 #include <vq/bytes_le.h>
@@ -810,12 +812,10 @@ static MenuWidgetNode *list_at(int x, int y)
     return nullptr;
 }
 
-// The letters a draw prints, row by row (by their height on the screen), as
-// the texels of their quads in drawing order; dimming changes only their
-// colour. The drawing state is put back.
-constexpr int ROW_PIXELS = 14; // the catalog's rows
-using Printed = std::vector<std::vector<std::array<int, 2>>>;
-static Printed printed(const std::function<void()> &draw)
+// Runs a draw from (0, 0) into the test arena and shows each packet it
+// made to `visit`; the drawing state is put back.
+static void each_packet(const std::function<void()> &draw,
+                        const std::function<void(const d2dtest::Packet &)> &visit)
 {
     uint8_t *const base = g_DrawPacketArenaBase, *const cursor = g_DrawPacketCursor;
     PrimTag *const entry = g_DrawOrderingTableEntry;
@@ -823,12 +823,24 @@ static Printed printed(const std::function<void()> &draw)
     d2dtest::SelectArena();
     Draw_SetCursor(0, 0);
     draw();
-    std::map<int, std::vector<std::array<int, 2>>> rows;
     for (const d2dtest::Packet &p : d2dtest::Walk())
-        if ((p.code & 0xFC) == 0x2C) rows[p.y(0) / ROW_PIXELS].push_back({p.u(0), p.v(0)});
+        visit(p);
     g_DrawPacketArenaBase = base, g_DrawPacketCursor = cursor;
     g_DrawOrderingTableEntry = entry;
     g_TextCursorX = x, g_TextCursorY = y, g_DrawTextDimmed = dimmed;
+}
+
+// The letters a draw prints, row by row (by their height on the screen), as
+// the texels of their quads in drawing order; dimming changes only their
+// colour.
+constexpr int ROW_PIXELS = 14; // the catalog's rows
+using Printed = std::vector<std::vector<std::array<int, 2>>>;
+static Printed printed(const std::function<void()> &draw)
+{
+    std::map<int, std::vector<std::array<int, 2>>> rows;
+    each_packet(draw, [&](const d2dtest::Packet &p) {
+        if ((p.code & 0xFC) == 0x2C) rows[p.y(0) / ROW_PIXELS].push_back({p.u(0), p.v(0)});
+    });
     Printed out;
     for (const auto &[row, letters] : rows)
         out.push_back(letters);
@@ -891,6 +903,128 @@ TEST_F(Catalog, TheScreenHidesLockedEffectsBehindQuestionMarks)
     EXPECT_EQ(rows_of_marks(printed([&] { board->draw(board); })), 0) << "all unlocked";
     for (int i = 0; i < 3; i++)
         Widgets::press(MENU_EVENT_CANCEL);
+}
+
+// The stats panel's column heads and stat labels: the font's glyphs 135-136
+// and 124-129 where the font has them small enough, the words elsewhere.
+TEST_F(Catalog, TheStatsPanelDrawsTheFontsGlyphsOrTheWords)
+{
+    Widgets widgets;
+    // What a draw shows per row (14 pixels): the glyphs drawn as sprites by
+    // their number (the test font's CLUT is 1000 + the glyph), and the
+    // letters as their texels.
+    struct Row {
+        std::vector<int> glyphs;
+        std::vector<std::array<int, 2>> letters;
+    };
+    auto shown = [](const std::function<void()> &draw) {
+        std::map<int, Row> rows;
+        each_packet(draw, [&](const d2dtest::Packet &p) {
+            Row &r = rows[p.y(0) / ROW_PIXELS];
+            if ((p.code & 0xFC) == 0x64) r.glyphs.push_back(p.clut() - 1000);
+            if ((p.code & 0xFC) == 0x2C) r.letters.push_back({p.u(0), p.v(0)});
+        });
+        for (auto &[n, r] : rows) {
+            std::sort(r.glyphs.begin(), r.glyphs.end());
+            std::sort(r.letters.begin(), r.letters.end());
+        }
+        return rows;
+    };
+    auto words = [&](const std::vector<const char *> &texts) {
+        std::vector<std::array<int, 2>> out;
+        for (const char *t : texts) {
+            std::vector<uint8_t> text = letters(t);
+            text.push_back(0xFF);
+            for (const auto &[n, r] : shown([&] { Draw_PrintRawText(text.data()); }))
+                out.insert(out.end(), r.letters.begin(), r.letters.end());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // Font glyph n resized; 0 x 0 is an empty glyph, one the font lacks.
+    auto resize = [](int n, int w, int h) {
+        uint8_t *d =
+            const_cast<uint8_t *>(reinterpret_cast<const uint8_t *>(Draw_LookupGlyphDescriptor(n)));
+        ASSERT_NE(d, nullptr);
+        d[4] = uint8_t(w), d[5] = uint8_t(h);
+    };
+    struct Case {
+        const char *name;
+        int side;
+        std::function<void()> font; // changes to the test font
+        std::vector<int> heads;     // glyphs of row 1
+        std::vector<const char *> head_words;
+        std::vector<int> labels; // the glyph of rows 2-4, 0 for the words
+    };
+    const Case cases[] = {
+        {"a gun with every glyph", 0, [] {}, {135, 136}, {}, {124, 125, 126}},
+        {"an armor with every glyph", 1, [] {}, {135, 136}, {}, {127, 128, 129}},
+        {"a font without them",
+         0,
+         [&] {
+             for (int n = 124; n <= 136; n++)
+                 resize(n, 0, 0);
+         },
+         {},
+         {"BASE", "PLUS"},
+         {0, 0, 0}},
+        {"heads as wide as their columns, labels as high as a row",
+         1,
+         [&] {
+             resize(135, 34, 8), resize(136, 34, 14); // 34 is too wide for BASE only
+             resize(127, 51, 14), resize(128, 52, 8), resize(129, 8, 15);
+         },
+         {136},
+         {"BASE"},
+         {127, 0, 0}},
+    };
+    const char *const labels[2][3] = {{"Attack", "Range", "Bullets"},
+                                      {"Defense", "VEnergy", "Critical"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        invtest::PackExtras extras;
+        extras.glyphs = true;
+        ASSERT_TRUE(invtest::LoadItems(invtest::DefaultItems(), 235, extras));
+        c.font();
+        gear(0, 0, c.side ? 150 : 68, c.side ? 9 : 1, {0});
+        c.side ? Inv_SetArmorSlot(0) : Inv_SetWeaponSlot(0);
+        MenuWidget_InitPool();
+        ASSERT_NE(catalog_entry(), nullptr);
+        catalog_entry()->open(nullptr);
+        // The screen keeps its side between openings: chosen on the selector.
+        Widgets::press(c.side ? MENU_EVENT_RIGHT : MENU_EVENT_LEFT);
+        MenuWidgetNode *stats = list_at(30, 58);
+        ASSERT_NE(stats, nullptr);
+        stats->list.columns = 1;
+        stats->list.visible_rows = stats->list.descriptor_visible_rows;
+        std::map<int, Row> rows = shown([&] { stats->draw(stats); });
+        EXPECT_EQ(rows[1].glyphs, c.heads);
+        EXPECT_EQ(rows[1].letters, words(c.head_words));
+        for (int i = 0; i < 3; i++) {
+            const Row &r = rows[2 + i];
+            // The base stat "0" and the bonus "+0" follow every label.
+            if (c.labels[size_t(i)] != 0) {
+                EXPECT_EQ(r.glyphs, std::vector<int>{c.labels[size_t(i)]}) << "row " << 2 + i;
+                EXPECT_EQ(r.letters, words({"0", "+0"})) << "row " << 2 + i;
+            } else {
+                // The word, cut with dots to its 52 pixels where it is wider.
+                EXPECT_EQ(r.glyphs, std::vector<int>{}) << "row " << 2 + i;
+                std::vector<std::array<int, 2>> label;
+                const std::vector<std::array<int, 2>> numbers = words({"0", "+0"});
+                std::set_difference(r.letters.begin(), r.letters.end(), numbers.begin(),
+                                    numbers.end(), std::back_inserter(label));
+                EXPECT_EQ(label.size() + numbers.size(), r.letters.size()) << "row " << 2 + i;
+                EXPECT_GE(label.size(), 3u) << "row " << 2 + i;
+                const std::vector<std::array<int, 2>> word = words({labels[c.side][i], "."});
+                for (const auto &l : label)
+                    EXPECT_TRUE(std::binary_search(word.begin(), word.end(), l))
+                        << "row " << 2 + i << ": a letter of " << labels[c.side][i];
+            }
+        }
+        Widgets::press(MENU_EVENT_CANCEL); // the selector closes the screen
+        Inv_SetWeaponSlot(-1), Inv_SetArmorSlot(-1);
+    }
+    new_game(); // the plain pack
 }
 
 /* ---- rebuild ---- */

@@ -359,6 +359,17 @@ static void cat_board_row(MenuWidgetNode *, int row)
     Draw_SetTextDimmed(0);
 }
 
+// Draws font glyph n at dx when the font has it (an empty glyph counts as
+// missing) and it is narrower than width and lower than 15; 0 when the
+// words must stand in for it.
+static int stats_glyph(int glyph, int dx, int width)
+{
+    const GlyphDescriptor *g = Draw_LookupGlyphDescriptor(glyph);
+    if (g == nullptr || g->w == 0 || g->h == 0 || g->w >= width || g->h >= 15) return 0;
+    vq_icon_sprite(glyph, dx, 0);
+    return 1;
+}
+
 static void stats_row(MenuWidgetNode *, int row)
 {
     const uint8_t *r = vq_cat_record(s_side);
@@ -370,15 +381,16 @@ static void stats_row(MenuWidgetNode *, int row)
         return;
     }
     if (row == 1) {
-        vq_catalog_view_text(vq_l10n_ui("BASE"), 54, 34);
-        vq_catalog_view_text(vq_l10n_ui("PLUS"), 90, 35);
+        if (!stats_glyph(135, 54, 34)) vq_catalog_view_text(vq_l10n_ui("BASE"), 54, 34);
+        if (!stats_glyph(136, 90, 35)) vq_catalog_view_text(vq_l10n_ui("PLUS"), 90, 35);
         return;
     }
     if (row >= 2 && row <= 4) {
         static const char *const kLabels[2][3] = {{"Attack", "Range", "Bullets"},
                                                   {"Defense", "VEnergy", "Critical"}};
         const int i = row - 2;
-        vq_catalog_view_text(vq_l10n_ui(kLabels[s_side][i]), 0, 52);
+        if (!stats_glyph(124 + 3 * s_side + i, 0, 52))
+            vq_catalog_view_text(vq_l10n_ui(kLabels[s_side][i]), 0, 52);
         snprintf(text, sizeof text, "%d", r != nullptr ? r[VQ_REC_BASE + i] : 0);
         vq_catalog_view_text(text, 54, 34);
         snprintf(text, sizeof text, "%+d", r != nullptr ? vq_cat_bonus(r, i) : 0);
