@@ -108,9 +108,11 @@ MENU_WINDOWS = {
     23: (8, 80, 40, 72),    # name entry: the commands
     17: (56, 80, 256, 72),  # name entry: the letter grid
     26: (56, 24, 200, 40),  # name entry: the name
-    # The bag: its header (moved under the list by the game) and the list
-    # window, over the main menu's column but clear of its icons.
-    27: (30, 8, 284, 24),
+    # The bag: the list window over the main menu's column but clear of its
+    # icons, and its header (moved under the list by the game) at the right
+    # end of the row below it, leaving the row's left part to the Junk
+    # counter that sits beside the header.
+    27: (166, 8, 148, 24),
     1: (30, 8, 284, 76),
     # The weapon change: the equipped item and its mod slots above the
     # candidates and the candidate's mod slots.

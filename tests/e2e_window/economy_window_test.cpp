@@ -61,13 +61,13 @@ TEST(EconomyWindow, LightEconomyIsAppliedFromThePanelAndTheBagShowsTheCounter)
     auto changed = [&](const std::string &from, int code) {
         return PollLines(grab + " && ! cmp -s '" + d + "/now.rgb' '" + d + "/" + from + "'", code);
     };
-    // The counter's label and digits: lit pixels inside the bag header's
-    // right-hand part (game x 180 to 300, y 85 to 103, four window pixels
-    // to one), where the game itself draws nothing over the black field.
+    // The counter's label and digits: lit pixels in the header's row left of
+    // the header (game x 52 to 156, y 85 to 103, four window pixels to one),
+    // where the game itself draws nothing over the black field.
     const std::string counter =
         "'" + Python() + "' -c \"import sys; b = open(sys.argv[1], 'rb').read(); " +
         "sys.exit(0 if any(max(b[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3]) > 96 " +
-        "for y in range(340, 412, 2) for x in range(720, 1200, 2)) else 1)\" '" + d + "/now.rgb'";
+        "for y in range(340, 412, 2) for x in range(208, 624, 2)) else 1)\" '" + d + "/now.rgb'";
     script += w.Keys("F1") + w.Screen("closed.rgb", "differs='" + d + "/applied.rgb' still=1", 88) +
               w.Hold("c") + changed("closed.rgb", 89) + w.Capture("menu") + "cp '" + d +
               "/now.rgb' '" + d + "/menu.rgb'\n" + w.Hold("x") + changed("menu.rgb", 90) +

@@ -1,6 +1,7 @@
-// The Junk counter in the bag's header: the label and the balance's digits
-// right-aligned in a frame over the bag's right-hand column, and nothing at
-// all with the economy or the toggle off or a header too narrow for it.
+// The Junk counter in the bag's header row: the label at the bag list's left
+// edge and the balance's digits right-aligned against the header, a row
+// lower while the list scrolls onto its last row, and nothing at all with the
+// economy or the toggle off or too little room before the header.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,7 +18,7 @@ namespace
 {
 
 constexpr int kBagX = 30, kListX = 8, kColumn = 136, kHeaderY = 90;
-constexpr int kLeft = kBagX + kListX + kColumn; // the right-hand column
+constexpr int kLeft = kBagX + kListX; // the list's left edge
 
 class Counter : public FieldGame
 {
@@ -36,7 +37,8 @@ class Counter : public FieldGame
         list_.kind = MENU_WIDGET_LIST, list_.id = 1, list_.parent = &bag_, list_.x = kListX;
         list_.list.columns = 2, list_.list.column_width = kColumn;
         bag_.next = &list_;
-        header_.kind = MENU_WIDGET_WINDOW, header_.id = 27, header_.x = kBagX;
+        list_.list.visible_rows = 4, list_.list.total_rows = 10;
+        header_.kind = MENU_WIDGET_WINDOW, header_.id = 27, header_.window.width = 118;
         header_.y = kHeaderY, header_.window.height = 24;
         g_MenuWidgetActiveListHead = &bag_;
     }
@@ -66,6 +68,16 @@ class Counter : public FieldGame
         return out;
     }
 
+    // The first letter's left edge (the menu font's letters), or -1.
+    static int label_x()
+    {
+        int x = -1;
+        for (const d2dtest::Packet &p : d2dtest::Walk())
+            if ((p.code & 0xFC) == 0x2C && p.clut() == DRAW_MENU_FONT_CLUT && (x < 0 || p.x(0) < x))
+                x = p.x(0);
+        return x;
+    }
+
     MenuWidgetNode bag_{}, list_{}, header_{};
 
   private:
@@ -82,43 +94,52 @@ TEST_F(Counter, TheBalanceIsRightAlignedOrNothingIsDrawn)
     struct Case {
         const char *name;
         uint32_t balance;
-        int economy, toggle, header_width;
+        int economy, toggle, header_x;
         const char *shown; // nullptr: nothing drawn
+        int scroll_offset = 0, first_row = 0;
+        int dy = 0; // below the header's y
     };
     const Case cases[] = {
-        {"nothing yet", 0, 1, 1, 284, "0"},
-        {"the largest balance", 99999, 1, 1, 284, "99999"},
-        {"more than can be held", 123456, 1, 1, 284, "99999"},
-        {"just room enough", 407, 1, 1, kLeft + 98 - kBagX, "407"},
-        {"a narrow header", 407, 1, 1, kLeft + 97 - kBagX, nullptr},
-        {"the economy off", 407, 0, 1, 284, nullptr},
-        {"the counter off", 407, 1, 0, 284, nullptr},
+        {"nothing yet", 0, 1, 1, 196, "0"},
+        {"the largest balance", 99999, 1, 1, 196, "99999"},
+        {"more than can be held", 123456, 1, 1, 196, "99999"},
+        {"just room enough", 407, 1, 1, kLeft + 98, "407"},
+        {"a narrow header", 407, 1, 1, kLeft + 97, nullptr},
+        {"a header at the list's edge", 407, 1, 1, kBagX, nullptr},
+        {"the economy off", 407, 0, 1, 196, nullptr},
+        {"the counter off", 407, 1, 0, 196, nullptr},
+        {"scrolling onto the last row", 407, 1, 1, 196, "407", 8, 6, 16},
+        {"scrolling onto another row", 407, 1, 1, 196, "407", 8, 5, 0},
+        {"resting on the last row", 407, 1, 1, 196, "407", 0, 6, 0},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         d2dtest::SelectArena();
         vq_loot_record()->balance = c.balance;
         g_vq_loot_enabled = c.economy;
         g_vq_junk_counter = c.toggle;
-        header_.window.width = c.header_width;
+        header_.x = c.header_x;
+        list_.list.scroll_offset = c.scroll_offset;
+        list_.list.first_visible_row = c.first_row;
         Draw_SetCursor(header_.x, header_.y);
         Draw_SetTextDimmed(1);
         vq_hook_dispatch(VQ_HOOK_AMMO_HEADER, &header_);
-        EXPECT_EQ(g_TextCursorX, header_.x) << c.name;
-        EXPECT_EQ(g_TextCursorY, header_.y) << c.name;
-        EXPECT_EQ(g_DrawTextDimmed, 1) << c.name;
+        EXPECT_EQ(g_TextCursorX, header_.x);
+        EXPECT_EQ(g_TextCursorY, header_.y);
+        EXPECT_EQ(g_DrawTextDimmed, 1);
         if (c.shown == nullptr) {
-            EXPECT_EQ(d2dtest::ArenaUsed(), 0) << c.name;
+            EXPECT_EQ(d2dtest::ArenaUsed(), 0);
             continue;
         }
         const std::vector<Digit> got = digits();
         std::string text;
         for (const Digit &d : got)
             text += char('0' + d.value);
-        EXPECT_EQ(text, c.shown) << c.name;
+        EXPECT_EQ(text, c.shown);
+        EXPECT_EQ(label_x(), kLeft + 10);
         if (got.empty()) continue;
-        const int right = header_.x + c.header_width;
-        EXPECT_EQ(got.front().x, right - DRAW_DIGIT_W * int(got.size()) - 18) << c.name;
-        EXPECT_EQ(got.front().y, kHeaderY + 6) << c.name;
+        EXPECT_EQ(got.front().x, c.header_x - DRAW_DIGIT_W * int(got.size()) - 18);
+        EXPECT_EQ(got.front().y, kHeaderY + c.dy + 6);
     }
 }
 
@@ -126,7 +147,7 @@ TEST_F(Counter, WithoutTheBagListNothingIsDrawn)
 {
     d2dtest::SelectArena();
     vq_loot_record()->balance = 5;
-    header_.window.width = 284;
+    header_.x = 196;
     g_MenuWidgetActiveListHead = nullptr;
     vq_hook_dispatch(VQ_HOOK_AMMO_HEADER, &header_);
     EXPECT_EQ(d2dtest::ArenaUsed(), 0);

@@ -1,5 +1,6 @@
-// The Junk counter: "Junk" and the balance in the bag's header, in a frame
-// of their own over the bag's right-hand column, the digits right-aligned.
+// The Junk counter: "Junk" and the balance in the bag's header row, in a
+// frame of their own from the bag list's left edge to the header, the
+// digits right-aligned against the header.
 #include "game/gameplay/menu_bag.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/render/draw2d.h"
@@ -11,12 +12,13 @@
 #include "mods/host/vq_menu.h"
 
 enum {
-    MIN_ROOM = 98, // the least room from the column to the header's end
+    MIN_ROOM = 98, // the least room from the list's edge to the header
     LABEL_DX = 10, // the label's place in the frame
     LABEL_DY = 2,
     DIGITS_DY = 6,     // the digits' line, as the game's own count
     DIGITS_RIGHT = 18, // room kept after the last digit
-    FRAME_GAP = 8,     // the frame ends this far before the header does
+    FRAME_GAP = 8,     // the frame ends this far before the header
+    SCROLL_DY = 16,    // one bag row
 };
 
 static const uint32_t MAX_SHOWN = 99999;
@@ -42,12 +44,15 @@ static int vq_draw_junk(void *payload, void *)
     const MenuWidgetNode *list = static_cast<const MenuWidgetNode *>(
         MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, MENU_BAG_ID));
     if (list == nullptr || list->parent == nullptr) return 0;
-    // The frame starts at the list's last column; the header's own y
-    // already follows the list's scrolling.
-    const int left = list->parent->x + list->x + (list->list.columns - 1) * list->list.column_width;
-    const int right = header->x + header->window.width;
+    const int left = list->parent->x + list->x; // the list's left edge on the screen
+    const int right = header->x;
     if (right - left < MIN_ROOM) return 0;
-    const int y = header->y;
+    // While the list is still sliding onto its last row (the case in which
+    // the game moves the header with the list), the counter sits a row lower.
+    const MenuWidgetList &l = list->list;
+    int y = header->y;
+    if (l.scroll_offset != 0 && l.first_visible_row + l.visible_rows == l.total_rows)
+        y += SCROLL_DY;
 
     Draw_StatePush();
     const int32_t dimmed = g_DrawTextDimmed;
