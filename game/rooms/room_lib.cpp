@@ -86,7 +86,9 @@ int RoomLib_PlantScript(PmInstance *instance)
 
 int RoomLib_Spawn6(PmInstance *instance, int mode, int n, intptr_t value, intptr_t, intptr_t)
 {
-    if (mode == 0 && n >= 0 && n <= 8) FieldFx_Spawn6(instance, 0, n, int64_t(value));
+    // The mode is not looked at: in the address form the variable receives
+    // the operand's address.
+    FieldFx_Spawn6(instance, mode, n, int64_t(value));
     return 0;
 }
 

@@ -35,8 +35,9 @@ int RoomLib_ClassNop6(void);
 int RoomLib_PlantScript(PmInstance *instance);
 /// Plants `script` as RoomLib_PlantScript does.
 void RoomLib_PlantTable(PmInstance *instance, const FieldFxScriptTable *script);
-/// Command: for command 0, script variable `n` (0..8) := `value`; returns 0
-/// in every case (other commands carry operand addresses: nothing stored).
+/// Command: script variable `n` (0..8) := `value` whatever the mode (in the
+/// address form `value` is the operand's address); an `n` outside 0..8
+/// stores nothing. Returns 0 in every case.
 int RoomLib_Spawn6(PmInstance *instance, int mode, int n, intptr_t value, intptr_t, intptr_t);
 /// Stop: state 4; for an owner with a battle record whose status is 2 or
 /// more, clears its hold count and marks its trigger entry finished.

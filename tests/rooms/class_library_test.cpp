@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -183,19 +185,48 @@ TEST_F(RoomLib, CloseReleasesOnlyOwnersWithARecordOfStatusTwoOrMore)
     }
 }
 
-TEST_F(RoomLib, ArgumentsAreStoredOnlyForCommandZeroAndIndicesUpToEight)
+// The argument store takes both command forms alike: command 0 hands it the
+// value, command 1 the operand's address, and either lands in variable n;
+// an n outside 0..8 stores nothing. The result is 0 in every case.
+TEST_F(RoomLib, ArgumentsAreStoredInBothCommandFormsForIndicesUpToEight)
 {
+    int32_t words[3] = {};
+    const intptr_t address = reinterpret_cast<intptr_t>(&words[0]);
+    const intptr_t script = reinterpret_cast<intptr_t>(&g_RoomScript);
+    struct Case {
+        const char *name;
+        int command, n;
+        intptr_t value;
+        int variable; // the one variable that changes, -1 none
+        int64_t expected;
+    };
+    const Case cases[] = {
+        {"value form, n = 8", 0, 8, 77, 8, 77},
+        {"value form, negative value", 0, 2, -5, 2, -5},
+        {"value form, n = 0", 0, 0, 12, 0, 12},
+        {"address form, n = 3", 1, 3, address, 3, address},
+        {"address form, n = 8", 1, 8, address, 8, address},
+        {"address form, n = 0 (after the status words)", 1, 0, address, 0, address},
+        {"value form, n = 9", 0, 9, 55, -1, 0},
+        {"address form, n = 9", 1, 9, address, -1, 0},
+        {"value form, n = -1", 0, -1, 55, -1, 0},
+    };
     g_PmCmdHandlerArray[20] = kRows[ROOMGATE_EFFECT_SEQUENCE];
-    const int s = Create(20, nullptr);
-    const int64_t *vars = FieldFx_ScriptOf(Pm_Slot(s))->script.variables;
-    int32_t word = 0;
-    EXPECT_EQ(Pm_SendCmd(s, 0, 8, 77, 0, 0), 0);
-    EXPECT_EQ(Pm_SendCmd(s, 0, 9, 55, 0, 0), 0);
-    EXPECT_EQ(Pm_SendCmd(s, 1, 3, reinterpret_cast<intptr_t>(&word), 0, 0), 0);
-    EXPECT_EQ(vars[8], 77);
-    EXPECT_EQ(vars[3], 0) << "command 1 carries addresses, not values";
-    EXPECT_EQ(vars[9], int64_t(reinterpret_cast<intptr_t>(&g_RoomScript)))
-        << "n = 9 stores nothing";
+    for (const Case &c : cases) {
+        const int s = Create(20, nullptr);
+        ASSERT_GE(s, 0) << c.name;
+        const int64_t *vars = FieldFx_ScriptOf(Pm_Slot(s))->script.variables;
+        int64_t before[10];
+        std::copy(vars, vars + 10, before);
+        const intptr_t b = c.command ? reinterpret_cast<intptr_t>(&words[1]) : 0;
+        const intptr_t d = c.command ? reinterpret_cast<intptr_t>(&words[2]) : 0;
+        EXPECT_EQ(Pm_SendCmd(s, c.command, c.n, c.value, b, d), 0) << c.name;
+        for (int v = 0; v < 10; ++v)
+            EXPECT_EQ(vars[v], v == c.variable ? c.expected : before[v])
+                << c.name << ", variable " << v;
+        EXPECT_EQ(vars[9], script) << c.name << ": the command table stays";
+        Pm_Stop(s, nullptr, 1);
+    }
 }
 
 TEST_F(RoomLib, EffectSequenceNeverEndsByItself)
