@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct FieldActor;
+
 /// The model data of one actor type, as read from the room pack: a 28-byte
 /// header, then groups, vertices, vertex colours, primitive descriptors,
 /// bounds, group spheres, shadow record, hierarchy program and UV data.
@@ -95,10 +97,17 @@ struct RenderObject {
     int16_t attach_point[3];     // 240
     int16_t has_primitives;      // 246
     int16_t skin_param;          // 248  read by the skinned transform
+    uint16_t draw_mode;          // 250  RENDER_DRAW_BY_ROOM_CLASS: left out of the actor pass
+    int16_t mirror_line[4];      // 252  a mirrored copy's line: x1, z1, x2, z2
+    FieldActor *mirrored;        // 264  the actor a mirrored copy reflects, or null
 };
-static_assert(sizeof(RenderObject) == 256);
+static_assert(sizeof(RenderObject) == 272);
 static_assert(offsetof(RenderObject, matrix) == 92 && offsetof(RenderObject, bones) == 184 &&
-              offsetof(RenderObject, flags) == 212 && offsetof(RenderObject, skin_param) == 248);
+              offsetof(RenderObject, flags) == 212 && offsetof(RenderObject, skin_param) == 248 &&
+              offsetof(RenderObject, draw_mode) == 250 && offsetof(RenderObject, mirrored) == 264);
+
+/// Draw mode of an object that a room class poses and draws itself.
+enum : uint16_t { RENDER_DRAW_BY_ROOM_CLASS = 5 };
 
 /// RenderObjectFlags bits that code outside the drawing sets.
 enum : uint16_t {

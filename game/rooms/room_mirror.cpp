@@ -18,8 +18,8 @@ namespace
 struct RoomMirror {
     PmInstance header; // 0
     RoomActorRef source;
-    int16_t line[4]; // x1, z1, x2, z2 as commanded
-    int16_t kept[4]; // the line the owner is mirrored across
+    int16_t line[4];       // x1, z1, x2, z2 as commanded
+    RoomActorRef mirrored; // the source as written onto the owner
     uint8_t initialised;
     uint8_t visible;
 };
@@ -58,23 +58,25 @@ int RoomEffect_MirrorSelect(PmInstance *instance, int get, int command, intptr_t
     case 0:
         if (get == 0) RoomLib_BindActor(&m->source, x, y);
         return 0;
+    //! Commands 1 to 3 take x and y in either form: in the address form they
+    //! are the operands' addresses, cut to 16 and 8 bits like values.
     case 1:
     case 2:
-        if (RoomLib_Values(get)) {
-            m->line[2 * (command - 1)] = int16_t(x);
-            m->line[2 * (command - 1) + 1] = int16_t(y);
-        }
+        m->line[2 * (command - 1)] = int16_t(x);
+        m->line[2 * (command - 1) + 1] = int16_t(y);
         return 0;
     case 3:
-        if (RoomLib_Values(get)) m->visible = uint8_t(x);
+        m->visible = uint8_t(x);
         return 0;
     default:
         return -6;
     }
 }
 
-void RoomEffect_ModelUpdate(FieldActor *owner, const FieldActor *source, const int16_t line[4])
+void RoomEffect_ModelUpdate(FieldActor *owner)
 {
+    const FieldActor *source = owner->render.mirrored;
+    const int16_t *line = owner->render.mirror_line;
     const int16_t x1 = line[0], z1 = line[1], x2 = line[2], z2 = line[3];
     const int16_t dz = int16_t(z2 - z1);
     const int16_t dx = x1 == x2 ? int16_t(1) : int16_t(x2 - x1);
@@ -113,21 +115,27 @@ int RoomEffect_MirrorTick(PmInstance *instance)
     RoomMirror *m = M(instance);
     FieldActor *owner = instance->owner;
     if (!owner) return 0;
+    RenderObject *ro = &owner->render;
     if (!m->initialised) {
-        owner->render.flags |= RENDER_FLAG_ROOM_DRAWN;
+        ro->draw_mode = RENDER_DRAW_BY_ROOM_CLASS;
+        m->mirrored = m->source;
+        ro->mirrored = RoomLib_BoundActor(&m->mirrored);
         static constexpr int16_t kSkewed[4] = {1123, -902, -1169, -1004};
         static constexpr int16_t kLevel[4] = {1123, -953, -1169, -953};
         const bool skewed = std::equal(m->line, m->line + 4, kSkewed);
-        std::copy(skewed ? kLevel : m->line, (skewed ? kLevel : m->line) + 4, m->kept);
+        std::copy(skewed ? kLevel : m->line, (skewed ? kLevel : m->line) + 4, ro->mirror_line);
+        ro->flags |= RENDER_FLAG_ROOM_DRAWN;
         m->initialised = 1;
     }
-    const FieldActor *source = RoomLib_BoundActor(&m->source);
+    // A source collected since (its record may hold another actor by now)
+    // is mirrored no more.
+    if (ro->mirrored != RoomLib_BoundActor(&m->mirrored)) ro->mirrored = nullptr;
     // Without a source there is nothing to mirror: the owner stays undrawn.
-    if (!m->visible || !source) return 0;
-    RoomEffect_ModelUpdate(owner, source, m->kept);
-    Render_TransformVertices(&owner->render);
-    Render_TransformMorphVertices(&owner->render, g_GeomScroll.camera);
-    Render_DrawMirroredPrims(&owner->render);
+    if (!m->visible || !ro->mirrored) return 0;
+    RoomEffect_ModelUpdate(owner);
+    Render_TransformVertices(ro);
+    Render_TransformMorphVertices(ro, g_GeomScroll.camera);
+    Render_DrawMirroredPrims(ro);
     return 0;
 }
 

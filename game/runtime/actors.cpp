@@ -168,7 +168,8 @@ void PoseAndDraw(FieldActor *actor, Matrix *camera)
 {
     RenderObject *ro = &actor->render;
     if (actor->model) vq::WriteU16(actor->model + MODEL_SCALE, actor->scale);
-    if (ro->flags & RENDER_FLAG_ROOM_DRAWN) return;
+    // A room class poses and draws this model itself (the mirror's copy).
+    if (ro->draw_mode == RENDER_DRAW_BY_ROOM_CLASS || (ro->flags & RENDER_FLAG_ROOM_DRAWN)) return;
     if (actor->flags & ACTOR_NOT_DRAWN) {
         if (actor->flags & ACTOR_POSITION_FROM_RENDER) {
             g_GameAreas.Render_TransformSkinnedVertices(ro, camera);

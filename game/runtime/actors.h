@@ -58,13 +58,13 @@ struct FieldActor {
     uint8_t *model;                   // 488
     uint8_t *animation;               // 496
     RenderObject render;              // 504
-    uint8_t *model_block;             // 760
-    uint8_t shadow_bone;              // 768
-    uint8_t shadow_intensity;         // 769
+    uint8_t *model_block;             // 776
+    uint8_t shadow_bone;              // 784
+    uint8_t shadow_intensity;         // 785
 };
-static_assert(sizeof(FieldActor) == 776);
+static_assert(sizeof(FieldActor) == 792);
 static_assert(offsetof(FieldActor, flags) == 164 && offsetof(FieldActor, locals) == 200 &&
-              offsetof(FieldActor, render) == 504 && offsetof(FieldActor, model_block) == 760);
+              offsetof(FieldActor, render) == 504 && offsetof(FieldActor, model_block) == 776);
 
 /// FieldActorFlags.
 enum : uint32_t {

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace
 {
 
@@ -387,15 +390,111 @@ TEST_F(Mirror, CommandsAndFirstCall)
     EXPECT_EQ(Pm_SendCmd(slot_, 0, 2, -1169, -1004, 0), 0);
     owner_.actor.render.matrix.t[0] = 77;
     Pm_Start(slot_);
-    EXPECT_NE(owner_.actor.render.flags & RENDER_FLAG_ROOM_DRAWN, 0);
-    EXPECT_EQ(owner_.actor.render.matrix.t[0], 77) << "not visible: nothing transformed";
+    const RenderObject &ro = owner_.actor.render;
+    EXPECT_NE(ro.flags & RENDER_FLAG_ROOM_DRAWN, 0);
+    EXPECT_EQ(ro.draw_mode, 5);
+    const int16_t level[4] = {1123, -953, -1169, -953};
+    EXPECT_TRUE(std::equal(level, level + 4, ro.mirror_line)) << "the skewed line is levelled";
+    EXPECT_EQ(ro.matrix.t[0], 77) << "not visible: nothing transformed";
     Pm_SendCmd(slot_, 0, 3, 1, 0, 0);
     Pm_Start(slot_);
-    EXPECT_EQ(owner_.actor.render.matrix.t[0], 77) << "no source: nothing transformed";
+    EXPECT_EQ(ro.matrix.t[0], 77) << "no source: nothing transformed";
     // Command 0 with the get flag binds nothing, even naming the source.
     RoomEffect_MirrorSelect(Pm_Slot(slot_), 1, 0, 4, 0, 0);
     Pm_Start(slot_);
-    EXPECT_EQ(owner_.actor.render.matrix.t[0], 77) << "binding asked with the get flag: ignored";
+    EXPECT_EQ(ro.matrix.t[0], 77) << "binding asked with the get flag: ignored";
+}
+
+// The owner's render object after the commands and the first call, with
+// the commands sent as values (command 0) or as operand addresses (command
+// 1): draw mode 5, the bound source, the line (addresses cut to 16 bits)
+// and the visibility (an address's low byte). Binding takes only the value
+// form. The owner is drawn when visible with a source: it then takes the
+// source's y.
+TEST_F(Mirror, OwnerTakesDrawModeSourceAndLineInBothCommandForms)
+{
+    int32_t words[4] = {};
+    const auto at = [&](int i) { return reinterpret_cast<intptr_t>(&words[i]); };
+    // Of two words four bytes apart, one has an address whose low byte is not 0.
+    const intptr_t shown = uint8_t(at(0)) ? at(0) : at(1);
+    struct Command {
+        int form, number;
+        intptr_t x, y;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Command> commands;
+        bool bound;
+        int16_t line[4];
+        bool drawn;
+    };
+    const int16_t a0 = int16_t(at(0)), a1 = int16_t(at(1)), a2 = int16_t(at(2)),
+                  a3 = int16_t(at(3));
+    const Case cases[] = {
+        {"values",
+         {{0, 0, 4, 0}, {0, 1, -500, 0}, {0, 2, 500, 0}, {0, 3, 1, 0}},
+         true,
+         {-500, 0, 500, 0},
+         true},
+        {"values, not visible",
+         {{0, 0, 4, 0}, {0, 1, 30, -40}, {0, 2, 50, 60}},
+         true,
+         {30, -40, 50, 60},
+         false},
+        {"addresses for the line and the visibility",
+         {{0, 0, 4, 0}, {1, 1, at(0), at(1)}, {1, 2, at(2), at(3)}, {1, 3, shown, at(2)}},
+         true,
+         {a0, a1, a2, a3},
+         true},
+        {"binding asked in the address form",
+         {{1, 0, at(0), at(1)}, {0, 1, -500, 0}, {0, 2, 500, 0}, {0, 3, 1, 0}},
+         false,
+         {-500, 0, 500, 0},
+         false},
+        {"no commands", {}, false, {0, 0, 0, 0}, false},
+    };
+    for (const Case &c : cases) {
+        fxtest::MakeBare(&owner_);
+        source_.actor.render.matrix.t[1] = 4321;
+        owner_.actor.render.matrix.t[1] = 77;
+        const int s = Spawn(69, &g_RoomFxMirrorHandlers, &owner_.actor);
+        ASSERT_GE(s, 0) << c.name;
+        for (const Command &k : c.commands)
+            EXPECT_EQ(Pm_SendCmd(s, k.form, k.number, k.x, k.y, k.form ? at(3) : 0), 0) << c.name;
+        const RenderObject &ro = owner_.actor.render;
+        EXPECT_EQ(ro.draw_mode, 0) << c.name << ": commands alone leave the owner";
+        Pm_Start(s);
+        EXPECT_EQ(ro.draw_mode, 5) << c.name;
+        EXPECT_NE(ro.flags & RENDER_FLAG_ROOM_DRAWN, 0) << c.name;
+        EXPECT_EQ(ro.mirrored, c.bound ? &source_.actor : nullptr) << c.name;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(ro.mirror_line[i], c.line[i]) << c.name << ", line word " << i;
+        EXPECT_EQ(ro.matrix.t[1], c.drawn ? 4321 : 77) << c.name;
+        Pm_Stop(s, &owner_.actor, 1);
+    }
+}
+
+// The owner keeps the line of its first call; a source collected since is
+// dropped from the owner and the owner is no longer posed.
+TEST_F(Mirror, OwnerKeepsItsFirstLineAndDropsACollectedSource)
+{
+    Pm_SendCmd(slot_, 0, 0, 4, 0, 0);
+    Pm_SendCmd(slot_, 0, 1, -500, 0, 0);
+    Pm_SendCmd(slot_, 0, 2, 500, 0, 0);
+    Pm_SendCmd(slot_, 0, 3, 1, 0, 0);
+    source_.actor.render.matrix.t[1] = 4321;
+    Pm_Start(slot_);
+    const RenderObject &ro = owner_.actor.render;
+    EXPECT_EQ(ro.matrix.t[1], 4321);
+    Pm_SendCmd(slot_, 0, 1, 7, 8, 0);
+    Pm_Start(slot_);
+    EXPECT_EQ(ro.mirror_line[0], -500) << "the line is the first call's";
+    EXPECT_EQ(ro.mirror_line[1], 0);
+    g_FieldActorListHead = nullptr; // the source is collected
+    owner_.actor.render.matrix.t[1] = 77;
+    Pm_Start(slot_);
+    EXPECT_EQ(ro.mirrored, nullptr);
+    EXPECT_EQ(ro.matrix.t[1], 77);
 }
 
 // The owner is the source moved by twice its distance from the line along
@@ -415,12 +514,12 @@ TEST_F(Mirror, ReflectsTheSourceAcrossTheLine)
         // Vertical line x = 50 (dx taken as 1): k = 1000, d = |(a - 50) k - b + 500| / 1000.
         {"vertical", {50, -500, 50, 500}, {130, 0}, {-30, 0}},
     };
+    owner_.actor.render.mirrored = &source_.actor;
     for (const Case &c : cases) {
-        int16_t line[4];
-        std::copy(c.line, c.line + 4, line);
+        std::copy(c.line, c.line + 4, owner_.actor.render.mirror_line);
         source_.actor.render.matrix.t[0] = c.source[0];
         source_.actor.render.matrix.t[2] = c.source[1];
-        RoomEffect_ModelUpdate(&owner_.actor, &source_.actor, line);
+        RoomEffect_ModelUpdate(&owner_.actor);
         EXPECT_NEAR(owner_.actor.render.matrix.t[0], c.mirrored[0], 2) << c.name;
         EXPECT_NEAR(owner_.actor.render.matrix.t[2], c.mirrored[1], 2) << c.name;
     }
@@ -430,9 +529,11 @@ TEST_F(Mirror, ReflectsTheSourceAcrossTheLine)
 TEST_F(Mirror, SteepSlopeTakes64Bits)
 {
     const int16_t line[4] = {0, -15000, 1, 15000};
+    std::copy(line, line + 4, owner_.actor.render.mirror_line);
+    owner_.actor.render.mirrored = &source_.actor;
     source_.actor.render.matrix.t[0] = 100;
     source_.actor.render.matrix.t[2] = 0;
-    RoomEffect_ModelUpdate(&owner_.actor, &source_.actor, line);
+    RoomEffect_ModelUpdate(&owner_.actor);
     EXPECT_NEAR(owner_.actor.render.matrix.t[0], -100, 2);
 }
 

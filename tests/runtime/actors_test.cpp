@@ -185,4 +185,25 @@ TEST_F(ActorPool, CreationDefaults)
     EXPECT_FALSE(modelled->flags & ACTOR_CREATED) << "cleared at the end of the frame";
 }
 
+// The actor pass poses and draws every modelled actor but one whose draw
+// mode says a room class draws it (the mirror's copy): only the drawn one
+// takes the relight bit its flags 0x800 ask for after drawing.
+TEST_F(ActorPool, TheActorPassLeavesAModelARoomClassDraws)
+{
+    Script sleeper;
+    sleeper.Op(2, {Imm(0)});
+    Load({sleeper, sleeper, sleeper});
+    g_GameState.room_block_ptrs[2] = SmallModel();
+    FieldActor *drawn = Spawn(2);
+    FieldActor *left = Spawn(2);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_NE(left, nullptr);
+    drawn->flags |= 0x800;
+    left->flags |= 0x800;
+    left->render.draw_mode = RENDER_DRAW_BY_ROOM_CLASS;
+    Entity_FrameUpdate();
+    EXPECT_NE(drawn->render.flags & RENDER_FLAG_RELIGHT, 0);
+    EXPECT_EQ(left->render.flags & RENDER_FLAG_RELIGHT, 0);
+}
+
 } // namespace
