@@ -230,7 +230,9 @@ int Pm_SetGetState(int slot, int get, intptr_t value)
 {
     if (BadSlot(slot)) return -13;
     PmInstance *p = Pm_Slot(slot);
-    if (p->type > PM_MAX_TYPE || !ClassOf(p)) return -15;
+    // No type check: a freed slot (type 255) reads through the task class,
+    // which stays bound, so a script waiting for state 0 sees it.
+    if (!ClassOf(p)) return -15;
     if (get) {
         *reinterpret_cast<int32_t *>(value) = p->state;
         return p->state;

@@ -77,7 +77,8 @@ int FindSlot(int class_index);
 /// Sends a command: the class's result, or -10, -11, -12, -1.
 int Pm_SendCmd(int slot, int command, int sub, intptr_t a, intptr_t b, intptr_t c);
 /// Gets (get non-zero: `value` is an int32_t pointer) or sets (0..5) the
-/// state; the state, or -13 (slot), -15 (class missing).
+/// state; the state, or -13 (slot), -15 (class missing). Types of 85 and up,
+/// a freed slot's 255 among them, go to the task class: a freed slot reads 0.
 int Pm_SetGetState(int slot, int get, intptr_t value);
 /// The draw step of a slot: draw's result, 0, or -16, -17, -18, -1.
 int Pm_Start(int slot);

@@ -154,7 +154,18 @@ TEST_F(PmRunner, StateAccessRefusesValuesPastFive)
     EXPECT_EQ(Pm_SetGetState(4, 1, reinterpret_cast<intptr_t>(&got)), 2);
     EXPECT_EQ(got, 2);
     EXPECT_EQ(Pm_SetGetState(22, 0, 1), -13);
-    EXPECT_EQ(Pm_SetGetState(5, 0, 1), -15) << "a free slot has no class";
+    // A freed slot's type 255 goes to the task class, bound for the whole
+    // run: a script waiting for the end reads 0.
+    ASSERT_EQ(Pm_Stop(4, nullptr, 1), 0);
+    ASSERT_EQ(Pm_Slot(4)->type, 255);
+    got = -1;
+    EXPECT_EQ(Pm_SetGetState(4, 1, reinterpret_cast<intptr_t>(&got)), PM_FREE);
+    EXPECT_EQ(got, PM_FREE);
+    g_PmCmdHandlerArray[PM_TASK_CLASS] = nullptr;
+    got = -1;
+    EXPECT_EQ(Pm_SetGetState(4, 1, reinterpret_cast<intptr_t>(&got)), -15)
+        << "only a missing class refuses";
+    EXPECT_EQ(got, -1);
 }
 
 TEST_F(PmRunner, CommandOneSubZeroFillsThePointersFirst)
