@@ -65,14 +65,19 @@ int32_t EdgeSide(int32_t ex, int32_t ez, int32_t px, int32_t pz)
 
 } // namespace
 
+const Matrix *FieldFx_JointBone(const FieldActor *actor, int joint)
+{
+    const Matrix *bones = actor ? actor->render.bones : nullptr;
+    if (!bones) return nullptr;
+    // The bone array holds one matrix per model group, however few.
+    const uint8_t *model = actor->render.model;
+    if (joint < 0 || (model && joint >= model[MODEL_GROUP_COUNT])) joint = 0;
+    return &bones[joint];
+}
+
 Matrix FieldFx_JointMatrix(const FieldActor *actor, int joint)
 {
-    const Matrix *bones = actor->render.bones;
-    if (bones) {
-        const uint8_t *model = actor->render.model;
-        if (joint < 0 || (model && joint >= model[MODEL_GROUP_COUNT])) joint = 0;
-        return bones[joint];
-    }
+    if (const Matrix *bone = FieldFx_JointBone(actor, joint)) return *bone;
     Matrix m{};
     m.m[0][0] = m.m[1][1] = m.m[2][2] = 4096;
     m.t[0] = actor->position.vx >> 16;

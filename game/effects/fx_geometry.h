@@ -10,6 +10,9 @@
 
 struct FieldActor;
 
+/// The actor's bone matrix of joint `joint`, joint 0 past the model's last
+/// joint; null for a null actor or one without joint matrices.
+const Matrix *FieldFx_JointBone(const FieldActor *actor, int joint);
 /// Joint `joint` of the actor: joint 0 past the model's last joint; without
 /// joint matrices an unturned matrix at the actor's position.
 Matrix FieldFx_JointMatrix(const FieldActor *actor, int joint);

@@ -2,6 +2,7 @@
 // bursts (4 to 6) the battle creates for the player's shots, and the point
 // sprite burst (7) room scripts create by type id. Each follows the stock
 // seven-operation pattern on the slot-script machine.
+#include "game/effects/fx_geometry.h"
 #include "game/effects/fx_script.h"
 #include "game/effects/fx_sprite.h"
 #include "game/effects/stock_fx.h"
@@ -79,11 +80,6 @@ SVector Rotate(const Matrix &m, const SVector &v)
 SVector Add(const SVector &a, const SVector &b)
 {
     return At(a.vx + b.vx, a.vy + b.vy, a.vz + b.vz);
-}
-
-const Matrix *Joint(const FieldActor *a, int joint)
-{
-    return a && a->render.bones ? &a->render.bones[joint] : nullptr;
 }
 
 // The player's weapon type; a type outside 1-8 reads the all-zero row of
@@ -182,7 +178,7 @@ void GlowInitOwner(PmInstance *p, Slot *, void *)
 {
     GlowStatics &g = s_Glow[ClassOf(p)];
     g.owner = p->owner;
-    const Matrix *j = Joint(p->owner, kWeaponJoint);
+    const Matrix *j = FieldFx_JointBone(p->owner, kWeaponJoint);
     g.position = j ? At(j->t[0], j->t[1], j->t[2]) : SVector{};
     FieldFx_EnsureEffectTexturePage(0);
 }
@@ -202,7 +198,7 @@ void CasingInit(PmInstance *p, Slot *, void *data)
     const int vy = -(Lumo_Rand() % 3) - 9;
     const int vz = Lumo_Rand() % 5 - 2;
     SVector v = At(vx, vy, vz);
-    if (const Matrix *root = Joint(p->owner, 0)) v = Rotate(*root, v);
+    if (const Matrix *root = FieldFx_JointBone(p->owner, 0)) v = Rotate(*root, v);
     *c = {0, 20, g.position.vx, g.position.vy, g.position.vz, v.vx, v.vy, v.vz};
 }
 
@@ -234,7 +230,7 @@ void CasingDraw(PmInstance *p, Slot *, void *data)
 SVector OnJoint(const PmInstance *p, const SVector &offset)
 {
     const GlowStatics &g = s_Glow[ClassOf(p)];
-    const Matrix *j = Joint(p->owner, kWeaponJoint);
+    const Matrix *j = FieldFx_JointBone(p->owner, kWeaponJoint);
     return Add(g.position, j ? Rotate(*j, offset) : offset);
 }
 
@@ -243,7 +239,7 @@ void LayersInit(PmInstance *p, Slot *, void *data)
     auto *l = static_cast<Layers *>(data);
     const int k = ClassOf(p);
     const SVector at = OnJoint(p, kGlowData[k].flare_offsets[WeaponRow()]);
-    const Matrix *j = Joint(p->owner, kWeaponJoint);
+    const Matrix *j = FieldFx_JointBone(p->owner, kWeaponJoint);
     *l = {127, 0, at.vx, at.vy, at.vz, 0, j ? *j : Identity()};
 }
 
@@ -370,7 +366,7 @@ void HaloInit(PmInstance *p, Slot *, void *data)
 {
     auto *l = static_cast<Layers *>(data);
     const SVector at = OnJoint(p, kHaloOffsets[WeaponRow()]);
-    const Matrix *j = Joint(p->owner, kWeaponJoint);
+    const Matrix *j = FieldFx_JointBone(p->owner, kWeaponJoint);
     *l = {127, 548, at.vx, at.vy, at.vz, 0, j ? *j : Identity()};
 }
 

@@ -2,6 +2,7 @@
 // start-up install.
 #include "game/effects/stock_fx.h"
 
+#include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/stock_fx_data.h"
 #include "game/effects/fx_pool.h"
@@ -106,9 +107,9 @@ SVector PlayerPosition(void)
 
 SVector PlayerJoint(int joint)
 {
-    if (!g_PlayerEntity || !g_PlayerEntity->render.bones) return PlayerPosition();
-    const Matrix &m = g_PlayerEntity->render.bones[joint];
-    return {int16_t(m.t[0]), int16_t(m.t[1]), int16_t(m.t[2]), 0};
+    const Matrix *m = FieldFx_JointBone(g_PlayerEntity, joint);
+    if (!m) return PlayerPosition();
+    return {int16_t(m->t[0]), int16_t(m->t[1]), int16_t(m->t[2]), 0};
 }
 
 SVector PlayerRoot(void)

@@ -1,14 +1,15 @@
 // The stock slot-script classes 0 to 7 through the effect-module runner:
 // when the weapon glows add their floor glow and halo, how long their
 // slots live, which hit actors the impact bursts mark, the point sprite's
-// spark counts, and the guarded inputs (odd weapon types, foreign hit
-// lists, the kill value).
+// spark counts, and the guarded inputs (odd weapon types, a missing hit
+// list, a short skeleton, the kill value).
 #include "fx_bench.h"
 
 #include "game/effects/fx_script.h"
 #include "game/effects/stock_fx.h"
 #include "game/gameplay/battle.h"
 #include "game/gameplay/combat_record.h"
+#include "game/render/render_object.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pm_runner.h"
 #include "lumo/kernel.h"
@@ -243,6 +244,38 @@ TEST_F(StockClasses, AListThatIsNotTheBattlesBurstsNothing)
         Send(slot, 0, 2);
         RunFrames(4);
     }
+}
+
+TEST_F(StockClasses, AShortSkeletonReadsItsFirstJointForTheWeaponJoint)
+{
+    // A model of four groups has four bone matrices and no weapon joint
+    // (19): the glows and the stock programs' anchor read joint 0 instead.
+    std::vector<Matrix> bones(4, player_.joints[1]);
+    bones[0].t[0] = 7, bones[0].t[1] = -80, bones[0].t[2] = 9;
+    uint8_t model[32] = {};
+    model[MODEL_GROUP_COUNT] = 4;
+    player_.actor.render.bones = bones.data();
+    player_.actor.render.model = model;
+
+    const SVector anchor = stockfx::PlayerJoint(19);
+    EXPECT_EQ(anchor.vx, 7);
+    EXPECT_EQ(anchor.vy, -80);
+    EXPECT_EQ(anchor.vz, 9);
+
+    const int slot = Start(0, &player_.actor);
+    Send(slot, 0, 1);
+    Frame();
+    const std::vector<LiveSlot> flares = Started(slot, 2);
+    EXPECT_EQ(flares.size(), 1u);
+    for (const LiveSlot &f : flares) {
+        EXPECT_EQ(Field(f, 2), 7) << "weapon 1's flare sits 150 ahead in z";
+        EXPECT_EQ(Field(f, 3), -80);
+        EXPECT_EQ(Field(f, 4), 9 - 150);
+    }
+    Send(slot, 0, 2);
+    RunFrames(40);
+    player_.actor.render.bones = player_.joints;
+    player_.actor.render.model = nullptr;
 }
 
 TEST_F(StockClasses, KillValueClearsEverySlotAndEndsTheCall)
