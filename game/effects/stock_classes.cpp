@@ -15,6 +15,7 @@
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
 
+#include <climits>
 #include <iterator>
 
 using stockfx::At;
@@ -421,21 +422,29 @@ BurstStatics &BurstOf(const PmInstance *p)
     return s_Burst[p->type >= 4 && p->type <= 6 ? p->type - 4 : 1];
 }
 
-// The target step: the next actor of the battle's hit list. Any other list
-// (a number a room script stored) bursts nothing.
+// The list of actors variable 1 names: the battle's hit list or any other
+// null-ended list (a room module's). The battle's holds at most its seven
+// entries with no null after a full list, so it is read no further.
+int ListLength(const FieldActor *const *list)
+{
+    return list == g_BattleActionActors ? int(BATTLE_STRUCK_ACTORS) : INT_MAX;
+}
+
+// The target step: the next actor of the list. No list bursts nothing.
 void BurstInitTarget(PmInstance *p, Slot *, void *)
 {
     BurstStatics &b = BurstOf(p);
     int32_t &n = *FieldFx_RegPtr(13);
     int32_t &last = *FieldFx_RegPtr(FIELDFX_NO_SLOT_REGISTER);
-    const intptr_t list = intptr_t(*FieldFx_VarPtr(1));
+    const auto *list = reinterpret_cast<FieldActor *const *>(intptr_t(*FieldFx_VarPtr(1)));
+    const int length = ListLength(list);
     b.target = nullptr;
-    if (list != intptr_t(g_BattleActionActors) || n < 0 || n >= BATTLE_STRUCK_ACTORS) {
+    if (!list || n < 0 || n >= length) {
         last = 1;
         return;
     }
-    b.target = g_BattleActionActors[n];
-    if (n + 1 >= BATTLE_STRUCK_ACTORS || !g_BattleActionActors[n + 1]) last = 1;
+    b.target = list[n];
+    if (n + 1 >= length || !list[n + 1]) last = 1;
     n++;
     if (!b.target) {
         last = 1;

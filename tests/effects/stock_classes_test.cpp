@@ -226,14 +226,46 @@ TEST_F(StockClasses, TimedSparksOfTheNextTargetStartSixCallsLater)
     EXPECT_EQ(starts, want);
 }
 
-TEST_F(StockClasses, AListThatIsNotTheBattlesBurstsNothing)
+TEST_F(StockClasses, ABurstFollowsAnyActorListItIsSent)
 {
-    // A room script may store any number in variable 1; only the battle's
-    // own hit list is followed.
+    // A room module's own null-ended list, not the battle's (which holds
+    // only the first enemy): every class bursts at the listed actors, each
+    // with its own spark slots. x of each spark slot is the target's x
+    // (class 6 scatters it by up to 40).
+    FieldActor *room_list[] = {&enemies_[3].actor, &enemies_[1].actor, nullptr};
+    const struct {
+        int type, spark_type, x_field, per_target;
+    } cases[] = {{4, 1, 1, 1}, {5, 2, 2, 1}, {6, 1, 1, 3}};
+    for (const auto &c : cases) {
+        HitList(1);
+        const int slot = Start(c.type, &player_.actor);
+        Frame();
+        Send(slot, 1, intptr_t(room_list));
+        Send(slot, 0, 1);
+        std::vector<int> sparks(5); // by enemy
+        for (int f = 0; f < 16; ++f) {
+            Frame();
+            for (const LiveSlot &s : Started(slot, c.spark_type)) {
+                const int x = Field(s, c.x_field);
+                const int enemy = (x + 500) / 1000 - 1;
+                ASSERT_TRUE(enemy >= 0 && enemy < 5 && std::abs(x - 1000 * (enemy + 1)) <= 40)
+                    << "class " << c.type << " x " << x;
+                ++sparks[size_t(enemy)];
+            }
+        }
+        const std::vector<int> want = {0, c.per_target, 0, c.per_target, 0};
+        EXPECT_EQ(sparks, want) << "class " << c.type;
+        Send(slot, 0, 2);
+        RunFrames(10);
+    }
+}
+
+TEST_F(StockClasses, WithoutAListABurstBurstsNothing)
+{
     for (int type : {4, 5, 6}) {
         const int slot = Start(type, &player_.actor);
         Frame();
-        Send(slot, 1, 12345);
+        Send(slot, 1, 0);
         Send(slot, 0, 1);
         for (int f = 0; f < 8; ++f) {
             Frame();
