@@ -138,10 +138,19 @@ static int16_t VibratoOffset(const OrvoTrack *track, int16_t sample)
     return int16_t(o >= 0 ? 2 * o : o); //! positive swings count twice
 }
 
-static int16_t TremoloOffset(const OrvoTrack *track, int16_t sample)
+// v: the volume high half scaled by the expression byte.
+static int32_t TrackVolume(const OrvoTrack *track)
 {
-    const int32_t v = int32_t((track->volume >> 16) * (track->expression >> 8)) >> 7;
-    return int16_t((((v * (track->trem_depth >> 8) * 512) >> 16) * sample) >> 15);
+    return int32_t((track->volume >> 16) * (track->expression >> 8)) >> 7;
+}
+
+// A loud track (v up to 130558) under a deep tremolo passes 2^31 on the
+// way, so the steps run in 64 bits; the offset keeps the low 16 bits, as
+// every smaller result always has.
+static int16_t TremoloOffset(const OrvoTrack *track, int32_t v, int16_t sample)
+{
+    const int64_t scaled = (int64_t(v) * (track->trem_depth >> 8) * 512) >> 16;
+    return int16_t((scaled * sample) >> 15);
 }
 
 static int16_t PanLfoOffset(const OrvoTrack *track, int16_t sample)
@@ -203,7 +212,7 @@ static void StepDepthSlides(OrvoTrack *track, bool vibrato_delay_applies)
         track->trem_depth = uint16_t(track->trem_depth + track->trem_depth_step);
         if (track->trem_delay_counter == 0 && track->trem_rate_counter != 1) {
             if (!DepthSlideSample(track, track->trem_wave_pos, "tremolo", &s)) return;
-            const int16_t t = TremoloOffset(track, s);
+            const int16_t t = TremoloOffset(track, TrackVolume(track), s);
             if (t != track->trem_offset) {
                 track->trem_offset = t;
                 track->update |= ORVO_UPD_VOLUME;
@@ -314,10 +323,10 @@ static int32_t ModulatedVolume(OrvoTrack *track, bool delays)
             track->update |= ORVO_UPD_PITCH;
         }
     }
-    int32_t v = int32_t((track->volume >> 16) * (track->expression >> 8)) >> 7;
+    int32_t v = TrackVolume(track);
     if ((track->flags & ORVO_TRACK_TREMOLO) && (!delays || track->trem_delay_counter == 0) &&
         LfoDue(&track->trem_rate_counter, track->trem_rate, &track->trem_wave_pos, &s)) {
-        const int16_t t = int16_t((((v * (track->trem_depth >> 8) * 512) >> 16) * s) >> 15);
+        const int16_t t = TremoloOffset(track, v, s);
         if (t != track->trem_offset) {
             track->trem_offset = t;
             track->update |= ORVO_UPD_VOLUME;

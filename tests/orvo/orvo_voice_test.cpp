@@ -73,6 +73,48 @@ TEST(OrvoOutput, MonoAndInvertedModes)
     EXPECT_EQ(left->out_right, 0);
 }
 
+TEST(OrvoOutput, TremoloOfALoudTrackPastThirtyOneBits)
+{
+    // t = (((v x depth byte x 512) >> 16) x s) >> 15 with v = (volume high
+    // half x expression byte) >> 7, kept in the signed 16-bit offset; the
+    // product passes 2^31 from v x depth 4194304 on.
+    const struct {
+        const char *name;
+        uint32_t volume, expression, depth;
+        int16_t sample, offset;
+    } cases[] = {
+        {"the worked example's track, shallow", 0x3F80, 127, 1, 32767, 125},
+        {"the worked example's track, half depth", 0x3F80, 127, 64, -32768, -8064},
+        {"the fuzz find's v x depth 4530800", 45308, 128, 100, 16384, 17698},
+        {"the same, negative sample", 45308, 128, 100, -16384, -17698},
+        {"loudest track, deepest tremolo (low 16 bits of 260088)", 0xFFFF, 255, 255, 32767, -2056},
+    };
+    for (const auto &c : cases) {
+        // The per-tick output, and the depth slide that lands on the same depth.
+        for (bool slide : {false, true}) {
+            OrvoTest_Reset();
+            const int16_t wave[4] = {c.sample, 1, 1, 1};
+            OrvoTrack *t = MusicTrack(0);
+            t->volume = c.volume << 16;
+            t->expression = uint16_t(c.expression << 8);
+            t->flags |= ORVO_TRACK_TREMOLO;
+            t->trem_wave_pos = wave;
+            if (slide) {
+                t->trem_depth = uint16_t((c.depth - 1) << 8);
+                t->trem_depth_counter = 1;
+                t->trem_depth_step = 0x100;
+                t->trem_rate_counter = 5;
+                Spu_UpdateVoiceRegisters(t, 1);
+            } else {
+                t->trem_depth = uint16_t(c.depth << 8);
+                t->trem_rate = t->trem_rate_counter = 1;
+                Orvo_SetVoiceKeyOff(t, 1);
+            }
+            EXPECT_EQ(t->trem_offset, c.offset) << c.name << (slide ? ", slide" : ", output");
+        }
+    }
+}
+
 // Music tracks with new notes in bank `bank`: active, sounding, key-on requested.
 void NewNotes(int bank, uint32_t tracks, uint32_t priority = 0, uint32_t fixed = 0)
 {
