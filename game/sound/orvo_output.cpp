@@ -286,15 +286,17 @@ static bool LfoDue(uint16_t *rate_counter, uint16_t rate, const int16_t **positi
     return true;
 }
 
+// A loud track's gain (up to about 162000) times a pan gain passes 2^31, so
+// the sides are worked in 64 bits; the registers keep the low 16 bits.
 static void PanOutput(int32_t g, uint32_t pan, uint32_t bit, uint16_t *left, uint16_t *right)
 {
     const std::array<int16_t, 256> &t = g_OrvoPanVolumeTable;
-    int32_t l, r;
+    int64_t l, r;
     if (g_OrvoPlaybackMode == ORVO_OUTPUT_MONO) {
-        l = r = (g * t[128]) >> 15;
+        l = r = (int64_t(g) * t[128]) >> 15;
     } else {
-        l = (g * t[pan]) >> 15;
-        r = (g * t[pan ^ 0xFF]) >> 15;
+        l = (int64_t(g) * t[pan]) >> 15;
+        r = (int64_t(g) * t[pan ^ 0xFF]) >> 15;
         if (g_OrvoPlaybackMode == ORVO_OUTPUT_INVERTED) {
             if (bit & 0xAAAAAA)
                 r = ~r;

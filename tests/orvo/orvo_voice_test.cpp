@@ -115,6 +115,35 @@ TEST(OrvoOutput, TremoloOfALoudTrackPastThirtyOneBits)
     }
 }
 
+TEST(OrvoOutput, ALoudTrackKeepsTheLow16BitsOfItsSides)
+{
+    // Volume high half 0xFFFF, expression 255: v 130558, g 129538, and g x
+    // 24576 passes 2^31; each side keeps the low 16 bits of g x T >> 15.
+    const struct {
+        const char *name;
+        int mode, pan;
+        uint32_t bit;
+        uint16_t left, right;
+    } cases[] = {
+        {"stereo, full left: 97153", ORVO_OUTPUT_STEREO, 64, 1, 31617, 0},
+        {"stereo, centre: 68856", ORVO_OUTPUT_STEREO, 128, 1, 3320, 3320},
+        {"mono: 68856 both", ORVO_OUTPUT_MONO, 64, 1, 3320, 3320},
+        {"inverted, track 1: right complemented", ORVO_OUTPUT_INVERTED, 128, 2, 3320, 62215},
+    };
+    for (const auto &c : cases) {
+        OrvoTest_Reset();
+        g_OrvoPlaybackMode = c.mode;
+        OrvoTrack *t = MusicTrack(0);
+        t->volume = 0xFFFFu << 16;
+        t->expression = 255 << 8;
+        t->pan = uint16_t(c.pan << 8);
+        Orvo_SetVoiceKeyOff(t, c.bit);
+        EXPECT_EQ(t->out_left, c.left) << c.name;
+        EXPECT_EQ(t->out_right, c.right) << c.name;
+    }
+    g_OrvoPlaybackMode = ORVO_OUTPUT_STEREO;
+}
+
 // Music tracks with new notes in bank `bank`: active, sounding, key-on requested.
 void NewNotes(int bank, uint32_t tracks, uint32_t priority = 0, uint32_t fixed = 0)
 {
