@@ -1,6 +1,7 @@
 // The pack archive's checks and unpacking, and the re-hashing of a pack
 // folder: only names of the allow-list, each listed once with one hash.
 #include "host/hd_pack_internal.h"
+#include "platform/lumo_regular_file.h"
 
 #include <miniz.h>
 
@@ -59,7 +60,7 @@ bool SaveFile(const char *path, const void *data, size_t length)
 
 bool HashFile(const char *path, char *hex)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (!f) return false;
     static thread_local unsigned char buffer[kReadChunk];
     HdSha256 sha;
@@ -179,11 +180,11 @@ cJSON *HdFiles(const cJSON *manifest)
 
 char *HdLoad(const char *path, size_t limit, size_t *length)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (!f) return nullptr;
     struct stat st;
     char *data = nullptr;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limit) {
+    if (fstat(fileno(f), &st) == 0 && uint64_t(st.st_size) <= limit) {
         const size_t size = size_t(st.st_size);
         data = static_cast<char *>(std::malloc(size + 1));
         if (data && std::fread(data, 1, size, f) == size) {
@@ -214,7 +215,7 @@ void HdClean(const char *folder)
 
 int HdUnpack(const char *archive, const char *staging, const char *version)
 {
-    FILE *f = std::fopen(archive, "rb");
+    FILE *f = lumo_fopen_regular(archive, nullptr);
     if (!f) return 0;
     struct stat st;
     mz_zip_archive zip;

@@ -4,6 +4,7 @@
 
 #include "host/host_options.h"
 #include "lumo/lumo_file.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 #include <dirent.h>
@@ -35,7 +36,7 @@ bool make_folders(const std::string &path)
 
 bool load_file(const std::string &path, std::string *out)
 {
-    FILE *f = std::fopen(path.c_str(), "rb");
+    FILE *f = lumo_fopen_regular(path.c_str(), nullptr);
     if (!f) return false;
     out->clear();
     char buf[4096];

@@ -3,11 +3,11 @@
 #include "host/host_options.h"
 
 #include "game/runtime/pad.h"
-#include "host/disc/regular_file.h"
 #include "host/host_cards.h"
 #include "mods/host/vq_menu.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
@@ -293,15 +293,15 @@ bool LoadFile(const char *path)
 {
     // A missing file is no error; a folder, FIFO or device of that name is
     // skipped with one line, since reading it could block or never end.
-    DiscOpenFailure why = DISC_OPEN_OK;
-    FILE *file = Disc_OpenRegular(path, &why);
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    FILE *file = lumo_fopen_regular(path, &why);
     const int open_error = errno;
-    if (why == DISC_OPEN_NOT_REGULAR)
+    if (why == LUMO_REGULAR_NOT_REGULAR)
         std::fprintf(stderr, "%s: not a regular file, preferences skipped\n", path);
-    else if (why == DISC_OPEN_TOO_LONG)
+    else if (why == LUMO_REGULAR_TOO_LONG)
         std::fprintf(stderr, "%s: path too long, preferences skipped\n", path);
     // One that is there but cannot be opened (no permission, say) is reported.
-    if (!file && why == DISC_OPEN_FAILED && open_error != ENOENT && open_error != ENOTDIR) {
+    if (!file && why == LUMO_REGULAR_FAILED && open_error != ENOENT && open_error != ENOTDIR) {
         std::fprintf(stderr, "%s: cannot be read (%s), preferences skipped\n", path,
                      std::strerror(open_error));
         return false;

@@ -2,6 +2,7 @@
 // folder beside the program and the per-user folder.
 #include "host/host_options.h"
 #include "host/setup.h"
+#include "platform/lumo_regular_file.h"
 
 #include <cerrno>
 #include <climits>
@@ -44,7 +45,7 @@ bool CopyFile(const std::string &src, const std::string &dest)
 {
     const std::string temp = dest + ".vqcopy";
     if (temp.size() >= kPathLimit) return true;
-    const int in = open(src.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int in = lumo_open_regular(src.c_str(), O_RDONLY | O_NOFOLLOW, nullptr, nullptr);
     if (in < 0) return Fail("read", src);
     const int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {

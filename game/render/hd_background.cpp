@@ -7,6 +7,7 @@
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
 #include "lumo/lumo_gpu.h"
+#include "platform/lumo_regular_file.h"
 #include "vq/bytes_le.h"
 
 #include <cstdio>
@@ -329,7 +330,7 @@ void Render_LoadHdBackdrop(HdTable table, const char *kind)
     const int len = std::snprintf(path, sizeof path, "%s/%016llx-%s.bin", s_folder,
                                   static_cast<unsigned long long>(s_scene_key), kind);
     if (len < 0 || len >= int(sizeof path)) return;
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (!f) return;
     std::vector<uint8_t> data;
     long size = -1;

@@ -3,7 +3,7 @@
 
 #include "host/disc/chd/chd.h"
 #include "host/disc/chd/chd_memory.h"
-#include "host/disc/regular_file.h"
+#include "platform/lumo_regular_file.h"
 
 #include <vq/bytes_le.h>
 
@@ -64,13 +64,13 @@ const char *skip_space(const char *s)
 // will do (a FIFO or a device would hang the read).
 FILE *open_input(DiscImage *image, const char *path, bool cue)
 {
-    DiscOpenFailure why = DISC_OPEN_OK;
-    FILE *file = Disc_OpenRegular(path, &why);
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    FILE *file = lumo_fopen_regular(path, &why);
     if (file) return file;
     const char *what = cue ? "CUE" : "Disc image";
-    if (why == DISC_OPEN_TOO_LONG)
+    if (why == LUMO_REGULAR_TOO_LONG)
         fail(image, "%s path is too long", what);
-    else if (why == DISC_OPEN_NOT_REGULAR)
+    else if (why == LUMO_REGULAR_NOT_REGULAR)
         fail(image, "%s is not a regular file: %s", what, path);
     else if (cue)
         fail(image, "Cannot open CUE: %s", path);

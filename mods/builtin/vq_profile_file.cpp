@@ -1,6 +1,7 @@
 #include "mods/builtin/vq_profile_file.h"
 
-#include <fcntl.h>
+#include "platform/lumo_regular_file.h"
+
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,21 +23,8 @@ int vq_profile_open(VqProfileReader *r, const char *path)
 {
     r->file = nullptr;
     r->line[0] = '\0';
-    if (path == nullptr) return -1;
-    // O_NONBLOCK: a pipe at the path must not hang the game before fstat.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    r->file = fdopen(fd, "r");
-    if (r->file == nullptr) {
-        close(fd);
-        return -1;
-    }
-    return 0;
+    r->file = lumo_fopen_regular(path, nullptr);
+    return r->file != nullptr ? 0 : -1;
 }
 
 int vq_profile_next(VqProfileReader *r)

@@ -17,6 +17,7 @@
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_save.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 namespace ms = vq::modsave;
@@ -115,7 +116,7 @@ int vq_checkpoint_read_legacy(const char *path, uint8_t *dst)
 
 static int can_open(const char *path)
 {
-    FILE *f = path ? fopen(path, "rb") : nullptr;
+    FILE *f = path ? lumo_fopen_regular(path, nullptr) : nullptr;
     if (f == nullptr) return 0;
     fclose(f);
     return 1;

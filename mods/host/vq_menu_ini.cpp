@@ -9,6 +9,7 @@
 
 #include "mods/host/vq_host_internal.h"
 #include "mods/host/vq_menu_internal.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 #define VQ_INI_NAME "vq_mods.ini"
@@ -60,7 +61,7 @@ int vq_menu_load_settings(void)
 {
     char path[VQ_INI_PATH_MAX];
     if (vq_mod_path(path, sizeof path, VQ_INI_NAME) != 0) return -1;
-    FILE *f = fopen(path, "r");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (f == nullptr) return 0;
     char line[VQ_INI_LINE_MAX + 1];
     while (s_saved_count < VQ_MENU_SAVED_MAX && fgets(line, sizeof line, f) != nullptr) {

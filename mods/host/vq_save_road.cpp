@@ -16,6 +16,7 @@
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_registry.h"
 #include "mods/host/vq_save_internal.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 namespace ms = vq::modsave;
@@ -195,7 +196,7 @@ void vq_mod_save_committed(const char *card_path)
 long vq_read_whole(const char *path, uint8_t *dst, size_t capacity)
 {
     if (path == nullptr) return -1;
-    FILE *f = fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (f == nullptr) return -1;
     size_t got = fread(dst, 1, capacity, f);
     int extra = fgetc(f);

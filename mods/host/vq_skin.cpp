@@ -7,6 +7,7 @@
 
 #include "mods/host/vq_disc_model.h"
 #include "mods/host/vq_mod.h"
+#include "platform/lumo_regular_file.h"
 
 static VqSkinReader s_reader;
 
@@ -40,10 +41,10 @@ int vq_skin_name_ok(const char *name)
     }
 }
 
-// A file of 8 bytes to 4 MiB read whole, or nothing.
+// A regular file of 8 bytes to 4 MiB read whole, or nothing.
 static int read_whole(const char *path, void **data, uint32_t *size)
 {
-    FILE *f = fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (f == nullptr) return 0;
     long length = -1;
     if (fseek(f, 0, SEEK_END) == 0) length = ftell(f);

@@ -2,6 +2,7 @@
 // picture header before anything is decoded, so a hostile header cannot make
 // the decoder allocate gigabytes.
 #include "platform/hd_image.h"
+#include "platform/lumo_regular_file.h"
 
 #include <stb_image.h>
 #include <webp/decode.h>
@@ -21,7 +22,7 @@ constexpr int64_t kMaxPixels = 33554432;
 
 bool ReadFile(const char *path, std::vector<uint8_t> *bytes)
 {
-    FILE *f = std::fopen(path, "rb");
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (!f) return false;
     bool ok = std::fseek(f, 0, SEEK_END) == 0;
     const long size = ok ? std::ftell(f) : -1;

@@ -3,6 +3,7 @@
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "lumo/lumo_log.h"
+#include "platform/lumo_regular_file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -240,7 +241,8 @@ int lumo_open(const char *path, int flags)
     if ((flags & 3) == 3) host = O_RDWR;
     if (flags & LUMO_O_APPEND) host |= O_APPEND;
     if (flags & LUMO_O_TRUNC) host |= O_TRUNC;
-    return open(mapped, host);
+    // Checked again on the opened file: a FIFO put there since never holds the open.
+    return lumo_open_regular(mapped, host, nullptr, nullptr);
 }
 
 long lumo_read(int fd, void *buf, long size)

@@ -3,6 +3,7 @@
 // console-resolution look the fragment program compares against; all of
 // them share one 16320 x 8160 texture of 240 x 120 cells.
 #include "platform/hd_image.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_sprite_atlas.h"
 #include "platform/renderers/gpu/gpu_internal.h"
 #include "platform/renderers/software/software.h"
@@ -86,7 +87,7 @@ struct Matte {
 Matte ReadMatte(const std::string &path, int cells)
 {
     Matte matte = {false, {}};
-    FILE *f = std::fopen((WithoutExtension(path) + "-matte.bin").c_str(), "rb");
+    FILE *f = lumo_fopen_regular((WithoutExtension(path) + "-matte.bin").c_str(), nullptr);
     if (!f) return matte;
     const size_t n = size_t(cells + 7) / 8;
     std::vector<uint8_t> bytes(4 + n + 1);

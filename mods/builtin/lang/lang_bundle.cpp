@@ -3,12 +3,12 @@
 #include "mods/builtin/lang/lang_pack.h"
 
 #include "mods/builtin/vq_profile_file.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 #include <miniz.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -114,15 +114,14 @@ int vq_lang_bundle_load(VqLangPack *pack, const char *path)
     if (!path) return VQ_LANG_UNREADABLE;
     // Only a regular file is read, and its size is known before reading: a
     // FIFO or a device never blocks the start.
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int64_t length = 0;
+    const int fd = lumo_open_regular(path, O_RDONLY, &length, nullptr);
     if (fd < 0) return VQ_LANG_UNREADABLE;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
-        uint64_t(st.st_size) > VQ_LANG_FILE_MAX) {
+    if (length <= 0 || uint64_t(length) > VQ_LANG_FILE_MAX) {
         close(fd);
         return VQ_LANG_UNREADABLE;
     }
-    const size_t size = size_t(st.st_size);
+    const size_t size = size_t(length);
     uint8_t *bytes = static_cast<uint8_t *>(malloc(size));
     size_t done = 0;
     while (bytes && done < size) {

@@ -17,6 +17,7 @@
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_ui.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 namespace
@@ -47,14 +48,8 @@ void OnPicked(void *userdata, const char *const *files, int)
 // errno telling why.
 int CopyFile(const char *source, const char *target)
 {
-    const int in = open(source, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int in = lumo_open_regular(source, O_RDONLY, nullptr, nullptr);
     if (in < 0) return -1;
-    struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(in);
-        errno = EINVAL;
-        return -1;
-    }
     LumoReplace r;
     if (lumo_replace_open_unique(&r, target, "vqlang") != 0) {
         close(in);

@@ -15,6 +15,7 @@
 
 #include "mods/builtin/phone/phone.h"
 #include "mods/host/vq_mod.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 namespace
@@ -36,22 +37,20 @@ ReadResult read_file(const char *path, char **out, size_t *length)
 {
     *out = nullptr;
     *length = 0;
-    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int64_t size = 0;
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    const int fd = lumo_open_regular(path, O_RDONLY, &size, &why);
+    if (fd < 0 && why == LUMO_REGULAR_NOT_REGULAR) return READ_NOT_FILE;
     if (fd < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return READ_NOT_FILE;
-    }
-    if (uint64_t(st.st_size) > VQ_PHONE_FILE_MAX) {
+    if (uint64_t(size) > VQ_PHONE_FILE_MAX) {
         close(fd);
         return READ_TOO_BIG;
     }
-    char *bytes = static_cast<char *>(malloc(size_t(st.st_size) + 1));
+    char *bytes = static_cast<char *>(malloc(size_t(size) + 1));
     size_t done = 0;
     // One byte more than the size, so a file that grew is seen as such.
-    while (bytes != nullptr && done <= size_t(st.st_size)) {
-        const ssize_t got = read(fd, bytes + done, size_t(st.st_size) + 1 - done);
+    while (bytes != nullptr && done <= size_t(size)) {
+        const ssize_t got = read(fd, bytes + done, size_t(size) + 1 - done);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         done += size_t(got);

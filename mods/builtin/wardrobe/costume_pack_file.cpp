@@ -1,13 +1,13 @@
 // Files of a costume pack: zip entries through the zip reader, folder files
-// as regular files only (a link is never followed).
+// as regular files only (a link is never followed, a FIFO never waited on).
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "miniz.h"
 #include "mods/builtin/wardrobe/costume_pack_internal.h"
+#include "platform/lumo_regular_file.h"
 
 static size_t zip_read(void *opaque, mz_uint64 offset, void *buffer, size_t n)
 {
@@ -19,7 +19,7 @@ static size_t zip_read(void *opaque, mz_uint64 offset, void *buffer, size_t n)
 int vq_pack_zip_open(const char *path, VqPackZip *z)
 {
     *z = VqPackZip{};
-    z->file = fopen(path, "rb");
+    z->file = lumo_fopen_regular(path, nullptr);
     if (z->file == nullptr) return 0;
     off_t size = -1;
     if (fseeko(z->file, 0, SEEK_END) == 0) size = ftello(z->file);
@@ -44,20 +44,12 @@ void vq_pack_zip_close(VqPackZip *z)
 }
 
 // A regular file of the folder pack, opened without following a link.
-static int open_regular(const VqCostumePack *pack, const char *name, off_t *length)
+static int open_regular(const VqCostumePack *pack, const char *name, int64_t *length)
 {
     char path[VQ_PACK_PATH_SIZE + 160];
     const int n = snprintf(path, sizeof path, "%s/%s", pack->path, name);
     if (n < 0 || n >= int(sizeof path)) return -1;
-    const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return -1;
-    }
-    *length = st.st_size;
-    return fd;
+    return lumo_open_regular(path, O_RDONLY | O_NOFOLLOW, length, nullptr);
 }
 
 static int zip_file(const VqCostumePack *pack, const char *name, void **data, uint32_t *size,
@@ -86,7 +78,7 @@ static int zip_file(const VqCostumePack *pack, const char *name, void **data, ui
 static int folder_file(const VqCostumePack *pack, const char *name, void **data, uint32_t *size,
                        uint32_t limit)
 {
-    off_t length = 0;
+    int64_t length = 0;
     const int fd = open_regular(pack, name, &length);
     if (fd < 0) return 0;
     void *buffer = nullptr;
@@ -131,7 +123,7 @@ int vq_pack_exists(const VqCostumePack *pack, const char *name)
         vq_pack_zip_close(&z);
         return found;
     }
-    off_t length = 0;
+    int64_t length = 0;
     const int fd = open_regular(pack, name, &length);
     if (fd < 0) return 0;
     close(fd);

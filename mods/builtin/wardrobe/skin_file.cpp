@@ -10,6 +10,7 @@
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_service.h"
 #include "mods/host/vq_skin.h"
+#include "platform/lumo_regular_file.h"
 
 #include <vq/bytes_le.h>
 
@@ -74,7 +75,8 @@ int vq_skin_available(const char *key)
     }
     char relative[128], path[1201];
     snprintf(relative, sizeof relative, "vq_skins/%s/model.bin", key);
-    FILE *f = vq_mod_path(path, sizeof path, relative) == 0 ? fopen(path, "rb") : nullptr;
+    FILE *f =
+        vq_mod_path(path, sizeof path, relative) == 0 ? lumo_fopen_regular(path, nullptr) : nullptr;
     s->present = f != nullptr;
     if (f != nullptr) fclose(f);
     return s->present;

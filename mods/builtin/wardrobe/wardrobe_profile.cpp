@@ -3,7 +3,6 @@
 // writes in two phases (a synced temporary file, then the rename) so that Junk
 // is spent only between them. A new profile imports once from the
 // collection's files.
-#include <fcntl.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -13,6 +12,7 @@
 #include "mods/host/vq_mod.h"
 #include "mods/host/vq_profile_tx.h"
 #include "mods/host/vq_service.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 #include <vq/mod_save_format.h>
@@ -61,22 +61,6 @@ static int append(const char *key)
     return 1;
 }
 
-// Opens path for reading only when it is a regular file: a folder, a pipe or
-// a device at the profile's place is never read.
-static FILE *open_regular(const char *path)
-{
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        return nullptr;
-    }
-    FILE *f = fdopen(fd, "rb");
-    if (f == nullptr) close(fd);
-    return f;
-}
-
 // Reads one profile line into line (255 characters at most); the rest of a
 // longer line is dropped so that it never becomes a line of its own.
 static int read_line(FILE *f, char *line, size_t size)
@@ -96,7 +80,7 @@ static int read_profile(const char *name)
 {
     char path[PATH_MAX_WARD];
     if (vq_mod_path(path, sizeof path, name) != 0) return -1;
-    FILE *f = open_regular(path);
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (f == nullptr) return -1;
     int found = 0;
     char line[LINE_MAX_WARD];
@@ -127,7 +111,7 @@ static int import_legacy(void)
 {
     char path[PATH_MAX_WARD];
     if (vq_mod_path(path, sizeof path, "vq_collection.dat") != 0) return 0;
-    FILE *f = open_regular(path);
+    FILE *f = lumo_fopen_regular(path, nullptr);
     if (f == nullptr) return 0;
     uint8_t b[LEGACY_SIZE + 1];
     const size_t got = fread(b, 1, sizeof b, f);
