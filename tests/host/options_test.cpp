@@ -264,6 +264,52 @@ TEST(CommandLine, EveryOptionAndMessage)
     }
 }
 
+// The usage text, line by line as the documentation gives it.
+TEST(CommandLine, HelpPrintsTheUsageText)
+{
+    const std::string expected =
+        "Usage: VantorQel [--game <USA Disc 1 CUE/BIN/CHD>] [--disc <USA Disc 1 CUE/BIN/CHD>] "
+        "[--disc2 <USA Disc 2 CUE/BIN/CHD>] [--choose-discs] [--geometry-correction 0|1] "
+        "[--antialiasing 0|1] [--model-filtering 0|1] [--widescreen 0|1] "
+        "[--frame-interpolation 0|1] [--dynamic-lighting 0|1] [--effect-geometry-correction 0|1] "
+        "[--headless | --headless-gpu] [--internal-resolution 1..8] [--frame-limit N] "
+        "[--control-at N] [--dump-vram PATH] [--dump-frame PATH] [--dump-audio PATH] "
+        "[--pad-at VBLANK:BUTTON_MASK ...] [--test-crash-after N | --test-abort-after N] "
+        "[--test-save-after N]\n"
+        "--download-backgrounds / --verify-backgrounds manage the optional HD pack without "
+        "opening a window.\n"
+        "--portable or portable.txt beside the application keeps settings, cards and mods in its "
+        "userdata directory. VQ_CONFIG_HOME overrides this location.\n"
+        "--game works like --disc for Disc 1 but keeps a saved Disc 2, so one launch argument is "
+        "enough for a two-disc setup.\n"
+        "Without --disc, opens a native multi-select CUE/BIN/CHD dialog. --choose-discs selects "
+        "new images. ESC opens desktop settings.\n"
+        "--setup opens the setup wizard (every settings page and the Mods menu) before the game "
+        "starts, as on the first launch.\n"
+        "--headless uses native-resolution software rendering; --headless-gpu keeps the actual "
+        "GPU window hidden and supports internal scaling.\n"
+        "--dump-frame writes the rendered display as RGB888 PPM at each control/terminal "
+        "boundary.\n"
+        "--dump-audio writes stereo 44100 Hz signed-16-bit little-endian PCM; requires headless "
+        "and LUMO_AUDIO_CLOCK=video.\n"
+        "Headless editor capture: lighting-export PATH writes the original posed Ezu mesh and "
+        "PATH.vram (requires --dump-vram).\n"
+        "Headless control: --control-at N pauses for stdin commands: advance FRAMES BUTTON_MASK, "
+        "graphics PGXP AA FILTER (0/1; advances 8 blanks), or quit (requires --frame-limit).\n"
+        "Headless fixtures only: --diagnostic-hp-at VBLANK:EXPECTED_HP:VALUE (requires "
+        "--frame-limit; output is marked coverage-only)\n"
+        "--test-crash-after N / --test-abort-after N crash on purpose at VBlank N to check the "
+        "crash report (its path is printed).\n"
+        "--test-save-after N saves to memory card 1, slot 1 at the first free field frame from "
+        "VBlank N, as the save menu does (the file is printed).\n";
+    std::string out, err;
+    const CmdCase help = {"help", {"--help", "--bogus"}, nullptr, 1, ""};
+    EXPECT_EQ(ParseInChild(help, &out, &err), 0);
+    // The child's own status line follows: help ends the parse at once.
+    EXPECT_EQ(out, expected + "CHILD-STATUS 1\n");
+    EXPECT_EQ(err, "");
+}
+
 TEST(Preferences, WriterLayoutAndRoundTrip)
 {
     const std::string home = vqtest::NewTempDir("prefs");
