@@ -91,12 +91,20 @@ struct TestHome {
 };
 
 /// No settings folder can be worked out: VQ_CONFIG_HOME, XDG_DATA_HOME and
-/// HOME unset, in an empty working folder.
+/// HOME unset, in an empty working folder whose parent is ours too (the
+/// editor looks for old card folders in ".." as well, and the system's
+/// temporary folder may hold anything).
 struct NoSettingsHome {
-    vqtest::TempDir work{"vq-gui"};
-    CwdGuard cwd{work.path()};
+    vqtest::TempDir dir{"vq-gui"};
+    fs::path work = fs::path(dir.path()) / "work";
     EnvGuard env;
-    NoSettingsHome() { env.Unset("VQ_CONFIG_HOME").Unset("XDG_DATA_HOME").Unset("HOME"); }
+    std::optional<CwdGuard> cwd;
+    NoSettingsHome()
+    {
+        fs::create_directories(work);
+        env.Unset("VQ_CONFIG_HOME").Unset("XDG_DATA_HOME").Unset("HOME");
+        cwd.emplace(work);
+    }
 };
 
 class GuiDriver
