@@ -1024,6 +1024,11 @@ TEST_F(Catalog, TheStatsPanelDrawsTheFontsGlyphsOrTheWords)
         Widgets::press(MENU_EVENT_CANCEL); // the selector closes the screen
         Inv_SetWeaponSlot(-1), Inv_SetArmorSlot(-1);
     }
+    // The screen keeps its side between openings: leave it on the weapon
+    // side, where the other tests expect to find it.
+    catalog_entry()->open(nullptr);
+    Widgets::press(MENU_EVENT_LEFT);
+    Widgets::press(MENU_EVENT_CANCEL);
     new_game(); // the plain pack
 }
 
