@@ -114,7 +114,9 @@ int vq_screen_open(VqScreen *screen, MenuWidgetNode *parent, int x, int y, int w
     memset(screen, 0, sizeof *screen);
     hide_status_windows();
     screen->parent = parent;
-    screen->frame = s_w.create_window(SCREEN_DESCRIPTOR, parent, parent, 0);
+    // Windows belong to no node, as the game's own: a window in another
+    // node's child slots would be drawn twice, once offset by that node.
+    screen->frame = s_w.create_window(SCREEN_DESCRIPTOR, parent, nullptr, 0);
     if (screen->frame != nullptr)
         screen->list = s_w.create_list(SCREEN_DESCRIPTOR, screen->frame, screen->frame);
     if (screen->list == nullptr) {
@@ -179,10 +181,9 @@ MenuWidgetNode *vq_screen_panel(VqScreen *screen, int x, int y, int width, int r
 {
     if (!s_bound || screen == nullptr || screen->frame == nullptr || screen->panel_count >= 4)
         return nullptr;
-    // Owned by the screen's list: the frame's four child slots hold the list
-    // and its scroll bar, which would leave room for two panels; the list's
-    // own slots are free, and the panels still go with the frame.
-    MenuWidgetNode *window = s_w.create_window(SCREEN_DESCRIPTOR, screen->frame, screen->list, 0);
+    // At its own place on the screen: the frame is its parent (the focus
+    // chain) but not its owner.
+    MenuWidgetNode *window = s_w.create_window(SCREEN_DESCRIPTOR, screen->frame, nullptr, 0);
     if (window == nullptr) return nullptr;
     screen->panels[screen->panel_count++] = window;
     window->step = nullptr;
@@ -275,21 +276,11 @@ static void confirm_closed(MenuWidgetNode *, int answer)
     if (callback) callback(answer);
 }
 
-// The box belongs to the focused widget, or to its nearest parent with a free
-// child slot: a screen's list owns its four panels and has none left.
-static MenuWidgetNode *confirm_owner(MenuWidgetNode *focus)
-{
-    for (MenuWidgetNode *n = focus; n != nullptr; n = n->parent)
-        for (MenuWidgetNode *child : n->children)
-            if (child == nullptr) return n;
-    return nullptr;
-}
-
 void vq_confirm(const char *prompt, int default_yes, void (*callback)(int answer))
 {
     if (!s_bound) return;
     MenuWidgetNode *focus = static_cast<MenuWidgetNode *>(*s_w.current_node);
-    MenuWidgetNode *window = s_w.create_window(CONFIRM_DESCRIPTOR, focus, confirm_owner(focus), 1);
+    MenuWidgetNode *window = s_w.create_window(CONFIRM_DESCRIPTOR, focus, nullptr, 1);
     if (window == nullptr) return;
     MenuWidgetNode *list = s_w.create_list(CONFIRM_DESCRIPTOR, window, window);
     if (list == nullptr) {
