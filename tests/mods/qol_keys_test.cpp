@@ -9,6 +9,7 @@
 
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/save.h"
+#include "game/runtime/resident.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_harness.h"
@@ -316,14 +317,18 @@ TEST_F(Keys, TheKeyItemsScreenListsThePocketAndBackCloses)
         ASSERT_EQ(vq_screen_describe(&mod, &rows, &cursor), 1) << c.name;
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(cursor, 0) << c.name;
+        // The help line: the pocket's empty text under the one dimmed row,
+        // else the description of the key under the cursor.
+        static const uint8_t kUnset[] = {0xFF};
+        const uint8_t *line = kUnset;
+        vq_hook_dispatch(VQ_HOOK_HELP_TEXT, &line);
+        uint8_t empty[64];
+        vq_tr_ascii(empty, sizeof empty, "The key item pocket is empty");
         if (vq_keys_count() == 0) {
-            // The help line under the one dimmed row.
-            const uint8_t *line = nullptr;
-            vq_hook_dispatch(VQ_HOOK_HELP_TEXT, &line);
-            uint8_t want[64];
-            vq_tr_ascii(want, sizeof want, "The key item pocket is empty");
             ASSERT_NE(line, nullptr) << c.name;
-            EXPECT_EQ(memcmp(line, want, 29), 0) << c.name;
+            EXPECT_EQ(memcmp(line, empty, 29), 0) << c.name;
+        } else {
+            EXPECT_EQ(line, Text_LookupTableC(56 - 1)) << c.name;
         }
         // Back on the screen's window closes it.
         auto *frame = static_cast<MenuWidgetNode *>(g_MenuWidgetCurrentNode)->parent;

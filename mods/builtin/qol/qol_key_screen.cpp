@@ -59,7 +59,7 @@ static int vq_on_help_text(void *payload, void *)
     if (text == nullptr || key_screen.list == nullptr ||
         g_MenuWidgetCurrentNode != static_cast<void *>(key_screen.list))
         return 0;
-    const int item = vq_keys_item(MenuWidget_GetCellIndex(key_screen.list));
+    const int item = vq_keys_item(MenuWidget_GridCellIndex(key_screen.list));
     if (item != 0)
         *text = Text_LookupTableC(item - 1);
     else
