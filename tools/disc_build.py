@@ -125,6 +125,10 @@ MENU_WINDOWS = {
     37: (8, 4, 248, 112),
     63: (150, 96, 88, 12),
     36: (112, 150, 96, 44),
+    # The settings menu's four rows, whose window and list the mods' screens
+    # and panels open too: a window is its rows x 14 + 8 high, its list 4
+    # pixels in, so a screen's windows end where the mods place them.
+    32: (40, 24, 176, 64),
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
@@ -154,6 +158,7 @@ MENU_LISTS = {
     # The yes/no question: its two options side by side, 108 pixels in all,
     # in the one row its 50-pixel box leaves under the question.
     41: (0, 0, 2, 1, 1, 54, 14, 0),
+    32: (4, 4, 1, 4, 4, 88, 14, 0),
 }
 
 
