@@ -3,17 +3,15 @@
 // compared byte for byte with tests/e2e_runtime/golden/NAME.png (a missing
 // golden is written and the test fails; VQ_UPDATE_GOLDEN=1 rewrites them).
 // The captures are kept under build/tests/e2e_runtime/screens.
-#include "golden.h"
 #include "title_pass.h"
 #include "support/fixture_run.h"
 #include "support/fixtures.h"
-#include "support/run_output.h"
+#include "support/screen_golden.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <functional>
-#include <ostream>
 #include <string>
 
 namespace
@@ -61,11 +59,7 @@ bool OpenMainMenuRow(FixtureRun &run, int downs)
            run.Until([](const json &l) { return Selection(l) > kMainMenu; }, 50);
 }
 
-struct Screen {
-    const char *name;
-    const char *fixture;
-    std::function<bool(FixtureRun &)> reach;
-};
+using vqtest::Screen;
 
 const Screen kScreens[] = {
     {"field_dialogue", "show", [](FixtureRun &r) { return r.Until(AtVblank(160)); }},
@@ -92,41 +86,9 @@ const Screen kScreens[] = {
     {"travel_map", "travel", [](FixtureRun &r) { return r.Until(AtVblank(240)); }},
 };
 
-// Shown by name in test output.
-void PrintTo(const Screen &s, std::ostream *os)
-{
-    *os << s.name;
-}
-
-// The GPU renderer's picture may differ from the golden by this much in any
-// channel: its rasteriser rounds edges and blends a little differently.
-constexpr int kGpuTolerance = 8;
-
-// Compares the frame a run left at `frame` with golden `name`.
-void CompareFrame(const std::string &frame, const std::string &name, int tolerance)
-{
-    const vqtest::Frame f = vqtest::ReadPpm(vqtest::ReadFile(frame));
-    ASSERT_GT(f.width, 0);
-    vqtest::ExpectGolden(name, reinterpret_cast<const uint8_t *>(f.rgb.data()), f.width, f.height,
-                         3, VQ_SOURCE_DIR "/tests/e2e_runtime/golden",
-                         VQ_BINARY_DIR "/tests/e2e_runtime/screens", tolerance);
-}
-
-// Reaches the screen in a run of the program with `program_args` and
-// compares the frame with golden `name`.
-void CaptureAndCompare(const Screen &s, const std::string &program_args, const std::string &name,
-                       int tolerance)
-{
-    FixtureRun run("screen-" + name, std::string("--boot --format iso --fixture ") + s.fixture,
-                   program_args, "", true);
-    ASSERT_TRUE(run.Live());
-    ASSERT_TRUE(s.reach(run)) << "the screen never showed";
-    // The dump shows the frame drawn before the pause: a few more steps and
-    // any opening animation has been drawn.
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(run.Step());
-    CompareFrame(run.FramePath(), name, tolerance);
-}
+using vqtest::CaptureAndCompare;
+using vqtest::CompareFrame;
+using vqtest::kRenderers;
 
 class ScreenGolden : public testing::TestWithParam<Screen>
 {
@@ -134,33 +96,18 @@ class ScreenGolden : public testing::TestWithParam<Screen>
 
 TEST_P(ScreenGolden, SoftwareFrameMatchesItsGolden)
 {
-    CaptureAndCompare(GetParam(), "--headless", GetParam().name, 0);
+    CaptureAndCompare(GetParam(), kRenderers[0]);
 }
 
 TEST_P(ScreenGolden, GpuFrameAtTwiceTheResolutionMatchesItsGolden)
 {
-    CaptureAndCompare(GetParam(), "--headless-gpu --internal-resolution 2",
-                      std::string(GetParam().name) + "_gpu2x", kGpuTolerance);
+    CaptureAndCompare(GetParam(), kRenderers[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenGolden, testing::ValuesIn(kScreens),
                          [](const testing::TestParamInfo<Screen> &i) { return i.param.name; });
 
-// A renderer's arguments and the golden name's suffix.
-struct Renderer {
-    const char *name;
-    const char *args;
-    const char *suffix;
-    int tolerance;
-};
-void PrintTo(const Renderer &r, std::ostream *os)
-{
-    *os << r.name;
-}
-const Renderer kRenderers[] = {
-    {"software", "--headless", "", 0},
-    {"gpu2x", "--headless-gpu --internal-resolution 2", "_gpu2x", kGpuTolerance},
-};
+using vqtest::Renderer;
 
 class WholeRunGolden : public testing::TestWithParam<Renderer>
 {
