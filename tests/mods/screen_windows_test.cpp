@@ -99,6 +99,8 @@ TEST_F(ScreenWindows, EachWindowOfAScreenIsDrawnOnceAtItsOwnPlace)
     DrawPass();
     EXPECT_EQ(s_list, std::vector<At>{list_at}) << "the list, still once under the box";
     EXPECT_EQ(s_panel, std::vector<At>{panel_at});
+    Widgets::press(MENU_EVENT_CANCEL); // the box answers no and closes
+    EXPECT_FALSE(vq_confirm_open());
     vq_screen_close(&screen);
 }
 
