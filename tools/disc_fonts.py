@@ -5,10 +5,14 @@ the menu font's metrics and palette, and the credits font.
 The game's own letters are not ours to ship; these are drawn at build time
 from DejaVu Sans Condensed (tools/ttf_raster.py). Rules kept here:
 - Font page cells 0-76 carry the character the text engine names for them
-  (GLYPH_CHARS); 10.5 pixels to the em, widened up to 1.4 times but to no
-  more than 10 inked columns, baseline on row 9 of the 12 x 12 cell,
-  centred across the cell's first 11 columns. Texel 1 is ink (coverage of at least
-  0.55), 3 half ink (0.25 to 0.55), 2 the shadow one texel right and below.
+  (GLYPH_CHARS); 10.5 pixels to the em, baseline on row 9 of the 12 x 12
+  cell, inked from the cell's first column. The dialogue font's metrics
+  (DIALOGUE_ADVANCES: every letter starts at the pen, left 0, and moves
+  the pen by its advance) leave a clear column after each letter, where
+  its shadow falls: a letter inked wider than its advance less 1 is
+  narrowed to fit.
+  Texel 1 is ink (coverage of at least 0.55), 3 half ink (0.25 to 0.55), 2
+  the shadow one texel right and below.
 - The menu font reads the same cells through its own palette, in which the
   shadow is clear; its metrics byte per cell is the first inked column (low
   nibble) and the inked width (high nibble); the space is 3 wide.
@@ -29,7 +33,6 @@ GLYPH_CHARS = ('0123456789+-\0\0% ABCDEFGHIJKLMNOPQRSTUVWXYZ&!?"\'.'
 assert len(GLYPH_CHARS) == 77
 CLEAR, INK, SHADOW, HALF = 0, 1, 2, 3
 CELL = 12
-MAX_STRETCH = 1.4
 MENU_CELLS = 441
 SPACE_CELL = 15
 # Palettes (15-bit colours): the dialogue font keeps a dark shadow, the menu
@@ -51,23 +54,44 @@ def inked_columns(cov):
     return [x for x in range(len(cov[0])) if any(level(r[x]) for r in cov)]
 
 
+# The dialogue font's advances by character (its metrics): 3 for the
+# one-stroke signs and letters, 5 for the slim ones, 6 for the narrow ones,
+# 8 for the broad ones, 10 for the widest, 12 for the space and the cells
+# without a character, 7 for the rest.
+DIALOGUE_ADVANCE_CLASSES = (("ijlI!'.,:", 3), ('frtJEFL"-/?', 5), ('BKPRacksvxyz', 6),
+                            ('GMOQVw&', 8), ('%Wm', 10))
+DIALOGUE_ADVANCE_OTHERS = 7
+
+
+def dialogue_advance(ch):
+    if ch in '\0 ':
+        return CELL
+    for chars, advance in DIALOGUE_ADVANCE_CLASSES:
+        if ch in chars:
+            return advance
+    return DIALOGUE_ADVANCE_OTHERS
+
+
+DIALOGUE_ADVANCES = [dialogue_advance(ch) for ch in GLYPH_CHARS]
+
+
 @functools.lru_cache(maxsize=None)
 def letter_cell(ch):
     """12 x 12 texels of character ch (blank for '\\0' and the space)."""
     t = [[CLEAR] * CELL for _ in range(CELL)]
     if ch in '\0 ':
         return t
-    # Widened to fill more of the cell: the dialogue font advances every
-    # letter by the whole cell, so narrow letters would stand far apart.
-    cols = inked_columns(ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1))
-    stretch = min(MAX_STRETCH, (CELL - 2) / (max(cols) - min(cols) + 1)) if cols else 1.0
-    cov = ttf_raster.coverage(font(), ch, 10.5, CELL - 1, CELL - 1, 9, 1, stretch)
-    cols = inked_columns(cov)
-    # Centred in the cell: the dialogue font gives every cell the same advance.
-    shift = (CELL - 1 - (max(cols) - min(cols) + 1)) // 2 - min(cols) if cols else 0
+    fit, stretch = dialogue_advance(ch) - 1, 1.0
+    for _ in range(8):
+        cov = ttf_raster.coverage(font(), ch, 10.5, CELL + 4, CELL - 1, 9, 1, stretch)
+        cols = inked_columns(cov)
+        if not cols or max(cols) - min(cols) + 1 <= fit:
+            break
+        stretch *= (fit - 0.3) / (max(cols) - min(cols) + 1)
+    shift = -min(cols) if cols else 0
     for y, row in enumerate(cov):
         for x, v in enumerate(row):
-            if 0 <= x + shift < CELL - 1:
+            if 0 <= x + shift < fit:
                 t[y][x + shift] = level(v)
     for y in range(CELL - 1, 0, -1):
         for x in range(CELL - 1, 0, -1):

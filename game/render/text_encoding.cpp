@@ -8,24 +8,6 @@
 #include "game/runtime/resident.h"
 #include "mods/host/vq_hook.h"
 
-// The game's own dialogue widths are not known yet: until they are, cells
-// 0-76 are 12 wide and cell 77 is empty.
-const uint8_t g_TextboxGlyphSpacing[VQ_TEXT_DEFAULT_CELLS][2] = {
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12},
-    {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 12}, {0, 0},
-};
-const uint8_t (*g_TextboxGlyphWidths)[2] = g_TextboxGlyphSpacing;
-int32_t g_TextboxGlyphCount = VQ_TEXT_DEFAULT_CELLS;
-int32_t g_TextboxKernGlyph0F;
-int32_t g_TextRenderMode;
-FieldFontTextureState g_FieldFontTextureState;
-
 namespace
 {
 
@@ -34,6 +16,61 @@ constexpr char kGlyphChars[VQ_TEXT_GLYPH_TABLE + 1] = "0123456789+-\0\0% "
                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ&!?\"'."
                                                       "abcdefghijklmnopqrstuvwxyz:,/";
 static_assert(sizeof kGlyphChars == VQ_TEXT_GLYPH_TABLE + 1);
+
+constexpr bool Among(const char *set, char c)
+{
+    for (; *set; ++set)
+        if (*set == c) return true;
+    return false;
+}
+
+// The game's own dialogue widths are program data we do not have; ours
+// follow one rule, by the shape of the cell's character: left 0 for every
+// cell; right 3 for the one-stroke signs and letters (i j l I ! ' . , :),
+// 5 for the slim ones (f r t J E F L " - / ?), 6 for the narrow ones
+// (B K P R a c k s v x y z), 8 for the broad ones (G M O Q V w &), 10 for
+// the widest (% W m), 12 for the space (the game narrows it by 7 at
+// start-up) and for the two cells without a character, 0 for cell 77, and
+// 7 for every other digit, letter and sign. A letter's ink is one column
+// narrower than its advance; its shadow falls in the next letter's first.
+constexpr int DialogueAdvance(int cell)
+{
+    if (cell >= VQ_TEXT_GLYPH_TABLE) return 0;
+    const char c = kGlyphChars[cell];
+    if (c == '\0' || c == ' ') return 12;
+    if (Among("ijlI!'.,:", c)) return 3;
+    if (Among("frtJEFL\"-/?", c)) return 5;
+    if (Among("BKPRacksvxyz", c)) return 6;
+    if (Among("GMOQVw&", c)) return 8;
+    if (Among("%Wm", c)) return 10;
+    return 7;
+}
+
+struct SpacingTable {
+    uint8_t pairs[VQ_TEXT_DEFAULT_CELLS][2];
+};
+
+constexpr SpacingTable DialogueSpacing()
+{
+    SpacingTable t{};
+    for (int cell = 0; cell < VQ_TEXT_DEFAULT_CELLS; ++cell)
+        t.pairs[cell][1] = uint8_t(DialogueAdvance(cell));
+    return t;
+}
+
+constexpr SpacingTable kDialogueSpacing = DialogueSpacing();
+
+} // namespace
+
+const uint8_t (&g_TextboxGlyphSpacing)[VQ_TEXT_DEFAULT_CELLS][2] = kDialogueSpacing.pairs;
+const uint8_t (*g_TextboxGlyphWidths)[2] = g_TextboxGlyphSpacing;
+int32_t g_TextboxGlyphCount = VQ_TEXT_DEFAULT_CELLS;
+int32_t g_TextboxKernGlyph0F;
+int32_t g_TextRenderMode;
+FieldFontTextureState g_FieldFontTextureState;
+
+namespace
+{
 
 enum : uint8_t {
     kNewLine = 0xF7,

@@ -112,9 +112,9 @@ struct VqTextScriptHook {
     uint32_t code_point;    // out
 };
 
-/// The dialogue font's default widths: (left, right) per cell. Guarded by
-/// nothing; game thread.
-extern const uint8_t g_TextboxGlyphSpacing[VQ_TEXT_DEFAULT_CELLS][2];
+/// The dialogue font's default widths: (left, right) per cell, by the rule
+/// kept in text_encoding.cpp. Guarded by nothing; game thread.
+extern const uint8_t (&g_TextboxGlyphSpacing)[VQ_TEXT_DEFAULT_CELLS][2];
 /// The (left, right) pairs in use (the language mod installs its own).
 extern const uint8_t (*g_TextboxGlyphWidths)[2];
 /// Cells of the dialogue font (78 by default).

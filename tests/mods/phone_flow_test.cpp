@@ -255,11 +255,13 @@ std::string page_text(const VqPhonePage &p)
     return text;
 }
 
+// A call of one short line of Ezu's.
+VqPhoneLine ezu_line = {0, "Hi."};
+VqPhoneCall ezu = {"t/ezu", "Vell", 0, &ezu_line, 1, 1, 0,       0,
+                   0,       0,      0, nullptr,   0, 0, nullptr, nullptr};
+
 TEST(PhoneScript, Pages)
 {
-    static VqPhoneLine ezu_line = {0, "Hi."};
-    static VqPhoneCall ezu = {"t/ezu", "Vell", 0, &ezu_line, 1, 1, 0,       0,
-                              0,       0,      0, nullptr,   0, 0, nullptr, nullptr};
     VqPhoneScript *s = vq_phone_script();
     vq_phone_script_build(s, &ezu, test_advance);
     ASSERT_EQ(s->page_count, 3);
@@ -321,9 +323,9 @@ TEST(PhoneScript, Pages)
     EXPECT_EQ(page_text(s->pages[2]), "Nobody's picking up.");
 }
 
-// The built-in calls measured with the game's own dialogue widths (every
-// letter 12 pixels) and an eight-letter name: each line fits one box, so
-// the check finds nothing, although the dial page alone is wider than a box.
+// The built-in calls measured with the game's own dialogue widths (the
+// default table) and an eight-letter name: each line fits one box, so the
+// check finds nothing.
 TEST(PhoneScript, TheBuiltInCallsPassTheCheckWithTheGamesOwnFont)
 {
     ASSERT_EQ(g_TextboxGlyphWidths, g_TextboxGlyphSpacing);
@@ -344,9 +346,25 @@ TEST(PhoneScript, TheBuiltInCallsPassTheCheckWithTheGamesOwnFont)
         int wide = 0, ran = 0;
         EXPECT_EQ(vq_phone_script_problems(s, call, &wide, &ran), 0)
             << call->key << ": " << wide << " too wide, " << ran << " ran on";
-        EXPECT_GT(s->pages[0].width, VQ_PHONE_WIDTH) << "the dial page is not the call's";
     }
     memcpy(g_TextboxNameGlyphs, saved_name, sizeof saved_name);
+}
+
+// Every letter as wide as its cell.
+int cell_advance(int)
+{
+    return 12;
+}
+
+// The dial page is not the call's: set in letters as wide as their cells it
+// runs past a box, and a short call still passes the check.
+TEST(PhoneScript, TheCheckLeavesTheDialPageOut)
+{
+    VqPhoneScript *s = vq_phone_script();
+    vq_phone_script_build(s, &ezu, cell_advance);
+    EXPECT_GT(s->pages[0].width, VQ_PHONE_WIDTH);
+    int wide = 0, ran = 0;
+    EXPECT_EQ(vq_phone_script_problems(s, &ezu, &wide, &ran), 0) << wide << " " << ran;
 }
 
 TEST(PhoneScript, EncodingAndTheNameAdvance)

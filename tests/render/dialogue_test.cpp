@@ -177,7 +177,7 @@ TEST_F(Dialogue, APageBreakThenTheEndTakeTwoConfirmPresses)
     ASSERT_EQ(d.letters.size(), 2u);
     EXPECT_EQ(d.letters[0].x, 20);
     EXPECT_EQ(d.letters[0].y, 174);
-    EXPECT_EQ(d.letters[1].x, 32);
+    EXPECT_EQ(d.letters[1].x, 27); // A advances 7
     EXPECT_EQ(d.letters[0].colour, 0x808080u);
 }
 
@@ -223,8 +223,8 @@ TEST_F(Dialogue, AChoiceStaysInItsBoundsAndIsStoredWhenConfirmed)
     for (const Step &s : steps) {
         const Drawn d = Frame(s.pressed);
         EXPECT_EQ(d.cursors, 1) << s.name;
-        // After "A": pen 32; one line of 12 per option.
-        EXPECT_EQ(d.cursor_x, 32) << s.name;
+        // After "A" (7 wide): pen 27; one line of 12 per option.
+        EXPECT_EQ(d.cursor_x, 27) << s.name;
         EXPECT_EQ(d.cursor_y, 174 + 12 * s.cursor) << s.name;
         EXPECT_EQ(Menu_GetEquipSlotIndex(), s.result) << s.name;
     }
@@ -248,9 +248,11 @@ TEST_F(Dialogue, NumberSlotsShowTheirValuesInOrder)
     const Drawn d = Frame();
     // Digit n is cell n: u = 12 n.
     EXPECT_EQ(Us(d), (std::vector<int>{192, 12, 24, 36, 48, 204, 60}));
+    // A advances 7, each digit 12, B 6.
+    const int x[] = {20, 27, 39, 51, 63, 75, 81};
     ASSERT_EQ(d.letters.size(), 7u);
     for (size_t i = 0; i < d.letters.size(); ++i)
-        EXPECT_EQ(d.letters[i].x, 20 + 12 * int(i)) << "letter " << i;
+        EXPECT_EQ(d.letters[i].x, x[i]) << "letter " << i;
 }
 
 TEST_F(Dialogue, TheNarrowSpaceSettingReachesTheLetters)
@@ -260,8 +262,9 @@ TEST_F(Dialogue, TheNarrowSpaceSettingReachesTheLetters)
         int flag;
         int b_x;
     } cases[] = {
-        {"normal space", 0, 44},
-        {"narrow space: 7 pixels less", 1, 37},
+        // A advances 7, the space 12.
+        {"normal space", 0, 39},
+        {"narrow space: 7 pixels less", 1, 32},
     };
     for (const Case &c : cases) {
         Menu_SetEquipSlotIndex(c.flag);
@@ -335,17 +338,18 @@ TEST_F(Dialogue, RightToLeftLinesEndAtTheRightEdge)
         {"window narrower than a letter: 300", 2, {40, 40, 10, 60}, 300},
     };
     for (const Case &c : cases) {
-        // Two Latin letters keep their order; the line of 24 pixels ends at
-        // the right edge, and the second line starts again from it.
+        // Two Latin letters keep their order; the line of 13 pixels (A 7,
+        // B 6) ends at the right edge, and the second line (C 7) ends there
+        // too.
         Scene(Page1({A, B, 0xF7, C}));
         Menu_SetTextCursorRect(c.rect[0], c.rect[1], c.rect[2], c.rect[3]);
         Render_SetupColorTable(1, c.style, nullptr);
         const Drawn d = Frame();
         ASSERT_EQ(d.letters.size(), 3u) << c.name;
         EXPECT_EQ(Us(d), (std::vector<int>{192, 204, 216})) << c.name;
-        EXPECT_EQ(d.letters[0].x, c.right - 24) << c.name;
-        EXPECT_EQ(d.letters[1].x, c.right - 12) << c.name;
-        EXPECT_EQ(d.letters[2].x, c.right - 12) << c.name;
+        EXPECT_EQ(d.letters[0].x, c.right - 13) << c.name;
+        EXPECT_EQ(d.letters[1].x, c.right - 6) << c.name;
+        EXPECT_EQ(d.letters[2].x, c.right - 7) << c.name;
         EXPECT_EQ(d.letters[2].y, d.letters[0].y + 12) << c.name;
     }
     vqtest::Lang().right_to_left = false;

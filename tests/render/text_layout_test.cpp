@@ -148,9 +148,10 @@ TEST(TextLayout, FinishedLineIsShapedOrderedAndPlaced)
     VqTextLine line;
 
     // "ab" then beh teh: the joined pair comes first, overlapping by a pixel.
-    EXPECT_EQ(Collect(&line, {48, 49, 0xF1, 0xC6, 0, 1, 0xFF}), 9 + 12 + 12 + 12);
+    // a advances 6 and b 7 in the dialogue font.
+    EXPECT_EQ(Collect(&line, {48, 49, 0xF1, 0xC6, 0, 1, 0xFF}), 9 + 12 + 6 + 7);
     EXPECT_EQ(CodePoints(line), (std::vector<uint32_t>{0xFE96, 0xFE91, 'a', 'b'}));
-    const int x[] = {0, 9, 21, 33};
+    const int x[] = {0, 9, 21, 27};
     for (int j = 0; j < 4; ++j)
         EXPECT_EQ(line.letters[j].x, x[j]) << j;
     EXPECT_EQ(line.tags[2], 0x00FF00u);

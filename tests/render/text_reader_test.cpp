@@ -85,7 +85,8 @@ TEST(TextReader, OneCodeOfEachFont)
          -1,
          1,
          {1, 1, 0, 0, 0, 180, 0, 12, 0, 12, 15, ' '}},
-        {"dialogue small y", 0, {72}, -1, 0, {1, 1, 0, 0, 0, 108, 36, 12, 0, 12, 72, 'y'}},
+        // Dialogue advances by the letter's shape: y is a narrow letter (6).
+        {"dialogue small y", 0, {72}, -1, 0, {1, 1, 0, 0, 0, 108, 36, 12, 0, 6, 72, 'y'}},
         {"dialogue extra glyph 0xFB 0x0A is cell 247",
          0,
          {0xFB, 0x0A},
@@ -143,7 +144,7 @@ TEST(TextReader, OneCodeOfEachFont)
          {0xFB, 0x10},
          -1,
          0,
-         {2, 1, 0, 0, 0, 24, 24, 12, 0, 12, 44, '?'}},
+         {2, 1, 0, 0, 0, 24, 24, 12, 0, 5, 44, '?'}}, // a slim sign: 5
         {"name two-byte letter cut off reads one byte", 2, {0xFB, 0x10}, 1, 0, {1, 0, 1}},
         {"empty length", 0, {16}, 0, 0, {0, 0, 0}},
     };
@@ -201,7 +202,7 @@ TEST(TextReader, LanguageModLetters)
           {1, 1, 0, 0, 1, 50, 60, 6, 0, 7, -1, 0x05D0});
     const uint8_t name[] = {0xFB, 0x10};
     Check("name letter mapped to a dialogue cell", r, VqText_Read(2, name, -1, 1, &r),
-          {2, 1, 0, 0, 0, 240, 0, 12, 0, 12, 20, 0x0416});
+          {2, 1, 0, 0, 0, 240, 0, 12, 0, 5, 20, 0x0416}); // cell 20 is E: 5
 
     VqTextLetter l;
     ASSERT_EQ(VqText_ResolveLetter(0, 'y', 1, &l), 1);
@@ -257,7 +258,7 @@ TEST(TextReader, GlyphEscapeAndModStrings)
     const uint8_t long_string[] = {0xF1, 0xC6, 1, 3};
     EXPECT_EQ(VqText_Read(0, long_string, -1, 1, &r), 4);
     EXPECT_EQ(r.count, 96u);
-    EXPECT_EQ(r.advance, 96 * 12);
+    EXPECT_EQ(r.advance, 96 * 7); // A advances 7 in the dialogue font
 }
 
 TEST(TextReader, SmallHelpers)
