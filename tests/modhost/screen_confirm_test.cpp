@@ -49,9 +49,17 @@ MenuWidgetNode *Take(int kind, int id, MenuWidgetNode *parent)
     }
     return n;
 }
-MenuWidgetNode *CreateWindow(int id, MenuWidgetNode *parent, MenuWidgetNode *, int)
+// An owner holds the new window in its first free child slot, as the game's
+// pool does.
+MenuWidgetNode *CreateWindow(int id, MenuWidgetNode *parent, MenuWidgetNode *owner, int)
 {
-    return Take(MENU_WIDGET_WINDOW, id, parent);
+    MenuWidgetNode *n = Take(MENU_WIDGET_WINDOW, id, parent);
+    for (int i = 0; n && owner && i < MENU_WIDGET_CHILDREN; i++) {
+        if (owner->children[i]) continue;
+        owner->children[i] = n;
+        break;
+    }
+    return n;
 }
 MenuWidgetNode *CreateList(int id, MenuWidgetNode *parent, MenuWidgetNode *)
 {
@@ -129,6 +137,10 @@ VQ_PROCESS_TEST(Screens, StatusWindowsHideWhileOpenAndFourPanelsAtMost)
     EXPECT_EQ(screen.list->id, 17);
     EXPECT_EQ(screen.list->list.descriptor_visible_rows, 6);
     EXPECT_EQ(s_w.focus, screen.list);
+    // A window of its own under the parent, drawn once at its place: a
+    // window in the parent's child slots would be drawn again from there.
+    for (MenuWidgetNode *child : parent->children)
+        EXPECT_NE(child, screen.frame);
 
     for (int i = 0; i < 4; i++)
         EXPECT_NE(vq_screen_panel(&screen, 10 * i, 0, 60, 2, nullptr), nullptr) << i;
