@@ -215,6 +215,12 @@ def game_text(table, entry):
 # Menu text 30 is the player's default name.
 DEFAULT_NAME = bytes([0x14, 0x29, 0x24, 0xFF])  # "EZU" in the letter codes
 
+# Menu texts the menus set in cells narrower than "Menu n": the yes/no
+# options (5-6, and 108-109 of the card questions) share a 108-pixel row,
+# the save slot's label (90) has 25 pixels before the slot number and its
+# day label (11) 30 before the day.
+SHORT_MENU_TEXTS = {5: 'Yes', 6: 'No', 108: 'Yes', 109: 'No', 90: 'Slot', 11: 'Day'}
+
 # Menu texts 115-117: the name entry's letter pages. The game's own pages
 # are not ours; each of ours holds the 26 capitals (letter codes 0x10 +
 # n) from a different start, then the space (0x0F): page 117 starts at A.
@@ -325,6 +331,8 @@ def resident_pack():
         for t in range(1, 5):
             texts = [game_text(t, i) for i in range(TEXT_TABLE_COUNTS[t - 1])]
             if t == 1:
+                for n, text in SHORT_MENU_TEXTS.items():
+                    texts[n] = room_messages.encode(text) + b'\xff'
                 texts[30] = DEFAULT_NAME
                 for n, page in enumerate(LETTER_PAGES):
                     texts[115 + n] = page + b'\xff'

@@ -102,7 +102,10 @@ MENU_WINDOWS = {
     18: (56, 8, 136, 120),  # status panel beside it
     24: (56, 132, 136, 24), # bonus points under the status panel
     45: (188, 8, 128, 100), # stat levels
-    19: (8, 202, 304, 36),  # help panel along the bottom edge, under the HP plate
+    # The help panel at the bottom, left of the HP plate (221, 184 outside
+    # battle); 36 high as the card dialogs make it, its clock clear of a
+    # long help line.
+    19: (2, 186, 218, 36),
     40: (0, 0, 120, 48),    # notification, centred
     61: (0, 0, 120, 48),    # a second notification
     23: (8, 80, 40, 72),    # name entry: the commands
@@ -124,7 +127,7 @@ MENU_WINDOWS = {
     # the list, placed from it) under its rows, the port list below them.
     37: (8, 4, 248, 112),
     63: (150, 96, 88, 12),
-    36: (112, 150, 96, 44),
+    36: (112, 138, 96, 44),
     # The settings menu's four rows, whose window and list the mods' screens
     # and panels open too: a window is its rows x 14 + 8 high, its list 4
     # pixels in, so a screen's windows end where the mods place them.
@@ -155,9 +158,11 @@ MENU_LISTS = {
     # above the column headings drawn 14 pixels over the first stat row, so
     # a long name runs clear of them.
     5: (8, 2, 1, 4, 5, 88, 16, 0),
-    # The yes/no question: its two options side by side, 108 pixels in all,
-    # in the one row its 50-pixel box leaves under the question.
+    # The yes/no questions (the item and overwrite one, the card format
+    # one): two options side by side, 108 pixels in all, in the one row the
+    # box leaves under the question.
     41: (0, 0, 2, 1, 1, 54, 14, 0),
+    42: (0, 0, 2, 1, 1, 54, 14, 0),
     32: (4, 4, 1, 4, 4, 88, 14, 0),
 }
 

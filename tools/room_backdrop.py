@@ -34,9 +34,12 @@ SKY = (1, 2, 3)          # top to horizon
 STONE, STONE_DARK, GROUT, FLECK = 4, 5, 6, 7
 CLOUD, CLOUD_EDGE = 8, 9
 HILL, HILL_DARK = 10, 11
-COLOURS = {1: (40, 60, 120), 2: (70, 100, 170), 3: (110, 150, 210),
+# A dusk sky, dim clouds and dark hills: the menus' windows are frames
+# over the field, so the band under them stays dark enough for white and
+# dimmed text and for the highlight boxes added over it.
+COLOURS = {1: (18, 26, 56), 2: (30, 44, 86), 3: (48, 68, 112),
            4: (120, 110, 90), 5: (95, 88, 74), 6: (50, 44, 38), 7: (150, 140, 118),
-           8: (200, 206, 220), 9: (160, 172, 196), 10: (60, 120, 60), 11: (40, 85, 45)}
+           8: (84, 92, 120), 9: (66, 74, 100), 10: (34, 74, 38), 11: (22, 52, 26)}
 
 
 def sky(k):
