@@ -20,7 +20,7 @@ namespace
 using nlohmann::json;
 using vqtest::FixtureRun;
 
-constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40; // console pad
+constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40, kUp = 0x10; // console pad
 constexpr int kModeActive = 0, kModeCommand = 1;
 // Menu descriptor ids of the screens.
 constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLevelUp = 21;
@@ -28,6 +28,10 @@ constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLe
 int Selection(const json &l)
 {
     return l["menu"].is_null() ? -1 : l["menu"]["selection"].get<int>();
+}
+int CursorRow(const json &l)
+{
+    return l["menu"].is_null() ? -1 : l["menu"]["cursor"][1].get<int>();
 }
 std::function<bool(const json &)> Shows(int selection)
 {
@@ -59,6 +63,15 @@ bool OpenMainMenuRow(FixtureRun &run, int downs)
            run.Until([](const json &l) { return Selection(l) > kMainMenu; }, 50);
 }
 
+// The "Key Items" screen of the mods, its pocket empty: the item menu's
+// cursor wraps up to its last row, the mods' entry, and confirm opens it.
+bool OpenKeyItems(FixtureRun &run)
+{
+    return OpenMainMenu(run) &&
+           run.PressUntil(kUp, [](const json &l) { return CursorRow(l) > 0; }, 5) &&
+           run.PressUntil(kConfirm, [](const json &l) { return !l["mod_screen"].is_null(); }, 5);
+}
+
 using vqtest::Screen;
 
 const Screen kScreens[] = {
@@ -84,6 +97,7 @@ const Screen kScreens[] = {
                 r.PressUntil(kConfirm, Shows(kLevelUp), 40);
      }},
     {"travel_map", "travel", [](FixtureRun &r) { return r.Until(AtVblank(240)); }},
+    {"key_items_empty", "inventory", OpenKeyItems, "Manage mods/All mods=1\n"},
 };
 
 using vqtest::CaptureAndCompare;
