@@ -107,8 +107,8 @@ class Pipelines : public vqtest::PlatformTest
     }
 
     // One primitive in the order the flush draws it: an opaque run as the
-    // composite then the mask draw, a semi-transparent group as a snapshot
-    // copy and the shader-blend draw.
+    // composite then the mask draw (the plain composite alone), a
+    // semi-transparent group as a snapshot copy and the shader-blend draw.
     void Draw(SDL_GPUTexture *target, int scale, const std::vector<GpuVertex> &v,
               const std::vector<uint16_t> &indices, bool semi, uint32_t pass_flags = 0)
     {
@@ -160,9 +160,11 @@ class Pipelines : public vqtest::PlatformTest
         };
         if (semi) {
             pass(2, plain ? r.plain_blend : r.shader_blend);
+        } else if (plain) {
+            pass(0, r.plain_composite);
         } else {
-            pass(0, plain ? r.plain_composite : r.composite);
-            pass(1, plain ? r.plain_mask : r.mask);
+            pass(0, r.composite);
+            pass(1, r.mask);
         }
         ASSERT_TRUE(SubmitCmdAndWait());
     }
@@ -336,8 +338,8 @@ TEST_F(Pipelines, PlainProgramDrawsWhatTheWholeOneDoes)
     vram[768] = Rgb15(31, 0, 16, true);
     vram[769] = Rgb15(25, 25, 25);
     const uint16_t direct = Page(768, 1, 2), clut = uint16_t(500 << 6);
-    const int points[][2] = {{100, 100}, {101, 101}, {0, 0},   {1, 1},  {30, 30},
-                             {31, 30},   {40, 30},   {41, 30}, {50, 50}};
+    const int points[][2] = {{100, 100}, {101, 101}, {0, 0},   {1, 1},   {30, 30},
+                             {31, 30},   {40, 30},   {41, 30}, {50, 50}, {1, 0}};
     for (int scale : {1, 2}) {
         std::vector<Pixel5> seen[2];
         for (int variant = 0; variant < 2; ++variant) {
@@ -373,6 +375,8 @@ TEST_F(Pipelines, PlainProgramDrawsWhatTheWholeOneDoes)
         }
         EXPECT_EQ(seen[0], seen[1]) << "scale " << scale;
         EXPECT_EQ(seen[1][8], (Pixel5{20, 20, 20, true})) << "mode 3 hides the sprite";
+        EXPECT_EQ(seen[1][3], (Pixel5{20, 20, 20, true})) << "a transparent texel draws nothing";
+        EXPECT_FALSE(seen[1][9].mask) << "the texel's clear mask bit replaces the set one";
     }
     plain = false;
 }

@@ -29,8 +29,9 @@ struct GpuResources {
     SDL_GPUTransferBuffer *image_upload; // 2 MiB
     SDL_GPUTransferBuffer *download;     // 2 MiB
     SDL_GPUGraphicsPipeline *composite, *mask, *shader_blend, *fill;
-    // The same three over the plain programs (no HD cells, no model filtering).
-    SDL_GPUGraphicsPipeline *plain_composite, *plain_mask, *plain_blend;
+    // Over the plain programs (no HD cells, no model filtering): the
+    // composite writes the mask bit itself, so there is no mask draw.
+    SDL_GPUGraphicsPipeline *plain_composite, *plain_blend;
 };
 
 struct PlatformState {

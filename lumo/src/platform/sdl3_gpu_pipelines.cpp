@@ -93,7 +93,7 @@ void Release(SDL_GPUGraphicsPipeline **pipeline)
 } // namespace
 
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *const plain[3])
+                           SDL_GPUShader *const plain[2])
 {
     // Composite, mask (the mask bit into alpha only), shader blend (the
     // program blends against the snapshot itself).
@@ -101,13 +101,15 @@ void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
         Premultiplied(), Opaque(SDL_GPU_COLORCOMPONENT_A), Opaque(kAllChannels)};
     GpuResources &r = g_Platform.gpu;
     SDL_GPUGraphicsPipeline **slots[3] = {&r.composite, &r.mask, &r.shader_blend};
-    SDL_GPUGraphicsPipeline **plain_slots[3] = {&r.plain_composite, &r.plain_mask, &r.plain_blend};
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
         *slots[i] = Make("CreateConsolePipeline", vertex, fragment, kConsoleAttributes, 14,
                          SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
-        *plain_slots[i] = Make("CreateConsolePipeline", vertex, plain[i], kConsoleAttributes, 14,
-                               SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
-    }
+    // The plain composite writes colour and mask bit at once, over whatever
+    // was there: no blending.
+    r.plain_composite = Make("CreateConsolePipeline", vertex, plain[0], kConsoleAttributes, 14,
+                             SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, Opaque(kAllChannels));
+    r.plain_blend = Make("CreateConsolePipeline", vertex, plain[1], kConsoleAttributes, 14,
+                         SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[2]);
 }
 
 void CreateClearPipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment)
@@ -122,7 +124,6 @@ void ReleasePipelines(void)
     Release(&g_Platform.gpu.mask);
     Release(&g_Platform.gpu.shader_blend);
     Release(&g_Platform.gpu.plain_composite);
-    Release(&g_Platform.gpu.plain_mask);
     Release(&g_Platform.gpu.plain_blend);
     Release(&g_Platform.gpu.fill);
 }

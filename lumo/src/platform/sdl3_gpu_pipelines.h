@@ -1,15 +1,16 @@
 // The drawing pipelines: composite, mask and shader blend over the whole
-// console primitive program and over the plain one of each kind, and one
-// over the fill programs. Game thread only.
+// console primitive program, composite (mask bit included) and shader blend
+// over the plain ones, and one over the fill programs. Game thread only.
 #pragma once
 
 #include <SDL3/SDL.h>
 
 /// Composite, mask and shader-blend pipelines from the primitive programs
-/// into g_Platform.gpu, over `fragment` and over the plain programs `plain`
-/// (composite, mask, blend); a failure logs and leaves that pipeline missing.
+/// into g_Platform.gpu over `fragment`, and composite and shader blend over
+/// the plain programs `plain` (composite, blend); a failure logs and leaves
+/// that pipeline missing.
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *const plain[3]);
+                           SDL_GPUShader *const plain[2]);
 /// The fill pipeline (triangle strip, position and colour only).
 void CreateClearPipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment);
 /// Releases them all.

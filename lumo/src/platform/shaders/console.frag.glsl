@@ -5,10 +5,12 @@
 // the mask bit) plus precise geometry, model filtering and HD sprite cells at
 // higher scales. Draw kinds: 0 composite (opaque runs), 1 mask (writes the
 // mask bit into alpha), 2 shader blend (semi-transparent groups).
-// The plain variants (VQ_VARIANT_COMPOSITE, _MASK, _BLEND) each draw one
-// kind and leave out the HD cells and model filtering, for the batches that
-// use neither: a software rasteriser runs every branch of a program, taken
-// or not.
+// The plain variants (VQ_VARIANT_COMPOSITE, _BLEND) each draw one kind and
+// leave out the HD cells and model filtering, for the batches that use
+// neither: a software rasteriser runs every branch of a program, taken or
+// not. Without HD cells no opaque pixel is partly covered, so the plain
+// composite draws an opaque run in one go: it writes the mask bit with the
+// colour and drops transparent texels, with no blending and no mask draw.
 
 in vec4 v_color;
 in vec2 v_uv;
@@ -42,8 +44,6 @@ layout(location = 0) out vec4 frag;
 
 #if defined(VQ_VARIANT_COMPOSITE)
 #define PLAIN_KIND 0u
-#elif defined(VQ_VARIANT_MASK)
-#define PLAIN_KIND 1u
 #elif defined(VQ_VARIANT_BLEND)
 #define PLAIN_KIND 2u
 #endif
@@ -51,6 +51,11 @@ layout(location = 0) out vec4 frag;
 const bool kHdCells = false, kFiltering = false;
 #else
 const bool kHdCells = true, kFiltering = true;
+#endif
+#ifdef VQ_VARIANT_COMPOSITE
+const bool kMaskWithColour = true;
+#else
+const bool kMaskWithColour = false;
 #endif
 
 const int kDither[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);
@@ -201,7 +206,7 @@ void main()
 
     // 6. Transparent texels leave the target as it is.
     if (textured && Transparent(texel)) {
-        if (kind != 0u) discard;
+        if (kind != 0u || kMaskWithColour) discard;
         frag = vec4(0.0);
         return;
     }
@@ -300,6 +305,6 @@ void main()
         return;
     }
 
-    // 14. Opaque runs.
-    frag = vec4(colour, 1.0);
+    // 14. Opaque runs: the mask bit follows in a draw of its own, or here.
+    frag = vec4(colour, kMaskWithColour ? (textured ? texel.a : 0.0) : 1.0);
 }

@@ -131,7 +131,8 @@ void DrawIndices(SDL_GPURenderPass *rp, SDL_GPUCommandBuffer *cmd, SDL_GPUGraphi
     ++g_GpuWork.draws;
 }
 
-// An opaque run: the composite draw, then the mask bits.
+// An opaque run: the composite draw, then the mask bits; the plain program
+// writes both in one draw.
 void DrawOpaque(const Pass &pass, int first, int count)
 {
     ReserveDrawDescriptors(6);
@@ -141,8 +142,12 @@ void DrawOpaque(const Pass &pass, int first, int count)
     BeginDraw(pass, cmd, &rp);
     if (!rp) return;
     const GpuResources &r = g_Platform.gpu;
-    DrawIndices(rp, cmd, pass.plain ? r.plain_composite : r.composite, pass.mode, 0, first, count);
-    DrawIndices(rp, cmd, pass.plain ? r.plain_mask : r.mask, pass.mode, 1, first, count);
+    if (pass.plain) {
+        DrawIndices(rp, cmd, r.plain_composite, pass.mode, 0, first, count);
+    } else {
+        DrawIndices(rp, cmd, r.composite, pass.mode, 0, first, count);
+        DrawIndices(rp, cmd, r.mask, pass.mode, 1, first, count);
+    }
     SDL_EndGPURenderPass(rp);
 }
 
