@@ -102,8 +102,9 @@ TEST_F(Display, HiddenGpuWindowIsNeverShown)
     EXPECT_TRUE(SDL_GetWindowFlags(g_Platform.window) & SDL_WINDOW_HIDDEN);
 }
 
-// Internal resolution 8 with antialiasing is physical scale 16: two
-// 16384 x 8192 textures, about 1 GiB.
+// Internal resolution 8 with antialiasing is physical scale 16: a 16384 x
+// 8192 texture, 512 MiB. Its blend snapshot is made on demand, only as large
+// as the groups that blend need.
 TEST_F(Display, EightTimesWithAntialiasingMakesTheLargestTarget)
 {
     ASSERT_EQ(vqtest::StartPlatform("gpu"), 1);
@@ -116,7 +117,10 @@ TEST_F(Display, EightTimesWithAntialiasingMakesTheLargestTarget)
     EXPECT_EQ(log.Count("internal resolution set to 16x (16384x8192)"), 1);
     EXPECT_EQ(log.Count("exceeds max texture size"), 0);
     EXPECT_NE(Display_ScaledTarget(), nullptr);
-    EXPECT_NE(Display_ScaledSnapshot(), nullptr);
+    SDL_GPUTexture *snapshot = Display_ScaledSnapshot(100, 40);
+    ASSERT_NE(snapshot, nullptr);
+    EXPECT_EQ(Display_ScaledSnapshot(128, 64), snapshot) << "large enough already";
+    EXPECT_NE(Display_ScaledSnapshot(129, 64), nullptr) << "grown";
 }
 
 } // namespace

@@ -192,6 +192,40 @@ TEST_F(GpuTransfer, WidescreenScissorNarrowsAClipInsideTheDisplay)
         EXPECT_EQ(row[size_t(x)], x >= 122 && x < 198 ? 0x7FFF : 0) << "column " << x;
 }
 
+// Above scale 1 a group's snapshot holds only the boxes it blends over, from
+// their top-left corner on: each primitive must still blend over the
+// picture under it, not over another place of the target.
+TEST_F(GpuTransfer, ScaledGroupsBlendOverThePictureUnderThem)
+{
+    ASSERT_EQ(Lumo_VideoSetInternalResolution(2), 0);
+    const Rect left = {0, 0, 160, 240}, right = {160, 0, 160, 240};
+    ops->ClearImage(&left, 8 << 3, 0, 0);
+    ops->ClearImage(&right, 0, 0, 20 << 3);
+    // Average mode, white: two primitives far apart, one group.
+    Prim({0x62F8F8F8, Xy(10, 10), Xy(8, 8)});
+    Prim({0x62F8F8F8, Xy(200, 150), Xy(8, 8)});
+    EXPECT_EQ(DrawsOfFlush(), 2u) << "one group in the native pass, one in the scaled";
+    struct Case {
+        const char *name;
+        int x, y; // native pixel
+        uint16_t want;
+    };
+    const Case cases[] = {
+        {"over the left fill", 12, 12, uint16_t(19 | 15 << 5 | 15 << 10)},
+        {"over the right fill", 204, 153, uint16_t(15 | 15 << 5 | 25 << 10)},
+        {"beside the first", 18, 12, uint16_t(8)},
+        {"beside the second", 204, 158, uint16_t(20 << 10)},
+    };
+    for (const Case &c : cases) {
+        const std::vector<uint8_t> rgba =
+            vqtest::ReadTexture(Display_ScaledTarget(), 2 * c.x + 1, 2 * c.y + 1, 1, 1);
+        ASSERT_EQ(rgba.size(), 4u) << c.name;
+        uint16_t word = 0;
+        ConvertRgba8888ToRgb5551(rgba.data(), &word, 1);
+        EXPECT_EQ(word, c.want) << c.name;
+    }
+}
+
 TEST_F(GpuTransfer, FillCutsTheColourToFiveBitsAndClearsTheMask)
 {
     const Rect r = {16, 16, 4, 4};

@@ -152,7 +152,7 @@ class Pipelines : public vqtest::PlatformTest
                 {r.texture_copy, r.vram_sampler}, {snapshot, r.vram_sampler}, {hd, r.vram_sampler}};
             SDL_BindGPUFragmentSamplers(rp, 0, samplers, 3);
             SDL_BindGPUGraphicsPipeline(rp, pipeline);
-            const GpuPassMode mode = {kind, uint32_t(scale), 1, pass_flags};
+            const GpuPassMode mode = {kind, uint32_t(scale), 1, pass_flags, {0, 0, 0, 0}};
             SDL_PushGPUVertexUniformData(cmd, 0, &ubo, sizeof ubo);
             SDL_PushGPUFragmentUniformData(cmd, 0, &mode, sizeof mode);
             SDL_DrawGPUIndexedPrimitives(rp, Uint32(indices.size()), 1, 0, 0, 0);

@@ -30,8 +30,10 @@ struct GpuResources {
     SDL_GPUTransferBuffer *download;     // 2 MiB
     SDL_GPUGraphicsPipeline *composite, *mask, *shader_blend, *fill;
     // Over the plain programs (no HD cells, no model filtering): the
-    // composite writes the mask bit itself, so there is no mask draw.
+    // composite writes the mask bit itself, so there is no mask draw. The
+    // scaled pair draws above scale 1 only.
     SDL_GPUGraphicsPipeline *plain_composite, *plain_blend;
+    SDL_GPUGraphicsPipeline *scaled_composite, *scaled_blend;
 };
 
 struct PlatformState {

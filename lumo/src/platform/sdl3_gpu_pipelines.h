@@ -7,10 +7,10 @@
 
 /// Composite, mask and shader-blend pipelines from the primitive programs
 /// into g_Platform.gpu over `fragment`, and composite and shader blend over
-/// the plain programs `plain` (composite, blend); a failure logs and leaves
-/// that pipeline missing.
+/// the plain programs `plain` (composite, blend, and the same two for scales
+/// above 1); a failure logs and leaves that pipeline missing.
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *const plain[2]);
+                           SDL_GPUShader *const plain[4]);
 /// The fill pipeline (triangle strip, position and colour only).
 void CreateClearPipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment);
 /// Releases them all.

@@ -25,13 +25,21 @@ namespace
 {
 
 struct DisplayTextures {
-    SDL_GPUTexture *scaled, *scaled_snapshot;
+    SDL_GPUTexture *scaled;
+    SDL_GPUTexture *scaled_snapshot; // grown to the largest group, not the target
+    uint32_t snapshot_w, snapshot_h;
     SDL_GPUTexture *copy; // the display area for the present
     int copy_w, copy_h;
     SDL_GPUTexture *half; // the copy halved under antialiasing
     int half_w, half_h;
 };
 DisplayTextures s_tex = {};
+
+void ReleaseScaledSnapshot(void)
+{
+    ReleaseGpuTexture(&s_tex.scaled_snapshot);
+    s_tex.snapshot_w = s_tex.snapshot_h = 0;
+}
 
 void StartIfNeeded(void)
 {
@@ -72,8 +80,17 @@ SDL_GPUTexture *Display_ScaledTarget(void)
     return s_tex.scaled;
 }
 
-SDL_GPUTexture *Display_ScaledSnapshot(void)
+SDL_GPUTexture *Display_ScaledSnapshot(uint32_t w, uint32_t h)
 {
+    if (s_tex.scaled_snapshot && s_tex.snapshot_w >= w && s_tex.snapshot_h >= h)
+        return s_tex.scaled_snapshot;
+    // Whole tiles of 64, so a group a little larger than the last rarely
+    // makes a new one.
+    const uint32_t nw = std::max(s_tex.snapshot_w, (w + 63) & ~63u);
+    const uint32_t nh = std::max(s_tex.snapshot_h, (h + 63) & ~63u);
+    ReleaseScaledSnapshot();
+    s_tex.scaled_snapshot = NewGpuTexture(nw, nh, SDL_GPU_TEXTUREUSAGE_SAMPLER);
+    if (s_tex.scaled_snapshot) s_tex.snapshot_w = nw, s_tex.snapshot_h = nh;
     return s_tex.scaled_snapshot;
 }
 
@@ -178,17 +195,14 @@ bool CreateScaledVramTarget(uint32_t scale)
     const uint32_t w = 1024 * scale, h = 512 * scale;
     SDL_GPUTexture *target =
         NewGpuTexture(w, h, SDL_GPU_TEXTUREUSAGE_SAMPLER | SDL_GPU_TEXTUREUSAGE_COLOR_TARGET);
-    SDL_GPUTexture *snapshot = target ? NewGpuTexture(w, h, SDL_GPU_TEXTUREUSAGE_SAMPLER) : nullptr;
-    if (!snapshot) {
+    if (!target) {
         LUMO_LOGE("scaled VRAM texture creation failed (%dx): %s", int(scale), SDL_GetError());
-        ReleaseGpuTexture(&target);
         SDL_WaitForGPUIdle(g_Platform.device);
         return false;
     }
     ReleaseGpuTexture(&s_tex.scaled);
-    ReleaseGpuTexture(&s_tex.scaled_snapshot);
+    ReleaseScaledSnapshot();
     s_tex.scaled = target;
-    s_tex.scaled_snapshot = snapshot;
     SDL_WaitForGPUIdle(g_Platform.device);
     return true;
 }
@@ -216,7 +230,7 @@ void ApplyPendingInternalRes(void)
         if (s_tex.scaled) {
             ReleaseTransientDisplayTextures();
             ReleaseGpuTexture(&s_tex.scaled);
-            ReleaseGpuTexture(&s_tex.scaled_snapshot);
+            ReleaseScaledSnapshot();
         }
         reached = d;
     } else if (!s_tex.scaled || d != v.physical_scale) {
@@ -302,7 +316,7 @@ void Display_Release(void)
     Capture_Release();
     ReleaseTransientDisplayTextures();
     ReleaseGpuTexture(&s_tex.scaled);
-    ReleaseGpuTexture(&s_tex.scaled_snapshot);
+    ReleaseScaledSnapshot();
 }
 
 void Display_ForgetState(void)

@@ -29,9 +29,13 @@ struct DisplayRegion {
     int x, y, w, h;
 };
 
-/// The scaled VRAM target and its blend snapshot; null without one.
+/// The scaled VRAM target; null without one.
 SDL_GPUTexture *Display_ScaledTarget(void);
-SDL_GPUTexture *Display_ScaledSnapshot(void);
+/// The blend snapshot of the scaled and in-between targets: at least w x h
+/// texels, grown on demand (only what a semi-transparent group blends over
+/// is copied, so it never needs the whole target); null when it cannot be
+/// made (SDL's error kept). Released with the scaled target.
+SDL_GPUTexture *Display_ScaledSnapshot(uint32_t w, uint32_t h);
 
 // GP1 display operations.
 void Draw_Reset(void);

@@ -8,9 +8,11 @@
 // The plain variants (VQ_VARIANT_COMPOSITE, _BLEND) each draw one kind and
 // leave out the HD cells and model filtering, for the batches that use
 // neither: a software rasteriser runs every branch of a program, taken or
-// not. Without HD cells no opaque pixel is partly covered, so the plain
-// composite draws an opaque run in one go: it writes the mask bit with the
-// colour and drops transparent texels, with no blending and no mask draw.
+// not. Their _SCALED forms draw above scale 1 only and leave out the exact
+// console rasterisation as well. Without HD cells no opaque pixel is partly
+// covered, so the plain composite draws an opaque run in one go: it writes
+// the mask bit with the colour and drops transparent texels, with no
+// blending and no mask draw.
 
 in vec4 v_color;
 in vec2 v_uv;
@@ -34,25 +36,32 @@ flat in ivec4 v_cornersC;
 SLOT(0) layout(std140) uniform PassMode
 {
     uvec4 passMode; // draw kind, pass scale, 1, flags (1 model filtering, 2 no dithering)
+    uvec4 snapshotOrigin; // the target pixel of the blend snapshot's first texel
 };
 
 SLOT(0) uniform sampler2D texVram;  // the texture copy of VRAM, read texel by texel
 SLOT(1) uniform sampler2D texBlend; // the pass's blend snapshot, read at the fragment's pixel
+                                    // (less the snapshot's origin)
 SLOT(2) uniform sampler2D texHD;    // the HD atlas
 
 layout(location = 0) out vec4 frag;
 
-#if defined(VQ_VARIANT_COMPOSITE)
+#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED)
 #define PLAIN_KIND 0u
-#elif defined(VQ_VARIANT_BLEND)
+#elif defined(VQ_VARIANT_BLEND) || defined(VQ_VARIANT_BLEND_SCALED)
 #define PLAIN_KIND 2u
+#endif
+#if defined(VQ_VARIANT_COMPOSITE_SCALED) || defined(VQ_VARIANT_BLEND_SCALED)
+const bool kScaled = true;
+#else
+const bool kScaled = false;
 #endif
 #ifdef PLAIN_KIND
 const bool kHdCells = false, kFiltering = false;
 #else
 const bool kHdCells = true, kFiltering = true;
 #endif
-#ifdef VQ_VARIANT_COMPOSITE
+#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED)
 const bool kMaskWithColour = true;
 #else
 const bool kMaskWithColour = false;
@@ -118,7 +127,7 @@ void main()
     bool polygon = v_flags.x != 0;
     bool model = v_flags.y != 0;
     bool ditherFlag = v_flags.z != 0;
-    bool exact = polygon && scale == 1u && v_flags.w != 0;
+    bool exact = !kScaled && polygon && scale == 1u && v_flags.w != 0;
     bool textured = v_mode != 0;
     ivec2 d = p - v_origin.xy;
     // Derivatives in uniform control flow, before any branch.
@@ -280,7 +289,7 @@ void main()
 
     // 13. Semi-transparent groups blend here, against the snapshot.
     if (kind == 2u) {
-        vec3 back = texelFetch(texBlend, p, 0).rgb;
+        vec3 back = texelFetch(texBlend, p - ivec2(snapshotOrigin.xy), 0).rgb;
         int mode = (v_page >> 5) & 3;
         float alpha = textured ? texel.a : 0.0;
         if (enhanced || noDither) {

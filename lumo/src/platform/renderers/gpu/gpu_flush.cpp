@@ -143,7 +143,8 @@ void DrawOpaque(const Pass &pass, int first, int count)
     if (!rp) return;
     const GpuResources &r = g_Platform.gpu;
     if (pass.plain) {
-        DrawIndices(rp, cmd, r.plain_composite, pass.mode, 0, first, count);
+        DrawIndices(rp, cmd, pass.s > 1 ? r.scaled_composite : r.plain_composite, pass.mode, 0,
+                    first, count);
     } else {
         DrawIndices(rp, cmd, r.composite, pass.mode, 0, first, count);
         DrawIndices(rp, cmd, r.mask, pass.mode, 1, first, count);
@@ -297,11 +298,28 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
     ReserveDrawDescriptors(6);
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
     if (!cmd) return triangles;
+    // The scaled passes' snapshot holds the copies' bounding box only.
+    Pass group = pass;
+    IntRect bounds = {0, 0, 0, 0};
+    for (const IntRect &r : copies)
+        bounds = bounds.Empty() ? r : Union(bounds, r);
+    if (!pass.native && !bounds.Empty()) {
+        group.snapshot = Display_ScaledSnapshot(uint32_t(bounds.x1 - bounds.x0),
+                                                uint32_t(bounds.y1 - bounds.y0));
+        if (!group.snapshot) {
+            LUMO_LOGE("SDL_CreateGPUTexture: %s", SDL_GetError());
+            return t;
+        }
+        group.mode.snapshot_origin[0] = uint32_t(bounds.x0);
+        group.mode.snapshot_origin[1] = uint32_t(bounds.y0);
+    }
+    const uint32_t ox = group.mode.snapshot_origin[0], oy = group.mode.snapshot_origin[1];
     if (!copies.empty()) {
         SDL_GPUCopyPass *copy = SDL_BeginGPUCopyPass(cmd);
         for (const IntRect &r : copies) {
             const SDL_GPUTextureLocation from = {pass.target, 0, 0, Uint32(r.x0), Uint32(r.y0), 0};
-            const SDL_GPUTextureLocation to = {pass.snapshot, 0, 0, Uint32(r.x0), Uint32(r.y0), 0};
+            const SDL_GPUTextureLocation to = {group.snapshot,    0, 0, Uint32(r.x0) - ox,
+                                               Uint32(r.y0) - oy, 0};
             SDL_CopyGPUTextureToTexture(copy, &from, &to, Uint32(r.x1 - r.x0), Uint32(r.y1 - r.y0),
                                         1, false);
             ++g_GpuWork.copies;
@@ -309,11 +327,12 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
         SDL_EndGPUCopyPass(copy);
     }
     SDL_GPURenderPass *rp;
-    BeginDraw(pass, cmd, &rp);
+    BeginDraw(group, cmd, &rp);
     if (!rp) return triangles;
     const GpuResources &r = g_Platform.gpu;
-    DrawIndices(rp, cmd, pass.plain ? r.plain_blend : r.shader_blend, pass.mode, 2, 3 * first,
-                3 * (t - first));
+    SDL_GPUGraphicsPipeline *blend =
+        !pass.plain ? r.shader_blend : (pass.s > 1 ? r.scaled_blend : r.plain_blend);
+    DrawIndices(rp, cmd, blend, group.mode, 2, 3 * first, 3 * (t - first));
     SDL_EndGPURenderPass(rp);
     return t;
 }
@@ -428,8 +447,8 @@ void Draw_FlushBuffer(void)
         pass.s = pass.native ? 1 : g_Video.physical_scale;
         pass.target = p == 0 ? r.native_vram : (p == 1 ? scaled : in_between);
         if (!pass.target) continue;
-        SDL_GPUTexture *scaled_snapshot = Display_ScaledSnapshot();
-        pass.snapshot = !pass.native && scaled_snapshot ? scaled_snapshot : r.native_snapshot;
+        // The scaled passes' snapshot is chosen per group (DrawSemiGroup).
+        pass.snapshot = r.native_snapshot;
         pass.vertices = pass.in_between ? g_GpuInterpolated : g_GpuVertices;
         if (pass.in_between && !UploadInBetween()) break;
         pass.k = k;
@@ -446,7 +465,7 @@ void Draw_FlushBuffer(void)
         uint32_t mode_flags = 0;
         if (!pass.native && g_Video.filtering_applied) mode_flags |= 1;
         if (g_Video.dithering_mode == 1) mode_flags |= 2;
-        pass.mode = {0, pass.s, 1, mode_flags};
+        pass.mode = {0, pass.s, 1, mode_flags, {0, 0, 0, 0}};
         pass.plain = !s.hd_cells && (mode_flags & 1) == 0;
         const int64_t top = s.clip_y, bottom = int64_t(s.clip_y) + s.clip_h;
         pass.scissor = {int64_t(sx0) * pass.s, top * pass.s, int64_t(sx1) * pass.s,

@@ -83,6 +83,25 @@ void Blit(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *to, uint32_t s, int32_t x, 
     ++g_GpuWork.copies;
 }
 
+// The fill quad (in the quad buffer) over a target of scale `s`.
+void FillTarget(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *texture, uint32_t s)
+{
+    SDL_GPUColorTargetInfo target = {};
+    target.texture = texture;
+    target.load_op = SDL_GPU_LOADOP_LOAD;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    SDL_GPURenderPass *pass = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+    if (!pass) return;
+    const SDL_GPUViewport viewport = {0, 0, 1024.0f * s, 512.0f * s, 0, 1};
+    SDL_SetGPUViewport(pass, &viewport);
+    SDL_BindGPUGraphicsPipeline(pass, g_Platform.gpu.fill);
+    const SDL_GPUBufferBinding vb = {g_Platform.gpu.quad_buffer, 0};
+    SDL_BindGPUVertexBuffers(pass, 0, &vb, 1);
+    SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
+    ++g_GpuWork.draws;
+    SDL_EndGPURenderPass(pass);
+}
+
 } // namespace
 
 void ConvertRgb5551ToRgba8888(const uint16_t *pixels, uint8_t *out, int count)
@@ -181,20 +200,21 @@ void Draw_ClearImage(const Rect *rect, uint8_t red, uint8_t green, uint8_t blue)
     SDL_UploadToGPUBuffer(copy, &src, &dst, true);
     ++g_GpuWork.uploads;
     SDL_EndGPUCopyPass(copy);
-    SDL_GPUColorTargetInfo target = {};
-    target.texture = r.native_vram;
-    target.load_op = SDL_GPU_LOADOP_LOAD;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass *pass = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
-    if (!pass) return;
-    SDL_BindGPUGraphicsPipeline(pass, r.fill);
-    const SDL_GPUBufferBinding vb = {r.quad_buffer, 0};
-    SDL_BindGPUVertexBuffers(pass, 0, &vb, 1);
-    SDL_DrawGPUPrimitives(pass, 4, 1, 0, 0);
-    ++g_GpuWork.draws;
-    SDL_EndGPURenderPass(pass);
+    // The same quad fills the scaled and in-between targets at their own
+    // scale: a constant colour costs less to draw than the native pixels do
+    // to copy over, and comes out the same.
+    const uint32_t s = g_Video.physical_scale;
+    SDL_GPUTexture *targets[3] = {r.native_vram, Display_ScaledTarget(), FrameInterp_Target()};
+    for (int i = 0; i < 3; ++i) {
+        if (!targets[i]) continue;
+        if (i > 0) {
+            ReserveDrawDescriptors(1);
+            cmd = AcquireCmd();
+            if (!cmd) return;
+        }
+        FillTarget(cmd, targets[i], i == 0 ? 1 : s);
+    }
     MarkVramDirty(rect->x, rect->y, rect->w, rect->h);
-    SyncNativeVramToScaled(rect->x, rect->y, rect->w, rect->h);
 }
 
 void Draw_LoadImage(const Rect *rect, const uint16_t *pixels)

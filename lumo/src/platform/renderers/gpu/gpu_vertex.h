@@ -58,5 +58,8 @@ struct GpuPassMode {
     uint32_t scale; // the pass's scale
     uint32_t one;   // 1
     uint32_t flags; // 1 model filtering, 2 dithering switched off
+    // Where the blend snapshot's first texel sits in the target: a snapshot
+    // holds only the part of the target a group blends over.
+    uint32_t snapshot_origin[4]; // x, y, 0, 0
 };
-static_assert(sizeof(GpuVertexUniforms) == 32 && sizeof(GpuPassMode) == 16, "uniform blocks");
+static_assert(sizeof(GpuVertexUniforms) == 32 && sizeof(GpuPassMode) == 32, "uniform blocks");
