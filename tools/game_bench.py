@@ -5,7 +5,8 @@ Builds the show disc (tools/disc_build.py --fixture show), starts a new game
 and plays it: confirm closes the dialogue, the fight starts, and confirm is
 pressed every PRESS_EVERY frames (it opens the command menu and fires). The
 program runs under control, FRAMES_PER_STEP vblanks a step, and the time of
-every step is taken, in the software renderer and at --headless-gpu 4x.
+every step is taken, in the software renderer and in the GPU renderer
+(--headless-gpu) at internal resolutions 1, 2 and 4.
 
 Prints FIGURE lines (tools/run_benches.py gathers them):
   game_<renderer>_fps          game frames a second over the fight
@@ -86,8 +87,10 @@ def main():
                           '--format', 'iso', '--fixture', 'show'],
                          check=True, capture_output=True, text=True).stdout
     disc = out.strip().splitlines()[-1]
-    for name, renderer in (('software', ['--headless']),
-                           ('gpu4x', ['--headless-gpu', '--internal-resolution', '4'])):
+    renderers = [('software', ['--headless'])] + [
+        ('gpu%dx' % scale, ['--headless-gpu', '--internal-resolution', str(scale)])
+        for scale in (1, 2, 4)]
+    for name, renderer in renderers:
         folder = os.path.join(args.out, name)
         os.makedirs(folder, exist_ok=True)
         fps, worst, rss = play(args.game, disc, folder, renderer, frames)
