@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -263,6 +264,22 @@ TEST_F(GpuTransfer, ReadBackOfAnUploadNeedsTheGpuOnlyAfterDrawing)
     downloads = g_GpuWork.downloads;
     EXPECT_EQ(Store(40, 40, 8, 8), std::vector<uint16_t>(64, 0));
     EXPECT_EQ(g_GpuWork.downloads, downloads + 1) << "read from the GPU";
+}
+
+// A 24-bit picture the GPU drew is read back once for the whole area, not
+// once a row: the present of a 24-bit screen waits for the GPU one time.
+TEST_F(GpuTransfer, TwentyFourBitReadWaitsForTheGpuOnce)
+{
+    Prim({0x600800F8, Xy(0, 0), Xy(30, 10)}); // 5-bit red 31, green 0, blue 1
+    ops->FlushBuffer();
+    const uint64_t downloads = g_GpuWork.downloads;
+    unsigned char *rgb = Sdl3Common_ReadRgb24(0, 0, 20, 10);
+    ASSERT_NE(rgb, nullptr);
+    EXPECT_EQ(g_GpuWork.downloads, downloads + 1);
+    // The word 0x041F as bytes: 0x1F, 0x04, then again.
+    const unsigned char want[6] = {0x1F, 0x04, 0x1F, 0x04, 0x1F, 0x04};
+    EXPECT_EQ(std::memcmp(rgb + 9 * 20 * 3, want, 6), 0) << "the last row";
+    std::free(rgb);
 }
 
 TEST_F(GpuTransfer, MoveImageClampsAndWarns)

@@ -336,22 +336,24 @@ unsigned char *Sdl3Common_ReadRgb24(int x, int y, int width, int height)
         x + (3 * width + 1) / 2 > 1024 || y + height > 512)
         return nullptr;
     const int words = (3 * width + 1) / 2;
-    auto *row = static_cast<uint16_t *>(std::malloc(words * sizeof(uint16_t)));
+    auto *area = static_cast<uint16_t *>(std::malloc(size_t(words) * height * sizeof(uint16_t)));
     auto *out = static_cast<unsigned char *>(std::malloc(size_t(width) * height * 3));
-    if (!row || !out) {
-        std::free(row);
+    if (!area || !out) {
+        std::free(area);
         std::free(out);
         return nullptr;
     }
-    const RendererOps *ops = Renderer_Ops();
+    // One read of the whole area: the GPU renderer waits for its work once,
+    // not once a row.
+    const Rect r = {int16_t(x), int16_t(y), int16_t(words), int16_t(height)};
+    Renderer_Ops()->StoreImage(&r, area);
     for (int i = 0; i < height; i++) {
-        const Rect r = {int16_t(x), int16_t(y + i), int16_t(words), 1};
-        ops->StoreImage(&r, row);
+        const uint16_t *row = area + size_t(i) * words;
         unsigned char *dst = out + size_t(i) * width * 3;
         for (int k = 0; k < width * 3; k++)
             dst[k] = static_cast<unsigned char>((row[k >> 1] >> ((k & 1) * 8)) & 0xFF);
     }
-    std::free(row);
+    std::free(area);
     return out;
 }
 
