@@ -52,7 +52,7 @@ TEST(BossGrab, AWeakenedBossGivesUpAndAnOutOfReachBossMisses)
     for (int k = 0; k < 2; ++k) {
         const int base = probes + 8 * k;
         EXPECT_GE(int(v[base]), 0) << "probe " << k << " create result";
-        EXPECT_GE(int(v[base + 1]), 4) << "probe " << k << ": the instance is gone";
+        EXPECT_EQ(int(v[base + 1]), 0) << "probe " << k << ": the instance is gone, its slot freed";
         EXPECT_GT(int(v[base + 3]), 0) << "probe " << k << " saw the end";
     }
 }

@@ -83,13 +83,14 @@ TEST(ControllerRoom, MoveJumpAndLoopEndWhereTheirPathsSay)
     const double dz = (double(int((*looper)["position"][2])) - double(int(start["4"][2]))) / kUnit;
     EXPECT_LT(std::hypot(dx, dz), 100.0);
 
-    // The probes saw each controller run and then read its stop: no record,
-    // so no hold count and no trigger state.
+    // The probes saw each controller run and then read its stop, and last
+    // its freed slot's state 0: no record, so no hold count and no trigger
+    // state.
     const int probes = vars["probes"];
     for (int k = 0; k < 3; ++k) {
         const int base = probes + 8 * k;
         EXPECT_GE(int(v[base]), 0) << "probe " << k << " create result";
-        EXPECT_GE(int(v[base + 1]), 4) << "probe " << k << " state";
+        EXPECT_EQ(int(v[base + 1]), 0) << "probe " << k << " state";
         EXPECT_GT(int(v[base + 2]), 0) << "probe " << k;
         EXPECT_EQ(v[base + 3], int(v[base + 2]) + 1) << "probe " << k;
         for (int i = 4; i <= 6; ++i)

@@ -101,15 +101,16 @@ TEST_F(RoomMessages, TheCommonPacksPutTheDialogueFontPageInVram)
     EXPECT_EQ(clut[1], 0x7FFF);
     EXPECT_EQ(clut[2], 0x0C63);
 
-    // Row 5 of cell 16 ('A', the two legs of the letter, half ink beside them
-    // and the left leg's shadow): texels 0 0 3 1 | 2 0 0 1 | 3 0 0 0, four to a unit with the left
-    // texel in the low nibble; the cell is 3 units wide at x 320 + (16 mod 21) x 3, y 0 + 5.
+    // Row 5 of cell 16 ('A', 7 wide from the cell's first column: the two
+    // legs of the letter, each with its shadow to the right): texels
+    // 0 1 0 2 | 1 2 0 0 | 0 0 0 0, four to a unit with the left texel in the
+    // low nibble; the cell is 3 units wide at x 320 + (16 mod 21) x 3, y 0 + 5.
     uint16_t row[3] = {};
     const Rect cell_row = {320 + 16 * 3, 5, 3, 1};
     ASSERT_EQ(StoreImage(&cell_row, row), 0);
-    EXPECT_EQ(row[0], 0x1300);
-    EXPECT_EQ(row[1], 0x1002);
-    EXPECT_EQ(row[2], 0x0003);
+    EXPECT_EQ(row[0], 0x2010);
+    EXPECT_EQ(row[1], 0x0021);
+    EXPECT_EQ(row[2], 0x0000);
 }
 
 } // namespace
