@@ -48,6 +48,10 @@ constexpr int kLevelStepFrames = 29; // a level every 31 frames
 constexpr int kBarFull = 48;
 constexpr int kCommittedWords = 9; // the stat-word array the commit writes
 constexpr int32_t kGrey = 0x808080, kHighlight = 0x008080;
+// The level-up panel's outline gives its left column three cells of 72 x 36,
+// one for each counted figure: its sprite at the cell's top left, its number
+// under it; the stat rows and bars fill the part right of the column.
+constexpr int kFigureCell = 36, kFigureNumberX = 16, kFigureNumberY = 14;
 
 int32_t (&W)[MENU_STAT_WORKSPACE] = g_MenuStatWorkspace;
 
@@ -160,13 +164,13 @@ void ReviewDone()
         Inv_SetActiveList(MENU_RESULT_CLOSED, nullptr);
 }
 
-/// Prints a counted figure in the highlight colour while it is above the
-/// stored value.
+/// Prints a counted figure under its sprite, in the highlight colour while
+/// it is above the stored value.
 void PrintCounted(int sprite, int32_t shown, int32_t stored)
 {
     Draw_StatePush();
     Draw_AllocSprite(sprite);
-    Draw_OffsetCursor(80, 0);
+    Draw_OffsetCursor(kFigureNumberX, kFigureNumberY);
     Draw_SetColor(uint32_t(shown > stored ? kHighlight : kGrey));
     Draw_PrintNumberWidth5(shown);
     Draw_SetColor(kGrey);
@@ -371,9 +375,9 @@ void Menu_DrawBonusPointAnimFrame(MenuWidgetNode *)
     Draw_StatePush();
     Draw_OffsetCursor(4, 4);
     PrintCounted(151, W[MENU_W_LEVEL_SHOWN] + 1, LevelIndex() + 1);
-    Draw_OffsetCursor(0, 16);
+    Draw_OffsetCursor(0, kFigureCell);
     PrintCounted(153, W[MENU_W_HP_SHOWN], MaxHp());
-    Draw_OffsetCursor(0, 16);
+    Draw_OffsetCursor(0, kFigureCell);
     PrintCounted(147, g_BonusPointDisplayValue, BonusPoints());
     Draw_StatePop();
 

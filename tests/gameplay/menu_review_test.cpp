@@ -16,6 +16,9 @@
 #include "game/gameplay/menu_rows.h"
 #include "game/gameplay/menu_widget.h"
 #include "game/gameplay/notifications.h"
+#include "game/render/text_encoding.h"
+#include "game/runtime/game_state.h"
+#include "lumo/libgpu.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace menutest;
 
@@ -57,6 +61,7 @@ vqtest::ResidentPackContents Pack()
         c.spell_unlock.push_back(5);
     }
     c.item_records = vqtest::PlainItemRecords(255);
+    c.menu_metrics.assign(VQ_TEXT_MENU_CELLS, 0x70); // every menu letter 7 wide
     return c;
 }
 
@@ -207,6 +212,34 @@ TEST_F(Review, TwoLevelsShowTwoBannersAndCountOneLevelEvery31Frames)
         EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(sf::kStatLevels) + 2 * i), 70) << "word " << i;
     EXPECT_EQ(*vqtest::RuntimeAt(sf::kLevel), 2);
     EXPECT_EQ(vq::ReadU16(vqtest::RuntimeAt(sf::kMaxHp)), 107);
+}
+
+// The panel's outline splits off a left column of three 72 x 36 cells: the
+// level, the maximum HP and the bonus points each print their number in
+// their own cell, clear of the stat rows and bars right of the column.
+TEST_F(Review, LevelUpFiguresPrintInTheOutlinesLeftCells)
+{
+    constexpr int kPanelX = 10, kPanelY = 10, kColumn = 72, kCell = 36;
+    Set({500, 0, 0, 0});
+    Start(600, 0);
+    ASSERT_EQ(Press({kPadConfirm, kPadConfirm}), 0) << "count skipped, then the panel";
+    ASSERT_NE(Win(MENU_LEVEL_PANEL_ID), nullptr);
+    // Only this frame's packets in the table.
+    for (PrimTag *table : g_GameState.work_areas.ordering_tables)
+        ClearOTagR(table, WORK_OT_ENTRIES);
+    ASSERT_EQ(Frame(0), 0);
+    int per_cell[3] = {0, 0, 0};
+    for (const LetterAt &l : LetterPositions()) {
+        if (l.x >= kPanelX + kColumn) continue; // the stat rows' levels and bars
+        EXPECT_GE(l.x, kPanelX) << "letter at " << l.x << ", " << l.y;
+        EXPECT_LE(l.x + 7, kPanelX + kColumn) << "letter at " << l.x << ", " << l.y;
+        const int cell = (l.y - kPanelY) / kCell;
+        ASSERT_TRUE(cell >= 0 && cell < 3) << "letter at " << l.x << ", " << l.y;
+        EXPECT_LE(l.y + 12, kPanelY + kCell * (cell + 1)) << "letter at " << l.x << ", " << l.y;
+        ++per_cell[cell];
+    }
+    for (int cell = 0; cell < 3; ++cell)
+        EXPECT_GT(per_cell[cell], 0) << "cell " << cell << " holds its figure";
 }
 
 TEST_F(Review, BonusPointsWaitInThePoolUntilALevelUp)

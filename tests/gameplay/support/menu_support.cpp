@@ -120,15 +120,23 @@ void LoadTexts(const std::vector<std::vector<uint8_t>> &menu,
     ASSERT_EQ(Resident_Validate(b.size()), 0);
 }
 
-std::vector<int> LetterRows()
+std::vector<LetterAt> LetterPositions()
 {
-    std::vector<int> rows;
+    std::vector<LetterAt> letters;
     const PrimTag *stop = g_DrawOrderingTableEntry - 1;
     for (auto *p = reinterpret_cast<const PrimTag *>(g_DrawOrderingTableEntry->next);
          p && p != stop; p = reinterpret_cast<const PrimTag *>(p->next)) {
         const auto *q = reinterpret_cast<const PolyFT4 *>(p);
-        if (p->length && (q->code & 0xFC) == 0x2C) rows.push_back(q->y0);
+        if (p->length && (q->code & 0xFC) == 0x2C) letters.push_back({q->x0, q->y0});
     }
+    return letters;
+}
+
+std::vector<int> LetterRows()
+{
+    std::vector<int> rows;
+    for (const LetterAt &l : LetterPositions())
+        rows.push_back(l.y);
     return rows;
 }
 

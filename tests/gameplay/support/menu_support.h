@@ -41,8 +41,13 @@ class Buffers
 void LoadTexts(const std::vector<std::vector<uint8_t>> &menu,
                const std::vector<std::vector<uint8_t>> &help);
 
-/// The y of every textured quad (menu letters) linked in the current
-/// buffer's 2D entry, in link order.
+/// The top-left corner of every textured quad (menu letters) linked in the
+/// current buffer's 2D entry, in link order.
+struct LetterAt {
+    int x, y;
+};
+std::vector<LetterAt> LetterPositions();
+/// The y of each of those letters, in the same order.
 std::vector<int> LetterRows();
 /// The colour (0xBBGGRR) of each of those letters, in the same order.
 std::vector<uint32_t> LetterColours();

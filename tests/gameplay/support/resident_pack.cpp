@@ -63,7 +63,7 @@ bool LoadResidentPack(const ResidentPackContents &contents)
     std::vector<uint8_t> codes = contents.location_codes;
     codes.resize(451);
     section(9, codes);
-    section(10, {0});
+    section(10, contents.menu_metrics.empty() ? std::vector<uint8_t>{0} : contents.menu_metrics);
     std::vector<uint8_t> names;
     for (const std::string &name : contents.locations)
         names.insert(names.end(), name.c_str(), name.c_str() + name.size() + 1);

@@ -20,6 +20,7 @@ struct ResidentPackContents {
     std::vector<uint8_t> save_icon;      // section 7 (palette at 20, pixels at 64)
     std::vector<uint8_t> location_codes; // section 9, one code per room
     std::vector<std::string> locations;  // section 11, one name per code
+    std::vector<uint8_t> menu_metrics;   // section 10, one byte per menu-font cell
 };
 
 /// `count` plain base records (ids 1..count, kind 15, usable in the field
