@@ -132,6 +132,19 @@ MENU_WINDOWS = {
     # and panels open too: a window is its rows x 14 + 8 high, its list 4
     # pixels in, so a screen's windows end where the mods place them.
     32: (40, 24, 176, 64),
+    # After a won battle: the review (its outline 162 x 54) under the
+    # level-up banner; the level-up panel (outline 254 x 108) above the
+    # spell-learned panel, whose second window frames the spell's
+    # description; the pickup's commands, rewards and bag side by side above
+    # the help panel.
+    20: (79, 48, 162, 54),
+    22: (100, 20, 120, 22),
+    21: (33, 16, 254, 108),
+    30: (33, 132, 254, 60),
+    28: (37, 168, 246, 20),
+    12: (4, 8, 32, 56),
+    13: (38, 8, 138, 136),
+    14: (178, 8, 138, 136),
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
@@ -154,16 +167,28 @@ MENU_LISTS = {
     # row 15 lower, the day and place row 12 lower still), about 230 wide;
     # a free slot's text sits 18 down.
     37: (8, 6, 1, 2, 15, 232, 44, 0),
-    # The weapon change's equipped item: its name row at the window's top,
-    # above the column headings drawn 14 pixels over the first stat row, so
-    # a long name runs clear of them.
-    5: (8, 2, 1, 4, 5, 88, 16, 0),
+    # The weapon change's equipped item: its one name row at the window's
+    # top, ending where the column headings (14 pixels over the first stat
+    # row) start, so a long name runs clear of them.
+    5: (8, 0, 1, 1, 1, 88, 14, 0),
     # The yes/no questions (the item and overwrite one, the card format
     # one): two options side by side, 108 pixels in all, in the one row the
     # box leaves under the question.
     41: (0, 0, 2, 1, 1, 54, 14, 0),
     42: (0, 0, 2, 1, 1, 54, 14, 0),
     32: (4, 4, 1, 4, 4, 88, 14, 0),
+    # The weapon change's equipped item is one row; the empty list beside it
+    # lies on that row (its cursor bar with list 5's), neither scrolls.
+    27: (8, 0, 1, 1, 1, 88, 14, 0),
+    # The level-up panel's stat rows (the game moves the list by (68, 2) and
+    # makes its rows 2 smaller): each stat's icon left of its bar, which
+    # starts 120 in, and its level right of the bar, 16 pixels a row.
+    47: (22, 0, 1, 6, 6, 100, 18, 0),
+    # The pickup: three command rows; rewards and bag in rows a full item
+    # wide (icon, name, pool and shots end 121 in), 8 shown.
+    12: (2, 2, 1, 3, 3, 28, 16, 0),
+    13: (2, 4, 1, 8, 10, 124, 16, 0),
+    14: (2, 4, 1, 8, 8, 124, 16, 0),
 }
 
 

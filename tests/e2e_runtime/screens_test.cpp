@@ -23,7 +23,8 @@ using vqtest::FixtureRun;
 constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40, kUp = 0x10; // console pad
 constexpr int kModeActive = 0, kModeCommand = 1;
 // Menu descriptor ids of the screens.
-constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLevelUp = 21;
+constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLevelUp = 21,
+              kPickup = 12;
 
 int Selection(const json &l)
 {
@@ -95,6 +96,12 @@ const Screen kScreens[] = {
      [](FixtureRun &r) {
          return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
                 r.PressUntil(kConfirm, Shows(kLevelUp), 40);
+     }},
+    // After the level-up panel: the reward pickup, its commands focused.
+    {"reward_pickup", "battle",
+     [](FixtureRun &r) {
+         return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
+                r.PressUntil(kConfirm, Shows(kPickup), 60);
      }},
     {"travel_map", "travel", [](FixtureRun &r) { return r.Until(AtVblank(240)); }},
     {"key_items_empty", "inventory", OpenKeyItems, "Manage mods/All mods=1\n"},
