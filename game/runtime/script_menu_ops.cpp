@@ -26,12 +26,23 @@ void SetBusy(bool on)
     n->flags = on ? uint16_t(n->flags | SCRIPT_NODE_BUSY) : uint16_t(n->flags & ~SCRIPT_NODE_BUSY);
 }
 
+// The battle runs the menu frame itself and takes its results (its reward
+// screens end with 1000), and only the field's menu step hands the field its
+// scripts back when a screen closes: a screen a script opened during a
+// battle would take the result the battle waits for and leave the field
+// standing still. Such a screen waits until the battle has ended.
+bool BattleOwnsMenus(void)
+{
+    return (g_GameStateBlock & STATE_BATTLE) != 0;
+}
+
 // The two passes of a menu opener: the first marks the thread busy and runs
 // the instruction again next frame, the second opens the menu. 1 when the
 // menu was opened (or one already was), 0 on the first pass.
 int32_t OpenMenu(int count, void (*open)(const uint32_t *), const uint32_t *arg)
 {
     if (g_GameState.flags & kMenuOpen) return 1;
+    if (BattleOwnsMenus()) return Script_Retry(count);
     if (!Busy()) {
         SetBusy(true);
         return Script_Retry(count);
@@ -126,6 +137,7 @@ int32_t Script_OpenSaveLoadMenu(uint32_t **op, int count)
 {
     // While a menu is open the thread ends its turn here and sleeps.
     if (g_GameState.flags & kMenuOpen) return 0;
+    if (BattleOwnsMenus()) return Script_Retry(count);
     const bool opening = Busy();
     OpenMenu(
         count,

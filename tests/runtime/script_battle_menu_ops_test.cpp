@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
 
 namespace
@@ -134,6 +135,22 @@ class GameFlowOps : public rt::ScriptScene
         a.Script_SetObjAnimEntry5 = FakeEntry5;
         a.Battle_SetEntryCoords = FakeRates;
         ASSERT_EQ(GameAreas_Bind(&a), 0);
+    }
+    // The save dialog, the item panel and the storage screen are real:
+    // fakes record that they were opened.
+    void BindOpenerFakes()
+    {
+        GameAreas areas = g_GameAreas;
+        areas.Menu_OpenStartupMemCardDialog = [] {
+            CallLog_Record("Menu_OpenStartupMemCardDialog()");
+        };
+        areas.Menu_CreateItemUsePanel = [](int item) {
+            CallLog_Record("Menu_CreateItemUsePanel(%d)", item);
+        };
+        areas.Menu_OpenEquipScreen = [](const uint32_t *list) {
+            CallLog_Record("Menu_OpenEquipScreen(%u)", *list);
+        };
+        ASSERT_EQ(GameAreas_Bind(&areas), 0);
     }
     GameAreas areas_{};
     // The instruction, then var[40] := 1 to show it ended, then a wait; as
@@ -479,30 +496,24 @@ TEST_F(MovieOps, WaitsFollowThePlayingMovie)
 
 // --- Menus and items ---------------------------------------------------------
 
+// The menu openers of the field's convention, and the name screen.
+struct OpenerCase {
+    uint32_t opcode;
+    std::initializer_list<rt::Operand> operands;
+    const char *calls;
+};
+const OpenerCase kOpeners[] = {
+    {231, {}, "Menu_OpenStartupMemCardDialog()"},
+    {232, {Imm(77)}, "Menu_CreateItemUsePanel(77)"},
+    {238, {Imm(5)}, "Menu_OpenEquipScreen(5)"},
+    {239, {Imm(0)}, "Menu_OpenSaveLoadEntryPoint(0)"},
+};
+
 TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
 {
-    struct Case {
-        uint32_t opcode;
-        std::initializer_list<rt::Operand> operands;
-        const char *calls;
-    };
-    const Case cases[] = {
-        {231, {}, "Menu_OpenStartupMemCardDialog()"},
-        {232, {Imm(77)}, "Menu_CreateItemUsePanel(77)"},
-        {238, {Imm(5)}, "Menu_OpenEquipScreen(5)"},
-    };
-    // The save dialog, the item panel and the storage screen are real:
-    // fakes record that they were opened.
-    GameAreas areas = g_GameAreas;
-    areas.Menu_OpenStartupMemCardDialog = [] { CallLog_Record("Menu_OpenStartupMemCardDialog()"); };
-    areas.Menu_CreateItemUsePanel = [](int item) {
-        CallLog_Record("Menu_CreateItemUsePanel(%d)", item);
-    };
-    areas.Menu_OpenEquipScreen = [](const uint32_t *list) {
-        CallLog_Record("Menu_OpenEquipScreen(%u)", *list);
-    };
-    ASSERT_EQ(GameAreas_Bind(&areas), 0);
-    for (const Case &c : cases) {
+    const std::span<const OpenerCase> cases(kOpeners, 3); // the name screen differs below
+    BindOpenerFakes();
+    for (const OpenerCase &c : cases) {
         g_GameState.flags = 0;
         g_GameStateBlock = 0;
         FieldActor *a = LoadOne(c.opcode, c.operands);
@@ -517,6 +528,34 @@ TEST_F(GameFlowOps, MenuOpenersTakeTwoFrames)
         EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags) << c.opcode;
         EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, uint32_t(STATE_FIELD_MENU)) << c.opcode;
     }
+}
+
+// The battle runs the menu frame and takes its results: a screen a script
+// opens waits until the battle has ended, then opens as in the field.
+TEST_F(GameFlowOps, MenuOpenersWaitUntilTheBattleHasEnded)
+{
+    BindOpenerFakes();
+    for (const OpenerCase &c : kOpeners) {
+        g_GameState.flags = 0;
+        g_GameStateBlock = STATE_BATTLE;
+        FieldActor *a = LoadOne(c.opcode, c.operands);
+        for (int frame = 0; frame < 4; ++frame)
+            RunQueue(a);
+        EXPECT_EQ(CallLog_Take(), "") << c.opcode << ": nothing opens during the battle";
+        EXPECT_FALSE(Ended()) << c.opcode;
+        EXPECT_EQ(a->queues[2]->wait, 1) << c.opcode << ": the thread keeps asking";
+        EXPECT_EQ(g_GameState.flags & kMenuFlags, 0u) << c.opcode;
+        EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u) << c.opcode;
+        // The battle ends: the two passes of the field follow.
+        g_GameStateBlock = 0;
+        RunQueue(a);
+        EXPECT_EQ(CallLog_Take(), "") << c.opcode;
+        RunQueue(a);
+        EXPECT_EQ(CallLog_Take(), c.calls) << c.opcode;
+        EXPECT_EQ(g_GameState.flags & kMenuFlags, kMenuFlags) << c.opcode;
+    }
+    g_GameState.flags = 0;
+    g_GameStateBlock = 0;
 }
 
 TEST_F(GameFlowOps, SaveDialogWithAMenuOpenContinuesWithoutOpening)
