@@ -3,15 +3,20 @@
 
 Importing this module registers the fixture "show" with room_build. A new
 game on it, in a window, shows the screens one after another; the person
-watching closes each with the confirm or cancel button (Triangle opens the
+watching answers each with the confirm or cancel button (Triangle opens the
 main menu and its status panel at any time in the field):
-1. the field: the player and two enemies, and a dialogue box (page 1);
-2. after it closes, the fight: the battle with its command menu, HUD and
-   range ring; the enemies fall after FIGHT_FRAMES, and the review and the
-   level-up panel follow;
-3. back in the field: the name entry, then the save dialog;
+1. the field: the player and two enemies, and a dialogue box (two pages);
+2. after it closes, the fight: the battle with its HUD and range ring; each
+   time the player's gauge is full, confirm opens the command menu on the
+   nearest target and further confirms queue the shots. The enemies fall to
+   the shots (ENEMY_HP takes two normal hits each), and the experience
+   review, the level-up panel and the reward pickup follow;
+3. back in the field, once the battle has ended after its rewards: the name
+   entry, then the save dialog;
 4. last, the travel map (the scene the travel fixtures leave for).
-Every screen after the first waits for the one before it to close.
+Every screen waits for the one before it to close: the player's script
+reads the battle's state (opcode 148) until the rewards are done, and the
+game runs no field script while a screen the script opened is up.
 """
 import room_battle as rbat
 import room_build as rb
@@ -24,10 +29,11 @@ OPEN_BOX, WAIT_PAGE = 13, 34
 # opened while the player cannot move shows its text without it).
 GAME_COMMAND, DIALOGUE_BAND = 237, 2300
 RENAME, OPEN_SAVE_DIALOG = 239, 231
-FIGHT_ON = 130         # script variable set when the dialogue has closed
+STATE_VAR = 130        # script variable the player's script reads the battle's state into
+ENDED_AFTER_REWARDS = 9
 SETTLE = 60            # frames in the field before the dialogue
-FIGHT_FRAMES = 300     # frames the enemies stand before they fall
-AFTER_FIGHT = 900      # frames the player's script gives the fight and its review
+# Two normal hits of the starting weapon (34 each) fell an enemy.
+ENEMY_HP = 60
 PAGES = {1: 'Welcome to the show.{page}A fight is next.'}
 
 
@@ -38,24 +44,23 @@ def fixture_show():
     player = (player.op('wait', SETTLE)
               .op(GAME_COMMAND, DIALOGUE_BAND, 1)
               .op(OPEN_BOX, 1).op(WAIT_PAGE, 1)
-              .op('assign', (VAR, FIGHT_ON), 1)
               .op(rbat.START_BATTLE, rbat.HUD_CORNER).op(rbat.LET_TIME_RUN)
-              .op('wait', AFTER_FIGHT)
+              # The fight, the review, the level-up and the pickup.
+              .label('fight').op('wait', 1).op(rbat.READ_STATE, (VAR, STATE_VAR))
+              .op('branch_if_differ', (VAR, STATE_VAR), ENDED_AFTER_REWARDS, 'fight')
               .op(RENAME, 0)
-              .op(OPEN_SAVE_DIALOG)
+              # The save dialog opens and the script goes on; its turn ends
+              # here, so the scene changes once the dialog has closed.
+              .op(OPEN_SAVE_DIALOG).op('wait', 1)
               .op('assign', (VAR, ROOM_LEFT), 290)
               .op('assign', (VAR, DESTINATIONS), ALL_DESTINATIONS)
               .op('assign', (VAR, STORY_STAGE), 300)
               .op(GO_TO_SCENE, token('M0000I'))
               .op('wait', 0))
-    # The enemies fall once the dialogue has had its time and the fight its frames.
-    enemy = rb.Script().op(rbat.TAKE_SLOT)
-    for field, value in rbat.ENEMY.items():
-        enemy.op(rbat.SET_FIELD, field, value)
-    enemy = (enemy.label('idle').op('wait', 1).op('jump_if_zero', (VAR, FIGHT_ON), 'idle')
-             .op('wait', FIGHT_FRAMES).op(rbat.SET_FIELD, rbat.FIELD_HP, 0).op('wait', 0))
+    fields = {**rbat.ENEMY, rbat.FIELD_HP: ENEMY_HP, rbat.FIELD_MAX_HP: ENEMY_HP}
     block = room_messages.message_block(PAGES)
-    room = rbat.battle_room(player, enemy, spawn=[(0, 0)], messages=[block, block])
+    room = rbat.battle_room(player, rbat.enemy_script(dies=False, fields=fields),
+                            spawn=[(0, 0)], messages=[block, block])
     return {431: room}, {'room': 431, 'status': 0, 'scene': token('M0000I')}
 
 

@@ -37,7 +37,8 @@ bool GaugeFull(const nlohmann::json &line)
 }
 
 FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
-                       const std::string &program_args, const std::string &mods_ini, bool frames)
+                       const std::string &program_args, const std::string &mods_ini, bool frames,
+                       unsigned limit)
     : dir_(NewTempDir(tag)), disc_(SharedDisc(disc_args))
 {
     if (disc_.empty()) return;
@@ -47,7 +48,7 @@ FixtureRun::FixtureRun(const std::string &tag, const std::string &disc_args,
         "cd '" + dir_ + "' && exec env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + dir_ +
             "' LUMO_AUDIO_CLOCK=video SDL_AUDIODRIVER=dummy '" VQ_BINARY_DIR "/VantorQel' " +
             program_args + " --disc '" + disc_ + "' " + PassTitleArgs() + "--control-at " +
-            After(40) + " --frame-limit " + After(40000) +
+            After(40) + " --frame-limit " + After(limit) +
             (frames ? " --dump-frame '" + FramePath() + "'" : std::string()),
         dir_ + "/err.txt");
     live_ = run_->Started() && Read();
@@ -62,6 +63,13 @@ bool FixtureRun::Step(uint32_t buttons)
 {
     if (!live_) return false;
     run_->Advance(kStep, buttons);
+    return live_ = Read();
+}
+
+bool FixtureRun::Idle(int vblanks)
+{
+    if (!live_) return false;
+    run_->Advance(vblanks, 0);
     return live_ = Read();
 }
 

@@ -24,9 +24,10 @@ class FixtureRun
     /// non-empty `mods_ini` becomes the run's vq_mods.ini. With `frames` the
     /// game dumps the displayed frame to FramePath() at every control point
     /// (a download and a file write each: only for the tests that read it).
+    /// The run ends `limit` vblanks past the title.
     FixtureRun(const std::string &tag, const std::string &disc_args,
                const std::string &program_args = "--headless", const std::string &mods_ini = "",
-               bool frames = false);
+               bool frames = false, unsigned limit = 40000);
     ~FixtureRun();
 
     bool Live() const { return live_; }
@@ -38,6 +39,9 @@ class FixtureRun
 
     /// One control step holding `buttons`; false once the run has ended.
     bool Step(uint32_t buttons = 0);
+    /// Lets `vblanks` pass without input in one command, as a player who
+    /// reads the screen; false once the run has ended.
+    bool Idle(int vblanks);
     /// A press: held for one step, released for the next.
     bool Press(uint32_t buttons) { return Step(buttons) && Step(0); }
     /// Steps without input until `done` holds, at most `steps` times.
