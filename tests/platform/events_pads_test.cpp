@@ -142,6 +142,25 @@ TEST_F(Pads, StickBytesAndDigitalPads)
     EXPECT_EQ(Port(0), AllFF()) << "no controller";
 }
 
+// A key pressed and released between two reads of the pads (a frame slower
+// than the tap) still reaches the game, held for the next read only. A
+// pushed key-down never shows in SDL's keyboard state: it stands for such a
+// tap.
+TEST_F(Pads, AKeyTappedBetweenTwoReadsIsHeldForTheNextRead)
+{
+    MyPadInit();
+    Lumo_PadsSetKind(0, 0, 0x41);
+    Port(0);
+    SDL_Event e = {};
+    e.type = SDL_EVENT_KEY_DOWN;
+    e.key.scancode = SDL_SCANCODE_X; // Cross, binding 6: bit 6 of byte 3, active low
+    e.key.down = true;
+    e.key.windowID = SDL_GetWindowID(g_Platform.window);
+    ASSERT_TRUE(SDL_PushEvent(&e));
+    EXPECT_EQ(Port(0)[3], 0xBF) << "the tap is held";
+    EXPECT_EQ(Port(0)[3], 0xFF) << "and only once";
+}
+
 class Bindings : public vqtest::PlatformTest
 {
 };

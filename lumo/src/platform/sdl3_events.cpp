@@ -66,6 +66,7 @@ void Handle(const SDL_Event &e)
         }
         break;
     case SDL_EVENT_KEY_DOWN:
+        if (IsGameWindow(e.key.windowID)) Pads_NoteKeyDown(e.key.scancode);
         HandleKey(e.key);
         break;
     case SDL_EVENT_GAMEPAD_ADDED:

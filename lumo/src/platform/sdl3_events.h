@@ -14,6 +14,9 @@ void PollEvents(void);
 /// or when already so).
 void SetFullScreen(bool on);
 
+/// A key of the game window went down: the pads' next read counts it as held
+/// even when it is up again by then (a tap shorter than a slow frame).
+void Pads_NoteKeyDown(SDL_Scancode scancode);
 /// Gamepad slots (the pad side keeps them; the event poll adds and removes).
 void AddGamepad(SDL_JoystickID id);
 void RemoveGamepad(SDL_JoystickID id);

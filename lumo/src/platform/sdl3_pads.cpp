@@ -26,6 +26,11 @@ GamepadSlot s_slots[kSlots];
 int s_count;
 bool s_pads_initialised;
 bool s_warned_no_init;
+// Keys that went down since the pads were last read. The keyboard state
+// alone loses a tap whose press and release both arrive between two reads
+// (a frame that took longer than the press): it then counts as held once.
+enum { kScancodes = 512 };
+bool s_tapped[kScancodes];
 
 // Defaults: W E Q R S D X Z, Backspace, 1 2, Return, the arrows.
 int s_keys[LUMO_PAD_BINDINGS] = {26, 8, 20, 21, 22, 7, 27, 29, 42, 30, 31, 40, 82, 79, 81, 80};
@@ -59,9 +64,10 @@ uint16_t HeldBits(int port, SDL_Gamepad *pad)
     uint16_t bits = 0;
     const bool *keys = port == 0 ? SDL_GetKeyboardState(nullptr) : nullptr;
     for (int i = 0; i < LUMO_PAD_BINDINGS; ++i) {
-        const bool key = keys && keys[s_keys[i]];
+        const bool key = keys && (keys[s_keys[i]] || s_tapped[s_keys[i]]);
         if (key || (pad && ControlHeld(pad, s_pads[i]))) bits |= uint16_t(1u << i);
     }
+    if (keys) std::memset(s_tapped, 0, sizeof s_tapped);
     return bits;
 }
 
@@ -114,6 +120,11 @@ void BuildFrame(int port, uint8_t frame[LUMO_PAD_FRAME_SIZE])
 }
 
 } // namespace
+
+void Pads_NoteKeyDown(SDL_Scancode scancode)
+{
+    if (scancode > 0 && scancode < kScancodes) s_tapped[scancode] = true;
+}
 
 void AddGamepad(SDL_JoystickID id)
 {
