@@ -854,6 +854,31 @@ TEST_F(WorkshopDrawing, ANameWiderThanItsRowEndsInDotsBeforeThePrice)
     EXPECT_GT(cuts, 5);
 }
 
+TEST_F(WorkshopDrawing, AServiceTextWiderThanTheInfoPanelEndsInDotsInsideIt)
+{
+    ASSERT_EQ(vq_workshop_screen_open(), 1);
+    ASSERT_EQ(W().mode, 0);
+    cursor_to(0); // Requisition, whose help text is the longest
+    const std::vector<uint8_t> letters =
+        Letters("Medicine, ammo, Tools and Mod Catalog effects for Junk");
+    const std::vector<int> text(letters.begin(), letters.end());
+    g_DrawTextPosX = 600;
+    EXPECT_EQ(cells(drawn([] { vq_info_row(W().info, 1); })), text) << "whole where it fits";
+    for (int width : {276, 150}) {
+        g_DrawTextPosX = width;
+        const std::vector<Drawn> d = drawn([] { vq_info_row(W().info, 1); });
+        const std::vector<int> c = cells(d);
+        ASSERT_GT(c.size(), 3u) << width;
+        EXPECT_LT(c.size(), text.size()) << width << ": cut";
+        EXPECT_EQ(std::vector<int>(c.end() - 3, c.end()), (std::vector<int>{47, 47, 47}))
+            << width << ": three dots";
+        EXPECT_EQ(std::vector<int>(c.begin(), c.end() - 3),
+                  std::vector<int>(text.begin(), text.begin() + long(c.size()) - 3))
+            << width;
+        EXPECT_LT(d.back().x + 6, 20 + width) << width << ": the dots end inside the row";
+    }
+}
+
 TEST_F(WorkshopDrawing, StatLinesShowGunIconsOrArmorIconsAndOnlyNonZeroBonuses)
 {
     struct Case {

@@ -268,7 +268,13 @@ void vq_info_row(MenuWidgetNode *, int index)
 {
     char text[96] = "";
     info_text(index, text, sizeof text);
-    if (text[0] != 0) vq_print(text);
+    if (text[0] == 0) return;
+    // A long service text would run past the panel's frame: it ends in
+    // dots at the row's end, as a long name does before its price.
+    convert(text, s_text);
+    const int room = g_DrawTextPosX - 4;
+    if (Draw_MeasureTextWidth(s_text) > room) cut_with_dots(s_text, room);
+    Draw_PrintRawText(s_text);
 }
 
 void vq_frame_row(MenuWidgetNode *, int index)
