@@ -31,14 +31,12 @@ BOX_CLUT = [0, rgb15(90, 90, 90)] + [0] * 14
 
 
 def label_page():
-    rows = [[0] * WIDTH for _ in range(ROWS)]
+    rows = [[0] * WIDTH for _ in range(LABEL_ROWS * LABELS)]
     for i in range(LABELS):
         cov = title_art.words('PLACE %d' % (i + 1), 11, LABEL_ROWS, 10)
         top = LABEL_ROWS * i
         width = min(len(cov[0]), 124)
         for y, row in enumerate(cov):
-            if top + y >= ROWS:
-                break
             for x in range(width):
                 if row[x] >= 0.45:
                     rows[top + y][2 + x] = 1

@@ -35,31 +35,100 @@ def destinations():
     return circle(0, 0, 0, 3000, 10)
 
 
+# The location table's play and replay paths (target, eye) of each destination.
+PLAY_PATHS = [(27, 26), (11, 10), (25, 24), (29, 28), (19, 18), (17, 16), (13, 12), (23, 22), (15, 14), (21, 20)]
+REPLAY_PATHS = [(t + 20, e + 20) for t, e in PLAY_PATHS]
+PLAY_POINTS = 111
+SCREEN_W, SCREEN_H, PROJECTION = 320, 240, 768
+LABEL_W, LABEL_H, LABEL_QUAD_W = 60, 14, 127   # drawn name and box; the textured quad
+
+
+def start_view(d):
+    """Eye and target of destination d's first play point: from outside the
+    ring, high enough that the whole ring and every label are in the picture,
+    looking at a point between the centre and d."""
+    x, _, z = destinations()[d]
+    return (x * 4, -15000, z * 4), (-x // 20, 0, -z // 20)
+
+
+def close_view(d):
+    """Where the preview ends: close above and outside d, looking at it."""
+    x, _, z = destinations()[d]
+    return (x * 1.6, -1200, z * 1.6), (x, -10, z)
+
+
+def view_basis(eye, target):
+    """Right, down and forward axes of the look-at view (world y points down)."""
+    def norm(v):
+        n = math.sqrt(sum(c * c for c in v))
+        return [c / n for c in v]
+
+    def cross(a, b):
+        return [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]]
+    f = norm([t - e for t, e in zip(target, eye)])
+    r = norm(cross(f, [0, -1, 0]))
+    return r, norm(cross(f, r)), f
+
+
+def project(eye, basis, p):
+    v = [a - b for a, b in zip(p, eye)]
+    x, y, z = (sum(a * b for a, b in zip(axis, v)) for axis in basis)
+    return SCREEN_W / 2 + PROJECTION * x / z, SCREEN_H / 2 + PROJECTION * y / z, z
+
+
+def unproject(eye, basis, sx, sy, z):
+    r, u, f = basis
+    a, b = (sx - SCREEN_W / 2) / PROJECTION, (sy - SCREEN_H / 2) / PROJECTION
+    return tuple(int(round(e + z * (fc + a * rc + b * uc))) for e, rc, uc, fc in zip(eye, r, u, f))
+
+
+def label_spots(d):
+    """Screen spots of the ten label corners with destination d chosen: each
+    name a little above its place, moved up past names already placed so
+    none covers another, and kept whole inside the picture."""
+    eye, target = start_view(d)
+    basis = view_basis(eye, target)
+    screen = [project(eye, basis, p) for p in destinations()]
+    placed, spots = [], [None] * 10
+    for k in sorted(range(10), key=lambda k: -screen[k][1]):
+        sx, sy, z = screen[k]
+        ax = min(max(int(sx) - 2, 2), SCREEN_W - LABEL_QUAD_W - 2)
+        ay = int(sy) - 24
+        while any(abs(ax - px) < LABEL_W and abs(ay - py) < LABEL_H for px, py in placed):
+            ay -= 2
+        assert 2 <= ay <= SCREEN_H - LABEL_H, (d, k, ay)
+        placed.append((ax, ay))
+        spots[k] = unproject(eye, basis, ax, ay, z)
+    return spots
+
+
 def paths():
     dest = destinations()
-    p = [path(dest)]
+    p = [path(dest)] + [None] * (PATHS - 1)
     for k in range(1, 10):                      # route nodes between neighbours
         a, b = dest[k - 1], dest[k]
-        p.append(path([(a[0] + (b[0] - a[0]) * i // 4, 0, a[2] + (b[2] - a[2]) * i // 4) for i in range(1, 4)]))
-    for k in range(10, 50):                     # play (10-29) and replay (30-49) paths
-        d = dest[(k - 10) // 2 % 10]
-        if k % 2:                               # targets: the destination itself
-            p.append(path([d] * 3 + [(d[0], -10, d[2])] * 108))
-        else:                                   # eyes: above and in front, closing in
-            p.append(path([(d[0] - 2500 + 10 * i, -1500 + 5 * i, d[2] - 2500 + 10 * i) for i in range(111)]))
+        p[k] = path([(a[0] + (b[0] - a[0]) * i // 4, 0, a[2] + (b[2] - a[2]) * i // 4) for i in range(1, 4)])
+    for d in range(10):                         # play and replay paths: from the start view in to d
+        (e0, t0), (e1, t1) = start_view(d), close_view(d)
+        glide = [min(i / 80, 1.0) for i in range(PLAY_POINTS)]
+        eyes = path([tuple(int(a + (b - a) * g) for a, b in zip(e0, e1)) for g in glide])
+        targets = path([tuple(int(a + (b - a) * g) for a, b in zip(t0, t1)) for g in glide])
+        for target_path, eye_path in (PLAY_PATHS[d], REPLAY_PATHS[d]):
+            p[target_path], p[eye_path] = targets, eyes
     for k in range(50, 62):
-        p.append(path([(0, 0, 0)] * 3))
-    p.append(path([(0, -4000, -6000 + 50 * i) for i in range(10)]))   # 62: start eye
-    p.append(path([(0, 0, 0)] * 10))                                   # 63: start target
-    for d in range(10):                         # 64-73: label anchors for destination d
-        p.append(path([(x, -600 - 100 * (k == d), z) for k, (x, _, z) in enumerate(dest)]))
-    p.append(path(circle(0, -800, 0, 2500, 16)))        # 74, 75: tail objects
-    p.append(path(circle(0, -900, 0, 2600, 16, 0.3)))
-    p.append(path(circle(0, -1200, 0, 3500, 24)))       # 76, 77: flyers
-    p.append(path(circle(0, -1300, 0, 3700, 24, 0.2)))
-    p.append(path([(int(-6000 + 6 * i), -2500, -6000) for i in range(200)]))  # 78, 79: intro
-    p.append(path([(int(-3000 + 6 * i), 0, 0) for i in range(200)]))
-    assert len(p) == PATHS
+        p[k] = path([(0, 0, 0)] * 3)
+    p[62] = path([(0, -4000, -6000 + 50 * i) for i in range(10)])   # 62: start eye
+    p[63] = path([(0, 0, 0)] * 10)                                   # 63: start target
+    for d in range(10):                         # 64-73: label anchors for destination d; a
+        spots = label_spots(d)                  # path's last two points are never sampled
+        p[64 + d] = path(spots + spots[:2])
+    p[74] = path(circle(0, -800, 0, 2500, 16))          # 74, 75: tail objects
+    p[75] = path(circle(0, -900, 0, 2600, 16, 0.3))
+    p[76] = path(circle(0, -1200, 0, 3500, 24))         # 76, 77: flyers
+    p[77] = path(circle(0, -1300, 0, 3700, 24, 0.2))
+    p[78] = path([(int(-6000 + 6 * i), -2500, -6000) for i in range(200)])  # 78, 79: intro
+    p[79] = path([(int(-3000 + 6 * i), 0, 0) for i in range(200)])
+    assert all(p)
     return offset_table(p)
 
 
