@@ -69,8 +69,10 @@ bool OpenMainMenuRow(FixtureRun &run, int downs)
 bool OpenKeyItems(FixtureRun &run)
 {
     return OpenMainMenu(run) &&
-           run.PressUntil(kUp, [](const json &l) { return CursorRow(l) > 0; }, 5) &&
-           run.PressUntil(kConfirm, [](const json &l) { return !l["mod_screen"].is_null(); }, 5);
+           run.PressUntil(
+               kUp, [](const json &l) { return CursorRow(l) > 0; }, 5) &&
+           run.PressUntil(
+               kConfirm, [](const json &l) { return !l["mod_screen"].is_null(); }, 5);
 }
 
 using vqtest::Screen;

@@ -124,8 +124,10 @@ bool ReachPhoneCall(FixtureRun &run)
 bool ReachJunkInBag(FixtureRun &run)
 {
     return ToField(run) && GiveJunk(run) &&
-           run.PressUntil(kTriangle, [](const json &l) { return Selection(l) == kItemMenu; }, 10) &&
-           run.PressUntil(kConfirm, [](const json &l) { return Selection(l) == kBag; }, 3);
+           run.PressUntil(
+               kTriangle, [](const json &l) { return Selection(l) == kItemMenu; }, 10) &&
+           run.PressUntil(
+               kConfirm, [](const json &l) { return Selection(l) == kBag; }, 3);
 }
 
 bool ReachDirazShop(FixtureRun &run)
