@@ -19,7 +19,7 @@ using nlohmann::json;
 using vqtest::FixtureRun;
 
 constexpr uint32_t kConfirm = 0x4000, kCancel = 0x2000, kStart = 0x8; // console pad
-constexpr int kModeActive = 0, kModeCommand = 1;
+constexpr int kModeCommand = 1;
 constexpr int kNameGrid = 17, kPortList = 36; // menu descriptor ids
 
 int Selection(const json &l)
