@@ -13,7 +13,8 @@ Usage:
       folder (the source tree linked in, build/ holding the built programs) and
       checks the others: shell syntax, scripts, make targets, program options.
   doc_commands.py ci [SOURCE_DIR]               runs the `sh ci` blocks in
-      SOURCE_DIR, but the lines .ci/run runs itself.
+      SOURCE_DIR, but the lines .ci/run runs itself (and `make fuzz`,
+      which `make test` runs).
 """
 import glob
 import os
@@ -200,6 +201,9 @@ def ci(source):
     run_file = os.path.join(source, '.ci', 'run')
     for line in open(run_file, encoding='utf-8'):
         own.add(line.strip())
+    # `make test`'s graph ends in the fuzz runs.
+    if 'make test' in own:
+        own.add('make fuzz')
     for page in pages(source):
         found, errors = blocks(page)
         if errors:

@@ -384,10 +384,15 @@ void Boot_PrintHostDiagnosticJson(int frame_limit)
 
 void Boot_PrintHostProgressJson(void)
 {
-    static uint32_t s_exp;
+    static uint32_t s_exp, s_scene;
+    static int32_t s_menu = -1;
     const uint32_t exp = vq::ReadU32(RuntimeField(sf::kTotalExp));
-    if (exp == s_exp) return;
+    int32_t focus[4];
+    const int32_t menu = g_GameAreas.MenuWidget_DescribeFocus(focus) ? focus[1] : -1;
+    if (exp == s_exp && g_SceneDispatchToken == s_scene && menu == s_menu) return;
     s_exp = exp;
+    s_scene = g_SceneDispatchToken;
+    s_menu = menu;
     PrintState("progress");
 }
 

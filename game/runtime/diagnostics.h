@@ -9,9 +9,10 @@
 /// and flushes standard output. Game thread.
 void Boot_PrintHostDiagnosticJson(int frame_limit);
 /// Prints the state line with event "progress" when the character's total
-/// experience has changed since the last call. Windowed runs with a frame
-/// limit call it each vblank, so a watcher learns of a won fight without
-/// waiting for the limit. Game thread.
+/// experience, the scene or the focused menu has changed since the last call.
+/// Windowed runs with a frame limit call it each vblank, so a watcher learns
+/// of a won fight, a screen coming up or a scene change without waiting for
+/// the limit. Game thread.
 void Boot_PrintHostProgressJson(void);
 /// Flushes the audio capture, writes the VRAM and the rendered frame; a
 /// failure prints its message and ends with status 2. Game thread.

@@ -36,6 +36,8 @@ void Write(const std::filesystem::path &path, const uint8_t *data, size_t size)
         .write(reinterpret_cast<const char *>(data), std::streamsize(size));
 }
 
+// The pack id rule written out again on purpose: a check that called the
+// loader's own rule would accept whatever that rule wrongly accepts.
 bool IdOk(const char *id)
 {
     const size_t n = strlen(id);

@@ -817,17 +817,8 @@ static MenuWidgetNode *list_at(int x, int y)
 static void each_packet(const std::function<void()> &draw,
                         const std::function<void(const d2dtest::Packet &)> &visit)
 {
-    uint8_t *const base = g_DrawPacketArenaBase, *const cursor = g_DrawPacketCursor;
-    PrimTag *const entry = g_DrawOrderingTableEntry;
-    const int32_t x = g_TextCursorX, y = g_TextCursorY, dimmed = g_DrawTextDimmed;
-    d2dtest::SelectArena();
-    Draw_SetCursor(0, 0);
-    draw();
-    for (const d2dtest::Packet &p : d2dtest::Walk())
+    for (const d2dtest::Packet &p : d2dtest::DrawnPackets(draw))
         visit(p);
-    g_DrawPacketArenaBase = base, g_DrawPacketCursor = cursor;
-    g_DrawOrderingTableEntry = entry;
-    g_TextCursorX = x, g_TextCursorY = y, g_DrawTextDimmed = dimmed;
 }
 
 // The letters a draw prints, row by row (by their height on the screen), as

@@ -81,18 +81,9 @@ int CreaturesIn(const std::string &area)
 using Glyphs = std::vector<std::array<uint32_t, 3>>;
 Glyphs Drawn(const std::function<void()> &draw)
 {
-    uint8_t *const base = g_DrawPacketArenaBase, *const cursor = g_DrawPacketCursor;
-    PrimTag *const entry = g_DrawOrderingTableEntry;
-    const int32_t x = g_TextCursorX, y = g_TextCursorY, dimmed = g_DrawTextDimmed;
-    d2dtest::SelectArena();
-    Draw_SetCursor(0, 0);
-    draw();
     Glyphs out;
-    for (const d2dtest::Packet &p : d2dtest::Walk())
+    for (const d2dtest::Packet &p : d2dtest::DrawnPackets(draw))
         if ((p.code & 0xFC) == 0x2C) out.push_back({uint32_t(p.u(0)), uint32_t(p.v(0)), p.rgb()});
-    g_DrawPacketArenaBase = base, g_DrawPacketCursor = cursor;
-    g_DrawOrderingTableEntry = entry;
-    g_TextCursorX = x, g_TextCursorY = y, g_DrawTextDimmed = dimmed;
     return out;
 }
 

@@ -132,4 +132,19 @@ std::vector<int> Codes()
     return codes;
 }
 
+std::vector<Packet> DrawnPackets(const std::function<void()> &draw)
+{
+    uint8_t *const base = g_DrawPacketArenaBase, *const cursor = g_DrawPacketCursor;
+    PrimTag *const entry = g_DrawOrderingTableEntry;
+    const int32_t x = g_TextCursorX, y = g_TextCursorY, dimmed = g_DrawTextDimmed;
+    SelectArena();
+    Draw_SetCursor(0, 0);
+    draw();
+    std::vector<Packet> packets = Walk();
+    g_DrawPacketArenaBase = base, g_DrawPacketCursor = cursor;
+    g_DrawOrderingTableEntry = entry;
+    g_TextCursorX = x, g_TextCursorY = y, g_DrawTextDimmed = dimmed;
+    return packets;
+}
+
 } // namespace d2dtest

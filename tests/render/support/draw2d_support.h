@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace d2dtest
@@ -55,5 +56,9 @@ struct Packet {
 std::vector<Packet> Walk();
 /// The command bytes of Walk(), in drawing order.
 std::vector<int> Codes();
+/// Runs `draw` from (0, 0) in a freshly selected arena and returns the
+/// packets it made, in drawing order; the packet arena, the ordering-table
+/// entry, the text cursor and the dimming are put back afterwards.
+std::vector<Packet> DrawnPackets(const std::function<void()> &draw);
 
 } // namespace d2dtest
