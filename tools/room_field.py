@@ -36,26 +36,37 @@ def fixture_leave():
 rb.FIXTURES['field'] = fixture_field
 
 
+# Diraz's choice list as the game shows it: its box and its page, whose
+# answers the shops mod recognises; answer 2 ("Leave") is the game's last.
+DIRAZ_BOX = (20, 120, 200, 58)
+DIRAZ_TEXT = 'What now?\n{choice 3}    Hold equipment\n    Discard junk\n    Leave'
+DIRAZ_LEAVE = 2
+
+
+def diraz_talk(script, page):
+    """Adds to `script` Diraz's choice list on `page` in a framed box, and
+    the wait until it closes."""
+    from room_messages import BOX_RECT, OPEN_FRAMED, WAIT_PAGE
+    return script.op(BOX_RECT, *DIRAZ_BOX).op(OPEN_FRAMED, page).op(WAIT_PAGE, page)
+
+
 def fixture_diraz():
-    """Room 431 with the player and an actor of type 1 that opens a framed
-    box on page 1: a choice of "Hold equipment", "Discard junk" and
-    "Leave", as Diraz offers them; it waits until the box closes, sets
-    var[130] to the answer's arrival and sleeps."""
-    from room_messages import BOX_RECT, OPEN_FRAMED, WAIT_PAGE, message_block
-    talk = (rb.Script()
-            .op(BOX_RECT, 20, 120, 200, 58)
-            .op(OPEN_FRAMED, 1)
-            .op(WAIT_PAGE, 1)
+    """Room 431 with the player and an actor of type 1 that opens Diraz's
+    choice list on page 1 (DIRAZ_TEXT: "Hold equipment", "Discard junk" and
+    "Leave"); it waits until the box closes, sets var[130] to the answer's
+    arrival and sleeps. The facts name the box ("box_rect") and the page
+    ("diraz_page")."""
+    from room_messages import message_block
+    talk = (diraz_talk(rb.Script(), 1)
             .op('assign', (rb.VAR, 130), 1)
             .label('sleep')
             .op('wait', 1)
             .op('jump', 'sleep'))
-    page = 'What now?\n{choice 3}    Hold equipment\n    Discard junk\n    Leave'
-    block = message_block({1: page})
+    block = message_block({1: DIRAZ_TEXT})
     room = walker_room(scripts=[rb.Script().op('wait', 0), talk], spawn=[(0, 0), (1, 0)],
                        messages=[block, block])
     return {431: room}, {'room': 431, 'scene': 2819109064, 'status': 0,
-                         'box_rect': [20, 120, 200, 58]}
+                         'box_rect': list(DIRAZ_BOX), 'diraz_page': 1}
 
 
 def fixture_wexler():

@@ -20,8 +20,10 @@ game runs no field script while a screen the script opened is up.
 """
 import room_battle as rbat
 import room_build as rb
+import room_field
 import room_messages
 from room_build import VAR
+from room_keys import GIVE_ITEM, KEY
 from room_travel import GO_TO_SCENE, ROOM_LEFT, DESTINATIONS, STORY_STAGE, ALL_DESTINATIONS, token
 
 OPEN_BOX, WAIT_PAGE = 13, 34
@@ -34,7 +36,13 @@ ENDED_AFTER_REWARDS = 9
 SETTLE = 60            # frames in the field before the dialogue
 # Two normal hits of the starting weapon (34 each) fell an enemy.
 ENEMY_HP = 60
-PAGES = {1: 'Welcome to the show.{page}A fight is next.'}
+# The mods' stop: the bag's item count around the key's gift (equal when the
+# key-item pocket took it), Diraz's answer and the field's confirm press.
+BAG_TOTAL, READ_PAD, MENU_CHOICE = 228, 17, 67
+BAG_BEFORE, BAG_AFTER, GIFT_VAR, CHOICE_VAR, PRESS_VAR = 131, 132, 133, 134, 135
+PRESSED, CONFIRM = 1, 0x100  # opcode 17: the buttons newly pressed; the game's confirm bit
+DIRAZ_PAGE = 2
+PAGES = {1: 'Welcome to the show.{page}A fight is next.', DIRAZ_PAGE: room_field.DIRAZ_TEXT}
 
 
 def fixture_show():
@@ -42,13 +50,26 @@ def fixture_show():
     for sub, (x, z) in enumerate(rbat.FIGHT_SPOTS):
         player.op(rbat.SPAWN, rbat.ENEMY_TYPE, sub, x << 16, 0, z << 16)
     player = (player.op('wait', SETTLE)
+              .op(BAG_TOTAL, (VAR, BAG_BEFORE)).op(GIVE_ITEM, KEY, (VAR, GIFT_VAR))
+              .op(BAG_TOTAL, (VAR, BAG_AFTER))
               .op(GAME_COMMAND, DIALOGUE_BAND, 1)
               .op(OPEN_BOX, 1).op(WAIT_PAGE, 1)
               .op(rbat.START_BATTLE, rbat.HUD_CORNER).op(rbat.LET_TIME_RUN)
               # The fight, the review, the level-up and the pickup.
               .label('fight').op('wait', 1).op(rbat.READ_STATE, (VAR, STATE_VAR))
               .op('branch_if_differ', (VAR, STATE_VAR), ENDED_AFTER_REWARDS, 'fight')
-              .op(RENAME, 0)
+              # The key went into the bag: no mods' stop.
+              .op('branch_if_differ', (VAR, BAG_BEFORE), (VAR, BAG_AFTER), 'named'))
+    # Diraz's choice list until the player leaves; any other answer leaves
+    # the player free in the field until a confirm press there brings it back.
+    player = (room_field.diraz_talk(player.label('diraz'), DIRAZ_PAGE)
+              .op(MENU_CHOICE, (VAR, CHOICE_VAR))
+              .op('branch_if_differ', (VAR, CHOICE_VAR), room_field.DIRAZ_LEAVE, 'roam')
+              .op('jump', 'named')
+              .label('roam').op('wait', 1).op(READ_PAD, PRESSED, CONFIRM, (VAR, PRESS_VAR))
+              .op('jump_if_zero', (VAR, PRESS_VAR), 'roam')
+              .op('jump', 'diraz')
+              .label('named').op(RENAME, 0)
               # The save dialog opens and the script goes on; its turn ends
               # here, so the scene changes once the dialog has closed.
               .op(OPEN_SAVE_DIALOG).op('wait', 1)
@@ -61,7 +82,8 @@ def fixture_show():
     block = room_messages.message_block(PAGES)
     room = rbat.battle_room(player, rbat.enemy_script(dies=False, fields=fields),
                             spawn=[(0, 0)], messages=[block, block])
-    return {431: room}, {'room': 431, 'status': 0, 'scene': token('M0000I')}
+    return {431: room}, {'room': 431, 'status': 0, 'scene': token('M0000I'),
+                         'diraz_page': DIRAZ_PAGE}
 
 
 rb.FIXTURES['show'] = fixture_show

@@ -2,13 +2,17 @@
 // shows (the dialogue's pages, the full gauge, the command menu, the
 // experience review, the level-up panel, the reward pickup, the name entry,
 // the save dialog) is left up for a while, then answered; the tour must
-// reach the travel map however long the player reads. Judged by the JSON
-// lines: the scene, the focused menu, the fight's mode and the dialogue.
+// reach the travel map however long the player reads. With every mod on it
+// also stops at Diraz, where the mods' screens are passed through. Judged
+// by the JSON lines: the scene, the focused menu, the open mod screen, the
+// fight's mode and the dialogue.
 #include "support/fixture_run.h"
+#include "support/mod_screens.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +23,7 @@ using nlohmann::json;
 using vqtest::FixtureRun;
 
 constexpr uint32_t kConfirm = 0x4000, kCancel = 0x2000, kStart = 0x8; // console pad
+constexpr uint32_t kUp = 0x10, kDown = 0x40;
 constexpr int kModeCommand = 1;
 constexpr int kNameGrid = 17, kPortList = 36; // menu descriptor ids
 
@@ -62,6 +67,46 @@ Screen ScreenOf(const json &l, bool name_finishing)
     return {};
 }
 
+// What a player has met on the tour so far.
+struct Tour {
+    std::string seen; // the screens, one a line
+    int answered = 0;
+    bool name_finishing = false;
+};
+
+// Answers each screen as it comes, after leaving it up for `wait` vblanks,
+// until `done` holds; false when the run ended first or never got there.
+bool PlayUntil(FixtureRun &run, const std::function<bool(const json &)> &done, int wait, Tour *tour)
+{
+    std::string shown;
+    for (int step = 0; step < 6000 && run.Live(); ++step) {
+        const json &l = run.Line();
+        if (done(l)) return true;
+        const Screen s = ScreenOf(l, tour->name_finishing);
+        if (s.name.empty()) {
+            shown.clear();
+            if (!run.Step()) return false;
+            continue;
+        }
+        if (s.name != shown) {
+            tour->seen += s.name + "\n";
+            shown = s.name;
+            if (wait != 0 && !run.Idle(wait)) return false;
+        }
+        if (s.answer == kStart) tour->name_finishing = true;
+        if (!run.Press(s.answer)) return false;
+        ++tour->answered;
+    }
+    return false;
+}
+
+std::string Stopped(const json &l, const Tour &tour)
+{
+    return "the tour stopped: menu " + l["menu"].dump() + ", mod screen " + l["mod_screen"].dump() +
+           ", combat " + l["combat"].dump() + ", rewards " + l["battle_rewards"].dump() +
+           ", dialogue " + l["dialogue"].dump() + "; screens seen:\n" + tour.seen;
+}
+
 struct Reading {
     const char *name;
     int vblanks; // how long each screen stays up before it is answered
@@ -85,44 +130,87 @@ TEST_P(ShowTour, ReachesTheTravelMapHoweverLongEachScreenIsRead)
                    unsigned(24 * wait + 20000));
     ASSERT_TRUE(run.Live());
     const json travel = run.Facts()["scene"];
-    std::string shown, seen;
-    int answered = 0;
-    bool name_finishing = false;
-    for (int step = 0; step < 6000 && run.Live(); ++step) {
-        const json &l = run.Line();
-        if (l["scene"] == travel) break;
-        const Screen s = ScreenOf(l, name_finishing);
-        if (s.name.empty()) {
-            shown.clear();
-            ASSERT_TRUE(run.Step());
-            continue;
-        }
-        if (s.name != shown) {
-            seen += s.name + "\n";
-            shown = s.name;
-            ASSERT_TRUE(wait == 0 || run.Idle(wait));
-        }
-        if (s.answer == kStart) name_finishing = true;
-        ASSERT_TRUE(run.Press(s.answer));
-        ++answered;
-    }
-    const json &last = run.Line();
-    ASSERT_EQ(last["scene"], travel)
-        << "the tour stopped: menu " << last["menu"] << ", combat " << last["combat"]
-        << ", rewards " << last["battle_rewards"] << "; screens seen:\n"
-        << seen;
+    Tour tour;
+    PlayUntil(
+        run, [&](const json &l) { return l["scene"] == travel; }, wait, &tour);
+    ASSERT_EQ(run.Line()["scene"], travel) << Stopped(run.Line(), tour);
     // The travel map runs on with no menu left over.
     ASSERT_TRUE(run.Step());
     EXPECT_TRUE(run.Line()["menu"].is_null()) << run.Line()["menu"];
     for (const char *screen :
          {"command menu", "menu 20 ", "menu 21 ", "menu 12 ", "menu 17 ", "menu 36 "})
-        EXPECT_NE(seen.find(screen), std::string::npos) << screen << " never showed:\n" << seen;
-    EXPECT_GT(answered, 10);
+        EXPECT_NE(tour.seen.find(screen), std::string::npos) << screen << " never showed:\n"
+                                                             << tour.seen;
+    EXPECT_GT(tour.answered, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Reading, ShowTour,
                          testing::Values(Reading{"at_once", 0}, Reading{"twenty_seconds", 1200},
                                          Reading{"a_minute", 3600}),
                          [](const testing::TestParamInfo<Reading> &i) { return i.param.name; });
+
+// With every mod on, the tour stops at Diraz after the fight: his choice
+// list carries the Workshop answer; "Hold equipment" leaves the player free
+// in the field, where the item menu's Key Items (the key given before the
+// dialogue was pocketed), Mod Catalog, Bestiary and Wardrobe, the bag with
+// its Junk counter and a phone call are passed through, with the mods
+// panel's rows the screen steps use (Junk, the test gun, the bestiary's
+// unlock, the dress, "Play it now"); confirm there brings Diraz back, and
+// "Leave" goes on to the name entry, the save dialog and the travel map.
+TEST(ShowTourWithMods, PassesThroughTheModsScreensToTheTravelMap)
+{
+    FixtureRun run("show-tour-mods", "--boot --format iso --fixture show", "--headless",
+                   vqtest::kAllModsIni);
+    ASSERT_TRUE(run.Live());
+    const auto diraz = [&](const json &l) { return vqtest::DirazShown(run, l); };
+    const auto field = [&](const json &l) {
+        return l["menu"].is_null() && l["mod_screen"].is_null() && DialoguePages(l).empty();
+    };
+    Tour tour;
+    ASSERT_TRUE(PlayUntil(run, diraz, 0, &tour)) << Stopped(run.Line(), tour);
+    for (const char *screen : {"command menu", "menu 20 ", "menu 21 ", "menu 12 "})
+        EXPECT_NE(tour.seen.find(screen), std::string::npos) << screen << " never showed:\n"
+                                                             << tour.seen;
+
+    ASSERT_TRUE(vqtest::ShowDirazShop(run)) << Stopped(run.Line(), tour);
+    ASSERT_TRUE(vqtest::ShowWorkshop(run)) << Stopped(run.Line(), tour);
+    // Back closes the Workshop onto the list; the first answer frees the player.
+    ASSERT_TRUE(vqtest::CloseMenus(run) && run.Until(diraz, 10)) << Stopped(run.Line(), tour);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(run.Press(kUp));
+    ASSERT_TRUE(run.Press(kConfirm) && run.Until(field, 20)) << Stopped(run.Line(), tour);
+
+    const struct {
+        const char *name;
+        bool (*show)(FixtureRun &);
+    } kFieldScreens[] = {
+        {"key items", vqtest::ShowKeyItems},        {"Mod Catalog", vqtest::ShowModCatalog},
+        {"bestiary", vqtest::ShowBestiary},         {"wardrobe", vqtest::ShowWardrobe},
+        {"Junk in the bag", vqtest::ShowJunkInBag},
+    };
+    for (const auto &s : kFieldScreens) {
+        ASSERT_TRUE(s.show(run)) << s.name << ": " << Stopped(run.Line(), tour);
+        ASSERT_TRUE(vqtest::CloseMenus(run)) << s.name << ": " << Stopped(run.Line(), tour);
+    }
+    // The call's pages, then it hangs up; the confirm presses stay the call's.
+    ASSERT_TRUE(vqtest::ShowPhoneCall(run)) << Stopped(run.Line(), tour);
+    ASSERT_TRUE(run.PressUntil(kConfirm, field, 30)) << Stopped(run.Line(), tour);
+    ASSERT_TRUE(run.Idle(60) && field(run.Line())) << Stopped(run.Line(), tour);
+
+    // Confirm in the field brings Diraz back; "Leave" is his last answer.
+    ASSERT_TRUE(run.PressUntil(kConfirm, diraz, 3)) << Stopped(run.Line(), tour);
+    for (int row = 0; row < 3; ++row)
+        ASSERT_TRUE(run.Press(kDown));
+    ASSERT_TRUE(run.Press(kConfirm));
+    const json travel = run.Facts()["scene"];
+    PlayUntil(
+        run, [&](const json &l) { return l["scene"] == travel; }, 0, &tour);
+    ASSERT_EQ(run.Line()["scene"], travel) << Stopped(run.Line(), tour);
+    ASSERT_TRUE(run.Step());
+    EXPECT_TRUE(run.Line()["menu"].is_null()) << run.Line()["menu"];
+    for (const char *screen : {"menu 17 ", "menu 36 "})
+        EXPECT_NE(tour.seen.find(screen), std::string::npos) << screen << " never showed:\n"
+                                                             << tour.seen;
+}
 
 } // namespace

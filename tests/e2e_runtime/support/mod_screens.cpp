@@ -14,7 +14,6 @@ constexpr uint32_t kConfirm = 0x4000, kCancel = 0x2000, kTriangle = 0x1000; // c
 constexpr uint32_t kUp = 0x10, kDown = 0x40;
 constexpr int kItemMenu = 0, kBag = 1; // menu descriptors
 constexpr int kPhonePage = 32513;      // the page mark of the phone's own box
-constexpr int kDirazPage = 1;          // the "diraz" fixture's choice list
 const std::string kEconomyDebug = "VI Zevovudadiri/Debug/Loot tuning/";
 
 int Selection(const json &l)
@@ -75,13 +74,19 @@ bool OpenModScreen(FixtureRun &run, const std::string &mod)
     return false;
 }
 
-bool ReachKeyItems(FixtureRun &run)
+bool DirazShown(const FixtureRun &run, const json &line)
 {
-    // The received key's panel closes on confirm; the pocket takes the key
-    // on the next frame in the free field.
-    if (!run.Until([](const json &l) { return !l["menu"].is_null(); }) ||
-        !run.PressUntil(kConfirm, [](const json &l) { return l["menu"].is_null(); }))
-        return false;
+    return BoxShown(line, run.Facts()["diraz_page"].get<int>());
+}
+
+bool PhoneCallShown(const json &line)
+{
+    return BoxShown(line, kPhonePage);
+}
+
+bool ShowKeyItems(FixtureRun &run)
+{
+    // The pocket takes a key on the next frame in the free field.
     const std::string page = "rows VI Zevovudadiri/Inventory/Key items";
     const auto pocketed = [&](const json &) {
         for (const json &r : run.Send(page).value("rows", json::array()))
@@ -91,56 +96,96 @@ bool ReachKeyItems(FixtureRun &run)
     return run.Until(pocketed, 50) && OpenModScreen(run, "vq_qol");
 }
 
-bool ReachModCatalog(FixtureRun &run)
+bool ShowModCatalog(FixtureRun &run)
 {
     // The test gun broken down unlocks its four effects; the board then shows
     // them with their prices beside the locked ones.
     const std::string dismantle = "VI Zevovudadiri/Economy/Dismantle/Dismantle";
-    return ToField(run) && GiveJunk(run) &&
-           RunModRow(run, "VI Zevovudadiri/Debug/Mod Catalog/Give test gun") &&
+    return GiveJunk(run) && RunModRow(run, "VI Zevovudadiri/Debug/Mod Catalog/Give test gun") &&
            RunModRow(run, dismantle) && RunModRow(run, dismantle) &&
            OpenModScreen(run, "vq_catalog");
 }
 
-bool ReachBestiary(FixtureRun &run)
+bool ShowBestiary(FixtureRun &run)
 {
-    return ToField(run) && RunModRow(run, "VI Zevovudadiri/Debug/Collection/Unlock all Bestiary") &&
+    return RunModRow(run, "VI Zevovudadiri/Debug/Collection/Unlock all Bestiary") &&
            OpenModScreen(run, "vq_collection");
 }
 
-bool ReachWardrobe(FixtureRun &run)
+bool ShowWardrobe(FixtureRun &run)
 {
-    return ToField(run) && GiveJunk(run) &&
-           RunModRow(run, "VI Zevovudadiri/Collection/Wardrobe/Buy / wear") &&
+    return GiveJunk(run) && RunModRow(run, "VI Zevovudadiri/Collection/Wardrobe/Buy / wear") &&
            OpenModScreen(run, "vq_wardrobe");
 }
 
-bool ReachPhoneCall(FixtureRun &run)
+bool ShowPhoneCall(FixtureRun &run)
 {
-    return ToField(run) && RunModRow(run, "Phone Calls/Writing calls/Play it now") &&
-           run.Until([](const json &l) { return BoxShown(l, kPhonePage); }, 50);
+    return RunModRow(run, "Phone Calls/Writing calls/Play it now") && run.Until(PhoneCallShown, 50);
 }
 
-bool ReachJunkInBag(FixtureRun &run)
+bool ShowJunkInBag(FixtureRun &run)
 {
-    return ToField(run) && GiveJunk(run) &&
+    return GiveJunk(run) &&
            run.PressUntil(
                kTriangle, [](const json &l) { return Selection(l) == kItemMenu; }, 10) &&
            run.PressUntil(
                kConfirm, [](const json &l) { return Selection(l) == kBag; }, 3);
 }
 
+bool ShowDirazShop(FixtureRun &run)
+{
+    return GiveJunk(run) && run.Until([&](const json &l) { return DirazShown(run, l); });
+}
+
+bool ShowWorkshop(FixtureRun &run)
+{
+    // "Workshop" sits just before the game's last answer, two rows down.
+    return run.Press(kDown) && run.Press(kDown) && run.Press(kConfirm) &&
+           run.Until([](const json &l) { return ScreenMod(l) == "vq_shops"; }, 20);
+}
+
+bool ReachKeyItems(FixtureRun &run)
+{
+    // The received key's panel closes on confirm.
+    return run.Until([](const json &l) { return !l["menu"].is_null(); }) &&
+           run.PressUntil(kConfirm, [](const json &l) { return l["menu"].is_null(); }) &&
+           ShowKeyItems(run);
+}
+
+bool ReachModCatalog(FixtureRun &run)
+{
+    return ToField(run) && ShowModCatalog(run);
+}
+
+bool ReachBestiary(FixtureRun &run)
+{
+    return ToField(run) && ShowBestiary(run);
+}
+
+bool ReachWardrobe(FixtureRun &run)
+{
+    return ToField(run) && ShowWardrobe(run);
+}
+
+bool ReachPhoneCall(FixtureRun &run)
+{
+    return ToField(run) && ShowPhoneCall(run);
+}
+
+bool ReachJunkInBag(FixtureRun &run)
+{
+    return ToField(run) && ShowJunkInBag(run);
+}
+
 bool ReachDirazShop(FixtureRun &run)
 {
     return run.Until([&](const json &l) { return l["scene"] == run.Facts()["scene"]; }) &&
-           GiveJunk(run) && run.Until([](const json &l) { return BoxShown(l, kDirazPage); });
+           ShowDirazShop(run);
 }
 
 bool ReachWorkshop(FixtureRun &run)
 {
-    // "Workshop" sits just before the game's last answer, two rows down.
-    return ReachDirazShop(run) && run.Press(kDown) && run.Press(kDown) && run.Press(kConfirm) &&
-           run.Until([](const json &l) { return ScreenMod(l) == "vq_shops"; }, 20);
+    return ReachDirazShop(run) && ShowWorkshop(run);
 }
 
 } // namespace vqtest

@@ -41,4 +41,23 @@ bool ReachDirazShop(FixtureRun &run);
 /// The Workshop's list of services, opened from Diraz's choice list.
 bool ReachWorkshop(FixtureRun &run);
 
+/// The same screens shown from where a run stands, as the Reach steps do
+/// once there: the free field (no menu, no dialogue box) for the item
+/// menu's screens, the bag and the phone call; the wait for Diraz's choice
+/// list (the page the fixture's facts name "diraz_page"); that list for
+/// the Workshop.
+bool ShowKeyItems(FixtureRun &run);
+bool ShowModCatalog(FixtureRun &run);
+bool ShowBestiary(FixtureRun &run);
+bool ShowWardrobe(FixtureRun &run);
+bool ShowPhoneCall(FixtureRun &run);
+bool ShowJunkInBag(FixtureRun &run);
+bool ShowDirazShop(FixtureRun &run);
+bool ShowWorkshop(FixtureRun &run);
+
+/// Diraz's choice list is up (the fixture's "diraz_page").
+bool DirazShown(const FixtureRun &run, const nlohmann::json &line);
+/// A phone call's box is up.
+bool PhoneCallShown(const nlohmann::json &line);
+
 } // namespace vqtest
