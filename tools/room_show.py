@@ -6,17 +6,29 @@ game on it, in a window, shows the screens one after another; the person
 watching answers each with the confirm or cancel button (Triangle opens the
 main menu and its status panel at any time in the field):
 1. the field: the player and two enemies, and a dialogue box (two pages);
+   just before it the script gives key item 56 between two counts of the
+   bag (opcode 228);
 2. after it closes, the fight: the battle with its HUD and range ring; each
    time the player's gauge is full, confirm opens the command menu on the
    nearest target and further confirms queue the shots. The enemies fall to
    the shots (ENEMY_HP takes two normal hits each), and the experience
    review, the level-up panel and the reward pickup follow;
-3. back in the field, once the battle has ended after its rewards: the name
+3. only when the bag's count stayed the same (the key-item pocket of the
+   mods took the key: every mod on), the mods' stop: Diraz's choice list
+   (page DIRAZ_PAGE, room_field's list), to which the shops mod adds the
+   Workshop. "Leave" goes on; any other answer leaves the player in the
+   free field, where the main menu holds the mods' screens (Key Items, Mod
+   Catalog, Bestiary, Wardrobe, the bag's Junk counter) and the mods panel
+   can ring a phone call, until a confirm press there (opcode 17) brings
+   the list back;
+4. back in the field, once the battle has ended after its rewards: the name
    entry, then the save dialog;
-4. last, the travel map (the scene the travel fixtures leave for).
+5. last, the travel map (the scene the travel fixtures leave for).
 Every screen waits for the one before it to close: the player's script
-reads the battle's state (opcode 148) until the rewards are done, and the
-game runs no field script while a screen the script opened is up.
+reads the battle's state (opcode 148) until the rewards are done and
+Diraz's answer (opcode 67) once his list has closed, and the game runs no
+field script while a screen the script opened, or the main menu, is up.
+The facts name the travel map ("scene") and Diraz's page ("diraz_page").
 """
 import room_battle as rbat
 import room_build as rb
