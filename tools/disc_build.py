@@ -98,53 +98,56 @@ def tables(room_past_end, boot_table=None, room_entries=None):
 
 # Menu windows that the menus place themselves: id -> (x, y, width, height).
 MENU_WINDOWS = {
-    0: (8, 8, 40, 152),     # main menu: a column of nine icon rows
-    18: (56, 8, 136, 120),  # status panel beside it
-    24: (56, 132, 136, 24), # bonus points under the status panel
-    45: (188, 8, 128, 100), # stat levels
-    # The help panel at the bottom, left of the HP plate (221, 184 outside
-    # battle); 36 high as the card dialogs make it, its clock clear of a
-    # long help line.
-    19: (2, 186, 218, 36),
+    # The help panel is the band along the top of the picture, as wide as
+    # the help lines the mods write (up to 278 pixels from x 6), with its
+    # clock at the right end; every menu window starts under it (the mods'
+    # screens from y 32, as the Mod Catalog places its panels down to the
+    # picture's foot). The card dialogs make it 36 high for their two lines.
+    19: (2, 2, 316, 28),
+    0: (8, 32, 40, 152),    # main menu: a column of nine icon rows
+    18: (56, 32, 136, 120), # status panel beside it
+    24: (56, 156, 136, 24), # bonus points under the status panel
+    45: (188, 32, 128, 100),# stat levels
     40: (0, 0, 120, 48),    # notification, centred
     61: (0, 0, 120, 48),    # a second notification
     23: (8, 80, 40, 72),    # name entry: the commands
     17: (56, 80, 256, 72),  # name entry: the letter grid
-    26: (56, 24, 200, 40),  # name entry: the name
+    26: (56, 32, 200, 40),  # name entry: the name
     # The bag: the list window over the main menu's column but clear of its
     # icons, and its header (moved under the list by the game) at the right
     # end of the row below it, leaving the row's left part to the Junk
     # counter that sits beside the header.
-    27: (166, 8, 148, 24),
-    1: (30, 8, 284, 76),
+    27: (166, 32, 148, 24),
+    1: (30, 32, 284, 76),
     # The weapon change: the equipped item and its mod slots above the
     # candidates and the candidate's mod slots.
-    5: (56, 8, 176, 92),
-    6: (236, 8, 76, 92),
-    7: (56, 104, 176, 90),
-    53: (236, 104, 76, 90),
-    # The save dialog: the slot list at the top, its card label (a node of
-    # the list, placed from it) under its rows, the port list below them.
-    37: (8, 4, 248, 112),
-    63: (150, 96, 88, 12),
-    36: (112, 138, 96, 44),
+    5: (56, 32, 176, 92),
+    6: (236, 32, 76, 92),
+    7: (56, 128, 176, 90),
+    53: (236, 128, 76, 90),
+    # The save dialog: the slot list under the help panel at its card
+    # dialogs' height, its card label (a node of the list, placed from it)
+    # under its rows, the port list below them.
+    37: (8, 40, 248, 112),
+    63: (150, 132, 88, 12),
+    36: (112, 160, 96, 44),
     # The settings menu's four rows, whose window and list the mods' screens
     # and panels open too: a window is its rows x 14 + 8 high, its list 4
     # pixels in, so a screen's windows end where the mods place them.
-    32: (40, 24, 176, 64),
-    # After a won battle: the review (its outline 162 x 54) under the
-    # level-up banner; the level-up panel (outline 254 x 108) above the
-    # spell-learned panel, whose second window frames the spell's
-    # description; the pickup's commands, rewards and bag side by side above
-    # the help panel.
+    32: (40, 32, 176, 64),
+    # After a won battle (no help panel until the pickup): the review (its
+    # outline 162 x 54) under the level-up banner; the level-up panel
+    # (outline 254 x 108) above the spell-learned panel, whose second window
+    # frames the spell's description; the pickup's commands, rewards and bag
+    # side by side under the help panel.
     20: (79, 48, 162, 54),
     22: (100, 20, 120, 22),
     21: (33, 16, 254, 108),
     30: (33, 132, 254, 60),
     28: (37, 168, 246, 20),
-    12: (4, 8, 32, 56),
-    13: (38, 8, 138, 136),
-    14: (178, 8, 138, 136),
+    12: (4, 32, 32, 56),
+    13: (38, 32, 138, 136),
+    14: (178, 32, 138, 136),
 }
 # Menu lists likewise: id -> (x, y, columns, visible, total, column width,
 # row height, flags).
