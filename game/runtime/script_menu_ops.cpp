@@ -151,15 +151,23 @@ int32_t Script_OpenSaveLoadMenu(uint32_t **op, int count)
 
 int32_t Script_RunInvCommand(uint32_t **op, int count)
 {
+    // A screen of the battle (its review, level-up or pickup) closes first:
+    // the battle takes its result, and the field's menu flags raised for it
+    // would never come down again.
+    const bool battle = BattleOwnsMenus();
+    const bool screen_up = g_GameAreas.MenuWidget_HasActiveNodes() != 0;
+    if (!Busy() && battle && screen_up) return Script_Retry(count);
     if (!Busy())
         *op[3] = uint32_t(g_GameAreas.Inv_DispatchCommand(int32_t(*op[0]), int32_t(*op[1]),
                                                           int32_t(*op[2]), op[4]));
     if (g_GameAreas.MenuWidget_HasActiveNodes()) {
         if (!Busy()) {
             SetBusy(true);
-            g_GameState.flags |= kMenuFlags;
-            g_GameAreas.Render_BeginSceneLoad();
-        } else {
+            if (!battle) {
+                g_GameState.flags |= kMenuFlags;
+                g_GameAreas.Render_BeginSceneLoad();
+            }
+        } else if (!battle) {
             g_GameStateBlock |= STATE_FIELD_MENU;
         }
         return Script_Retry(count);

@@ -657,6 +657,39 @@ TEST_F(GameFlowOps, InventoryCommandWaitsForItsMenu)
     EXPECT_EQ(Inv_CountByValue(63), 1) << "dispatched once";
 }
 
+// A screen of the battle (the experience review) is up when the command
+// comes: the battle takes that screen's result, so the command waits for it
+// to close without raising the field's menu flags (nothing would lower them
+// again), then runs as in the field.
+TEST_F(GameFlowOps, InventoryCommandWaitsForTheBattlesScreenAndLeavesTheFieldFree)
+{
+    std::memset(g_SaveRuntimeState, 0, sizeof g_SaveRuntimeState);
+    Inv_SetBonusSlotCount(0);
+    Inv_SetEzuSlotCount(20);
+    Inv_SelectBag();
+    Inv_ListSet(Inv_Bag(), 0, 63);
+    g_GameState.flags = 0;
+    g_GameStateBlock = STATE_BATTLE;
+    MenuWidget_InitPool();
+    ASSERT_NE(MenuWidget_CreateSimpleNode(20, nullptr, nullptr, 0), nullptr) << "the review";
+    FieldActor *a = LoadOne(233, {Imm(1112), Imm(63), Imm(0), Var(41), Imm(0)});
+    for (int frame = 0; frame < 3; ++frame)
+        RunQueue(a);
+    EXPECT_FALSE(Ended());
+    EXPECT_EQ(Inv_CountByValue(63), 1) << "not run over the review";
+    EXPECT_EQ(g_GameState.flags & kMenuFlags, 0u);
+    EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
+    // The review closes (the battle took its result); the battle ends.
+    MenuWidget_InitPool();
+    g_GameStateBlock = 0;
+    RunQueue(a);
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(Out(), 0u) << "removed";
+    EXPECT_EQ(Inv_CountByValue(63), 0);
+    EXPECT_EQ(g_GameState.flags & kMenuFlags, 0u) << "the field's menu flags stay down";
+    EXPECT_EQ(g_GameStateBlock & STATE_FIELD_MENU, 0u);
+}
+
 TEST_F(GameFlowOps, ItemsAreGivenAndCounted)
 {
     // A full bag of 24 slots, four of them item 31.
