@@ -303,9 +303,11 @@ def exp_table():
 
 
 def spell_unlock_table():
-    """Spell k: energy cost 5 + 3 k; spell 0 is learned at level index 1, the
-    others have unlock id 1000 + k, which no level reaches."""
-    return b''.join(struct.pack('<HH', 1 if k == 0 else 1000 + k, 5 + 3 * k) for k in range(20))
+    """Spell k: energy cost 5 + 3 k; spell 0 comes with a new game (unlock id
+    0, a level index no level-up steps to), spell 1 is learned at level index
+    1, so the first won fight's level-up teaches it, and the others have
+    unlock id 1000 + k, which no level reaches."""
+    return b''.join(struct.pack('<HH', k if k < 2 else 1000 + k, 5 + 3 * k) for k in range(20))
 
 
 def save_icon():

@@ -131,6 +131,9 @@ MENU_WINDOWS = {
     37: (8, 40, 248, 112),
     63: (150, 132, 88, 12),
     36: (112, 160, 96, 44),
+    # The yes/no question (the item and overwrite one): under the bag's list
+    # and header and the main menu's sixth row, above the HP plate.
+    41: (117, 128, 176, 104),
     # The settings menu's four rows, whose window and list the mods' screens
     # and panels open too: a window is its rows x 14 + 8 high, its list 4
     # pixels in, so a screen's windows end where the mods place them.

@@ -42,6 +42,11 @@ std::function<bool(const json &)> AtVblank(unsigned t)
 {
     return [t](const json &l) { return l["vblanks"].get<unsigned>() >= vqtest::kTitleShift + t; };
 }
+// The character knows spell k.
+std::function<bool(const json &)> LearnedSpell(int k)
+{
+    return [k](const json &l) { return (l["character"]["spell_flags"].get<unsigned>() >> k) & 1; };
+}
 using vqtest::GaugeFull;
 using vqtest::InBattle;
 int Mode(const json &l)
@@ -98,6 +103,13 @@ const Screen kScreens[] = {
      [](FixtureRun &r) {
          return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
                 r.PressUntil(kConfirm, Shows(kLevelUp), 40);
+     }},
+    // The level-up panel's count reaches the level that teaches spell 1:
+    // the spell-learned panel shows under it.
+    {"spell_learned", "battle",
+     [](FixtureRun &r) {
+         return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
+                r.PressUntil(kConfirm, Shows(kLevelUp), 40) && r.Until(LearnedSpell(1));
      }},
     // After the level-up panel: the reward pickup, its commands focused.
     {"reward_pickup", "battle",
