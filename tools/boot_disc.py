@@ -622,7 +622,8 @@ def entries(short=None, extra=None):
     e[WEAPON_SAMPLES] = sample_block(destination=0x3000, first=12)
     e[MUSIC_BANK] = music_bank()
     e[COMMON_SOUND] = pad_to(common_sound_pack(), 3 * SECTOR)
-    e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True)
+    # The common textures bring the dialogue font's button icons and choice cursor.
+    e[COMMON_TEX] = texture_pack(640, 64, 9, image_list=True, images=dialogue_font.icons_images())
     e[IMAGE_A] = dialogue_font.font_tim()
     e[IMAGE_B] = room_backdrop.shadow_tim()
     e[COMMON_PACK] = pad_to(pack({2: [keyed(0xC4B5BA04, 0, 16), keyed(0xCAAD0704, 1, 16), keyed(0x5EAF6804, 2, 16)]},

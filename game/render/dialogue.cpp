@@ -63,6 +63,7 @@ enum {
     PASSED_SHIFT = 16,
     COUNT_SHIFT = 8,
     CHOICE_SHIFT = 22,
+    CURSOR_PAGE = 3,
     CURSOR_U = 112,
     CURSOR_W = 24,
 };
@@ -395,7 +396,7 @@ int Textbox_EmitLetter(const VqTextLetter *letter, int x, int y, uint32_t colour
 {
     if (*cursor >= end) return -1;
     // Only the four dialogue font pages are drawn here.
-    const FieldFontPage &page = g_FieldFontTextureState.pages[letter->page & 3];
+    const FieldFontImage &page = VqText_FontPageImage(letter->page);
     TextboxSprtPair *pair = (*cursor)++;
     Draw_InitDrawModeSprtPacket(pair, page.tpage);
     Sprt &s = pair->sprt;
@@ -413,15 +414,22 @@ int Textbox_EmitLetter(const VqTextLetter *letter, int x, int y, uint32_t colour
     return 0;
 }
 
+void Render_UpdateFieldFontWords(void)
+{
+    for (FieldFontImage &image : g_FieldFontTextureState.images) {
+        image.tpage = GetTPage(0, 1, image.x, image.y);
+        image.clut = GetClut(image.clut_x, image.clut_y);
+    }
+}
+
 void Render_SetDialogueFontImage(int x, int y, int clut_x, int clut_y)
 {
-    for (FieldFontPage &page : g_FieldFontTextureState.pages) {
-        page.x = int16_t(x);
-        page.y = int16_t(y);
-        // 4-bit texels, blend mode 1.
-        page.tpage = GetTPage(0, 1, x, y);
-        page.clut = GetClut(clut_x, clut_y);
-    }
+    FieldFontImage &font = g_FieldFontTextureState.images[kFieldFontPageImage[VQ_PAGE_MAIN]];
+    font.x = int16_t(x);
+    font.y = int16_t(y);
+    font.clut_x = int16_t(clut_x);
+    font.clut_y = int16_t(clut_y);
+    Render_UpdateFieldFontWords();
 }
 
 void Render_SetupFogLayer(void *message_block)
@@ -451,7 +459,7 @@ void Render_SetupFogLayer(void *message_block)
         band.tile.w = 320;
         band.tile.h = 54;
         band.tile.r0 = band.tile.g0 = band.tile.b0 = 2;
-        const FieldFontPage &font = g_FieldFontTextureState.pages[3];
+        const FieldFontImage &font = VqText_FontPageImage(CURSOR_PAGE);
         TextboxSprtPair &cursor = g_TextboxChoiceCursor[slot];
         Draw_InitDrawModeSprtPacket(&cursor, font.tpage);
         SetShadeTex(&cursor.sprt, 1);

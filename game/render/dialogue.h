@@ -128,10 +128,14 @@ void Draw_InitDrawModeTilePacket(TextboxTilePair *pair, int page);
 int Textbox_EmitLetter(const VqTextLetter *letter, int x, int y, uint32_t colour,
                        TextboxSprtPair **cursor, TextboxSprtPair *end, PrimTag *entry);
 
-/// Where the boxes find the dialogue font: all four font pages name the
-/// 4-bit image at VRAM (x, y) with its CLUT at (clut_x, clut_y). Scene loading
+/// Where the boxes find the dialogue font: font pages 0 and 1 name the 4-bit
+/// image at VRAM (x, y) with its CLUT at (clut_x, clut_y). Scene loading
 /// calls it after uploading the font image.
 void Render_SetDialogueFontImage(int x, int y, int clut_x, int clut_y);
+/// Recomputes the texture-page word (4-bit, blend mode 1) and the CLUT word
+/// of both dialogue font images from their places: once the common texture
+/// pack is uploaded, and by the travel map.
+void Render_UpdateFieldFontWords(void);
 /// Box `box` for the diagnostics: state, page, style, free movement, flags,
 /// then the rect's x, y, w, h, in `out` (9 values). -1 for a box past 3.
 int Draw_DescribeTextbox(int box, int32_t *out);

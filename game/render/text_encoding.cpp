@@ -67,7 +67,12 @@ const uint8_t (*g_TextboxGlyphWidths)[2] = g_TextboxGlyphSpacing;
 int32_t g_TextboxGlyphCount = VQ_TEXT_DEFAULT_CELLS;
 int32_t g_TextboxKernGlyph0F;
 int32_t g_TextRenderMode;
-FieldFontTextureState g_FieldFontTextureState;
+FieldFontTextureState g_FieldFontTextureState = kFieldFontStartState;
+
+const FieldFontImage &VqText_FontPageImage(int page)
+{
+    return g_FieldFontTextureState.images[kFieldFontPageImage[page & 3]];
+}
 
 namespace
 {
@@ -221,7 +226,7 @@ int ReadDialogue(const uint8_t *t, int len, VqTextRead *read)
         if (xx <= 3) {
             CellLetter(&l, 0, VQ_PAGE_BUTTONS, 0);
             l.u = uint8_t(64 + 12 * xx);
-            l.v = uint8_t(g_FieldFontTextureState.pages[VQ_PAGE_BUTTONS].y);
+            l.v = uint8_t(VqText_FontPageImage(VQ_PAGE_BUTTONS).y);
         } else if (xx <= 203) {
             CellLetter(&l, xx + 237, VQ_PAGE_MAIN, 0);
         } else {

@@ -124,18 +124,34 @@ extern int32_t g_TextboxKernGlyph0F;
 /// The menu font's pending page (0 none, 1..4) between reader calls.
 extern int32_t g_TextRenderMode;
 
-/// One font page of the dialogue font texture: its VRAM place, texture-page
-/// word and CLUT word.
-struct FieldFontPage {
+/// One image of the dialogue font texture: its VRAM place, its CLUT's place,
+/// and the texture-page and CLUT words drawn with.
+struct FieldFontImage {
     int16_t x, y;
+    int16_t clut_x, clut_y;
     uint16_t tpage;
     uint16_t clut;
 };
-/// The dialogue font texture state, fonts pages 0..3; room loading fills it.
+/// The dialogue font texture state: the letters' image (the dialogue font,
+/// from interface image entry 10) and the second interface image with the
+/// button icons and the choice cursor, which the common texture pack
+/// uploads to a fixed place.
 struct FieldFontTextureState {
-    FieldFontPage pages[4];
+    FieldFontImage images[2];
 };
+/// Where both images sit until the font's own image names its place; the
+/// words are computed once the common texture pack is in VRAM.
+inline constexpr FieldFontTextureState kFieldFontStartState = {{
+    {320, 0, 320, 252, 0, 0},
+    {400, 240, 384, 252, 0, 0},
+}};
+/// The image each font page 0..3 is cut from: the letters and extended
+/// glyphs from the font, the button icons and the choice cursor from the
+/// second image.
+inline constexpr uint8_t kFieldFontPageImage[4] = {0, 0, 1, 1};
 extern FieldFontTextureState g_FieldFontTextureState;
+/// The image that font page `page` (0..3; higher pages wrap) is cut from.
+const FieldFontImage &VqText_FontPageImage(int page);
 
 /// Reads the code at text (at most len bytes; -1 unbounded) in font and fills
 /// read. Returns the bytes used: 0 for a null text, len 0, or a dialogue

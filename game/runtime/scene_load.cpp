@@ -175,7 +175,11 @@ int Scene_LoadFieldBg(void)
     const long got = ReadCommon(9, ot, sizeof(PrimTag) * WORK_OT_ENTRIES);
     if (got < 0) return -1;
     const LoadedPack textures = {ot, size_t(got)};
-    if (Asset_LoadPackTextures(&textures) < 0 || UploadImageList(&textures) < 0) return -1;
+    if (Asset_LoadPackTextures(&textures) < 0) return -1;
+    // The pack brings the dialogue font's second image (button icons and the
+    // choice cursor) to its fixed place.
+    g_GameAreas.Render_UpdateFieldFontWords();
+    if (UploadImageList(&textures) < 0) return -1;
     // Interface images.
     if (ProcessTim(10, w.image_areas[0]) < 0) return -2;
     // The first is the dialogue font: its places name the font pages.

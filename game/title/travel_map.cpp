@@ -202,10 +202,7 @@ int FxCommon_InitScene(void)
     FxCommon_InitNodePools();
     FxCommon_InitFadeQuads();
     Lighting();
-    for (int k = 0; k < 2; ++k) {
-        FieldFontPage &page = g_FieldFontTextureState.pages[k];
-        page.tpage = GetTPage(0, 1, page.x, page.y);
-    }
+    Render_UpdateFieldFontWords();
     const int text = g_FxCommonAltFogLayer ? TRAVEL_SCENE_TEXT_B : TRAVEL_SCENE_TEXT_A;
     const TravelSpan messages = TravelPack_Entry(g_FxCommonScenePack, text);
     Render_SetupFogLayer(const_cast<uint8_t *>(messages.data));

@@ -25,6 +25,7 @@ constexpr uint32_t kConfirm = 0x100;
 struct Letter {
     int x, y, u, v;
     uint32_t colour;
+    int page = 0, clut = 0; // texture-page bits of its blend mode packet, CLUT word
 };
 
 // One drawn frame: the letters in drawing order, the band and cursor links.
@@ -33,7 +34,14 @@ struct Drawn {
     int bands = 0;
     int cursors = 0;
     int cursor_x = 0, cursor_y = 0;
+    int cursor_u = 0, cursor_v = 0, cursor_page = 0, cursor_clut = 0;
 };
+
+// The texture-page bits (colour mode, blend, page) of a packet pair.
+int PageBits(const TextboxSprtPair &pair)
+{
+    return int(pair.mode.code[0] & 0x1FF);
+}
 
 class Dialogue : public ::testing::Test
 {
@@ -81,11 +89,16 @@ class Dialogue : public ::testing::Test
                 ++d.cursors;
                 d.cursor_x = pair->sprt.x0;
                 d.cursor_y = pair->sprt.y0;
+                d.cursor_u = pair->sprt.u0;
+                d.cursor_v = pair->sprt.v0;
+                d.cursor_page = PageBits(*pair);
+                d.cursor_clut = pair->sprt.clut;
                 continue;
             }
             const Sprt &s = pair->sprt;
-            d.letters.push_back(
-                {s.x0, s.y0, s.u0, s.v0, uint32_t(s.r0) << 16 | uint32_t(s.g0) << 8 | s.b0});
+            d.letters.push_back({s.x0, s.y0, s.u0, s.v0,
+                                 uint32_t(s.r0) << 16 | uint32_t(s.g0) << 8 | s.b0, PageBits(*pair),
+                                 s.clut});
         }
         // Linked at the head: the chain holds the last letter first.
         std::reverse(d.letters.begin(), d.letters.end());
@@ -234,6 +247,39 @@ TEST_F(Dialogue, AChoiceStaysInItsBoundsAndIsStoredWhenConfirmed)
               TEXTBOX_CHOICE | (3u << 22));
     Render_SetupColorTable(2, 0, nullptr);
     EXPECT_EQ(Menu_GetEquipSlotIndex(), 255) << "a new box forgets the choice";
+}
+
+TEST_F(Dialogue, ButtonIconsAndTheCursorAreCutFromTheSecondInterfaceImage)
+{
+    // The font at (320, 0) with its CLUT at (320, 252): 4-bit, blend 1, page
+    // 5 is 0x25; CLUT word 252 * 64 + 320 / 16. The second image starts at
+    // (400, 240) with its CLUT at (384, 252): page 6 (0x26), CLUT word
+    // 252 * 64 + 24, rows from v 240.
+    constexpr int kFontPage = 0x25, kFontClut = 16148, kIconPage = 0x26, kIconClut = 16152;
+    Scene(Page1({A, 0xFC, 0, 0xFB, 1, 0xFB, 9, 2}));
+    Render_SetupColorTable(1, 0, nullptr);
+    const Drawn d = Frame();
+    ASSERT_EQ(d.letters.size(), 3u);
+    struct Case {
+        const char *name;
+        int u, v, page, clut;
+    } cases[] = {
+        {"a letter of page 0", 16 % 21 * 12, 0, kFontPage, kFontClut},
+        {"an extended glyph of page 1", 52 % 21 * 12, 52 / 21 * 12, kFontPage, kFontClut},
+        {"button icon 1 of page 2", 64 + 12, 240, kIconPage, kIconClut},
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        const Case &c = cases[i];
+        EXPECT_EQ(d.letters[i].u, c.u) << c.name;
+        EXPECT_EQ(d.letters[i].v, c.v) << c.name;
+        EXPECT_EQ(d.letters[i].page, c.page) << c.name;
+        EXPECT_EQ(d.letters[i].clut, c.clut) << c.name;
+    }
+    ASSERT_EQ(d.cursors, 1);
+    EXPECT_EQ(d.cursor_u, 112);
+    EXPECT_EQ(d.cursor_v, 240);
+    EXPECT_EQ(d.cursor_page, kIconPage);
+    EXPECT_EQ(d.cursor_clut, kIconClut);
 }
 
 TEST_F(Dialogue, NumberSlotsShowTheirValuesInOrder)

@@ -64,7 +64,7 @@ TEST(TextReader, OneCodeOfEachFont)
 {
     vqtest::StartFakeLanguage();
     UseMenuMetrics();
-    g_FieldFontTextureState.pages[2].y = 0x1E0;
+    g_FieldFontTextureState.images[kFieldFontPageImage[VQ_PAGE_BUTTONS]].y = 0x1E0;
     const ReadCase cases[] = {
         // used count missing | x y u v w page advance glyph cp
         {"dialogue space with the narrow flag",

@@ -116,7 +116,7 @@ void StartFakeLanguage()
     g_TextboxGlyphCount = VQ_TEXT_DEFAULT_CELLS;
     g_TextboxKernGlyph0F = 0;
     g_TextRenderMode = 0;
-    g_FieldFontTextureState = {};
+    g_FieldFontTextureState = kFieldFontStartState;
 }
 
 void LoadMenuMetrics(uint8_t fill, const std::map<int, uint8_t> &cells)
