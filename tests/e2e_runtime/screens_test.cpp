@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 
 namespace
@@ -52,6 +54,13 @@ using vqtest::InBattle;
 int Mode(const json &l)
 {
     return vqtest::BattleMode(l);
+}
+
+// The won battle's review confirmed until the level-up panel shows.
+bool ReachLevelUp(FixtureRun &r)
+{
+    return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
+           r.PressUntil(kConfirm, Shows(kLevelUp), 40);
 }
 
 // The main menu open in the field, its first row focused.
@@ -99,11 +108,7 @@ const Screen kScreens[] = {
                 r.PressUntil(
                     kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 5);
      }},
-    {"level_up", "battle",
-     [](FixtureRun &r) {
-         return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
-                r.PressUntil(kConfirm, Shows(kLevelUp), 40);
-     }},
+    {"level_up", "battle", ReachLevelUp},
     // The level-up panel's count reaches the level that teaches spell 1:
     // the spell-learned panel shows under it.
     {"spell_learned", "battle",
@@ -141,6 +146,45 @@ TEST_P(ScreenGolden, GpuFrameAtTwiceTheResolutionMatchesItsGolden)
 
 INSTANTIATE_TEST_SUITE_P(Screens, ScreenGolden, testing::ValuesIn(kScreens),
                          [](const testing::TestParamInfo<Screen> &i) { return i.param.name; });
+
+// The level-up panel is linked after the battle's actors: the player,
+// standing where the panel's stat rows are, is drawn under its icons (the
+// table is drawn from its last entry to entry 0). The panel's frame has no
+// fill (the battle shows through its inside), so only the order tells.
+TEST(ScreenOrder, TheLevelUpPanelsIconsAreDrawnOverThePlayer)
+{
+    // CLUT words on the battle disc: the player's model at (976, 448), the
+    // menu's descriptor badges at (448, 240).
+    constexpr unsigned kPlayerClut = 448 << 6 | 976 >> 4, kBadgeClut = 240 << 6 | 448 >> 4;
+    FixtureRun run("order-level-up", "--boot --format iso --fixture battle");
+    ASSERT_TRUE(run.Live());
+    ASSERT_TRUE(ReachLevelUp(run)) << run.Line();
+    ASSERT_TRUE(run.Step());
+    const std::string path = run.Dir() + "/ot.txt";
+    ASSERT_FALSE(run.Send("ot-dump " + path).is_null());
+    std::istringstream dump(vqtest::ReadFile(path));
+    int player_packets = 0, badges = 0, lowest_player = 1 << 30, highest_badge = -1;
+    for (std::string line; std::getline(dump, line);) {
+        std::istringstream in(line);
+        std::string tag;
+        int entry = 0, effect = 0;
+        unsigned code = 0, w0 = 0, w1 = 0, w2 = 0;
+        if (!(in >> tag >> entry >> std::hex >> code >> effect >> w0 >> w1 >> w2) || tag != "ot")
+            continue;
+        const unsigned clut = w2 >> 16;
+        if ((code & 0xE0) == 0x20 && clut == kPlayerClut) { // textured polygons
+            ++player_packets;
+            lowest_player = std::min(lowest_player, entry);
+        }
+        if ((code & 0xFC) == 0x64 && clut == kBadgeClut) { // sprites
+            ++badges;
+            highest_badge = std::max(highest_badge, entry);
+        }
+    }
+    ASSERT_GT(player_packets, 0) << "the player is not drawn";
+    ASSERT_GE(badges, 6) << "the six stat icons";
+    EXPECT_GT(lowest_player, highest_badge) << "an actor packet is drawn after the icons";
+}
 
 using vqtest::Renderer;
 
