@@ -125,6 +125,39 @@ TEST_F(GpuTransfer, SemiTransparentGroups)
     EXPECT_EQ(Store(1, 0, 1, 1)[0], 3 * 0x0421);
 }
 
+// A group reaches past an opaque run to the semi-transparent primitive after
+// it when that one touches no pixel of the run: both primitives then blend
+// from one snapshot. Over the run it waits its turn: it must blend over the
+// run's colour, not under it.
+TEST_F(GpuTransfer, SemiGroupsReachPastOpaqueRunsTheyDoNotTouch)
+{
+    struct Case {
+        const char *name;
+        int opaque_x;
+        uint64_t groups;
+        uint16_t second; // the word at (41, 1) under the second semi square
+    };
+    // Average mode: white over black gives 15 a channel; over opaque red 31
+    // it gives red 31, green and blue 15.
+    const Case cases[] = {
+        {"run apart from both", 20, 1, uint16_t(15 * 0x0421)},
+        {"run under the second", 36, 2, uint16_t(31 | 15 << 5 | 15 << 10)},
+    };
+    for (const Case &c : cases) {
+        const Rect black = {0, 0, 64, 16};
+        ops->ClearImage(&black, 0, 0, 0);
+        Prim({0x62F8F8F8, Xy(0, 0), Xy(8, 8)});
+        Prim({0x600000F8, Xy(c.opaque_x, 0), Xy(8, 8)});
+        Prim({0x62F8F8F8, Xy(40, 0), Xy(8, 8)});
+        const uint64_t groups = g_GpuWork.groups;
+        ops->FlushBuffer();
+        EXPECT_EQ(g_GpuWork.groups - groups, c.groups) << c.name;
+        EXPECT_EQ(Store(41, 1, 1, 1)[0], c.second) << c.name;
+        EXPECT_EQ(Store(1, 1, 1, 1)[0], 15 * 0x0421) << c.name;
+        EXPECT_EQ(Store(c.opaque_x + 1, 1, 1, 1)[0], 31) << c.name;
+    }
+}
+
 // A semi-transparent primitive is one triangle with every following 0x81
 // triangle: a bow-tie quad whose two halves overlap stays one primitive and
 // draws once; a primitive of three triangles (9 indices) never joins a group

@@ -260,15 +260,66 @@ void AddToCopyList(std::vector<IntRect> *list, IntRect box, uint32_t s)
     list->push_back(box);
 }
 
+// A run of triangles [first, end) of the index buffer.
+struct Span {
+    int first, end;
+};
+
+// Appends triangles [first, end) to a list of spans, joining it to the last
+// span when they meet.
+void AddSpan(Span *spans, int *count, int first, int end)
+{
+    if (*count > 0 && spans[*count - 1].end == first)
+        spans[*count - 1].end = end;
+    else
+        spans[(*count)++] = {first, end};
+}
+
+// Boxes of the opaque triangles a group reaches past, each grown by a pixel
+// (the exact grid widens triangles a little).
+struct PassedRuns {
+    IntRect boxes[GPU_BATCH_INDICES / 3];
+    int box_count;
+    Span runs[GPU_BATCH_INDICES / 3];
+    int run_count;
+};
+
+bool TouchesPassed(const PassedRuns &passed, int boxes, const IntRect &box)
+{
+    for (int i = 0; i < boxes; ++i)
+        if (Overlap(passed.boxes[i], box)) return true;
+    return false;
+}
+
 // Takes primitives from triangle `t` on into one group and draws it; the
-// first triangle after the group.
+// first triangle after what was drawn. The group may reach past an opaque
+// run to the semi-transparent primitives after it when none of them touches
+// a pixel of the run: work on separate pixels comes out the same in either
+// order, and the group's blend snapshot then serves them all. The runs
+// passed are drawn after the group, in their own order.
 int DrawSemiGroup(const Pass &pass, int t, int triangles)
 {
     static Triangle recorded[kGroupTriangles];
-    int recorded_count = 0;
+    static Span taken[kGroupTriangles];
+    static PassedRuns passed;
+    int recorded_count = 0, taken_count = 0;
+    passed.box_count = passed.run_count = 0;
+    int committed_runs = 0; // the passed runs a taken primitive follows
     std::vector<IntRect> copies;
     const int first = t;
-    while (t < triangles && MarkerOf(pass, t) != GPU_MARK_OPAQUE) {
+    int next = t; // the first triangle not drawn by this group or its passed runs
+    while (t < triangles) {
+        if (MarkerOf(pass, t) == GPU_MARK_OPAQUE) {
+            int end = t;
+            while (end < triangles && MarkerOf(pass, end) == GPU_MARK_OPAQUE) {
+                const IntRect b = Place(pass, 3 * end).box;
+                passed.boxes[passed.box_count++] = {b.x0 - 1, b.y0 - 1, b.x1 + 1, b.y1 + 1};
+                ++end;
+            }
+            passed.runs[passed.run_count++] = {t, end};
+            t = end;
+            continue;
+        }
         const int n = PrimitiveTriangles(pass, t, triangles);
         Triangle placed[2];
         IntRect box = {0, 0, 0, 0};
@@ -288,13 +339,19 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
         }
         box = {std::max(box.x0 - 1, pass.scissor.x0), std::max(box.y0 - 1, pass.scissor.y0),
                std::min(box.x1 + 1, pass.scissor.x1), std::min(box.y1 + 1, pass.scissor.y1)};
+        const IntRect reach = {box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1};
+        if (passed.box_count > 0 && TouchesPassed(passed, passed.box_count, reach)) break;
         if (!box.Empty()) {
             for (int i = 0; i < used && recorded_count < kGroupTriangles; ++i)
                 recorded[recorded_count++] = placed[i];
             AddToCopyList(&copies, box, pass.s);
         }
+        AddSpan(taken, &taken_count, t, t + n);
+        committed_runs = passed.run_count;
         t += n;
+        next = t;
     }
+    ++g_GpuWork.groups;
     ReserveDrawDescriptors(6);
     SDL_GPUCommandBuffer *cmd = AcquireCmd();
     if (!cmd) return triangles;
@@ -308,7 +365,7 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
                                                 uint32_t(bounds.y1 - bounds.y0));
         if (!group.snapshot) {
             LUMO_LOGE("SDL_CreateGPUTexture: %s", SDL_GetError());
-            return t;
+            return next;
         }
         group.mode.snapshot_origin[0] = uint32_t(bounds.x0);
         group.mode.snapshot_origin[1] = uint32_t(bounds.y0);
@@ -332,9 +389,13 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
     const GpuResources &r = g_Platform.gpu;
     SDL_GPUGraphicsPipeline *blend =
         !pass.plain ? r.shader_blend : (pass.s > 1 ? r.scaled_blend : r.plain_blend);
-    DrawIndices(rp, cmd, blend, group.mode, 2, 3 * first, 3 * (t - first));
+    for (int i = 0; i < taken_count; ++i)
+        DrawIndices(rp, cmd, blend, group.mode, 2, 3 * taken[i].first,
+                    3 * (taken[i].end - taken[i].first));
     SDL_EndGPURenderPass(rp);
-    return t;
+    for (int i = 0; i < committed_runs && !g_Platform.gpu_stopped; ++i)
+        DrawOpaque(pass, 3 * passed.runs[i].first, 3 * (passed.runs[i].end - passed.runs[i].first));
+    return next;
 }
 
 void DrawPass(const Pass &pass)

@@ -38,6 +38,7 @@ struct GpuWorkCounters {
     uint64_t copies;    // texture-to-texture copies and blits
     uint64_t uploads;   // buffer and texture uploads
     uint64_t downloads; // texture read-backs
+    uint64_t groups;    // semi-transparent groups, one blend snapshot each
 };
 extern GpuWorkCounters g_GpuWork;
 
