@@ -191,6 +191,46 @@ TEST_F(GpuTransfer, SemiPrimitivesStayWholeAndLongOnesStartAGroup)
     }
 }
 
+// The offset and the clip are shared by a batch: setting either to what it
+// already is leaves the batch queued; a change draws it first.
+TEST_F(GpuTransfer, OffsetAndClipEndABatchOnlyWhenTheyChange)
+{
+    struct Case {
+        const char *name;
+        void (*set)(const RendererOps *ops);
+        bool draws;
+    };
+    const Case cases[] = {
+        {"same offset", [](const RendererOps *o) { o->SetOffset(0, 0); }, false},
+        {"same clip",
+         [](const RendererOps *o) {
+             o->SetAreaStart(0, 0);
+             o->SetAreaEnd(319, 239);
+         },
+         false},
+        {"new offset", [](const RendererOps *o) { o->SetOffset(8, 0); }, true},
+        {"new clip",
+         [](const RendererOps *o) {
+             o->SetAreaStart(0, 0);
+             o->SetAreaEnd(159, 239);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        ops->SetOffset(0, 0);
+        Area(0, 0, 319, 239);
+        ops->FlushBuffer();
+        Prim({0x60FFFFFF, Xy(0, 0), Xy(8, 8)});
+        const uint64_t draws = g_GpuWork.draws;
+        c.set(ops);
+        EXPECT_EQ(g_GpuWork.draws > draws, c.draws) << c.name;
+        EXPECT_EQ(g_GpuState.vertex_count == 0, c.draws) << c.name;
+        ops->ResetBuffer();
+    }
+    ops->SetOffset(0, 0);
+    Area(0, 0, 319, 239);
+}
+
 TEST_F(GpuTransfer, ResetBufferDrawsNothing)
 {
     Prim({0x60FFFFFF, Xy(0, 0), Xy(8, 8)});

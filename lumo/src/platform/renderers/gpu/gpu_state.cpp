@@ -59,18 +59,24 @@ void Draw_SetAreaEnd(int32_t x, int32_t y)
     s.area_y1 = y;
     if (x < s.area_x0 || y < s.area_y0 || !g_Platform.window) return;
     if (!InitPlatform()) return;
+    // The batch shares the clip: only a change ends it.
+    const int32_t w = x - s.area_x0 + 1, h = y - s.area_y0 + 1;
+    if (s.clip_x == s.area_x0 && s.clip_y == s.area_y0 && s.clip_w == w && s.clip_h == h) return;
     Draw_FlushBuffer();
     s.clip_x = s.area_x0;
     s.clip_y = s.area_y0;
-    s.clip_w = x - s.area_x0 + 1;
-    s.clip_h = y - s.area_y0 + 1;
+    s.clip_w = w;
+    s.clip_h = h;
 }
 
 void Draw_SetOffset(int32_t x, int32_t y)
 {
+    // The batch shares the offset: only a change ends it.
+    const uint32_t ox = uint32_t(x) & 0x3FFu, oy = uint32_t(y) & 0x1FFu;
+    if (ox == g_GpuState.offset_x && oy == g_GpuState.offset_y) return;
     Draw_FlushBuffer();
-    g_GpuState.offset_x = uint32_t(x) & 0x3FFu;
-    g_GpuState.offset_y = uint32_t(y) & 0x1FFu;
+    g_GpuState.offset_x = ox;
+    g_GpuState.offset_y = oy;
 }
 
 void Draw_ResetBuffer(void)
