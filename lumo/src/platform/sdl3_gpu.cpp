@@ -160,6 +160,15 @@ SDL_GPUTexture *NewGpuTexture(uint32_t width, uint32_t height, SDL_GPUTextureUsa
     return SDL_CreateGPUTexture(g_Platform.device, &info);
 }
 
+SDL_GPURenderPass *BeginKeptPass(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *texture)
+{
+    SDL_GPUColorTargetInfo target = {};
+    target.texture = texture;
+    target.load_op = SDL_GPU_LOADOP_LOAD;
+    target.store_op = SDL_GPU_STOREOP_STORE;
+    return SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+}
+
 void ReleaseGpuTexture(SDL_GPUTexture **texture)
 {
     if (*texture && g_Platform.device) SDL_ReleaseGPUTexture(g_Platform.device, *texture);

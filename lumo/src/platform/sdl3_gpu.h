@@ -43,3 +43,6 @@ SDL_GPUShader *CreateShader(const unsigned char *glsl, unsigned glsl_size, const
 SDL_GPUTexture *NewGpuTexture(uint32_t width, uint32_t height, SDL_GPUTextureUsageFlags usage);
 /// Releases and clears a texture slot.
 void ReleaseGpuTexture(SDL_GPUTexture **texture);
+/// A render pass drawing over what `texture` holds (loaded and stored);
+/// null when it cannot begin (SDL's error kept).
+SDL_GPURenderPass *BeginKeptPass(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *texture);

@@ -204,11 +204,7 @@ void ClearToBlack(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image)
 
 void DrawOverlays(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image)
 {
-    SDL_GPUColorTargetInfo target = {};
-    target.texture = image;
-    target.load_op = SDL_GPU_LOADOP_LOAD;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass *pass = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+    SDL_GPURenderPass *pass = BeginKeptPass(cmd, image);
     if (!pass) return;
     g_Platform.overlay_render(cmd, pass);
     SDL_EndGPURenderPass(pass);

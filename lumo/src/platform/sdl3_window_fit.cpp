@@ -174,6 +174,7 @@ void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int im
         display_y = FrameInterp_PreparedY();
     }
     float aspect = PictureAspect(rgb24 && title);
+    const bool wide = g_Video.widescreen && aspect > 0.0f && !rgb24 && !g_Platform.vram_view;
     DisplayRegion region;
     if (g_Platform.vram_view) {
         region = {source, 0, 0, 1024 * s, 512 * s};
@@ -181,13 +182,17 @@ void BlitDisplayPicture(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *image, int im
     } else if (rgb24) {
         region = *rgb24;
     } else {
-        region = PrepareDisplayTexture(cmd, Inside(source, g_Display.x * s, display_y * s,
-                                                   g_Display.width * s, g_Display.height * s,
-                                                   1024 * s, 512 * s));
+        region = Inside(source, g_Display.x * s, display_y * s, g_Display.width * s,
+                        g_Display.height * s, 1024 * s, 512 * s);
+        // A nearest blit reads only the display area, so it is shown straight
+        // from the target; filtering (the widescreen view, the antialiasing
+        // halving) reads around each pixel and must not reach past the area's
+        // edge, so those read a copy of the area alone.
+        if (wide || g_Video.aa_applied) region = PrepareDisplayTexture(cmd, region);
     }
     FitRect target = FitGameToWindow(image_w, image_h, aspect);
     bool linear = false;
-    if (g_Video.widescreen && aspect > 0.0f && !rgb24 && !g_Platform.vram_view) {
+    if (wide) {
         // The slot keyed by the shown display y; slot 1 wins when both are.
         int slot = -1;
         for (int i = 0; i < 2; ++i)

@@ -94,11 +94,7 @@ bool MapBatch(const GpuVertex *vertices, bool with_indices)
 void BeginDraw(const Pass &pass, SDL_GPUCommandBuffer *cmd, SDL_GPURenderPass **out)
 {
     const GpuResources &r = g_Platform.gpu;
-    SDL_GPUColorTargetInfo target = {};
-    target.texture = pass.target;
-    target.load_op = SDL_GPU_LOADOP_LOAD;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass *rp = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+    SDL_GPURenderPass *rp = BeginKeptPass(cmd, pass.target);
     *out = rp;
     if (!rp) return;
     const SDL_GPUViewport viewport = {0, 0, 1024.0f * pass.s, 512.0f * pass.s, 0, 1};

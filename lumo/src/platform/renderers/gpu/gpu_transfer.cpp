@@ -86,11 +86,7 @@ void Blit(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *to, uint32_t s, int32_t x, 
 // The fill quad (in the quad buffer) over a target of scale `s`.
 void FillTarget(SDL_GPUCommandBuffer *cmd, SDL_GPUTexture *texture, uint32_t s)
 {
-    SDL_GPUColorTargetInfo target = {};
-    target.texture = texture;
-    target.load_op = SDL_GPU_LOADOP_LOAD;
-    target.store_op = SDL_GPU_STOREOP_STORE;
-    SDL_GPURenderPass *pass = SDL_BeginGPURenderPass(cmd, &target, 1, nullptr);
+    SDL_GPURenderPass *pass = BeginKeptPass(cmd, texture);
     if (!pass) return;
     const SDL_GPUViewport viewport = {0, 0, 1024.0f * s, 512.0f * s, 0, 1};
     SDL_SetGPUViewport(pass, &viewport);
