@@ -287,6 +287,12 @@ bool TouchesPassed(const PassedRuns &passed, int boxes, const IntRect &box)
     return false;
 }
 
+void DrawPassedRuns(const Pass &pass, const PassedRuns &passed, int runs)
+{
+    for (int i = 0; i < runs && !g_Platform.gpu_stopped; ++i)
+        DrawOpaque(pass, 3 * passed.runs[i].first, 3 * (passed.runs[i].end - passed.runs[i].first));
+}
+
 // Takes primitives from triangle `t` on into one group and draws it; the
 // first triangle after what was drawn. The group may reach past an opaque
 // run to the semi-transparent primitives after it when none of them touches
@@ -296,7 +302,7 @@ bool TouchesPassed(const PassedRuns &passed, int boxes, const IntRect &box)
 int DrawSemiGroup(const Pass &pass, int t, int triangles)
 {
     static Triangle recorded[kGroupTriangles];
-    static Span taken[kGroupTriangles];
+    static Span taken[GPU_BATCH_INDICES / 3];
     static PassedRuns passed;
     int recorded_count = 0, taken_count = 0;
     passed.box_count = passed.run_count = 0;
@@ -361,6 +367,7 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
                                                 uint32_t(bounds.y1 - bounds.y0));
         if (!group.snapshot) {
             LUMO_LOGE("SDL_CreateGPUTexture: %s", SDL_GetError());
+            DrawPassedRuns(pass, passed, committed_runs);
             return next;
         }
         group.mode.snapshot_origin[0] = uint32_t(bounds.x0);
@@ -389,8 +396,7 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
         DrawIndices(rp, cmd, blend, group.mode, 2, 3 * taken[i].first,
                     3 * (taken[i].end - taken[i].first));
     SDL_EndGPURenderPass(rp);
-    for (int i = 0; i < committed_runs && !g_Platform.gpu_stopped; ++i)
-        DrawOpaque(pass, 3 * passed.runs[i].first, 3 * (passed.runs[i].end - passed.runs[i].first));
+    DrawPassedRuns(pass, passed, committed_runs);
     return next;
 }
 
