@@ -191,6 +191,51 @@ TEST_F(GpuTransfer, SemiPrimitivesStayWholeAndLongOnesStartAGroup)
     }
 }
 
+// Sprites from 4- and 8-bit pages, opaque or semi-transparent, draw with the
+// sprite programs and give the plain programs' words; a run with anything
+// else in it keeps the plain program.
+TEST_F(GpuTransfer, IndexedSpritesUseTheSpritePrograms)
+{
+    struct Case {
+        const char *name;
+        uint16_t page;         // texture page mode word
+        bool after_untextured; // an untextured rectangle opens the run
+        uint64_t semi;         // 0 opaque sprites, 2 semi-transparent ones
+        uint64_t sprite_draws;
+        uint16_t word; // at (3, 3), inside the sprite
+    };
+    // 4-bit texels all of index 1 at (512, 0); CLUT at (0, 480) with entry 1
+    // green with the mask bit, so a semi-transparent sprite averages it with
+    // the black under it: green 15. Seen as 15-bit texels the same words are
+    // 0x1111, without the mask bit.
+    const uint16_t green = 0x83E0;
+    const Case cases[] = {
+        {"4-bit sprites", 8, false, 0, 1, green},
+        {"semi-transparent 4-bit sprites", 8, false, 2, 1, 0x8000 | 15 << 5},
+        {"after an untextured rectangle", 8, true, 0, 0, green},
+        {"15-bit sprites", 8 | 2 << 7, false, 0, 0, 0x1111},
+    };
+    Load(512, 0, 16, 16, std::vector<uint16_t>(256, 0x1111));
+    Load(0, 480, 16, 1, {0, green, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const uint64_t clut = 480u << 6;
+    for (const Case &c : cases) {
+        const Rect black = {0, 0, 64, 32};
+        ops->ClearImage(&black, 0, 0, 0);
+        ops->SetTexpageMode(&c.page);
+        if (c.after_untextured) Prim({0x601F00F8, Xy(32, 0), Xy(8, 8)});
+        // Colour 128 modulates by one.
+        Prim({(0x7C + c.semi) << 24 | 0x808080, Xy(0, 0), clut << 16});
+        Prim({(0x7C + c.semi) << 24 | 0x808080, Xy(16, 0), clut << 16});
+        const uint64_t draws = g_GpuWork.sprite_draws;
+        ops->FlushBuffer();
+        EXPECT_EQ(g_GpuWork.sprite_draws - draws, c.sprite_draws) << c.name;
+        EXPECT_EQ(Store(3, 3, 1, 1)[0], c.word) << c.name;
+        EXPECT_EQ(Store(19, 3, 1, 1)[0], c.word) << c.name;
+    }
+    const uint16_t page0 = 0;
+    ops->SetTexpageMode(&page0);
+}
+
 // The offset and the clip are shared by a batch: setting either to what it
 // already is leaves the batch queued; a change draws it first.
 TEST_F(GpuTransfer, OffsetAndClipEndABatchOnlyWhenTheyChange)

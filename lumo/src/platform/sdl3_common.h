@@ -34,6 +34,9 @@ struct GpuResources {
     // scaled pair draws above scale 1 only.
     SDL_GPUGraphicsPipeline *plain_composite, *plain_blend;
     SDL_GPUGraphicsPipeline *scaled_composite, *scaled_blend;
+    // The plain pair cut down to indexed sprites without the dither flag (at
+    // any scale, dithering on).
+    SDL_GPUGraphicsPipeline *sprite_composite, *sprite_blend;
 };
 
 struct PlatformState {

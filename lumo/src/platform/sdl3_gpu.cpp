@@ -99,8 +99,8 @@ bool CreatePrograms(void)
         CreateShader(console_frag_glsl, console_frag_glsl_len, VQ_MSL(console_frag),
                      SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1);
     // The plain programs: composite (mask bit included) and shader blend, at
-    // any scale and above scale 1.
-    SDL_GPUShader *plain[4] = {
+    // any scale and above scale 1; then the same two for sprites.
+    SDL_GPUShader *plain[6] = {
         CreateShader(console_frag_composite_glsl, console_frag_composite_glsl_len,
                      VQ_MSL(console_frag_composite), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1),
         CreateShader(console_frag_blend_glsl, console_frag_blend_glsl_len,
@@ -108,7 +108,11 @@ bool CreatePrograms(void)
         CreateShader(console_frag_composite_scaled_glsl, console_frag_composite_scaled_glsl_len,
                      VQ_MSL(console_frag_composite_scaled), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1),
         CreateShader(console_frag_blend_scaled_glsl, console_frag_blend_scaled_glsl_len,
-                     VQ_MSL(console_frag_blend_scaled), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1)};
+                     VQ_MSL(console_frag_blend_scaled), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1),
+        CreateShader(console_frag_sprite_glsl, console_frag_sprite_glsl_len,
+                     VQ_MSL(console_frag_sprite), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1),
+        CreateShader(console_frag_sprite_blend_glsl, console_frag_sprite_blend_glsl_len,
+                     VQ_MSL(console_frag_sprite_blend), SDL_GPU_SHADERSTAGE_FRAGMENT, 3, 1)};
     SDL_GPUShader *clear_vert = CreateShader(clear_vert_glsl, clear_vert_glsl_len,
                                              VQ_MSL(clear_vert), SDL_GPU_SHADERSTAGE_VERTEX, 0, 0);
     SDL_GPUShader *clear_frag =
@@ -116,18 +120,19 @@ bool CreatePrograms(void)
                      SDL_GPU_SHADERSTAGE_FRAGMENT, 0, 0);
 #undef VQ_MSL
     const bool all = console_vert && console_frag && plain[0] && plain[1] && plain[2] && plain[3] &&
-                     clear_vert && clear_frag;
+                     plain[4] && plain[5] && clear_vert && clear_frag;
     if (all) {
         CreateConsolePipeline(console_vert, console_frag, plain);
         CreateClearPipeline(clear_vert, clear_frag);
     }
     for (SDL_GPUShader *shader : {console_vert, console_frag, plain[0], plain[1], plain[2],
-                                  plain[3], clear_vert, clear_frag})
+                                  plain[3], plain[4], plain[5], clear_vert, clear_frag})
         if (shader) SDL_ReleaseGPUShader(g_Platform.device, shader);
     const GpuResources &r = g_Platform.gpu;
     if (!all) Platform_SetStartError("the GPU programs could not be made");
     const bool pipelines = r.composite && r.mask && r.shader_blend && r.plain_composite &&
-                           r.plain_blend && r.scaled_composite && r.scaled_blend && r.fill;
+                           r.plain_blend && r.scaled_composite && r.scaled_blend &&
+                           r.sprite_composite && r.sprite_blend && r.fill;
     if (all && !pipelines) Platform_SetStartError("the GPU pipelines could not be made");
     return all && pipelines;
 }

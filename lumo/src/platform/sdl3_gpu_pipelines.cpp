@@ -93,7 +93,7 @@ void Release(SDL_GPUGraphicsPipeline **pipeline)
 } // namespace
 
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *const plain[4])
+                           SDL_GPUShader *const plain[6])
 {
     // Composite, mask (the mask bit into alpha only), shader blend (the
     // program blends against the snapshot itself).
@@ -106,9 +106,10 @@ void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
                          SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, blend[i]);
     // The plain composite writes colour and mask bit at once, over whatever
     // was there: no blending.
-    SDL_GPUGraphicsPipeline **plain_slots[4] = {&r.plain_composite, &r.plain_blend,
-                                                &r.scaled_composite, &r.scaled_blend};
-    for (int i = 0; i < 4; ++i)
+    SDL_GPUGraphicsPipeline **plain_slots[6] = {&r.plain_composite,  &r.plain_blend,
+                                                &r.scaled_composite, &r.scaled_blend,
+                                                &r.sprite_composite, &r.sprite_blend};
+    for (int i = 0; i < 6; ++i)
         *plain_slots[i] =
             Make("CreateConsolePipeline", vertex, plain[i], kConsoleAttributes, 14,
                  SDL_GPU_PRIMITIVETYPE_TRIANGLELIST, i % 2 == 0 ? Opaque(kAllChannels) : blend[2]);
@@ -129,5 +130,7 @@ void ReleasePipelines(void)
     Release(&g_Platform.gpu.plain_blend);
     Release(&g_Platform.gpu.scaled_composite);
     Release(&g_Platform.gpu.scaled_blend);
+    Release(&g_Platform.gpu.sprite_composite);
+    Release(&g_Platform.gpu.sprite_blend);
     Release(&g_Platform.gpu.fill);
 }

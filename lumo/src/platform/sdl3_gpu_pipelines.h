@@ -8,9 +8,10 @@
 /// Composite, mask and shader-blend pipelines from the primitive programs
 /// into g_Platform.gpu over `fragment`, and composite and shader blend over
 /// the plain programs `plain` (composite, blend, and the same two for scales
-/// above 1); a failure logs and leaves that pipeline missing.
+/// above 1, then the same two for sprites); a failure logs and leaves that
+/// pipeline missing.
 void CreateConsolePipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment,
-                           SDL_GPUShader *const plain[4]);
+                           SDL_GPUShader *const plain[6]);
 /// The fill pipeline (triangle strip, position and colour only).
 void CreateClearPipeline(SDL_GPUShader *vertex, SDL_GPUShader *fragment);
 /// Releases them all.

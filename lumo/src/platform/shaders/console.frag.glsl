@@ -12,7 +12,11 @@
 // console rasterisation as well. Without HD cells no opaque pixel is partly
 // covered, so the plain composite draws an opaque run in one go: it writes
 // the mask bit with the colour and drops transparent texels, with no
-// blending and no mask draw.
+// blending and no mask draw. The sprite variants (VQ_VARIANT_SPRITE,
+// _SPRITE_BLEND) are the plain composite and blend for textured sprites from
+// 4- and 8-bit pages without the dither flag, with dithering on: most of a
+// frame's pixels, so they leave out the polygon, untextured, direct-colour
+// and undithered paths.
 
 in vec4 v_color;
 in vec2 v_uv;
@@ -46,9 +50,11 @@ SLOT(2) uniform sampler2D texHD;    // the HD atlas
 
 layout(location = 0) out vec4 frag;
 
-#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED)
+#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED) || \
+    defined(VQ_VARIANT_SPRITE)
 #define PLAIN_KIND 0u
-#elif defined(VQ_VARIANT_BLEND) || defined(VQ_VARIANT_BLEND_SCALED)
+#elif defined(VQ_VARIANT_BLEND) || defined(VQ_VARIANT_BLEND_SCALED) || \
+    defined(VQ_VARIANT_SPRITE_BLEND)
 #define PLAIN_KIND 2u
 #endif
 #if defined(VQ_VARIANT_COMPOSITE_SCALED) || defined(VQ_VARIANT_BLEND_SCALED)
@@ -61,10 +67,16 @@ const bool kHdCells = false, kFiltering = false;
 #else
 const bool kHdCells = true, kFiltering = true;
 #endif
-#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED)
+#if defined(VQ_VARIANT_COMPOSITE) || defined(VQ_VARIANT_COMPOSITE_SCALED) || \
+    defined(VQ_VARIANT_SPRITE)
 const bool kMaskWithColour = true;
 #else
 const bool kMaskWithColour = false;
+#endif
+#if defined(VQ_VARIANT_SPRITE) || defined(VQ_VARIANT_SPRITE_BLEND)
+const bool kSprite = true;
+#else
+const bool kSprite = false;
 #endif
 
 const int kDither[16] = int[16](-4, 0, -3, 1, 2, -2, 3, -1, -3, 1, -4, 0, 3, -1, 2, -2);
@@ -95,7 +107,7 @@ ivec3 Five(vec3 c)
 vec4 Texel(ivec2 position)
 {
     ivec2 t = ((position & 255) & v_twin.xy) | v_twin.zw;
-    if (v_mode == 1) return Vram(v_pageBase + t);
+    if (!kSprite && v_mode == 1) return Vram(v_pageBase + t);
     int value = Value16(Vram(v_pageBase + ivec2(t.x >> v_indexed.y, t.y)));
     int index = (value >> ((t.x & v_indexed.x) * v_indexed.z)) & v_indexed.w;
     return Vram(ivec2((v_clut % 64) * 16 + index, v_clut / 64));
@@ -124,11 +136,11 @@ void main()
     uint scale = passMode.y;
     uint passFlags = passMode.w;
     ivec2 p = ivec2(floor(gl_FragCoord.xy));
-    bool polygon = v_flags.x != 0;
+    bool polygon = !kSprite && v_flags.x != 0;
     bool model = v_flags.y != 0;
-    bool ditherFlag = v_flags.z != 0;
+    bool ditherFlag = !kSprite && v_flags.z != 0;
     bool exact = !kScaled && polygon && scale == 1u && v_flags.w != 0;
-    bool textured = v_mode != 0;
+    bool textured = kSprite || v_mode != 0;
     ivec2 d = p - v_origin.xy;
     // Derivatives in uniform control flow, before any branch.
     vec2 corner = v_uv - (dFdx(v_uv) + dFdy(v_uv)) * 0.5 + 1.0 / 512.0;
@@ -236,7 +248,7 @@ void main()
                          v_originRGB.b + v_gradB.x * d.x + v_gradB.y * d.y);
     vec3 exactRGB = vec3(exactN) / 4096.0;
     vec3 colour;
-    bool noDither = (passFlags & 2u) != 0u;
+    bool noDither = !kSprite && (passFlags & 2u) != 0u;
     if (!textured) {
         // Whole 8-bit values: a fraction just under one plus the rounding
         // margins below would otherwise reach the next step.

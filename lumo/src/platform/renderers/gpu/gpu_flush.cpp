@@ -127,6 +127,21 @@ void DrawIndices(SDL_GPURenderPass *rp, SDL_GPUCommandBuffer *cmd, SDL_GPUGraphi
     ++g_GpuWork.draws;
 }
 
+// Whether every primitive of a plain pass's run (or group span) is a sprite
+// from a 4- or 8-bit page without the dither flag, with dithering on: a
+// sprite program then draws it with the plain program's result in a shorter
+// program.
+bool SpriteRun(const Pass &pass, int first, int count)
+{
+    if (!pass.plain || (pass.mode.flags & 2) != 0) return false;
+    constexpr uint16_t kNot = GPU_TEXWORD_POLYGON | GPU_TEXWORD_DITHER | GPU_TEXWORD_UNTEXTURED;
+    for (int i = first; i < first + count; ++i) {
+        const uint16_t word = pass.vertices[g_GpuIndices[i]].texword;
+        if ((word & kNot) != 0 || ((word >> 7) & 3) >= 2) return false;
+    }
+    return true;
+}
+
 // An opaque run: the composite draw, then the mask bits; the plain program
 // writes both in one draw.
 void DrawOpaque(const Pass &pass, int first, int count)
@@ -138,7 +153,10 @@ void DrawOpaque(const Pass &pass, int first, int count)
     BeginDraw(pass, cmd, &rp);
     if (!rp) return;
     const GpuResources &r = g_Platform.gpu;
-    if (pass.plain) {
+    if (SpriteRun(pass, first, count)) {
+        DrawIndices(rp, cmd, r.sprite_composite, pass.mode, 0, first, count);
+        ++g_GpuWork.sprite_draws;
+    } else if (pass.plain) {
         DrawIndices(rp, cmd, pass.s > 1 ? r.scaled_composite : r.plain_composite, pass.mode, 0,
                     first, count);
     } else {
@@ -392,9 +410,12 @@ int DrawSemiGroup(const Pass &pass, int t, int triangles)
     const GpuResources &r = g_Platform.gpu;
     SDL_GPUGraphicsPipeline *blend =
         !pass.plain ? r.shader_blend : (pass.s > 1 ? r.scaled_blend : r.plain_blend);
-    for (int i = 0; i < taken_count; ++i)
-        DrawIndices(rp, cmd, blend, group.mode, 2, 3 * taken[i].first,
-                    3 * (taken[i].end - taken[i].first));
+    for (int i = 0; i < taken_count; ++i) {
+        const int first = 3 * taken[i].first, count = 3 * (taken[i].end - taken[i].first);
+        const bool sprites = SpriteRun(pass, first, count);
+        DrawIndices(rp, cmd, sprites ? r.sprite_blend : blend, group.mode, 2, first, count);
+        if (sprites) ++g_GpuWork.sprite_draws;
+    }
     SDL_EndGPURenderPass(rp);
     DrawPassedRuns(pass, passed, committed_runs);
     return next;

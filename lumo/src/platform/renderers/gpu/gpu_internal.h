@@ -34,11 +34,12 @@ extern GpuVertex g_GpuInterpolated[GPU_BATCH_VERTICES];
 /// What the backend asked of the GPU, so tests can tell "no GPU work" from
 /// some without timing anything.
 struct GpuWorkCounters {
-    uint64_t draws;     // indexed draws and fills
-    uint64_t copies;    // texture-to-texture copies and blits
-    uint64_t uploads;   // buffer and texture uploads
-    uint64_t downloads; // texture read-backs
-    uint64_t groups;    // semi-transparent groups, one blend snapshot each
+    uint64_t draws;        // indexed draws and fills
+    uint64_t copies;       // texture-to-texture copies and blits
+    uint64_t uploads;      // buffer and texture uploads
+    uint64_t downloads;    // texture read-backs
+    uint64_t groups;       // semi-transparent groups, one blend snapshot each
+    uint64_t sprite_draws; // draws with a sprite program
 };
 extern GpuWorkCounters g_GpuWork;
 
