@@ -7,6 +7,9 @@
 #include "sdl3layer_gpu_internal.h"
 
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace
 {
@@ -79,6 +82,14 @@ extern "C" SDL3L_GPUDevice *SDL3L_CreateGPUDevice(SDL3L_GPUShaderFormat format_f
         SDL_OutOfMemory();
         return nullptr;
     }
+#ifdef __GLIBC__
+    // A software GL driver takes and frees its binning memory at every flush.
+    // glibc would hand the heap's top back to the system each time, and every
+    // shrink stops all the driver's threads to flush their page tables; keep
+    // the top for the next frame instead.
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+#endif
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
