@@ -31,16 +31,21 @@ endfunction()
 
 # One static library per subsystem folder, built from the sources found there
 # (main.cpp excluded: it belongs to a program). A folder without sources yet
-# gives an interface library, so dependents can name it from the start.
-#   vq_subsystem_library(<name> [DIRS dir...] [PUBLIC_INCLUDE dir...] [LINK lib...])
+# gives an interface library, so dependents can name it from the start. TREE
+# takes the sources of the folders' subfolders too (a subsystem grouped by area).
+#   vq_subsystem_library(<name> [TREE] [DIRS dir...] [PUBLIC_INCLUDE dir...] [LINK lib...])
 function(vq_subsystem_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;PUBLIC_INCLUDE;LINK" ${ARGN})
+  cmake_parse_arguments(ARG "TREE" "" "DIRS;PUBLIC_INCLUDE;LINK" ${ARGN})
   if(NOT ARG_DIRS)
     set(ARG_DIRS ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   set(sources)
   foreach(dir ${ARG_DIRS})
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    if(ARG_TREE)
+      file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    else()
+      file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+    endif()
     list(APPEND sources ${found})
   endforeach()
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
