@@ -182,71 +182,71 @@ vq_unity_groups(game_rooms
 )
 vq_unity_groups(game_gameplay
   GROUP
-    game/gameplay/ammo.cpp
-    game/gameplay/battle.cpp
-    game/gameplay/battle_action.cpp
-    game/gameplay/battle_banner.cpp
-    game/gameplay/battle_command.cpp
-    game/gameplay/battle_hud.cpp
-    game/gameplay/battle_player_status.cpp
-    game/gameplay/battle_queue.cpp
-    game/gameplay/battle_turn.cpp
-    game/gameplay/combat_attacks.cpp
-    game/gameplay/combat_record.cpp
+    game/gameplay/inventory/ammo.cpp
+    game/gameplay/battle/battle.cpp
+    game/gameplay/battle/battle_action.cpp
+    game/gameplay/battle/battle_banner.cpp
+    game/gameplay/battle/battle_command.cpp
+    game/gameplay/battle/battle_hud.cpp
+    game/gameplay/battle/battle_player_status.cpp
+    game/gameplay/battle/battle_queue.cpp
+    game/gameplay/battle/battle_turn.cpp
+    game/gameplay/battle/combat_attacks.cpp
+    game/gameplay/battle/combat_record.cpp
     game/gameplay/game_timers.cpp
-    game/gameplay/help_panel.cpp
-    game/gameplay/inventory.cpp
-    game/gameplay/inventory_check.cpp
-    game/gameplay/inventory_found.cpp
-    game/gameplay/inventory_move.cpp
-    game/gameplay/inventory_select.cpp
-    game/gameplay/inventory_sort.cpp
+    game/gameplay/menus/help_panel.cpp
+    game/gameplay/inventory/inventory.cpp
+    game/gameplay/inventory/inventory_check.cpp
+    game/gameplay/inventory/inventory_found.cpp
+    game/gameplay/inventory/inventory_move.cpp
+    game/gameplay/inventory/inventory_select.cpp
+    game/gameplay/inventory/inventory_sort.cpp
   GROUP
-    game/gameplay/battle_effects.cpp
-    game/gameplay/battle_ezu.cpp
-    game/gameplay/battle_target.cpp
-    game/gameplay/combat_fields.cpp
-    game/gameplay/combat_slots.cpp
-    game/gameplay/equipment_mods.cpp
-    game/gameplay/inventory_rows.cpp
-    game/gameplay/item_list.cpp
-    game/gameplay/main_menu_rows.cpp
-    game/gameplay/memcard_rows.cpp
-    game/gameplay/menu_bag.cpp
-    game/gameplay/menu_main.cpp
-    game/gameplay/menu_name.cpp
-    game/gameplay/menu_received.cpp
-    game/gameplay/menu_rows.cpp
-    game/gameplay/menu_widget.cpp
+    game/gameplay/battle/battle_effects.cpp
+    game/gameplay/battle/battle_ezu.cpp
+    game/gameplay/battle/battle_target.cpp
+    game/gameplay/battle/combat_fields.cpp
+    game/gameplay/battle/combat_slots.cpp
+    game/gameplay/inventory/equipment_mods.cpp
+    game/gameplay/inventory/inventory_rows.cpp
+    game/gameplay/inventory/item_list.cpp
+    game/gameplay/menus/main_menu_rows.cpp
+    game/gameplay/saves/memcard_rows.cpp
+    game/gameplay/menus/menu_bag.cpp
+    game/gameplay/menus/menu_main.cpp
+    game/gameplay/menus/menu_name.cpp
+    game/gameplay/menus/menu_received.cpp
+    game/gameplay/menus/menu_rows.cpp
+    game/gameplay/menus/menu_widget.cpp
   GROUP
-    game/gameplay/battle_end.cpp
-    game/gameplay/battle_react.cpp
-    game/gameplay/inventory_change.cpp
-    game/gameplay/menu_bonus.cpp
-    game/gameplay/menu_confirm.cpp
-    game/gameplay/menu_settings.cpp
-    game/gameplay/menu_spells.cpp
+    game/gameplay/battle/battle_end.cpp
+    game/gameplay/battle/battle_react.cpp
+    game/gameplay/inventory/inventory_change.cpp
+    game/gameplay/menus/menu_bonus.cpp
+    game/gameplay/menus/menu_confirm.cpp
+    game/gameplay/menus/menu_settings.cpp
+    game/gameplay/menus/menu_spells.cpp
     game/gameplay/mod_state.cpp
     game/gameplay/palette_fade.cpp
-    game/gameplay/random_items.cpp
-    game/gameplay/rng.cpp
+    game/gameplay/inventory/random_items.cpp
+    game/gameplay/inventory/rng.cpp
   GROUP
-    game/gameplay/battle_enemy.cpp
-    game/gameplay/inventory_command.cpp
-    game/gameplay/menu_combine.cpp
-    game/gameplay/menu_picker.cpp
-    game/gameplay/menu_status.cpp
-    game/gameplay/menu_widget_draw.cpp
-    game/gameplay/menu_widget_input.cpp
-    game/gameplay/notifications.cpp
+    game/gameplay/battle/battle_enemy.cpp
+    game/gameplay/inventory/inventory_command.cpp
+    game/gameplay/menus/menu_combine.cpp
+    game/gameplay/menus/menu_picker.cpp
+    game/gameplay/menus/menu_status.cpp
+    game/gameplay/menus/menu_widget_draw.cpp
+    game/gameplay/menus/menu_widget_input.cpp
+    game/gameplay/menus/notifications.cpp
   GROUP
-    game/gameplay/battle_menu.cpp
-    game/gameplay/menu_equip.cpp
-    game/gameplay/menu_storage.cpp
-    game/gameplay/stat_growth.cpp
+    game/gameplay/battle/battle_menu.cpp
+    game/gameplay/menus/menu_equip.cpp
+    game/gameplay/menus/menu_storage.cpp
+    game/gameplay/inventory/stat_growth.cpp
   GROUP
-    game/gameplay/menu_review.cpp
-    game/gameplay/menu_workshop.cpp
+    game/gameplay/menus/menu_review.cpp
+    game/gameplay/menus/menu_workshop.cpp
 )
 vq_unity_groups(vq_modhost
   GROUP
@@ -308,44 +308,44 @@ vq_unity_groups(vq_modhost
 )
 vq_unity_groups(game_runtime
   GROUP
-    game/runtime/actions.cpp
-    game/runtime/actors.cpp
-    game/runtime/anim_sound.cpp
-    game/runtime/archive.cpp
-    game/runtime/asset.cpp
-    game/runtime/automation.cpp
-    game/runtime/collision.cpp
-    game/runtime/contact.cpp
+    game/runtime/actors/actions.cpp
+    game/runtime/actors/actors.cpp
+    game/runtime/actors/anim_sound.cpp
+    game/runtime/loading/archive.cpp
+    game/runtime/loading/asset.cpp
+    game/runtime/automation/automation.cpp
+    game/runtime/actors/collision.cpp
+    game/runtime/actors/contact.cpp
     game/runtime/frame.cpp
     game/runtime/game_areas.cpp
     game/runtime/game_state.cpp
-    game/runtime/ot_dump.cpp
-    game/runtime/scene_load.cpp
+    game/runtime/automation/ot_dump.cpp
+    game/runtime/loading/scene_load.cpp
     game/runtime/scene_token.cpp
-    game/runtime/script_actor_ops.cpp
-    game/runtime/script_battle_ops.cpp
-    game/runtime/script_floor_ops.cpp
-    game/runtime/script_menu_ops.cpp
-    game/runtime/script_movie_ops.cpp
-    game/runtime/script_threads.cpp
+    game/runtime/scripts/script_actor_ops.cpp
+    game/runtime/scripts/script_battle_ops.cpp
+    game/runtime/scripts/script_floor_ops.cpp
+    game/runtime/scripts/script_menu_ops.cpp
+    game/runtime/scripts/script_movie_ops.cpp
+    game/runtime/scripts/script_threads.cpp
   GROUP
-    game/runtime/diagnostics.cpp
-    game/runtime/lighting_export.cpp
-    game/runtime/map_order.cpp
-    game/runtime/player_model.cpp
-    game/runtime/pm_runner.cpp
-    game/runtime/resident.cpp
-    game/runtime/script_flow_ops.cpp
-    game/runtime/script_game_ops.cpp
-    game/runtime/sound_music.cpp
+    game/runtime/automation/diagnostics.cpp
+    game/runtime/automation/lighting_export.cpp
+    game/runtime/loading/map_order.cpp
+    game/runtime/loading/player_model.cpp
+    game/runtime/scripts/pm_runner.cpp
+    game/runtime/loading/resident.cpp
+    game/runtime/scripts/script_flow_ops.cpp
+    game/runtime/scripts/script_game_ops.cpp
+    game/runtime/loading/sound_music.cpp
   GROUP
-    game/runtime/player_move.cpp
-    game/runtime/room_load.cpp
-    game/runtime/script_interp.cpp
-    game/runtime/script_motion_ops.cpp
+    game/runtime/actors/player_move.cpp
+    game/runtime/loading/room_load.cpp
+    game/runtime/scripts/script_interp.cpp
+    game/runtime/scripts/script_motion_ops.cpp
   GROUP
-    game/runtime/script_scene_ops.cpp
-    game/runtime/sound_load.cpp
+    game/runtime/scripts/script_scene_ops.cpp
+    game/runtime/loading/sound_load.cpp
 )
 vq_unity_groups(lumo_platform
   GROUP

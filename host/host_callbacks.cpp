@@ -1,10 +1,10 @@
 // Room snapshots, the automation test save and the automation controls.
 #include "host/host_callbacks.h"
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/saves/save.h"
 #include "game/render/hd_background.h"
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "game/title/title_images.h"

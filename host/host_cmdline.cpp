@@ -1,7 +1,7 @@
 // Command-line parsing, the automation schedules and the combination checks.
 #include "host/host_cmdline.h"
 
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "host/host_options.h"
 
 #include <sys/stat.h>

@@ -1,18 +1,18 @@
 // VantorQel: the game program. Start-up order: storage and config home, run
 // mode, setup, crash reporting, preferences and card folders, command line,
 // disc images, host callbacks, mod host, console layer, scene-dispatch loop.
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 #include "game/runtime/scene_token.h"
 #include "game/gameplay/mod_state.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/title/credits.h"
 #include "game/title/title_screen.h"
 #include "game/title/travel_map.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "host/crash.h"
 #include "host/game_areas.h"

@@ -5,7 +5,7 @@
 #include "host/host_version.h"
 #include "host/screenshot_internal.h"
 
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "platform/lumo_video.h"

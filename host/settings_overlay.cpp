@@ -3,7 +3,7 @@
 // and the disc-image request.
 #include "host/settings_overlay.h"
 
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/hd_pack.h"
 #include "host/host_options.h"
 #include "host/settings_rows.h"

@@ -2,7 +2,7 @@
 // dialog from the overlay state. Every call repaints the whole panel.
 #include "host/settings_paint.h"
 
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/hd_pack.h"
 #include "host/host_options.h"
 #include "host/overlay_paint.h"

@@ -2,7 +2,7 @@
 // images to use, painted with the overlay's kit into its own window.
 #include "host/setup.h"
 
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
 

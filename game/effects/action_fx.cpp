@@ -7,10 +7,10 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_pool.h"
-#include "game/gameplay/battle_action.h"
+#include "game/gameplay/battle/battle_action.h"
 #include "game/render/render_object.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

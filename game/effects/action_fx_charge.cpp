@@ -4,9 +4,9 @@
 
 #include "game/effects/action_fx_draw.h"
 #include "game/effects/field_fx.h"
-#include "game/gameplay/battle_action.h"
+#include "game/gameplay/battle/battle_action.h"
 #include "game/render/actor_shadow.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/sound/sound_fx.h"
 
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_model.h"
 #include "game/render/actor_shadow.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"

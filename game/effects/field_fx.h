@@ -5,7 +5,7 @@
 // that created the effect. Game thread only; nothing is locked.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 #include "game/effects/fx_geometry.h"
 
 #include "game/effects/fx_math.h"
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/render/geom_calls.h"
 #include "game/render/render_object.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 #include "lumo/lumo_gte.h"
 

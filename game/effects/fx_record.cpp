@@ -2,9 +2,9 @@
 // tag and no trigger entries; its status word carries the hit bit.
 #include "game/effects/fx_record.h"
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/enemy_record.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/actors.h"
 
 #include <cstddef>
 

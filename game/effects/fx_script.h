@@ -4,7 +4,7 @@
 // instance's 2060-byte data area. Game thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "game/effects/fx_sprite.h"
 #include "game/effects/fx_sprite_quad.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

@@ -8,7 +8,7 @@
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_sprite.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/libgpu.h"
 #include "lumo/libgte.h"
 

@@ -6,7 +6,7 @@
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_prim.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

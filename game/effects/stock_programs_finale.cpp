@@ -5,7 +5,7 @@
 #include "game/effects/fx_pool.h"
 #include "game/effects/stock_fx.h"
 #include "game/effects/stock_fx_data.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/libgte.h"

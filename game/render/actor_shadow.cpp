@@ -5,7 +5,7 @@
 #include "game/render/field_background.h"
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgpu.h"
 #include "lumo/libgte.h"

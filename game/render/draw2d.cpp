@@ -5,7 +5,7 @@
 #include "game/render/menu_window.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

@@ -4,7 +4,7 @@
 
 #include "game/render/text_encoding.h"
 #include "game/render/text_layout.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "lumo/libgpu.h"
 
 #include <cstdint>

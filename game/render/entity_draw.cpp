@@ -9,7 +9,7 @@
 #include "game/render/render_object.h"
 #include "game/render/vertex_scratch.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
 

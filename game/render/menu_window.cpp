@@ -3,7 +3,7 @@
 
 #include "game/render/draw2d.h"
 #include "game/runtime/game_areas.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

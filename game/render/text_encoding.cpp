@@ -5,7 +5,7 @@
 
 #include "game/render/draw2d.h"
 #include "game/render/text_layout.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/host/vq_hook.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "game/effects/fx_owner.h"
 #include "game/rooms/room_actors.h"
 #include "game/rooms/room_controller.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 namespace
 {

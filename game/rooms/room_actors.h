@@ -6,7 +6,7 @@
 // share. Game thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

@@ -6,11 +6,11 @@
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/enemy_record.h"
-#include "game/gameplay/rng.h"
+#include "game/gameplay/battle/enemy_record.h"
+#include "game/gameplay/inventory/rng.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 namespace attackfx
 {

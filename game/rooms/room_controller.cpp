@@ -4,10 +4,10 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/effects/fx_math.h"
 #include "game/render/render_object.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "vq/bytes_le.h"
 #include "lumo/libgte.h"
 

@@ -10,7 +10,7 @@
 
 #include "game/effects/fx_model.h"
 #include "game/effects/fx_sprite.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

@@ -6,7 +6,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_lib.h"
-#include "game/runtime/asset.h"
+#include "game/runtime/loading/asset.h"
 #include "lumo/kernel.h"
 
 #include <iterator>

@@ -3,11 +3,11 @@
 
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_math.h"
-#include "game/gameplay/combat_fields.h"
+#include "game/gameplay/battle/combat_fields.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_controller.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/enemy_record.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/asset.h"
-#include "game/runtime/collision.h"
+#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/loading/asset.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 
 namespace
 {

@@ -2,15 +2,15 @@
 #include "game/rooms/room_grab.h"
 
 #include "game/effects/fx_geometry.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_fields.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_fields.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_controller.h"
 #include "game/rooms/room_lib.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 // Game thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

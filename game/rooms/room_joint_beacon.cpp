@@ -8,7 +8,7 @@
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/libgpu.h"
 
 namespace jointbeacon

@@ -3,9 +3,9 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/rooms/room_controller.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 namespace
 {

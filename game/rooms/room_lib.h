@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/effects/fx_script.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 
 #include "game/effects/fx_math.h"
 #include "game/rooms/room_lib.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 namespace
 {

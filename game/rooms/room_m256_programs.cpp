@@ -11,7 +11,7 @@
 #include "game/rooms/room_fight_fx.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

@@ -4,7 +4,7 @@
 // thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include "lumo/libgpu.h"
 

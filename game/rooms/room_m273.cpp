@@ -4,16 +4,16 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_math.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/rng.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/rng.h"
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_lib.h"
 #include "game/rooms/room_m273_programs.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 
 int16_t g_RoomM273Trig[ROOMM273_TRIG_ENTRIES][2];
 const uint8_t g_RoomM273GrabSelectionByIndex[4] = {9, 7, 3, 0};

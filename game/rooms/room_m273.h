@@ -7,7 +7,7 @@
 #pragma once
 
 #include "game/rooms/room_controller.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include "lumo/libgte.h"
 

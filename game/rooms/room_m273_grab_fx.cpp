@@ -11,7 +11,7 @@
 #include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_m273.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 using attackfx::Crossing;
 using attackfx::Frame;

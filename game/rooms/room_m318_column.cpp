@@ -13,7 +13,7 @@
 #include "game/rooms/room_m318.h"
 #include "game/rooms/room_m318_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_fight_fx.h"
@@ -13,7 +13,7 @@
 #include "game/rooms/room_m318.h"
 #include "game/rooms/room_m318_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/libgpu.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/sound/orvo_queue.h"
 #include "lumo/kernel.h"
 

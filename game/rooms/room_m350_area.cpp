@@ -13,7 +13,7 @@
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include "game/render/render_object.h"
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 
 using namespace attackfx;

@@ -12,7 +12,7 @@
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 
 #include <initializer_list>

@@ -5,7 +5,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/stock_fx.h"
 #include "game/rooms/room_attack_fx.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 #include <cstring>
 

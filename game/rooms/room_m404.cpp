@@ -10,7 +10,7 @@
 #include "game/rooms/room_task.h"
 #include "game/rooms/room_fx.h"
 #include "game/rooms/room_hooks.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 
 using namespace attackfx;

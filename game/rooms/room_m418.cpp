@@ -10,8 +10,8 @@
 #include "game/rooms/room_lib.h"
 #include "game/rooms/room_script_words.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/asset.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/loading/asset.h"
 #include "lumo/kernel.h"
 
 #include <initializer_list>

@@ -3,14 +3,14 @@
 
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/render/geom_calls.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_controller.h"
 #include "game/rooms/room_lib.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 
 int32_t g_SceneE19BlastGlow;
 int16_t g_SceneE19HomingBurstParams[2];

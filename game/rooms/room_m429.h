@@ -7,7 +7,7 @@
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_model.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/libgte.h"
 
 #include <cstdint>

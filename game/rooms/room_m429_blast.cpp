@@ -11,7 +11,7 @@
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_scene_fx.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/asset.h"
+#include "game/runtime/loading/asset.h"
 #include "game/sound/sound_fx.h"
 #include "game/runtime/game_state.h"
 #include "lumo/kernel.h"

@@ -6,7 +6,7 @@
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_fx.h"

@@ -5,11 +5,11 @@
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m432.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 
 #include <initializer_list>

@@ -7,7 +7,7 @@
 #include "game/render/render_object.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_controller.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // with the mirrored transform (reversed face winding). Game thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

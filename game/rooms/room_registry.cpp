@@ -3,7 +3,7 @@
 
 #include <iterator>
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 // The headers of the room modules whose tables are listed.
 #include "game/rooms/room_actors.h"

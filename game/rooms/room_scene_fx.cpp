@@ -5,10 +5,10 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/rooms/room_controller.h"
 #include "game/rooms/room_fx.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/libgpu.h"
 
 namespace scenefx

@@ -8,7 +8,7 @@
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_programs.h"
 #include "game/rooms/room_task.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 

@@ -4,10 +4,10 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_math.h"
 #include "game/effects/fx_owner.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/room_controller.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 namespace
 {

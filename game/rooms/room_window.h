@@ -5,7 +5,7 @@
 // by the thrower, whose animation it drives meanwhile. Game thread only.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // The game-state record, the shared words and the fixed work areas.
 #include "game/runtime/game_state.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 
 #include <cstring>
 

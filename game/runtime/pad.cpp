@@ -3,7 +3,7 @@
 // priority, the analogue stick and the hidden pause sequence.
 #include "game/runtime/pad.h"
 
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/scene_token.h"

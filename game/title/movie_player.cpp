@@ -5,7 +5,7 @@
 #include "game/title/movie_player.h"
 
 #include "game/runtime/frame.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/sound/orvo_setup.h"

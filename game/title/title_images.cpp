@@ -2,7 +2,7 @@
 // pool and its callbacks, the software compositor and the HD backdrop.
 #include "game/title/title_images.h"
 
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
 #include "lumo/src/lumo/kernel.h"
 #include "platform/lumo_video.h"

@@ -8,7 +8,7 @@
 #include "game/runtime/boot.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/map_order.h"
+#include "game/runtime/loading/map_order.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "game/sound/orvo_queue.h"

@@ -1,7 +1,7 @@
 #include "game/title/travel_map_scene.h"
 
-#include "game/runtime/archive.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/archive.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "game/title/travel_map_layout.h"

@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "host/disc/disc_image.h"
 
 /// The three parts of a room (or of the heroine's model); a part not read is

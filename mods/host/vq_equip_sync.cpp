@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_save.h"
 #include "mods/host/vq_hook.h"

@@ -1,7 +1,7 @@
 // The rows mods add to the game's item menu: a table of at most eight rows
 // kept in order, of which the rows of running mods that allow themselves
 // are shown after the game's own rows.
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_hook.h"

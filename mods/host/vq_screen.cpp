@@ -3,7 +3,7 @@
 // while it is.
 #include <string.h>
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_harness.h"

@@ -1,7 +1,7 @@
 // The Discs page's image request under Xvfb: the open-file dialog answered by
 // the layer's dialog script, the error box a real window that Return closes
 // through XTest.
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/host_options.h"
 #include "host/settings_overlay.h"
 #include "host/setup.h"

@@ -7,10 +7,10 @@
 #include "game/effects/action_fx_draw.h"
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
-#include "game/gameplay/battle_action.h"
+#include "game/gameplay/battle/battle_action.h"
 #include "game/render/actor_shadow.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <algorithm>
 #include <vector>

@@ -5,7 +5,7 @@
 
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 
 #include <vector>

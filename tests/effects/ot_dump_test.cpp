@@ -2,7 +2,7 @@
 #include "fx_bench.h"
 
 #include "game/runtime/game_state.h"
-#include "game/runtime/ot_dump.h"
+#include "game/runtime/automation/ot_dump.h"
 #include "lumo/libgpu.h"
 #include "temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include "fx_bench.h"
 
 #include "game/effects/fx_script.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstring>
 #include <vector>

@@ -7,11 +7,11 @@
 
 #include "game/effects/fx_script.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/render/render_object.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 
 #include <cstdlib>

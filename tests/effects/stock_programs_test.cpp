@@ -9,7 +9,7 @@
 #include "game/effects/stock_fx.h"
 #include "game/render/actor_shadow.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
 

@@ -5,7 +5,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include "game/effects/stock_fx.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 // uploaded to VRAM, the room pack's palette keys) and as a TIM image (checked,
 // and uploaded when the check passes). Everything a reader hands out must lie
 // inside the bytes given.
-#include "game/runtime/asset.h"
+#include "game/runtime/loading/asset.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_platform.h"

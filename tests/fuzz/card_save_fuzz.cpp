@@ -10,12 +10,12 @@
 // name, generation and CRC; 0x02 the link record's length, CRC and count;
 // 0x04 the record CRCs and the container's header CRC; 0x08 the legacy
 // window's CRC; 0x10 the save's CRC word.
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_command.h"
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_command.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/gameplay/mod_state.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"
 #include "lumo/lumo_file.h"

@@ -3,10 +3,10 @@
 // a field by type, fills an attack entry, moves an actor's animation frame or
 // plays an attack step. Afterwards no two actors may share a record, and
 // every record an actor holds must lie in a slot that is in use.
-#include "game/gameplay/combat_fields.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_fields.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "host/game_areas.h"
 

@@ -6,7 +6,7 @@
 #include "game/render/draw2d.h"
 #include "game/render/menu_window.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "lumo/libgpu.h"
 
 #include <cstdint>

@@ -2,10 +2,10 @@
 // the storage, equipped or not, with any mod slot, tool and tool count. The
 // check answers one of its five results; a refused commit changes nothing,
 // and every list keeps naming items that exist.
-#include "game/gameplay/equipment_mods.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_change.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/equipment_mods.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_change.h"
+#include "game/gameplay/saves/save.h"
 #include "tests/gameplay/support/item_pack.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // start point and a step (s16 x, z, dx, dz), the rest the collision block.
 // The block is bound as at scene start, an actor is placed on it and walked
 // 16 steps, then the player is held by a boundary polygon.
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_script.h"
-#include "game/gameplay/enemy_record.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/actors.h"
 
 #include <cstdint>
 #include <cstring>

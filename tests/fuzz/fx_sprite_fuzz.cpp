@@ -8,7 +8,7 @@
 #include "game/effects/fx_sprite.h"
 #include "game/effects/script_sprites.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgte.h"
 

@@ -3,10 +3,10 @@
 // judges. An accepted image must name only used records, each once, and
 // equip only a weapon and an armor; it is then loaded and the list
 // operations run over it, which must stay inside the lists and records.
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_change.h"
-#include "game/gameplay/inventory_check.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_change.h"
+#include "game/gameplay/inventory/inventory_check.h"
+#include "game/gameplay/saves/save.h"
 #include "tests/gameplay/support/item_pack.h"
 
 #include <cstdint>

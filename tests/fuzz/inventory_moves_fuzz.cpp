@@ -4,13 +4,13 @@
 // signed list indexes or codes). Whatever is asked, the equipped slots stay
 // -1 or inside the bag, no equipment record is named twice, and the item
 // message keeps its end byte.
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_check.h"
-#include "game/gameplay/inventory_found.h"
-#include "game/gameplay/inventory_move.h"
-#include "game/gameplay/inventory_rows.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_check.h"
+#include "game/gameplay/inventory/inventory_found.h"
+#include "game/gameplay/inventory/inventory_move.h"
+#include "game/gameplay/inventory/inventory_rows.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/saves/save.h"
 #include "tests/gameplay/support/item_pack.h"
 
 #include <cstdint>

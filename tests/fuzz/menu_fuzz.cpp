@@ -5,13 +5,13 @@
 // operation the pool must hold 24 nodes split between the live and free
 // lists, the focus must be live or none, and the packet arena cursor must
 // stay inside the arena.
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/notifications.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/menus/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_platform.h"
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "game/gameplay/name_entry.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/menus/name_entry.h"
+#include "game/gameplay/saves/save.h"
 #include "game/render/dialogue.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // validated; when accepted, every lookup runs over its whole index range and
 // each text, name and record it hands out must lie inside the bytes loaded
 // (text ending with 0xFF, names with NUL, glyph records aligned).
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,11 +3,11 @@
 // model and animation tables, sound tables), then the spawn list's actors
 // created. Whatever is accepted must point inside the pack, and the owned
 // geometry copy's arrays inside the copy.
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/loading/scene_load.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "host/game_areas.h"
 #include "platform/lumo_platform.h"
 #include "lumo/libgpu.h"

@@ -5,8 +5,8 @@
 // opcode selector and four operand words.
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
-#include "game/runtime/script_ops.h"
+#include "game/runtime/loading/scene_load.h"
+#include "game/runtime/scripts/script_ops.h"
 #include "host/game_areas.h"
 #include "lumo/libgpu.h"
 #include "platform/lumo_platform.h"

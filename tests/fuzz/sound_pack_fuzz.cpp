@@ -4,7 +4,7 @@
 // sound data walking list 9. No disc is bound, so every bank read fails and
 // the loaders go on as after a failed entry.
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
 #include "game/sound/sound_load.h"

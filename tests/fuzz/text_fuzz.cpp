@@ -17,7 +17,7 @@
 #include "game/render/credits_font.h"
 #include "game/render/text_encoding.h"
 #include "game/render/text_layout.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "fuzz_host.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "game/effects/field_fx.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/enemy_record.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 #include "lumo/libgpu.h"
 

@@ -1,12 +1,12 @@
 // Ammunition: reloading the equipped weapon and moving rounds in the panel.
 #include <gtest/gtest.h>
 
-#include "game/gameplay/ammo.h"
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/inventory/ammo.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/runtime/loading/resident.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 

@@ -4,12 +4,12 @@
 // actor pass would, and fades end at once.
 #include "support/battle_fixture.h"
 
-#include "game/gameplay/battle_action.h"
-#include "game/gameplay/battle_ui.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/battle_action.h"
+#include "game/gameplay/battle/battle_ui.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/render_object.h"
-#include "game/runtime/actions.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/actors/actions.h"
+#include "game/runtime/loading/player_model.h"
 #include "lumo/libgte.h"
 #include "mods/host/vq_hook.h"
 #include "support/text_fixture.h"

@@ -3,11 +3,11 @@
 #include "support/battle_fixture.h"
 #include "support/draw2d_support.h"
 
-#include "game/gameplay/battle_banner.h"
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/battle_ui.h"
+#include "game/gameplay/battle/battle_banner.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/battle/battle_ui.h"
 #include "game/render/dialogue.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 
 #include <gtest/gtest.h>
 

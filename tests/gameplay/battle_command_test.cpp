@@ -1,7 +1,7 @@
 // The battle command stack: four undo records, the oldest dropped first.
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle_command.h"
+#include "game/gameplay/battle/battle_command.h"
 #include "call_log.h"
 #include "support/player_state.h"
 

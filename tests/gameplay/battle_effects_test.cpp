@@ -2,10 +2,10 @@
 // on the player, on hand-set records.
 #include "support/battle_fixture.h"
 
-#include "game/gameplay/battle_banner.h"
-#include "game/gameplay/battle_effects.h"
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/battle_react.h"
+#include "game/gameplay/battle/battle_banner.h"
+#include "game/gameplay/battle/battle_effects.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/battle/battle_react.h"
 
 #include <gtest/gtest.h>
 

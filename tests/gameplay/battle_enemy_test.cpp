@@ -3,12 +3,12 @@
 // enemy with hand-set records.
 #include "support/battle_fixture.h"
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/battle_enemy.h"
-#include "game/gameplay/battle_react.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/battle_enemy.h"
+#include "game/gameplay/battle/battle_react.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/render/entity_draw.h"
-#include "game/runtime/actions.h"
+#include "game/runtime/actors/actions.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "support/battle_fixture.h"
 #include "support/hud_support.h"
 
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/menu_open.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/menus/menu_open.h"
 #include "game/render/render_object.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"

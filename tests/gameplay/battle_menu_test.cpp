@@ -4,15 +4,15 @@
 #include "support/battle_fixture.h"
 #include "support/menu_support.h"
 
-#include "game/gameplay/battle_action.h"
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/battle_target.h"
-#include "game/gameplay/battle_ui.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/battle/battle_action.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/battle_target.h"
+#include "game/gameplay/battle/battle_ui.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>

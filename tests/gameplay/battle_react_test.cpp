@@ -2,8 +2,8 @@
 // on a player and one enemy with hand-set records.
 #include "support/battle_fixture.h"
 
-#include "game/gameplay/battle_react.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle_react.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/render_object.h"
 
 #include <gtest/gtest.h>

@@ -3,15 +3,15 @@
 // the escape roll, the counterattack and the weapon's effect modules.
 #include "support/battle_fixture.h"
 
-#include "game/gameplay/battle_action.h"
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/battle_enemy.h"
-#include "game/gameplay/battle_react.h"
-#include "game/gameplay/battle_target.h"
-#include "game/gameplay/battle_ui.h"
+#include "game/gameplay/battle/battle_action.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/battle_enemy.h"
+#include "game/gameplay/battle/battle_react.h"
+#include "game/gameplay/battle/battle_target.h"
+#include "game/gameplay/battle/battle_ui.h"
 #include "game/render/entity_draw.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // from the equipment.
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
 #include "call_log.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"

@@ -1,10 +1,10 @@
 // Enemy combat slots, typed combat-field access and the attack entries
 // played step by step, on actors of the pool with hand-made animations.
-#include "game/gameplay/combat_fields.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
+#include "game/gameplay/battle/combat_fields.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
 #include "game/render/actor_shadow.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "host/game_areas.h"
 

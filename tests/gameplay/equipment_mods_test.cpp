@@ -2,9 +2,9 @@
 // two remembered items, and the commit with its tool.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/equipment_mods.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
+#include "game/gameplay/inventory/equipment_mods.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
 
 #include <gtest/gtest.h>
 

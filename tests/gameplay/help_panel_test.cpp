@@ -5,14 +5,14 @@
 #include "support/menu_support.h"
 #include "support/text_fixture.h"
 
-#include "game/gameplay/inventory_found.h"
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/notifications.h"
-#include "game/gameplay/save_dialogs.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/inventory/inventory_found.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/notifications.h"
+#include "game/gameplay/saves/save_dialogs.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/host/vq_hook.h"
 
 #include <gtest/gtest.h>

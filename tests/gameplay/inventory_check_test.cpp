@@ -1,9 +1,9 @@
 // The saved-inventory validation: which runtime-state images may be loaded.
 #include "support/item_pack.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_check.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_check.h"
+#include "game/gameplay/saves/save.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The inventory game commands and the new-game inventory.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_change.h"
-#include "game/gameplay/inventory_command.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_change.h"
+#include "game/gameplay/inventory/inventory_command.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "call_log.h"
 #include "mods/host/vq_hook.h"

@@ -2,14 +2,14 @@
 // moves, taking the found items, and equipping an armor of another size.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_found.h"
-#include "game/gameplay/inventory_move.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_storage.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_found.h"
+#include "game/gameplay/inventory/inventory_move.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_storage.h"
+#include "game/gameplay/saves/save.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>

@@ -2,17 +2,17 @@
 // slots, the tool screens' item snapshots and the test inventory.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_command.h"
-#include "game/gameplay/inventory_found.h"
-#include "game/gameplay/inventory_rows.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/item_list.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_command.h"
+#include "game/gameplay/inventory/inventory_found.h"
+#include "game/gameplay/inventory/inventory_rows.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/inventory/item_list.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/loading/resident.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>

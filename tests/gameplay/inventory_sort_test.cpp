@@ -1,10 +1,10 @@
 // Sorting the bag and the selectable masks over it.
 #include "support/item_pack.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/inventory_sort.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/inventory/inventory_sort.h"
+#include "game/gameplay/saves/save.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // adding and removing items, compaction and the record collection.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_change.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_change.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 
 #include <gtest/gtest.h>

@@ -1,16 +1,16 @@
 // Using an item from the item menu, and the marking of what shares a pool.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/ammo.h"
-#include "game/gameplay/battle.h"
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_picker.h"
-#include "game/gameplay/menu_storage.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/ammo.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_picker.h"
+#include "game/gameplay/menus/menu_storage.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "call_log.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The main menu's row mask is never empty.
 #include <gtest/gtest.h>
 
-#include "game/gameplay/menu_open.h"
+#include "game/gameplay/menus/menu_open.h"
 
 namespace
 {

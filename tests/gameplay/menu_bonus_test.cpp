@@ -5,13 +5,13 @@
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_bonus.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_picker.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_bonus.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_picker.h"
+#include "game/gameplay/menus/menu_widget.h"
 
 #include <gtest/gtest.h>
 

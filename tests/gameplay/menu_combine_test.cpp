@@ -6,15 +6,15 @@
 #include "support/menu_support.h"
 #include "support/player_state.h"
 
-#include "game/gameplay/ammo.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_combine.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/menu_received.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/ammo.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_combine.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/menu_received.h"
+#include "game/gameplay/menus/menu_widget.h"
 
 #include <gtest/gtest.h>
 

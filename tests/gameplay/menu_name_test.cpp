@@ -4,12 +4,12 @@
 #include "support/battle_fixture.h"
 #include "support/menu_support.h"
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_name.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/name_entry.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_name.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/menus/name_entry.h"
+#include "game/gameplay/saves/save.h"
 #include "game/render/dialogue.h"
 #include "game/runtime/game_state.h"
 

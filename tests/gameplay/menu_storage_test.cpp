@@ -4,14 +4,14 @@
 #include "support/inventory_fixture.h"
 #include "support/menu_support.h"
 
-#include "game/gameplay/inventory_tab.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/menu_picker.h"
-#include "game/gameplay/menu_screens.h"
-#include "game/gameplay/menu_storage.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory_tab.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/menu_picker.h"
+#include "game/gameplay/menus/menu_screens.h"
+#include "game/gameplay/menus/menu_storage.h"
+#include "game/gameplay/menus/menu_widget.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // cursor moves, scrolling, neighbours, destruction and the cursor memory.
 #include "support/menu_support.h"
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 #include "support/inventory_fixture.h"
 #include "support/menu_support.h"
 
-#include "game/gameplay/equipment_mods.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_equip.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_picker.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/menu_workshop.h"
+#include "game/gameplay/inventory/equipment_mods.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_equip.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_picker.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/menus/menu_workshop.h"
 
 #include <gtest/gtest.h>
 

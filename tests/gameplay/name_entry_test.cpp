@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/name_entry.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/name_entry.h"
 #include "game/render/dialogue.h"
 #include "call_log.h"
 #include "support/player_state.h"

@@ -2,12 +2,12 @@
 #include "support/menu_support.h"
 #include "support/text_fixture.h"
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/notifications.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/menus/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/host/vq_hook.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 // share of an ammunition pool, drawn with known random bytes.
 #include "support/inventory_fixture.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/random_items.h"
-#include "game/gameplay/rng.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/random_items.h"
+#include "game/gameplay/inventory/rng.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "game/gameplay/game_timers.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/rng.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/rng.h"
 
 namespace
 {

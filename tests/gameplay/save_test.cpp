@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/gameplay/game_timers.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/notifications.h"
-#include "game/gameplay/save.h"
-#include "game/gameplay/save_dialogs.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/menus/notifications.h"
+#include "game/gameplay/saves/save.h"
+#include "game/gameplay/saves/save_dialogs.h"
 #include "game/render/view_state.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"

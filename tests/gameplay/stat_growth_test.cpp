@@ -1,13 +1,13 @@
 // Stat levels from threshold tables, and the Vantor spells' costs and unlocks.
 #include <gtest/gtest.h>
 
-#include "game/gameplay/battle_command.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/stat_growth.h"
+#include "game/gameplay/battle/battle_command.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/inventory/stat_growth.h"
 #include "call_log.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "host/game_areas.h"
 #include "support/player_state.h"
 #include "support/resident_pack.h"

@@ -1,9 +1,9 @@
 // The crash report's game, settings and save-data text, the room snapshots
 // behind it, the automation test save and graphics control, and the
 // movie-skip question when neither the overlay nor a display can ask it.
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/automation.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "host/host_callbacks.h"

@@ -1,6 +1,6 @@
 // The CHD reader against images made by chdman from synthetic discs.
 #include "host/disc/chd/chd.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/disc/chd/chd_internal.h"
 #include "host/disc/disc_image.h"
 #include "support/chd_writer.h"

@@ -1,9 +1,9 @@
 // Disc images, ISO9660 lookups and game-disc validation against discs made by
 // the separate builder (tools/disc_build.py, genisoimage and chdman).
-#include "game/runtime/resident.h"
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/resident.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "lumo/libgpu.h"
 #include "support/fixtures.h"

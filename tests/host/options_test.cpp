@@ -1,5 +1,5 @@
 // Command line, preferences file and card folders.
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "host/host_cards.h"
 #include "host/host_cmdline.h"
 #include "host/host_options.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "mods/host/vq_equip_sync.h"
 #include "mods/host/vq_hook.h"
 #include "support/game_fake.h"

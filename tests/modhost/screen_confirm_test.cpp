@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_game_menu.h"
 #include "mods/host/vq_harness.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_confirm.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_confirm.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/vq_services.h"

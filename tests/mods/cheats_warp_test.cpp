@@ -5,10 +5,10 @@
 
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/loading/resident.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/cheats/cheats.h"
 #include "mods/builtin/warp/warp.h"

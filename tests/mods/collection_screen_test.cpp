@@ -14,9 +14,9 @@
 #include <tuple>
 #include <vector>
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_profile_file.h"
 #include "mods/builtin/vq_services.h"

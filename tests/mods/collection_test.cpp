@@ -14,8 +14,8 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_profile_file.h"

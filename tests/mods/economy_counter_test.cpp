@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"

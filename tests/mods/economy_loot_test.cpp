@@ -8,7 +8,7 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_menu.h"

@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/inventory_rows.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/inventory/inventory_rows.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_routing.h"

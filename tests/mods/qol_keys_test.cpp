@@ -7,9 +7,9 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_harness.h"

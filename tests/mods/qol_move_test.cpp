@@ -5,10 +5,10 @@
 
 #include <utility>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/item_menu.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/menus/item_menu.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/qol/qol.h"
 #include "mods/host/vq_game_api.h"

@@ -8,8 +8,8 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory_sort.h"
-#include "game/runtime/archive.h"
+#include "game/gameplay/inventory/inventory_sort.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/qol/qol.h"
 #include "mods/host/vq_hook.h"

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/menu_open.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/menus/menu_open.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "support/battle_game.h"

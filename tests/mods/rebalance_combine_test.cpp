@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "game/gameplay/item_menu.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_main.h"
+#include "game/gameplay/menus/item_menu.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_main.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_hook.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/battle_effects.h"
+#include "game/gameplay/battle/battle_effects.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "support/battle_game.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/battle_effects.h"
-#include "game/gameplay/battle_react.h"
+#include "game/gameplay/battle/battle_effects.h"
+#include "game/gameplay/battle/battle_react.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/host/vq_game_api.h"
 #include "support/battle_game.h"

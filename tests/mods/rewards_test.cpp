@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_slots.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_slots.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/economy/economy_routing.h"

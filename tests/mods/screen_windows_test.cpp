@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/host/vq_game_api.h"
 #include "support/draw2d_support.h"

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/dialogue.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/phone/phone.h"
 #include "mods/builtin/shops/shops.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_change.h"
-#include "game/gameplay/inventory_move.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_change.h"
+#include "game/gameplay/inventory/inventory_move.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/saves/save.h"
 #include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/builtin/vq_services.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 #include "lumo/libgpu.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/wardrobe/skin_file.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"

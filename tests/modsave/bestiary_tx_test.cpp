@@ -10,8 +10,8 @@
 
 #include "child_process.h"
 #include "game/gameplay/mod_state.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_builtin.h"

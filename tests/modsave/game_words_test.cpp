@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "mods/host/vq_checkpoint.h"

@@ -14,12 +14,12 @@
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/mod_state.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_inventory_api.h"
 #include "mods/host/vq_native.h"

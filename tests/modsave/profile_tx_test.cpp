@@ -9,8 +9,8 @@
 
 #include "child_process.h"
 #include "game/gameplay/mod_state.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"

@@ -13,9 +13,9 @@
 #include "child_process.h"
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"

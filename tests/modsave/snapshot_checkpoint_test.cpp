@@ -7,7 +7,7 @@
 #include "child_process.h"
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "mods/host/vq_checkpoint.h"
 #include "mods/host/vq_extension.h"
 #include "mods/host/vq_hook.h"

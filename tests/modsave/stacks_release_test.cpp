@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"

@@ -1,6 +1,6 @@
 // The disc-image dialogs answered by the layer's dialog script, and the
 // settings' disc request around them.
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/host_options.h"
 #include "host/settings_overlay.h"
 #include "host/setup.h"

@@ -2,7 +2,7 @@
 #include "game/render/actor_shadow.h"
 #include "game/render/field_background.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgpu.h"
 #include "lumo/libgte.h"

@@ -5,7 +5,7 @@
 #include "game/render/draw2d.h"
 #include "game/runtime/game_state.h"
 #include "lumo/libgpu.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 
 #include <gtest/gtest.h>
 

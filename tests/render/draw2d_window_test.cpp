@@ -2,7 +2,7 @@
 // decoding the packets of the 2D entry (drawing order: last linked first).
 #include "support/draw2d_support.h"
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/render/draw2d.h"
 #include "game/render/menu_window.h"
 #include "game/runtime/game_state.h"

@@ -5,8 +5,8 @@
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"
 #include "game/render/view_state.h"
-#include "game/gameplay/combat_record.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 

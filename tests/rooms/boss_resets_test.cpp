@@ -5,7 +5,7 @@
 #include "game/rooms/room_m430.h"
 #include "game/rooms/room_m432.h"
 #include "game/rooms/room_registry.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,15 +2,15 @@
 // the effect runner.
 #include "fx_bench.h"
 
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_floor_walker.h"
 #include "game/rooms/room_grab.h"
 #include "game/rooms/room_mirror.h"
 #include "game/rooms/room_window.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "fx_bench.h"
 
 #include "game/rooms/room_actors.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

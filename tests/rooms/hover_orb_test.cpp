@@ -7,7 +7,7 @@
 #include "game/effects/fx_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m430.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 
 #include <gtest/gtest.h>

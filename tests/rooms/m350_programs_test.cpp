@@ -9,15 +9,15 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_prim.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_attack_fx.h"
 #include "game/rooms/room_task.h"
 #include "game/rooms/room_m350.h"
 #include "game/rooms/room_registry.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <algorithm>
 #include <cstring>

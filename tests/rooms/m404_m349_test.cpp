@@ -4,12 +4,12 @@
 #include "support/task_bench.h"
 
 #include "game/effects/fx_pool.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_m349.h"
 #include "game/rooms/room_m404.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/collision.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "game/rooms/room_grab_programs.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "game/rooms/room_m256_programs.h"
 #include "game/rooms/room_m318.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <algorithm>
 

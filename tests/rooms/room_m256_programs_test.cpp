@@ -7,7 +7,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/rooms/room_m256_programs.h"
 #include "game/rooms/room_registry.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 namespace fxtest
 {

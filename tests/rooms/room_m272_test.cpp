@@ -3,7 +3,7 @@
 
 #include "game/rooms/room_m272.h"
 #include "game/rooms/room_registry.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/libgpu.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,11 @@
 
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
-#include "game/gameplay/rng.h"
+#include "game/gameplay/inventory/rng.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m273.h"
 #include "game/rooms/room_m273_programs.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 
 #include <gtest/gtest.h>
 

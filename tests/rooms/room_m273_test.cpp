@@ -4,11 +4,11 @@
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m273.h"
 #include "game/rooms/room_registry.h"
-#include "game/gameplay/battle.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

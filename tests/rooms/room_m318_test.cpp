@@ -5,7 +5,7 @@
 #include "fx_bench.h"
 #include "support/task_bench.h"
 
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/rooms/room_hooks.h"
 #include "game/rooms/room_m318.h"
 #include "game/rooms/room_registry.h"

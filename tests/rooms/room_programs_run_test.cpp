@@ -16,7 +16,7 @@
 #include "game/rooms/room_m350.h"
 #include "game/rooms/room_m404.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <algorithm>
 

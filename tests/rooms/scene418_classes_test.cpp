@@ -5,10 +5,10 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m418.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
 

@@ -7,11 +7,11 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_m432.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 
 #include <gtest/gtest.h>

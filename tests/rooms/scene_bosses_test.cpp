@@ -7,14 +7,14 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle.h"
+#include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
 #include "game/render/view_state.h"
 #include "game/rooms/room_m428.h"
 #include "game/rooms/room_m429.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"
-#include "game/gameplay/enemy_record.h"
+#include "game/gameplay/battle/enemy_record.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/room_drop_field.h"
 #include "game/rooms/room_effect_sequence.h"
@@ -18,9 +18,9 @@
 #include "game/rooms/room_paired_glow.h"
 #include "game/rooms/room_three_particle.h"
 #include "game/rooms/room_twelve.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 #include "support/slot_class_statics.h"
 

@@ -1,9 +1,9 @@
 // Actions and the animation advance: restarting, stopping at a frame,
 // wrapping both ways and following a parent.
 #include "mod_host_aside.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/actions.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actions.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_mod.h"

@@ -1,6 +1,6 @@
 // Field actors: the pool, creation order, the model-data area and the
 // collection of dead actors with their threads.
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "support/script_scene.h"
 

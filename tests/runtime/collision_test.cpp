@@ -1,8 +1,8 @@
 // Floor collision: point in triangle and polygon, the wall test, slides and
 // refusals, the segment walk, landing, the step limit, the boundary polygon
 // and the checks made when collision data is bound.
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_state.h"
 #include "support/floor_mesh.h"
 

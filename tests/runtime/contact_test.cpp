@@ -1,10 +1,10 @@
 // Actor contact: which pairs touch, who is put back, touch threads once per
 // live contact, the sphere step and the hit registration of enemy attacks.
-#include "game/gameplay/combat_record.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/contact.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/contact.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 
 #include <gtest/gtest.h>
 

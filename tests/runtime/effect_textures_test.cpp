@@ -1,12 +1,12 @@
 // The effect texture pack's stepped loader on a disc made by the builder, and
 // opcode 237's wait for it (sub-command 3100).
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
-#include "game/runtime/script_interp.h"
-#include "game/runtime/script_ops.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/pm_runner.h"
+#include "game/runtime/scripts/script_interp.h"
+#include "game/runtime/scripts/script_ops.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "support/built_disc.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The lit-mesh export: the whole JSON text of a small posed model, the VRAM
 // file beside it, and the refusals that leave earlier files untouched.
 #include "game/render/render_object.h"
-#include "game/runtime/actors.h"
-#include "game/runtime/automation.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/lighting_export.h"
+#include "game/runtime/automation/lighting_export.h"
 #include "host/game_areas.h"
 
 #include "lumo/lumo_gpu.h"

@@ -2,12 +2,12 @@
 // (20 identical records: codes 2, 3, 1, 0, 24; list entries 0-4 pointing at
 // them with link keys 0, 0, 1, 1, 2).
 #include "game/runtime/boot.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/map_order.h"
+#include "game/runtime/loading/map_order.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_floor_ops.h"
-#include "game/runtime/script_ops.h"
+#include "game/runtime/scripts/script_floor_ops.h"
+#include "game/runtime/scripts/script_ops.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
 #include "lumo/libgpu.h"

@@ -1,8 +1,8 @@
 // Player model bank, story day and the stepped loaders, over a boot disc made
 // by the builder (archive entries 13 and 18: one sector each).
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 #include "lumo/libgpu.h"
 #include "support/built_disc.h"
 

@@ -1,11 +1,11 @@
 // Player movement: the rule lists by action, the walk, run, stand and turn
 // handlers, camera-relative velocity and the mirrored room.
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/render/view_state.h"
-#include "game/runtime/actions.h"
+#include "game/runtime/actors/actions.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/player_move.h"
+#include "game/runtime/actors/player_move.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

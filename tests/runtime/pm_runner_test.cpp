@@ -2,7 +2,7 @@
 // per-frame passes and the ways instances end.
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 #include "host/game_areas.h"
 
 #include <gtest/gtest.h>

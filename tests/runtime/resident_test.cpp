@@ -1,11 +1,11 @@
 // Resident data lookups over a hand-built pack, and whole-entry archive reads
 // from a boot disc made by the builder.
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/resident.h"
-#include "game/runtime/scene_load.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/resident.h"
+#include "game/runtime/loading/scene_load.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
 #include "game/sound/orvo_queue.h"

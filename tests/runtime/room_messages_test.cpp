@@ -2,12 +2,12 @@
 // message blocks (directory word 8, fixture "messages"), published at room
 // load with each page found by its header, and the dialogue font page that
 // the common packs put in VRAM.
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "lumo/libgpu.h"
 #include "support/built_disc.h"
 

@@ -1,8 +1,8 @@
 // Script opcodes of actor state: stop frames, flag tests, waits on the
 // animation, actions with one cycle, parent links and actor creation.
-#include "game/runtime/actions.h"
+#include "game/runtime/actors/actions.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_interp.h"
+#include "game/runtime/scripts/script_interp.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Script opcodes of the script machine: arithmetic, bits, pad tests, ending,
 // holding and restarting threads, and the time conversion.
 #include "game/runtime/pad.h"
-#include "game/runtime/script_interp.h"
+#include "game/runtime/scripts/script_interp.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

@@ -1,15 +1,15 @@
 // Script opcodes of scene change, the script timer, movie music and the
 // numbered sub-commands of opcode 237.
 #include "game/effects/script_sprites.h"
-#include "game/gameplay/battle_hud.h"
+#include "game/gameplay/battle/battle_hud.h"
 #include "game/gameplay/game_timers.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_game_ops.h"
+#include "game/runtime/scripts/script_game_ops.h"
 #include "game/render/dialogue.h"
 #include "game/render/view_state.h"
-#include "game/runtime/script_ops.h"
+#include "game/runtime/scripts/script_ops.h"
 #include "call_log.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"

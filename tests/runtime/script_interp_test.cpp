@@ -2,7 +2,7 @@
 // threads run, yields and retries, and the fatal script errors.
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_interp.h"
+#include "game/runtime/scripts/script_interp.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Script opcodes of actor motion: walking to a point or to another actor,
 // turning to an angle, yaw sums and the motion-vector setter.
 #include "game/render/view_state.h"
-#include "game/runtime/collision.h"
+#include "game/runtime/actors/collision.h"
 #include "game/runtime/game_areas.h"
-#include "game/runtime/script_interp.h"
+#include "game/runtime/scripts/script_interp.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

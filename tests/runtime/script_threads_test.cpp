@@ -1,7 +1,7 @@
 // Script threads: the script block table, the thread pool across scenes,
 // actor events and the collection of dead threads.
-#include "game/runtime/script_interp.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_interp.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "support/script_scene.h"
 
 #include <gtest/gtest.h>

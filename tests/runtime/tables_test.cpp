@@ -1,5 +1,5 @@
 // Scene tokens, the field random generator and the control-command parser.
-#include "game/runtime/automation.h"
+#include "game/runtime/automation/automation.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/scene_token.h"
 

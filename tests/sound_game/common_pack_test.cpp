@@ -1,7 +1,7 @@
 // The boot disc's common sound pack (archive entry 7), as the disc builder
 // writes it, read through the game's archive reader and sound-entry lookup.
-#include "game/runtime/archive.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/archive.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/sound_fx.h"
 #include "host/disc/disc_image.h"

@@ -1,9 +1,9 @@
 // Game-side sound effects: pan and volume of a point, the shared entry
 // copies, playing by id, and the animation sound triggers.
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 #include "game/sound/anim_sound.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"

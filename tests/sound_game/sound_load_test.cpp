@@ -1,9 +1,9 @@
 // Sound data loading: the stepped entry reader, the music loader and its
 // slots, the battle sound data and the battle sound switch, against a
 // recording drive and sound chip.
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/scene_load.h"
+#include "game/runtime/loading/scene_load.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_load.h"
 #include "game/sound/sound_music.h"

@@ -1,10 +1,10 @@
 // The credits display on disc 2 of the "credits" fixture (tools/credits_build.py):
 // when the text ends, the stream's refusals and its watch, the pictures'
 // checks, and image mode's picture with its viewer.
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/frame.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/title/credits.h"

@@ -1,7 +1,7 @@
 // The in-game movie player on a disc of synthetic movies (tools/movie_build.py,
 // fixture "movie-cases"): buffer layouts, how movies end, silent movies, the
 // clear on a frame size change and the audio read callback's refusals.
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/title/movie_player.h"
 #include "host/disc/disc_image.h"

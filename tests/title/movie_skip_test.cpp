@@ -2,7 +2,7 @@
 // Start held from a chosen frame on skips it, and only a skip before frame
 // 1400 counts as skipped.
 #include "game/runtime/game_areas.h"
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/title/movie_player.h"

@@ -2,7 +2,7 @@
 // with its offset checks, the screen fade and the next scene at the exit;
 // and whole runs of its frame loop with scripted buttons.
 #include "game/render/view_state.h"
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"

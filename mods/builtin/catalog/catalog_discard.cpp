@@ -4,12 +4,12 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_confirm.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_confirm.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/host/vq_game_api.h"

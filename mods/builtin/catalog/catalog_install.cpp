@@ -1,7 +1,7 @@
 // Installing an unlocked effect into a mod slot of the equipped gun or armor,
 // and emptying a slot. Each runs for real or as a dry run that only answers;
 // every test is made before anything changes.
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"

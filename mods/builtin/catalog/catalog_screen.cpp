@@ -7,12 +7,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

@@ -6,7 +6,7 @@
 
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"

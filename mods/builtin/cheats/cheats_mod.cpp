@@ -6,11 +6,11 @@
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/cheats/cheats.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_game_api.h"

@@ -8,9 +8,9 @@
 // HP at 1,000,000 or more, which is the guard value read here.
 #include <string.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/runtime/actors/actors.h"
 #include "mods/builtin/collection/collection.h"
 #include "mods/host/vq_game_api.h"
 

@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "mods/builtin/collection/collection.h"
 
 enum { KEY_LIMIT = 47 };

@@ -1,8 +1,8 @@
 // The Junk counter: "Junk" and the balance in the bag's header row, in a
 // frame of their own from the bag list's left edge to the header, the
 // digits right-aligned against the header.
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/render/menu_window.h"
 #include "mods/builtin/economy/economy_extras.h"

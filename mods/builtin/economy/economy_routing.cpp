@@ -6,10 +6,10 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_rows.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_rows.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_routing.h"
 #include "mods/builtin/qol/qol_keys.h"

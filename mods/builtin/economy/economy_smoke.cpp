@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/host/vq_game_api.h"

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "game/render/text_encoding.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/lang/lang_glyphs.h"
 #include "mods/builtin/lang/lang_mod.h"
 #include "mods/host/vq_mod.h"

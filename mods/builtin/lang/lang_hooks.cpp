@@ -9,7 +9,7 @@
 
 #include "game/render/dialogue.h"
 #include "game/render/text_encoding.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/lang/lang_mod.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

@@ -4,8 +4,8 @@
 // their letters and rewritten in the active pack's letters.
 #include <string.h>
 
-#include "game/gameplay/name_entry.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/menus/name_entry.h"
+#include "game/gameplay/saves/save.h"
 #include "mods/builtin/lang/lang_mod.h"
 #include "mods/host/vq_mod.h"
 

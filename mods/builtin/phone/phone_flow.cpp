@@ -4,14 +4,14 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "game/render/dialogue.h"
-#include "game/runtime/actions.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actions.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "mods/builtin/phone/phone.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/save.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/scene_token.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/orvo_queue.h"

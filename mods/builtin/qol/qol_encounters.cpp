@@ -1,7 +1,7 @@
 // Random battles: "No random battles" sets the game's own no-encounter flag
 // (bit 31 of script variable 10, so the switch travels with the save), and
 // "Battle frequency" narrows the range of the field scripts' encounter rolls.
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/qol/qol.h"

@@ -1,11 +1,11 @@
 // The "Key Items" entry of the game's item menu: a list of the pocketed keys
 // with their icons and names; the help line describes the key under the
 // cursor.
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

@@ -7,8 +7,8 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/host/vq_game_api.h"

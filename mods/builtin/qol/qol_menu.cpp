@@ -2,12 +2,12 @@
 // options, the row of context bit 0x40 is hidden while the menu is open (the
 // game's flag comes back on every way out), and "Inventory tips" explains
 // Square and Auto sort on the help line and in one toast per run.
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/item_menu.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_open.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/item_menu.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_open.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/qol/qol.h"

@@ -5,8 +5,8 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "game/gameplay/battle.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/qol/qol.h"

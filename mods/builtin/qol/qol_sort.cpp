@@ -7,9 +7,9 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_sort.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_sort.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/qol/qol.h"
 #include "mods/host/vq_game_api.h"

@@ -4,12 +4,12 @@
 // image with the mods' companion data; older slots were bare card images.
 #include <stdio.h>
 
-#include "game/gameplay/memcard.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/saves/memcard.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_game_ops.h"
+#include "game/runtime/scripts/script_game_ops.h"
 #include "mods/builtin/quicksave/quicksave.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_checkpoint.h"

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/battle_hud.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_open.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/battle_hud.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_open.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/host/vq_game_api.h"

@@ -7,13 +7,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/item_menu.h"
-#include "game/gameplay/menu_bag.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/menus/item_menu.h"
+#include "game/gameplay/menus/menu_bag.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/builtin/vq_services.h"

@@ -4,9 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/runtime/loading/resident.h"
 #include "platform/lumo_video.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/host/vq_game_api.h"

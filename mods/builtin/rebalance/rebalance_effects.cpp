@@ -5,13 +5,13 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/battle_action.h"
-#include "game/gameplay/battle_react.h"
-#include "game/gameplay/battle_ui.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/battle_action.h"
+#include "game/gameplay/battle/battle_react.h"
+#include "game/gameplay/battle/battle_ui.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/runtime/actors/actors.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

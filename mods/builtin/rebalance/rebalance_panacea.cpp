@@ -3,7 +3,7 @@
 // description and Medicine 4's icon while the switch is on.
 #include <string.h>
 
-#include "game/gameplay/combat_record.h"
+#include "game/gameplay/battle/combat_record.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/host/vq_game_api.h"

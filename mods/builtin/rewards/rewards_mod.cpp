@@ -3,7 +3,7 @@
 // the services and the inventory that the payout and the tick share.
 #include <stdio.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/rewards/rewards.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/builtin/economy/economy_policy.h"

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_battle.h"
 #include "mods/builtin/rewards/rewards.h"
 #include "mods/host/vq_game_api.h"

@@ -2,10 +2,10 @@
 // the delivery of rares after the reward list closes (an economy mod shown as
 // a Mod Permit is unlocked only when taken), and the reward rows drawn in
 // their own colour with an economy mod's name.
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/rewards/rewards.h"
 #include "mods/host/vq_game_api.h"

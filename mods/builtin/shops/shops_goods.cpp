@@ -7,7 +7,7 @@
 #include <vq/bytes_le.h>
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"

@@ -3,7 +3,7 @@
 // never past 10.
 #include <stdio.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_mod.h"

@@ -1,7 +1,7 @@
 // Diraz junk refund: with the Junk economy off, a craft that takes 300 from
 // Diraz's counter and leaves a new item 11 or 12 (a failed craft) gets the
 // 300 back.
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/host/vq_game_api.h"
 #include "mods/host/vq_hook.h"

@@ -6,14 +6,14 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "game/gameplay/menu_open.h"
+#include "game/gameplay/menus/menu_open.h"
 #include "game/render/dialogue.h"
 #include "game/render/field_background.h"
-#include "game/runtime/actions.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actions.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"

@@ -6,8 +6,8 @@
 #include <string.h>
 #include <algorithm>
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/field_background.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/catalog/catalog.h"

@@ -5,9 +5,9 @@
 
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/shops/shops_workshop.h"
 

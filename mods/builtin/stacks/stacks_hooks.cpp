@@ -5,11 +5,11 @@
 // its own way) while the toggle is off or no game is loaded.
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/inventory_move.h"
-#include "game/gameplay/inventory_select.h"
-#include "game/gameplay/menu_main.h"
-#include "game/gameplay/menu_screens.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/inventory/inventory_move.h"
+#include "game/gameplay/inventory/inventory_select.h"
+#include "game/gameplay/menus/menu_main.h"
+#include "game/gameplay/menus/menu_screens.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/stacks/stacks_model.h"
 

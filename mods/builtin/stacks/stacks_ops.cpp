@@ -5,8 +5,8 @@
 
 #include <vq/mod_save_format.h>
 
-#include "game/gameplay/inventory.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/host/vq_game_api.h"

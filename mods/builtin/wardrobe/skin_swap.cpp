@@ -8,11 +8,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "game/runtime/actors.h"
-#include "game/runtime/archive.h"
-#include "game/runtime/asset.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/loading/archive.h"
+#include "game/runtime/loading/asset.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/wardrobe.h"
 #include "mods/host/vq_game_api.h"

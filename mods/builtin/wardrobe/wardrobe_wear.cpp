@@ -6,7 +6,7 @@
 #include <string.h>
 
 #include "game/runtime/game_state.h"
-#include "game/runtime/player_model.h"
+#include "game/runtime/loading/player_model.h"
 #include "mods/builtin/vq_services.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"

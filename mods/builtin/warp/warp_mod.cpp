@@ -5,7 +5,7 @@
 
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "game/runtime/script_game_ops.h"
+#include "game/runtime/scripts/script_game_ops.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/builtin/warp/warp.h"
 #include "mods/host/vq_game_api.h"

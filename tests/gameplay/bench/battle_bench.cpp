@@ -2,12 +2,12 @@
 // shots being played: the gauges, the shot on the player's animation with
 // its hit resolved at the hit frame, every enemy's update and the HUD. The queue is
 // refilled whenever it has played out, so every iteration plays an entry.
-#include "game/gameplay/battle.h"
-#include "game/gameplay/battle_action.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/runtime/actions.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/battle_action.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/runtime/actors/actions.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/orvo_queue.h"
 #include "host/game_areas.h"

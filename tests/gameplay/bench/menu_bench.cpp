@@ -3,8 +3,8 @@
 // One iteration is one whole menu frame (input, draw pass, present).
 #include "support/menu_support.h"
 
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/pad.h"
 

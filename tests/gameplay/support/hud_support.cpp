@@ -1,6 +1,6 @@
 #include "support/hud_support.h"
 
-#include "game/gameplay/battle_hud.h"
+#include "game/gameplay/battle/battle_hud.h"
 #include "game/runtime/game_state.h"
 
 namespace hudtest

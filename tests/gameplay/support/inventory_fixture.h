@@ -4,9 +4,9 @@
 
 #include "support/item_pack.h"
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/menu_frame.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/menus/menu_frame.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "call_log.h"
 

@@ -3,7 +3,7 @@
 // item (kind 15) unless listed.
 #pragma once
 
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "tests/common/resident_pack_bytes.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 #include "support/menu_support.h"
 
-#include "game/gameplay/menu_frame.h"
+#include "game/gameplay/menus/menu_frame.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "call_log.h"
 #include "game/render/text_encoding.h"
 #include "lumo/libgpu.h"

@@ -2,7 +2,7 @@
 // over test-owned memory, and a clean menu layer for each test.
 #pragma once
 
-#include "game/gameplay/menu_widget.h"
+#include "game/gameplay/menus/menu_widget.h"
 
 #include <cstdint>
 #include <initializer_list>

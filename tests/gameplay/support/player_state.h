@@ -9,10 +9,10 @@
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
 
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/save.h"
-#include "game/runtime/actors.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/saves/save.h"
+#include "game/runtime/actors/actors.h"
 
 namespace vqtest
 {

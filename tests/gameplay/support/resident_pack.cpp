@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "resident_pack_bytes.h"
 
 namespace vqtest

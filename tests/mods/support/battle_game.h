@@ -5,10 +5,10 @@
 
 #include <string.h>
 
-#include "game/gameplay/battle.h"
-#include "game/gameplay/combat_record.h"
-#include "game/gameplay/combat_slots.h"
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/battle/battle.h"
+#include "game/gameplay/battle/combat_record.h"
+#include "game/gameplay/battle/combat_slots.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "mods/host/vq_hook.h"
 #include "mods/host/vq_menu.h"
 #include "support/field_game.h"

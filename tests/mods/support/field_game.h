@@ -9,9 +9,9 @@
 #include <sstream>
 #include <string>
 
-#include "game/gameplay/inventory.h"
+#include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/mod_state.h"
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "support/mods_fixture.h"
 

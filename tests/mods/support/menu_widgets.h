@@ -5,9 +5,9 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "game/gameplay/menu_confirm.h"
-#include "game/gameplay/menu_widget.h"
-#include "game/runtime/resident.h"
+#include "game/gameplay/menus/menu_confirm.h"
+#include "game/gameplay/menus/menu_widget.h"
+#include "game/runtime/loading/resident.h"
 
 #include <vq/bytes_le.h>
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "game/gameplay/inventory.h"
-#include "game/gameplay/save.h"
+#include "game/gameplay/inventory/inventory.h"
+#include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/host/vq_hook.h"

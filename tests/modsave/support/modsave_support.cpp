@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 #include <vq/bytes_le.h>
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 
 #include "temp_dir.h"
 
-#include "game/gameplay/save.h"
+#include "game/gameplay/saves/save.h"
 #include "lumo/lumo_file.h"
 #include "mods/host/vq_mod.h"
 

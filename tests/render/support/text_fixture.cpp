@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/runtime/resident.h"
+#include "game/runtime/loading/resident.h"
 #include "mods/host/vq_hook.h"
 #include "mod_host_aside.h"
 #include "mods/host/vq_mod.h"

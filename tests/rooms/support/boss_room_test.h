@@ -6,7 +6,7 @@
 #include "fx_bench.h"
 
 #include "game/render/actor_shadow.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // the check that installing a room's table clears exactly its own statics.
 #pragma once
 
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/render/actor_shadow.h"
-#include "game/runtime/collision.h"
-#include "game/runtime/pm_runner.h"
+#include "game/runtime/actors/collision.h"
+#include "game/runtime/scripts/pm_runner.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // Speed of the floor and contact passes: 14 actors walking on a 2000-triangle
 // mesh, close enough to touch their neighbours, one frame per iteration
 // (smoke run only in the test suite, never timed).
-#include "game/runtime/actors.h"
-#include "game/runtime/collision.h"
-#include "game/runtime/contact.h"
+#include "game/runtime/actors/actors.h"
+#include "game/runtime/actors/collision.h"
+#include "game/runtime/actors/contact.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 #include "support/floor_mesh.h"
 
 #include <benchmark/benchmark.h>

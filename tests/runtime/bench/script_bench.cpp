@@ -1,8 +1,8 @@
 // Script interpreter speed: 14 actors, each running a loop of arithmetic,
 // comparison and branch instructions every frame. Reported, never asserted.
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 
 #include <benchmark/benchmark.h>
 

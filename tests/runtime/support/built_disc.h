@@ -8,7 +8,7 @@
 // A suite's own SetUp calls this one first and stops on its fatal failure.
 #pragma once
 
-#include "game/runtime/game_disc.h"
+#include "game/runtime/loading/game_disc.h"
 #include "host/disc/disc_image.h"
 #include "host/game_areas.h"
 #include "support/fixtures.h"

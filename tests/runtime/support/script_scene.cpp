@@ -1,7 +1,7 @@
 #include "script_scene.h"
 
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_interp.h"
+#include "game/runtime/scripts/script_interp.h"
 #include "host/game_areas.h"
 
 #include <cstring>

@@ -3,9 +3,9 @@
 // area, and actors created on it.
 #pragma once
 
-#include "game/runtime/actors.h"
+#include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "game/runtime/script_threads.h"
+#include "game/runtime/scripts/script_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "support/title_block.h"
 
-#include "game/runtime/archive.h"
+#include "game/runtime/loading/archive.h"
 #include "game/runtime/game_state.h"
 #include "game/title/title_images.h"
 
