@@ -2,7 +2,6 @@
 #include "game/effects/fx_geometry.h"
 
 #include "game/effects/fx_math.h"
-#include "game/gameplay/battle/combat_record.h"
 #include "game/render/geom_calls.h"
 #include "game/render/render_object.h"
 #include "game/render/view_state.h"

@@ -1,7 +1,10 @@
 // Integer helpers of the effect code: division and remainder that give the
 // documented result for a zero divisor, and 32-bit arithmetic that wraps
-// the way the console's did instead of overflowing.
+// the way the console's did instead of overflowing. The fixed-point and
+// square-root helpers they share with the rest of the game are the runtime's.
 #pragma once
+
+#include "game/runtime/int_math.h"
 
 #include <cstdint>
 

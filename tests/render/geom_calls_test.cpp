@@ -1,5 +1,5 @@
 // Fixed-point helpers and the SDK geometry calls run through the GTE.
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/render/geom_calls.h"
 
 #include "lumo/lumo_gte.h"

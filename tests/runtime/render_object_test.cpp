@@ -1,7 +1,6 @@
 // The render-object calls the actors use, the model size check, and the
 // fixed-point and square-root helpers of the script operators.
-#include "game/gameplay/battle/combat_record.h"
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/render/render_object.h"
 
 #include <gtest/gtest.h>

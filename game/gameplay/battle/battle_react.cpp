@@ -11,6 +11,7 @@
 #include "game/render/render_object.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/actors/actors.h"
+#include "game/runtime/int_math.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"

@@ -18,6 +18,7 @@
 #include "game/gameplay/saves/save.h"
 #include "game/gameplay/inventory/stat_growth.h"
 #include "game/runtime/actors/actors.h"
+#include "game/runtime/int_math.h"
 #include "game/runtime/loading/resident.h"
 
 namespace
@@ -360,21 +361,4 @@ void BattleCmd_CommitAmmoAndUpdate(WeaponCombatBlock *block)
     BattleCmd_SyncActiveAmmo();
     Inv_DrawSlotItemIcon();
     Inv_BuildWeaponList(nullptr, block);
-}
-int32_t Math_IntSqrt(int32_t v)
-{
-    // Bit pairs from the top: each step decides one bit of the root.
-    uint32_t rest = uint32_t(v), root = 0, bit = 1u << 30;
-    while (bit > rest)
-        bit >>= 2;
-    while (bit != 0) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-        bit >>= 2;
-    }
-    return int32_t(root);
 }

@@ -115,6 +115,3 @@ void BattleCmd_CommitAndSyncAmmo(int item);
 void BattleCmd_ChangeWeaponAndSync(int spell);
 /// A reload: sync, move rounds from the pool, rebuild the block.
 void BattleCmd_CommitAmmoAndUpdate(WeaponCombatBlock *block);
-/// Square root of v rounded down, for v from 0 to 2^31 - 1 (v is read as
-/// unsigned), without floating point.
-int32_t Math_IntSqrt(int32_t v);

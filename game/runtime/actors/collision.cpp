@@ -3,7 +3,7 @@
 // wall test and slides, the segment walk and the boundary polygon.
 #include "game/runtime/actors/collision.h"
 
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "vq/bytes_le.h"

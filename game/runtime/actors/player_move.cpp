@@ -2,7 +2,7 @@
 #include "game/runtime/actors/player_move.h"
 
 #include "game/gameplay/battle/combat_record.h"
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/render/view_state.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/actors/actors.h"

@@ -2,7 +2,7 @@
 // ending and spawning threads, holding and restarting them, entry points,
 // actor events, pad tests and the arithmetic, bit, fixed-point and
 // trigonometric operations on script words.
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/frame.h"
 #include "game/runtime/game_areas.h"
@@ -412,7 +412,7 @@ int32_t Script_GetAtan2(uint32_t **op, int)
 
 int32_t Script_GetSqrt(uint32_t **op, int)
 {
-    *op[1] = uint32_t(g_GameAreas.Math_IntSqrt(S(op[0])));
+    *op[1] = uint32_t(Math_IntSqrt(S(op[0])));
     return 1;
 }
 

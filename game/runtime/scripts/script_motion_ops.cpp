@@ -2,7 +2,7 @@
 // walking to a point, to another actor or by an offset over several frames,
 // turning toward a point, an actor or an angle, launches, polar offsets,
 // angle queries and the room's floor and wall polygons.
-#include "game/render/fixed_point.h"
+#include "game/runtime/int_math.h"
 #include "game/render/view_state.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/actors/collision.h"

@@ -1,4 +1,5 @@
-// The 16.16 fixed-point helpers of the game code.
+// Integer math of the game code: the 16.16 fixed-point product and quotient
+// and the integer square root.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +20,7 @@ inline int32_t Math_FixedDivide(int32_t a, int32_t b)
     const int64_t q = int64_t(a) / c;
     return int32_t(uint32_t(q) << 8);
 }
+
+/// Square root of v rounded down, for v from 0 to 2^31 - 1 (v is read as
+/// unsigned), without floating point.
+int32_t Math_IntSqrt(int32_t v);
