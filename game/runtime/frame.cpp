@@ -12,7 +12,7 @@
 #include "game/runtime/scripts/pm_runner.h"
 #include "game/runtime/scripts/script_game_ops.h"
 #include "game/runtime/scripts/script_threads.h"
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/loading/scene_load.h"
 #include "game/runtime/scene_token.h"

@@ -4,7 +4,7 @@
 // game subsystem reads and writes these directly, on the game thread.
 #pragma once
 
-#include "game/render/render_object.h"
+#include "game/runtime/render_record.h"
 #include "lumo/libgpu.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "game/runtime/actors/actors.h"
 
 #include "game/gameplay/battle/combat_record.h"
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/loading/asset.h"
 #include "game/runtime/actors/collision.h"

@@ -4,7 +4,7 @@
 // the per-frame actor pass and the collection of dead actors.
 #pragma once
 
-#include "game/render/render_object.h"
+#include "game/runtime/render_record.h"
 #include "lumo/libgte.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // pose, as JSON, and the VRAM it samples.
 #include "game/runtime/automation/lighting_export.h"
 
-#include "game/render/render_object.h"
+#include "game/runtime/render_record.h"
 
 #include "lumo/lumo_gpu.h"
 

@@ -3,7 +3,7 @@
 // position and depth, and the play calls built on them.
 #include "game/sound/sound_fx.h"
 
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/loading/asset.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"

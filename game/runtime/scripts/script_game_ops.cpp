@@ -3,7 +3,7 @@
 #include "game/runtime/scripts/script_game_ops.h"
 
 #include "game/gameplay/game_timers.h"
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/boot.h"
 #include "game/runtime/game_areas.h"

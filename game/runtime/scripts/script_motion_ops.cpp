@@ -3,7 +3,7 @@
 // turning toward a point, an actor or an angle, launches, polar offsets,
 // angle queries and the room's floor and wall polygons.
 #include "game/runtime/int_math.h"
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/actors/collision.h"
 #include "game/runtime/game_areas.h"

@@ -4,7 +4,7 @@
 // the effect modules. Most forward their operands to a setter of the
 // renderer (reached through the game-area table) and continue; the waiting
 // ones retry until their condition clears.
-#include "game/render/view_state.h"
+#include "game/runtime/view_record.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
