@@ -1,23 +1,7 @@
 // The four countdown and stopwatch timers that scripts and the battle start.
 #pragma once
 
-#include <cstdint>
-
-enum : uint32_t { TIMER_RUNNING = 0x1, TIMER_COUNT_DOWN = 0x2, TIMER_HELD = 0x4 };
-enum { GAME_TIMERS = 4 };
-
-/// One timer: flags, current ticks at 60 Hz, limit.
-struct GameTimer {
-    uint32_t flags;  // 0 TIMER_* bits
-    int32_t current; // 4
-    int32_t limit;   // 8
-};
-static_assert(sizeof(GameTimer) == 12);
-
-/// The four timers as one block (timer 3 is the scripts' countdown).
-struct GameTimers {
-    GameTimer timer[GAME_TIMERS];
-};
+#include "game/runtime/timer_record.h"
 
 /// The timers. Game thread (ticked from the VSync callback's step).
 extern GameTimers g_GameTimers;

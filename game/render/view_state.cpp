@@ -4,7 +4,7 @@
 
 #include "game/render/field_background.h"
 #include "game/render/field_frame.h"
-#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"

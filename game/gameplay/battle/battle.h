@@ -4,30 +4,12 @@
 #pragma once
 
 #include "game/gameplay/battle/combat_slots.h"
+#include "game/runtime/battle_numbers.h"
 
 #include <cstdint>
 
 struct CombatRecord;
 struct FieldActor;
-
-/// The battle mode states.
-enum BattleModeState : int32_t {
-    BATTLE_ACTIVE_TIME = 0,
-    BATTLE_COMMAND = 1,
-    BATTLE_VICTORY = 2,
-    BATTLE_PLAYER_DOWN = 3,
-    BATTLE_ESCAPE = 4,
-    BATTLE_SCRIPT_END = 5,
-    BATTLE_ENEMY_PHASE = 6,
-    BATTLE_ENEMY_ACTION = 7,
-    BATTLE_END_ENEMY_TURN = 8,
-    BATTLE_ENDED_REWARDS = 9,
-    BATTLE_ENDED_ESCAPE = 10,
-    BATTLE_ENDED_SCRIPT = 11,
-    BATTLE_ENDED_ENEMY_TURN = 12,
-    BATTLE_GAME_OVER = -1,
-    BATTLE_MODE_STATES = 13, // 0 to 12
-};
 
 /// CombatRecord status bits the battle frame reads and writes.
 enum : uint32_t {
@@ -61,7 +43,6 @@ enum : uint32_t {
 enum {
     BATTLE_GAUGE_FULL = 9000,
     BATTLE_ACTION_QUEUE = 45,
-    BATTLE_REWARD_SLOTS = 10,
     BATTLE_STRUCK_ACTORS = 7,
     BATTLE_HALT_FRAMES = 90,
     BATTLE_POPUP_FRAMES = 30,
@@ -229,8 +210,8 @@ void Battle_PlaySound(int id);
 void Battle_PlaySoundAt(int id, const FieldActor *actor, bool room_pack);
 /// The battle's state for the diagnostics: [0] mode state, [1] live enemies,
 /// [2] frame counter, [3] experience, [4] energy bonus, then per reward slot
-/// its item and extra. Returns the number of values written.
-enum { BATTLE_DESCRIBE_VALUES = 5 + 2 * BATTLE_REWARD_SLOTS };
+/// its item and extra (BATTLE_DESCRIBE_VALUES entries). Returns the number of
+/// values written.
 int Battle_DescribeState(int32_t *out);
 /// Stops the player's motion.
 void Battle_StopPlayer(FieldActor *player);

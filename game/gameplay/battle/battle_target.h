@@ -1,12 +1,12 @@
 // Targets, evasion and escape.
 #pragma once
 
+#include "game/runtime/battle_numbers.h"
+
 #include <cstdint>
 
 struct FieldActor;
 struct WeaponCombatBlock;
-
-enum { BATTLE_TARGETS = 7 };
 
 /// One entry of the target list (16 bytes): the enemy, its ground distance
 /// to the player and the bearing of its aim point (4096 a full turn).
@@ -76,16 +76,7 @@ void Battle_CheckEvasion(FieldActor *enemy, uint8_t *result, int type);
 /// Creates the effect modules of the player's weapon for an attack.
 void Battle_DispatchEntityEffect(void);
 
-/// The command menu's state for the diagnostics, in this order: item state,
-/// target cycle mode, target index, turn slot, remaining shots, queue count,
-/// 1 with the weapon range next (0 and 0 without one), in battle the number
-/// of listed targets (else 0), then per listed target: 1 while its actor is
-/// still live (else 0 and zeros), type, sub, distance, bearing and the aim
-/// point's x, y, z.
-enum {
-    BATTLE_CONTROL_HEAD = 9,
-    BATTLE_CONTROL_TARGET = 8,
-    BATTLE_CONTROL_VALUES = BATTLE_CONTROL_HEAD + BATTLE_TARGETS * BATTLE_CONTROL_TARGET,
-};
+/// The command menu's state for the diagnostics (laid out as
+/// BATTLE_CONTROL_* say).
 /// Fills `out` (BATTLE_CONTROL_VALUES entries); the number of values written.
 int Battle_DescribeControl(int32_t *out);

@@ -1,73 +1,13 @@
-// The player's combat record and its equipment blocks.
+// The player's combat record and its equipment blocks: the records
+// themselves (laid out in the runtime's combat_records.h), the stats derived
+// into them and the calls that keep them in step with the equipment.
 #pragma once
 
-#include <cstddef>
+#include "game/runtime/actors/combat_records.h"
+
 #include <cstdint>
 
 struct FieldActor;
-
-/// The player's combat record (240 bytes; the first 108 are stored in the
-/// card save).
-struct CombatRecord {
-    uint32_t record_word;      // 0
-    int16_t level;             // 4
-    uint16_t field_2;          // 6
-    int32_t energy;            // 8    16.16
-    int16_t hp;                // 12
-    int16_t shown_hp;          // 14
-    uint16_t gauge;            // 16
-    uint8_t actions[8];        // 18
-    uint8_t reserved[6];       // 26
-    int16_t max_hp;            // 32
-    uint16_t offense;          // 34
-    uint16_t defense;          // 36
-    uint16_t gauge_base_speed; // 38
-    uint16_t gauge_speed;      // 40
-    uint16_t bag_capacity;     // 42
-    int32_t energy_max;        // 44   16.16
-    int32_t energy_regen;      // 48   16.16 per frame
-    int32_t regen_counter;     // 52
-    int32_t energy_full_count; // 56
-    uint16_t poison_damage;    // 60
-    uint8_t poison_tick;       // 62
-    uint8_t poison_interval;   // 63
-    uint16_t status_recovery;  // 64
-    uint16_t poison_recovery;  // 66
-    int16_t ailment_timers[4]; // 68   poison, stiffness, darkness, bits 6-7
-    uint8_t knockback_frames;  // 76
-    uint8_t knockback_speed;   // 77
-    int16_t knockback_angle;   // 78
-    uint32_t status;           // 80   CombatStatusFlags
-    uint8_t popups[24];        // 84   damage, healing, third
-    uint8_t reserved2[116];    // 108
-    void *weapon_block;        // 224  normally g_SavedBattleStateTail
-    void *armour_block;        // 232  normally g_BattleEquipStateBlock
-};
-static_assert(sizeof(CombatRecord) == 240);
-static_assert(offsetof(CombatRecord, energy_max) == 44);
-static_assert(offsetof(CombatRecord, status) == 80);
-static_assert(offsetof(CombatRecord, weapon_block) == 224);
-static_assert(offsetof(CombatRecord, armour_block) == 232);
-
-/// The weapon's summary for the battle (24 bytes, stored in the card save).
-struct WeaponCombatBlock {
-    int16_t attack;         // 0   min(stat 0, 999), halved in steal mode 1
-    uint16_t range;         // 2   isqrt(min(stat 1, 999) x 22500)
-    uint16_t field_4;       // 4   carried, not written here
-    uint16_t kind;          // 6   the equipment record's kind
-    uint32_t anim_value4;   // 8
-    uint32_t rounds;        // 12  bits 0-9 loaded, 10-19 magazine, 20-21 kind class
-    uint32_t effects;       // 16  WeaponEffectFlags
-    uint8_t anim_values[4]; // 20
-};
-static_assert(sizeof(WeaponCombatBlock) == 24);
-
-/// The armor's summary for the battle (8 bytes, stored in the card save).
-struct ArmorCombatBlock {
-    uint32_t stats;   // 0  bits 0-9 defense, 10-19 second stat, 20-27 third / 10
-    uint32_t effects; // 4  ArmorEffectFlags
-};
-static_assert(sizeof(ArmorCombatBlock) == 8);
 
 enum { STAT_SCALES = 7 };
 

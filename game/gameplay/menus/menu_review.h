@@ -3,6 +3,8 @@
 // reward items. Game thread only.
 #pragma once
 
+#include "game/runtime/battle_numbers.h"
+
 #include <cstdint>
 
 struct MenuWidgetNode;
@@ -64,7 +66,6 @@ void Menu_DrawArmorListItem(MenuWidgetNode *list, int row);
 void Menu_DrawArmorSelectionList(MenuWidgetNode *list);
 void Menu_DrawArmorEquipItem(MenuWidgetNode *list, int row);
 
-enum { MENU_REWARD_DESCRIBE_VALUES = 5, MENU_REWARD_DESCRIBE_WORDS = 5 * 10 };
 /// The reward items for the diagnostics while the reward list is the item
 /// list shown and a menu widget has the focus: per slot {value, 1 when it
 /// has item data, its id (byte 4), kind (byte 6), ammo (u16 at 10)}; the

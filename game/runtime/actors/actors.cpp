@@ -2,7 +2,7 @@
 // collection of dead actors.
 #include "game/runtime/actors/actors.h"
 
-#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/view_record.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/loading/asset.h"

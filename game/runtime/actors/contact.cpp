@@ -2,7 +2,7 @@
 // family, touch threads and the hit registration of enemy attacks.
 #include "game/runtime/actors/contact.h"
 
-#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/script_threads.h"

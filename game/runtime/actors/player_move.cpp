@@ -1,7 +1,7 @@
 // Player movement: rule lists and the stand, walk, run and turn handlers.
 #include "game/runtime/actors/player_move.h"
 
-#include "game/gameplay/battle/combat_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/int_math.h"
 #include "game/runtime/view_record.h"
 #include "game/runtime/actors/actions.h"

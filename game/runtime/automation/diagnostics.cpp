@@ -1,12 +1,9 @@
 // The JSON state line and the capture files of the automation harness.
 #include "game/runtime/automation/diagnostics.h"
 
-#include "game/gameplay/battle/battle.h"
-#include "game/gameplay/battle/battle_target.h"
-#include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/game_timers.h"
-#include "game/gameplay/inventory/inventory.h"
-#include "game/gameplay/menus/menu_review.h"
+#include "game/runtime/battle_numbers.h"
+#include "game/runtime/actors/combat_records.h"
+#include "game/runtime/timer_record.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/automation/automation.h"
 #include "game/runtime/game_areas.h"

@@ -2,7 +2,7 @@
 // movie music, the script timer and the numbered sub-commands of opcode 237.
 #include "game/runtime/scripts/script_game_ops.h"
 
-#include "game/gameplay/game_timers.h"
+#include "game/runtime/timer_record.h"
 #include "game/runtime/view_record.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/boot.h"
