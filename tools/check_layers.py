@@ -7,7 +7,13 @@ mod host reaches no game library and no built-in mod, Lumo's core reaches not
 its platform layer, and the editor reaches nothing of the game. Lumo's core
 sources must not include platform headers either.
 
+The includes follow the same order: a file under game/<area>/ (any depth)
+includes only headers of its own area and of the areas it links (GAME_BELOW),
+and the mod host includes nothing of the game or the built-in mods.
+`--includes` runs only that part, without configuring (it needs no build).
+
 usage: check_layers.py SOURCE_DIR SCRATCH_DIR
+       check_layers.py --includes SOURCE_DIR
 """
 import os
 import re
@@ -70,7 +76,91 @@ def reach(graph, start):
     return seen
 
 
+# The game areas each game area may include besides its own, as
+# game/CMakeLists.txt links them: the sound driver, then the runtime, at the
+# bottom; the rooms on top.
+GAME_BELOW = {
+    'sound': set(),
+    'runtime': {'sound'},
+    'render': {'runtime', 'sound'},
+    'gameplay': {'render', 'runtime', 'sound'},
+    'title': {'gameplay', 'render', 'runtime', 'sound'},
+    'effects': {'gameplay', 'render', 'runtime', 'sound'},
+    'rooms': {'effects', 'gameplay', 'render', 'runtime', 'sound'},
+}
+# Includes of the game the mod host still has, by file name: the pointers and
+# records these name are bound at start. No other may be added.
+MODHOST_GAME_INCLUDES = {
+    ('vq_checkpoint.cpp', 'game/runtime/game_state.h'),
+    ('vq_disc_model.h', 'game/runtime/loading/archive.h'),
+    ('vq_equip_sync.cpp', 'game/gameplay/battle/combat_record.h'),
+    ('vq_game_api.cpp', 'game/runtime/game_state.h'),
+    ('vq_main_menu.cpp', 'game/gameplay/menus/menu_widget.h'),
+    ('vq_screen.cpp', 'game/gameplay/menus/menu_widget.h'),
+}
+SOURCE_SUFFIXES = ('.h', '.hpp', '.c', '.cpp', '.def', '.inc')
+INCLUDE = re.compile(r'\s*#\s*include\s*["<]([^">]+)[">]')
+
+
+def game_area(path):
+    """The game area of a repository path (game/<area>/...), or None."""
+    parts = path.split('/')
+    if len(parts) > 2 and parts[0] == 'game' and parts[1] in GAME_BELOW:
+        return parts[1]
+    return None
+
+
+def include_target(source, rel, name):
+    """The repository path an include names: beside the including file when
+    such a file exists there, else from the repository root."""
+    beside = os.path.normpath(os.path.join(os.path.dirname(rel), name))
+    if not beside.startswith('..') and os.path.isfile(os.path.join(source, beside)):
+        return beside
+    return os.path.normpath(name)
+
+
+def check_includes(source):
+    """Every include that runs against the game's order, one line each."""
+    problems = []
+    for top in ('game', os.path.join('mods', 'host')):
+        for folder, dirs, files in os.walk(os.path.join(source, top)):
+            dirs.sort()
+            for entry in sorted(files):
+                if not entry.endswith(SOURCE_SUFFIXES):
+                    continue
+                rel = os.path.relpath(os.path.join(folder, entry), source).replace(os.sep, '/')
+                area = game_area(rel)
+                with open(os.path.join(source, rel), errors='replace') as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = include_target(source, rel, m.group(1)).replace(os.sep, '/')
+                        where = f'{rel}:{number}: includes {m.group(1)}'
+                        if area:
+                            other = game_area(target)
+                            if other and other != area and other not in GAME_BELOW[area]:
+                                problems.append(f'{where}: game/{area} sits below game/{other}')
+                            elif target.startswith('mods/builtin/'):
+                                problems.append(f'{where}: the game sits below the built-in mods')
+                        elif (rel.startswith('mods/host/') and target.startswith(('game/', 'mods/builtin/'))
+                              and (entry, target) not in MODHOST_GAME_INCLUDES):
+                            problems.append(f'{where}: the mod host includes nothing of the game '
+                                            'or the built-in mods')
+    return problems
+
+
+def report(problems, passed):
+    for problem in problems:
+        print(problem)
+    if not problems:
+        print(passed)
+    return 1 if problems else 0
+
+
 def main():
+    if sys.argv[1] == '--includes':
+        return report(check_includes(sys.argv[2]), 'every include keeps the game\'s order')
     source, scratch = sys.argv[1], sys.argv[2]
     graph = load_graph(source, scratch)
     problems = []
@@ -102,11 +192,13 @@ def main():
                 if re.match(r'\s*#\s*include\s*"platform/', line):
                     problems.append(f'lumo/src/lumo/{entry}:{number}: the core includes a platform header')
 
-    for problem in problems:
-        print(problem)
-    if not problems:
-        print(f'{len(graph)} targets, no cycle, every layer rule holds')
-    return 1 if problems else 0
+    for area, below in GAME_BELOW.items():
+        for other in sorted(below):
+            if f'game_{area}' in graph and f'game_{other}' not in reach(graph, f'game_{area}'):
+                problems.append(f'game_{area} does not link game_{other}, whose headers it may include')
+
+    problems += check_includes(source)
+    return report(problems, f'{len(graph)} targets, no cycle, every layer rule holds')
 
 
 if __name__ == '__main__':
