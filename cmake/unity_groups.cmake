@@ -102,83 +102,83 @@ vq_unity_groups(vq_mods
 )
 vq_unity_groups(game_rooms
   GROUP
-    game/rooms/room_actor_d.cpp
-    game/rooms/room_actor_push.cpp
-    game/rooms/room_actor_table.cpp
-    game/rooms/room_attack_fx.cpp
-    game/rooms/room_beam_spark.cpp
-    game/rooms/room_controller.cpp
-    game/rooms/room_drop_field.cpp
-    game/rooms/room_floor_walker.cpp
-    game/rooms/room_fx.cpp
-    game/rooms/room_grab_programs.cpp
-    game/rooms/room_homing_bomb.cpp
-    game/rooms/room_joint_spray.cpp
-    game/rooms/room_lib.cpp
-    game/rooms/room_m256.cpp
-    game/rooms/room_m430.cpp
-    game/rooms/room_mirror.cpp
+    game/rooms/lib/room_actor_d.cpp
+    game/rooms/lib/room_actor_push.cpp
+    game/rooms/lib/room_actor_table.cpp
+    game/rooms/tasks/room_attack_fx.cpp
+    game/rooms/tasks/room_beam_spark.cpp
+    game/rooms/lib/room_controller.cpp
+    game/rooms/slots/room_drop_field.cpp
+    game/rooms/lib/room_floor_walker.cpp
+    game/rooms/lib/room_fx.cpp
+    game/rooms/tasks/room_grab_programs.cpp
+    game/rooms/tasks/room_homing_bomb.cpp
+    game/rooms/tasks/room_joint_spray.cpp
+    game/rooms/lib/room_lib.cpp
+    game/rooms/m256/room_m256.cpp
+    game/rooms/m430/room_m430.cpp
+    game/rooms/lib/room_mirror.cpp
     game/rooms/room_registry.cpp
   GROUP
-    game/rooms/room_actor_e.cpp
-    game/rooms/room_burst_orb.cpp
-    game/rooms/room_effect_sequence.cpp
-    game/rooms/room_grab.cpp
+    game/rooms/lib/room_actor_e.cpp
+    game/rooms/tasks/room_burst_orb.cpp
+    game/rooms/slots/room_effect_sequence.cpp
+    game/rooms/lib/room_grab.cpp
   GROUP
-    game/rooms/room_actor_jump.cpp
-    game/rooms/room_comet_spark.cpp
-    game/rooms/room_falling_burst.cpp
-    game/rooms/room_ground_sweep.cpp
-    game/rooms/room_joint_beacon.cpp
-    game/rooms/room_m418.cpp
-    game/rooms/room_m429.cpp
+    game/rooms/lib/room_actor_jump.cpp
+    game/rooms/tasks/room_comet_spark.cpp
+    game/rooms/slots/room_falling_burst.cpp
+    game/rooms/tasks/room_ground_sweep.cpp
+    game/rooms/tasks/room_joint_beacon.cpp
+    game/rooms/m418/room_m418.cpp
+    game/rooms/m429/room_m429.cpp
   GROUP
-    game/rooms/room_fight_fx.cpp
-    game/rooms/room_glow_orb.cpp
-    game/rooms/room_hooks.cpp
-    game/rooms/room_m273.cpp
-    game/rooms/room_m273_hand_trail.cpp
-    game/rooms/room_m418_binding.cpp
-    game/rooms/room_task.cpp
+    game/rooms/tasks/room_fight_fx.cpp
+    game/rooms/slots/room_glow_orb.cpp
+    game/rooms/tasks/room_hooks.cpp
+    game/rooms/m273/room_m273.cpp
+    game/rooms/m273/room_m273_hand_trail.cpp
+    game/rooms/m418/room_m418_binding.cpp
+    game/rooms/tasks/room_task.cpp
   GROUP
-    game/rooms/room_ground_eruption.cpp
-    game/rooms/room_homing_flash.cpp
-    game/rooms/room_window.cpp
+    game/rooms/slots/room_ground_eruption.cpp
+    game/rooms/tasks/room_homing_flash.cpp
+    game/rooms/lib/room_window.cpp
   GROUP
-    game/rooms/room_m005.cpp
-    game/rooms/room_m272.cpp
-    game/rooms/room_m350_area.cpp
-    game/rooms/room_m350_body.cpp
-    game/rooms/room_m429_flares.cpp
-    game/rooms/room_scene_fx.cpp
+    game/rooms/m005/room_m005.cpp
+    game/rooms/m272/room_m272.cpp
+    game/rooms/m350/room_m350_area.cpp
+    game/rooms/m350/room_m350_body.cpp
+    game/rooms/m429/room_m429_flares.cpp
+    game/rooms/tasks/room_scene_fx.cpp
   GROUP
-    game/rooms/room_m023.cpp
-    game/rooms/room_m350_hand.cpp
-    game/rooms/room_m350_rush.cpp
+    game/rooms/m023/room_m023.cpp
+    game/rooms/m350/room_m350_hand.cpp
+    game/rooms/m350/room_m350_rush.cpp
   GROUP
-    game/rooms/room_m086.cpp
-    game/rooms/room_m350_drop.cpp
-    game/rooms/room_m429_blast.cpp
+    game/rooms/m086/room_m086.cpp
+    game/rooms/m350/room_m350_drop.cpp
+    game/rooms/m429/room_m429_blast.cpp
   GROUP
-    game/rooms/room_m089.cpp
-    game/rooms/room_m350_orb.cpp
+    game/rooms/m089/room_m089.cpp
+    game/rooms/m350/room_m350_orb.cpp
   GROUP
-    game/rooms/room_m123.cpp
-    game/rooms/room_motion.cpp
+    game/rooms/m123/room_m123.cpp
+    game/rooms/slots/room_motion.cpp
   GROUP
-    game/rooms/room_m256_programs.cpp
-    game/rooms/room_m350_state.cpp
-    game/rooms/room_orbit_set.cpp
+    game/rooms/m256/room_m256_programs.cpp
+    game/rooms/m350/room_m350_state.cpp
+    game/rooms/slots/room_orbit_set.cpp
   GROUP
-    game/rooms/room_m273_grab_fx.cpp
-    game/rooms/room_paired_glow.cpp
+    game/rooms/m273/room_m273_grab_fx.cpp
+    game/rooms/slots/room_paired_glow.cpp
   GROUP
-    game/rooms/room_m273_sway.cpp
-    game/rooms/room_three_particle.cpp
+    game/rooms/m273/room_m273_sway.cpp
+    game/rooms/slots/room_three_particle.cpp
   GROUP
-    game/rooms/room_m273_sweep.cpp
-    game/rooms/room_m429_homing.cpp
-    game/rooms/room_twelve.cpp
+    game/rooms/m273/room_m273_sweep.cpp
+    game/rooms/m429/room_m429_homing.cpp
+    game/rooms/slots/room_twelve.cpp
 )
 vq_unity_groups(game_gameplay
   GROUP
@@ -250,61 +250,61 @@ vq_unity_groups(game_gameplay
 )
 vq_unity_groups(vq_modhost
   GROUP
-    mods/host/vq_checkpoint.cpp
-    mods/host/vq_crash.cpp
-    mods/host/vq_disc_model.cpp
-    mods/host/vq_economy_policy.cpp
-    mods/host/vq_equip_sync.cpp
-    mods/host/vq_equipment_effects.cpp
-    mods/host/vq_extension.cpp
-    mods/host/vq_font.cpp
-    mods/host/vq_harness.cpp
-    mods/host/vq_host.cpp
-    mods/host/vq_host_services.cpp
-    mods/host/vq_keys.cpp
-    mods/host/vq_ledger.cpp
-    mods/host/vq_log.cpp
-    mods/host/vq_main_menu.cpp
-    mods/host/vq_menu_values.cpp
-    mods/host/vq_model_cache.cpp
-    mods/host/vq_native.cpp
-    mods/host/vq_pages.cpp
+    mods/host/saves/vq_checkpoint.cpp
+    mods/host/lifecycle/vq_crash.cpp
+    mods/host/previews/vq_disc_model.cpp
+    mods/host/registry/vq_economy_policy.cpp
+    mods/host/gameapi/vq_equip_sync.cpp
+    mods/host/services/vq_equipment_effects.cpp
+    mods/host/saves/vq_extension.cpp
+    mods/host/overlay/vq_font.cpp
+    mods/host/panel/vq_harness.cpp
+    mods/host/lifecycle/vq_host.cpp
+    mods/host/services/vq_host_services.cpp
+    mods/host/gameapi/vq_keys.cpp
+    mods/host/services/vq_ledger.cpp
+    mods/host/lifecycle/vq_log.cpp
+    mods/host/gameapi/vq_main_menu.cpp
+    mods/host/panel/vq_menu_values.cpp
+    mods/host/previews/vq_model_cache.cpp
+    mods/host/gameapi/vq_native.cpp
+    mods/host/panel/vq_pages.cpp
   GROUP
-    mods/host/vq_game_api.cpp
-    mods/host/vq_game_save.cpp
-    mods/host/vq_menu_ini.cpp
-    mods/host/vq_menu_rows.cpp
-    mods/host/vq_panel_paint.cpp
-    mods/host/vq_pose.cpp
-    mods/host/vq_present.cpp
-    mods/host/vq_preview.cpp
-    mods/host/vq_profile_tx.cpp
-    mods/host/vq_records.cpp
-    mods/host/vq_recovery.cpp
-    mods/host/vq_registry.cpp
-    mods/host/vq_registry_seal.cpp
-    mods/host/vq_render.cpp
-    mods/host/vq_save_hooks.cpp
-    mods/host/vq_save_load.cpp
-    mods/host/vq_save_records.cpp
-    mods/host/vq_save_road.cpp
-    mods/host/vq_save_stacks.cpp
-    mods/host/vq_save_tail.cpp
+    mods/host/gameapi/vq_game_api.cpp
+    mods/host/gameapi/vq_game_save.cpp
+    mods/host/panel/vq_menu_ini.cpp
+    mods/host/panel/vq_menu_rows.cpp
+    mods/host/panel/vq_panel_paint.cpp
+    mods/host/previews/vq_pose.cpp
+    mods/host/previews/vq_present.cpp
+    mods/host/previews/vq_preview.cpp
+    mods/host/services/vq_profile_tx.cpp
+    mods/host/registry/vq_records.cpp
+    mods/host/saves/vq_recovery.cpp
+    mods/host/registry/vq_registry.cpp
+    mods/host/registry/vq_registry_seal.cpp
+    mods/host/previews/vq_render.cpp
+    mods/host/saves/vq_save_hooks.cpp
+    mods/host/saves/vq_save_load.cpp
+    mods/host/saves/vq_save_records.cpp
+    mods/host/saves/vq_save_road.cpp
+    mods/host/saves/vq_save_stacks.cpp
+    mods/host/saves/vq_save_tail.cpp
   GROUP
-    mods/host/vq_game_state.cpp
-    mods/host/vq_inventory_api.cpp
-    mods/host/vq_panel.cpp
-    mods/host/vq_service.cpp
-    mods/host/vq_skin.cpp
-    mods/host/vq_stage.cpp
-    mods/host/vq_toast.cpp
-    mods/host/vq_tr_ascii.cpp
-    mods/host/vq_trace.cpp
-    mods/host/vq_ui_surface.cpp
+    mods/host/gameapi/vq_game_state.cpp
+    mods/host/services/vq_inventory_api.cpp
+    mods/host/panel/vq_panel.cpp
+    mods/host/services/vq_service.cpp
+    mods/host/previews/vq_skin.cpp
+    mods/host/previews/vq_stage.cpp
+    mods/host/overlay/vq_toast.cpp
+    mods/host/gameapi/vq_tr_ascii.cpp
+    mods/host/lifecycle/vq_trace.cpp
+    mods/host/overlay/vq_ui_surface.cpp
   GROUP
-    mods/host/vq_icons.cpp
-    mods/host/vq_shop.cpp
-    mods/host/vq_ui_gpu.cpp
+    mods/host/gameapi/vq_icons.cpp
+    mods/host/services/vq_shop.cpp
+    mods/host/overlay/vq_ui_gpu.cpp
 )
 vq_unity_groups(game_runtime
   GROUP

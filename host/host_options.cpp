@@ -4,7 +4,7 @@
 
 #include "game/runtime/pad.h"
 #include "host/host_cards.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 #include "platform/lumo_frame_interp.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_regular_file.h"

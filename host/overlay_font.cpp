@@ -2,7 +2,7 @@
 // call rasterises each glyph again into one reused coverage buffer.
 #include "host/overlay_font.h"
 
-#include "mods/host/vq_font.h"
+#include "mods/host/overlay/vq_font.h"
 
 #include <cmath>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "host/overlay_presenter.h"
 #include "host/screenshot.h"
 #include "host/settings_overlay.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_video.h"

@@ -17,11 +17,11 @@
 #include "game/runtime/frame.h"
 #include "game/runtime/loading/archive.h"
 #include "game/runtime/loading/game_disc.h"
-#include "mods/host/vq_disc_model.h"
-#include "mods/host/vq_equip_sync.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_game_state.h"
-#include "mods/host/vq_present.h"
+#include "mods/host/previews/vq_disc_model.h"
+#include "mods/host/gameapi/vq_equip_sync.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/gameapi/vq_game_state.h"
+#include "mods/host/previews/vq_present.h"
 
 static void BuildWeaponBlock(void *block)
 {

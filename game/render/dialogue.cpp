@@ -14,7 +14,7 @@
 #include "game/render/text_layout.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 TextboxEntry g_TextboxEntries[TEXTBOX_COUNT];
 const uint8_t *g_TextboxMessageSource;

@@ -6,7 +6,7 @@
 #include "game/render/draw2d.h"
 #include "game/render/text_layout.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

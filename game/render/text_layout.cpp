@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

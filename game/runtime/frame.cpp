@@ -21,7 +21,7 @@
 #include "lumo/libgte.h"
 #include "lumo/lumo_gte.h"
 #include "lumo/pgxp.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 DispEnv g_RenderDispEnvArray[2];
 DrawEnv g_RenderDrawEnvArray[2];

@@ -8,7 +8,7 @@
 #include "game/runtime/game_areas.h"
 #include "game/runtime/scene_token.h"
 #include "lumo/kernel.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "platform/lumo_platform.h"
 
 #include <atomic>

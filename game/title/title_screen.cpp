@@ -16,7 +16,7 @@
 #include "game/title/title_images.h"
 #include "lumo/src/lumo/kernel.h"
 #include "lumo/src/lumo/libgpu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "platform/lumo_video.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The descriptors of the built-in mods, one per folder.
 #pragma once
 
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 #define VQ_MOD(id) extern const VqModDescriptor vq_mod_##id;
 #include "mods/builtin/vq_mods.def"

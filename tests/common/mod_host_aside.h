@@ -3,7 +3,7 @@
 // test finds the host as a fresh process would.
 #pragma once
 
-#include "mods/host/vq_host_internal.h"
+#include "mods/host/lifecycle/vq_host_internal.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 
 #include <cstdlib>
 
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_inventory_api.h"
-#include "mods/host/vq_ledger.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/services/vq_inventory_api.h"
+#include "mods/host/services/vq_ledger.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/services/vq_service.h"
 #include "fuzz_game.h"
 #include "fuzz_host.h"
 

@@ -17,7 +17,7 @@
 
 #include "fuzz_host.h"
 #include "mods/builtin/wardrobe/costume_pack.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/previews/vq_skin.h"
 
 namespace
 {

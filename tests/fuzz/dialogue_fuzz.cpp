@@ -23,8 +23,8 @@
 #include "game/runtime/pad.h"
 #include "lumo/libgpu.h"
 #include "fuzz_host.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

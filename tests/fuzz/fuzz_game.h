@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_game_state.h"
+#include "mods/host/gameapi/vq_game_save.h"
+#include "mods/host/gameapi/vq_game_state.h"
 
 struct FuzzGame {
     uint32_t token, variables[512], flags, block, running;

@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 /// Starts the host once per process with mods (a null-ended list; none when
 /// null); aborts when it cannot start.

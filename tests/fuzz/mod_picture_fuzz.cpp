@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "mods/host/vq_present.h"
+#include "mods/host/previews/vq_present.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,8 @@
 // vq_mods.ini in the mod data folder, which is read as the host start reads
 // it and written back as closing the panel does. Writing what was read and
 // reading it again must give the same file.
-#include "mods/host/vq_host_internal.h"
-#include "mods/host/vq_menu_internal.h"
+#include "mods/host/lifecycle/vq_host_internal.h"
+#include "mods/host/panel/vq_menu_internal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

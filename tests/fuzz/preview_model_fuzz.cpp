@@ -7,9 +7,9 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "mods/host/vq_disc_model.h"
-#include "mods/host/vq_preview.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/previews/vq_disc_model.h"
+#include "mods/host/previews/vq_preview.h"
+#include "mods/host/previews/vq_skin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 #include "fuzz_game.h"
 #include "fuzz_host.h"
 

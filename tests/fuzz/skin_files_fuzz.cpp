@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "mods/host/vq_skin.h"
+#include "mods/host/previews/vq_skin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -13,7 +13,7 @@
 
 #include "fuzz_host.h"
 #include "mods/builtin/wardrobe/skin_file.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/previews/vq_skin.h"
 
 #include <vq/bytes_le.h>
 

@@ -19,8 +19,8 @@
 #include "game/render/text_layout.h"
 #include "game/runtime/loading/resident.h"
 #include "fuzz_host.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

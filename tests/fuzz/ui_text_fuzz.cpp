@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "mods/host/vq_panel_internal.h"
-#include "mods/host/vq_ui.h"
+#include "mods/host/panel/vq_panel_internal.h"
+#include "mods/host/overlay/vq_ui.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -11,7 +11,7 @@
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/loading/player_model.h"
 #include "lumo/libgte.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/text_fixture.h"
 
 #include <gtest/gtest.h>

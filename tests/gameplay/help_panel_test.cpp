@@ -13,7 +13,7 @@
 #include "game/gameplay/menus/notifications.h"
 #include "game/gameplay/saves/save_dialogs.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "call_log.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/text_fixture.h"
 
 #include <gtest/gtest.h>

@@ -13,8 +13,8 @@
 #include "game/gameplay/menus/menu_main.h"
 #include "game/gameplay/menus/menu_rows.h"
 #include "game/render/draw2d.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "game/runtime/game_state.h"
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

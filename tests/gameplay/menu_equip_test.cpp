@@ -14,7 +14,7 @@
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/game_state.h"
 #include "call_log.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

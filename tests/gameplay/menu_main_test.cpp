@@ -27,8 +27,8 @@
 #include "game/runtime/game_state.h"
 #include "call_log.h"
 #include "host/game_areas.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>

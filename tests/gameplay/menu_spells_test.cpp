@@ -18,7 +18,7 @@
 #include "game/render/draw2d.h"
 #include "host/game_areas.h"
 #include "lumo/libgpu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "game/render/draw2d.h"
 #include "game/runtime/pad.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <gtest/gtest.h>
 

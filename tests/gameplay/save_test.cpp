@@ -26,7 +26,7 @@
 #include "support/player_state.h"
 #include "support/resident_pack.h"
 #include "mod_host_aside.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "temp_dir.h"
 
 namespace

@@ -21,8 +21,8 @@ CLEAN = {
     'game/title/title_screen.cpp': '#include "game/gameplay/battle/battle.h"\n',
     'game/effects/fx_math.h': '#pragma once\n#include "game/gameplay/battle/battle.h"\n',
     'game/rooms/m273/room_m273.cpp': '#include "../../effects/fx_math.h"\n',
-    'mods/host/vq_hook.h': '#pragma once\n',
-    'mods/host/vq_hook.cpp': '#include "mods/host/vq_hook.h"\n',
+    'mods/host/lifecycle/vq_hook.h': '#pragma once\n',
+    'mods/host/lifecycle/vq_hook.cpp': '#include "mods/host/lifecycle/vq_hook.h"\n',
 }
 
 # {name, file, line planted at its end, words the failure must name}
@@ -38,8 +38,8 @@ PLANTED = [
      ['game/sound/driver.h:2', 'game/runtime/game_state.h']),
     ('runtime includes a built-in mod', 'game/runtime/game_state.h', '#include "mods/builtin/cheats/cheats.h"',
      ['game/runtime/game_state.h:3', 'mods/builtin/cheats/cheats.h', 'built-in mods']),
-    ('mod host includes the game state', 'mods/host/vq_hook.cpp', '#include "game/runtime/game_state.h"',
-     ['mods/host/vq_hook.cpp:2', 'game/runtime/game_state.h', 'mod host']),
+    ('mod host includes the game state', 'mods/host/lifecycle/vq_hook.cpp', '#include "game/runtime/game_state.h"',
+     ['mods/host/lifecycle/vq_hook.cpp:2', 'game/runtime/game_state.h', 'mod host']),
 ]
 
 

@@ -10,8 +10,8 @@
 
 #include "child_process.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "mods/host/vq_equip_sync.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_equip_sync.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/game_fake.h"
 #include "support/modhost_fixture.h"
 

@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_state.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_state.h"
+#include "mods/host/services/vq_service.h"
 #include "support/game_fake.h"
 #include "support/modhost_fixture.h"
 

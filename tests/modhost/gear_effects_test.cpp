@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_ledger.h"
+#include "mods/host/services/vq_ledger.h"
 #include "support/item_world.h"
 
 namespace

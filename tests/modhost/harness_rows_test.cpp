@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_harness.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_harness.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/modhost_fixture.h"
 
 namespace

@@ -9,8 +9,8 @@
 
 #include "child_process.h"
 #include "support/modhost_fixture.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 static std::vector<std::string> s_ran;
 

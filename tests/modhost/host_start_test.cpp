@@ -8,9 +8,9 @@
 
 #include "child_process.h"
 #include "support/modhost_fixture.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 static bool has_line(const std::vector<std::string> &lines, const std::string &want)
 {

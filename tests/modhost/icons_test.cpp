@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
 
 namespace
 {

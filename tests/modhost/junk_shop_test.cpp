@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_ledger.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/services/vq_ledger.h"
 #include "support/item_world.h"
 
 namespace

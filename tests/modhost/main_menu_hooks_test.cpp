@@ -9,9 +9,9 @@
 
 #include "child_process.h"
 #include "game/gameplay/menus/menu_widget.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/game_fake.h"
 #include "support/modhost_fixture.h"
 

@@ -6,8 +6,8 @@
 
 #include "child_process.h"
 #include "support/modhost_fixture.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 #include "platform/lumo_replace.h"
 #include "replace_steps.h"
 

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_ledger.h"
-#include "mods/host/vq_save.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/services/vq_ledger.h"
+#include "mods/host/saves/vq_save.h"
 #include "support/item_world.h"
 
 namespace

@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_registry.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/registry/vq_registry.h"
 #include "support/game_fake.h"
 
 static int Yes(void)

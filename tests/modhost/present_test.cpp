@@ -10,8 +10,8 @@
 
 #include "child_process.h"
 #include "lumo/libgpu.h"
-#include "mods/host/vq_present.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/previews/vq_present.h"
+#include "mods/host/previews/vq_skin.h"
 #include "support/modhost_fixture.h"
 
 static std::vector<uint8_t> rgba(const std::vector<uint32_t> &pixels) // 0xRRGGBBAA each

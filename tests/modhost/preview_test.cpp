@@ -11,10 +11,10 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_disc_model.h"
-#include "mods/host/vq_preview.h"
-#include "mods/host/vq_skin.h"
-#include "mods/host/vq_stage.h"
+#include "mods/host/previews/vq_disc_model.h"
+#include "mods/host/previews/vq_preview.h"
+#include "mods/host/previews/vq_skin.h"
+#include "mods/host/previews/vq_stage.h"
 #include "support/model_pack.h"
 #include "support/modhost_fixture.h"
 

@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_records.h"
-#include "mods/host/vq_registry.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/registry/vq_records.h"
+#include "mods/host/registry/vq_registry.h"
+#include "mods/host/services/vq_service.h"
 #include "support/modhost_fixture.h"
 
 static std::function<void()> s_init;

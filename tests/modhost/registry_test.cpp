@@ -10,9 +10,9 @@
 
 #include "child_process.h"
 #include "support/modhost_fixture.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_registry.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/registry/vq_registry.h"
+#include "mods/host/services/vq_service.h"
 
 // The test mods' inits run whatever the test puts here.
 static std::function<void()> s_init_ma, s_init_mb;

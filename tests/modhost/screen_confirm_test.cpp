@@ -10,10 +10,10 @@
 
 #include "child_process.h"
 #include "game/gameplay/menus/menu_widget.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_harness.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/panel/vq_harness.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/modhost_fixture.h"
 
 namespace

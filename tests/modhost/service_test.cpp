@@ -6,7 +6,7 @@
 
 #include "child_process.h"
 #include "support/modhost_fixture.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/services/vq_service.h"
 
 VQ_PROCESS_TEST(Services, HostServicesComeFirstAndVersionsMustMatch)
 {

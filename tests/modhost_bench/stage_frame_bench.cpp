@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "mods/host/vq_stage.h"
+#include "mods/host/previews/vq_stage.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "golden.h"
-#include "mods/host/vq_panel_internal.h"
+#include "mods/host/panel/vq_panel_internal.h"
 #include "support/panel_support.h"
 
 namespace

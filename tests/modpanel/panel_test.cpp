@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_panel_internal.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_ui.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/panel/vq_panel_internal.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/overlay/vq_ui.h"
 #include "support/panel_support.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_ui.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/overlay/vq_ui.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "platform/sdl3_common.h"

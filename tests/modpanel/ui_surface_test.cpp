@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mods/host/vq_ui.h"
+#include "mods/host/overlay/vq_ui.h"
 
 namespace
 {

@@ -12,8 +12,8 @@
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/cheats/cheats.h"
 #include "mods/builtin/warp/warp.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/field_game.h"
 
 namespace

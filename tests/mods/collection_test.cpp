@@ -20,9 +20,9 @@
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_profile_file.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 #include "support/field_game.h"
 #include "support/wallet_reset.h"
 

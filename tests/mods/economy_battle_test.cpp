@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "mods/builtin/economy/economy_battle.h"
-#include "mods/host/vq_registry.h"
+#include "mods/host/registry/vq_registry.h"
 #include "support/mods_fixture.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "game/render/draw2d.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/draw2d_support.h"
 #include "support/field_game.h"
 

@@ -11,8 +11,8 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 #include "support/item_pack.h"
 #include "support/mods_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include "mods/builtin/economy/economy_loot.h"
 #include "mods/builtin/economy/economy_policy.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/field_game.h"
 
 namespace

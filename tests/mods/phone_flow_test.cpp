@@ -15,8 +15,8 @@
 #include "game/runtime/pad.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/field_game.h"
 
 namespace

@@ -11,10 +11,10 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol_keys.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_harness.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_harness.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/services/vq_service.h"
 #include "support/field_game.h"
 
 namespace

@@ -11,8 +11,8 @@
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/qol/qol.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "support/field_game.h"
 
 namespace

@@ -12,8 +12,8 @@
 #include "game/runtime/loading/archive.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/qol/qol.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/field_game.h"
 
 namespace

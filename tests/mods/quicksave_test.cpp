@@ -11,8 +11,8 @@
 
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/quicksave/quicksave.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_keys.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/gameapi/vq_keys.h"
 #include "support/field_game.h"
 
 namespace

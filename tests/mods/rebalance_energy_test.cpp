@@ -10,7 +10,7 @@
 #include "game/gameplay/battle/battle_effects.h"
 #include "game/gameplay/battle/battle_react.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_api.h"
 #include "support/battle_game.h"
 
 namespace

@@ -10,7 +10,7 @@
 
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
-#include "mods/host/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_api.h"
 #include "support/draw2d_support.h"
 #include "support/field_game.h"
 #include "support/menu_widgets.h"

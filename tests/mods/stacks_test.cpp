@@ -16,11 +16,11 @@
 #include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_save.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_save_internal.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/saves/vq_save.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/saves/vq_save_internal.h"
 #include "support/mods_fixture.h"
 
 #include <vq/bytes_le.h>

@@ -11,8 +11,8 @@
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/previews/vq_skin.h"
 #include "support/mods_fixture.h"
 
 namespace

@@ -13,7 +13,7 @@
 
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/mods_fixture.h"
 
 namespace

@@ -18,8 +18,8 @@
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/field_game.h"
 
 #include <vq/bytes_le.h>

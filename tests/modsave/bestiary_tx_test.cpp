@@ -15,11 +15,11 @@
 #include "game/runtime/game_state.h"
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 #include "support/modsave_support.h"
 
 namespace

@@ -9,9 +9,9 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
-#include "mods/host/vq_checkpoint.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_save_internal.h"
+#include "mods/host/saves/vq_checkpoint.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/saves/vq_save_internal.h"
 #include "support/modsave_support.h"
 
 namespace

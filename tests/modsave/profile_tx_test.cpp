@@ -12,11 +12,11 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 #include "support/modsave_support.h"
 
 namespace

@@ -8,11 +8,11 @@
 #include <vq/bytes_le.h>
 
 #include "game/gameplay/saves/save.h"
-#include "mods/host/vq_checkpoint.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
+#include "mods/host/saves/vq_checkpoint.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
 #include "platform/lumo_replace.h"
 #include "replace_steps.h"
 #include "support/modsave_support.h"

@@ -13,9 +13,9 @@
 #include "child_process.h"
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
 #include "support/modsave_support.h"
 
 namespace

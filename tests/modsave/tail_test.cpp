@@ -8,10 +8,10 @@
 
 #include <vq/mod_save_format.h>
 
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
 #include "support/modsave_support.h"
 
 namespace ms = vq::modsave;

@@ -7,15 +7,15 @@
 #include <string.h>
 
 #include "mods/builtin/collection/collection.h"
-#include "mods/host/vq_disc_model.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_inventory_api.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_records.h"
-#include "mods/host/vq_registry.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_stage.h"
+#include "mods/host/previews/vq_disc_model.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/services/vq_inventory_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/registry/vq_records.h"
+#include "mods/host/registry/vq_registry.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/previews/vq_stage.h"
 
 static const char kId[] = "vq_test";
 static const char kContent[] = "vq_test/blade";

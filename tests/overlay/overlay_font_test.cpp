@@ -1,6 +1,6 @@
 // The overlay font and its two text routines.
 #include "host/overlay_font.h"
-#include "mods/host/vq_font.h"
+#include "mods/host/overlay/vq_font.h"
 #include "overlay_test_support.h"
 
 #include <gtest/gtest.h>

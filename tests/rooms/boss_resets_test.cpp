@@ -1,9 +1,9 @@
 // The resets of rooms 418, 430 and 432 as the registry runs them: room
 // 418's module on every load of the room, room 432's with its slot 75,
 // and the hover orb's statics with its program.
-#include "game/rooms/room_m418.h"
-#include "game/rooms/room_m430.h"
-#include "game/rooms/room_m432.h"
+#include "game/rooms/m418/room_m418.h"
+#include "game/rooms/m430/room_m430.h"
+#include "game/rooms/m432/room_m432.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/scripts/pm_runner.h"
 

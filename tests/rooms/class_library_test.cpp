@@ -4,7 +4,7 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"
-#include "game/rooms/room_lib.h"
+#include "game/rooms/lib/room_lib.h"
 #include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // and the faults they must not have.
 #include "fx_bench.h"
 
-#include "game/rooms/room_actors.h"
+#include "game/rooms/lib/room_actors.h"
 #include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>

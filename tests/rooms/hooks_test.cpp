@@ -3,7 +3,7 @@
 // that lies outside the target table.
 #include "game/effects/field_fx.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_hooks.h"
+#include "game/rooms/tasks/room_hooks.h"
 
 #include <gtest/gtest.h>
 

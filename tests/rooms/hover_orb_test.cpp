@@ -6,7 +6,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_record.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m430.h"
+#include "game/rooms/m430/room_m430.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 

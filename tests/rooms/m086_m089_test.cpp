@@ -6,8 +6,8 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_prim.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m086.h"
-#include "game/rooms/room_m089.h"
+#include "game/rooms/m086/room_m086.h"
+#include "game/rooms/m089/room_m089.h"
 #include "game/runtime/game_state.h"
 
 #include <algorithm>

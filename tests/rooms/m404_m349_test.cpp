@@ -6,9 +6,9 @@
 #include "game/effects/fx_pool.h"
 #include "game/gameplay/battle/enemy_record.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_hooks.h"
-#include "game/rooms/room_m349.h"
-#include "game/rooms/room_m404.h"
+#include "game/rooms/tasks/room_hooks.h"
+#include "game/rooms/m349/room_m349.h"
+#include "game/rooms/m404/room_m404.h"
 #include "game/runtime/actors/collision.h"
 
 #include <string>

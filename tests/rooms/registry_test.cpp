@@ -1,6 +1,6 @@
 // The room-module registry: its rules as data, resolution by triple, and
 // what installing and leaving a room does to the runner's tables.
-#include "game/rooms/room_grab_programs.h"
+#include "game/rooms/tasks/room_grab_programs.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/pm_runner.h"

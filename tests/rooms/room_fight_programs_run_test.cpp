@@ -7,9 +7,9 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_prim.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_hooks.h"
-#include "game/rooms/room_m256_programs.h"
-#include "game/rooms/room_m318.h"
+#include "game/rooms/tasks/room_hooks.h"
+#include "game/rooms/m256/room_m256_programs.h"
+#include "game/rooms/m318/room_m318.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/pm_runner.h"
 

@@ -5,7 +5,7 @@
 #include "support/task_bench.h"
 
 #include "game/effects/fx_geometry.h"
-#include "game/rooms/room_m256_programs.h"
+#include "game/rooms/m256/room_m256_programs.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/scripts/pm_runner.h"
 

@@ -1,7 +1,7 @@
 // Room 256's swing class driven through the effect runner.
 #include "fx_bench.h"
 
-#include "game/rooms/room_m256.h"
+#include "game/rooms/m256/room_m256.h"
 #include "game/runtime/scripts/pm_runner.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Room 272's VRAM snapshot class, with VRAM read back.
 #include "fx_bench.h"
 
-#include "game/rooms/room_m272.h"
+#include "game/rooms/m272/room_m272.h"
 #include "game/rooms/room_registry.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/libgpu.h"

@@ -9,8 +9,8 @@
 #include "game/effects/fx_pool.h"
 #include "game/gameplay/inventory/rng.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m273.h"
-#include "game/rooms/room_m273_programs.h"
+#include "game/rooms/m273/room_m273.h"
+#include "game/rooms/m273/room_m273_programs.h"
 #include "game/runtime/actors/actors.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "fx_bench.h"
 
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m273.h"
+#include "game/rooms/m273/room_m273.h"
 #include "game/rooms/room_registry.h"
 #include "game/gameplay/battle/battle.h"
 #include "game/runtime/actors/actors.h"

@@ -6,8 +6,8 @@
 #include "support/task_bench.h"
 
 #include "game/gameplay/battle/battle.h"
-#include "game/rooms/room_hooks.h"
-#include "game/rooms/room_m318.h"
+#include "game/rooms/tasks/room_hooks.h"
+#include "game/rooms/m318/room_m318.h"
 #include "game/rooms/room_registry.h"
 
 #include <string>

@@ -7,7 +7,7 @@
 #include "game/effects/fx_script.h"
 #include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m418.h"
+#include "game/rooms/m418/room_m418.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"

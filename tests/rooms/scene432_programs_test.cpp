@@ -9,7 +9,7 @@
 #include "game/effects/fx_record.h"
 #include "game/gameplay/battle/battle.h"
 #include "game/render/actor_shadow.h"
-#include "game/rooms/room_m432.h"
+#include "game/rooms/m432/room_m432.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/kernel.h"

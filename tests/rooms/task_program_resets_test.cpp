@@ -1,9 +1,9 @@
 // What loading a room resets of the shared room task programs' statics:
 // the per-table resets on installation and the spark barrage's per-room
 // reset, both through the registry.
-#include "game/rooms/room_grab_programs.h"
-#include "game/rooms/room_hooks.h"
-#include "game/rooms/room_programs.h"
+#include "game/rooms/tasks/room_grab_programs.h"
+#include "game/rooms/tasks/room_hooks.h"
+#include "game/rooms/tasks/room_programs.h"
 #include "game/rooms/room_registry.h"
 #include "support/reset_check.h"
 #include "support/task_program_statics.h"

@@ -5,8 +5,8 @@
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/script_scene.h"
 #include "temp_dir.h"
 

@@ -20,8 +20,8 @@
 #include "call_log.h"
 #include "lumo/libgpu.h"
 #include "platform/sdl3_common.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/script_scene.h"
 #include "temp_dir.h"
 

@@ -24,7 +24,7 @@
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <initializer_list>
 

@@ -20,7 +20,7 @@
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
 #include "lumo/libgte.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstdio>
 

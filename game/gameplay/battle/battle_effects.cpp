@@ -16,7 +16,7 @@
 #include "game/runtime/scripts/pm_runner.h"
 #include "game/sound/sound_fx.h"
 #include "lumo/kernel.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstdint>
 

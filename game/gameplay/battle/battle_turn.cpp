@@ -15,7 +15,7 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/libgte.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <initializer_list>
 

@@ -9,7 +9,7 @@
 #include "game/gameplay/inventory/inventory_change.h"
 #include "game/gameplay/menus/menu_frame.h"
 #include "game/gameplay/menus/notifications.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

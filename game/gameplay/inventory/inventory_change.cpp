@@ -8,7 +8,7 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstring>
 

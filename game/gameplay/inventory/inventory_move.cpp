@@ -8,7 +8,7 @@
 #include "game/gameplay/inventory/inventory_select.h"
 #include "game/gameplay/menus/menu_frame.h"
 #include "game/gameplay/menus/menu_screens.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstring>
 

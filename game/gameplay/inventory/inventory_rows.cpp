@@ -5,7 +5,7 @@
 #include "game/gameplay/saves/save.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/menus/menu_open.h"
 #include "game/gameplay/saves/save.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <vq/bytes_le.h>
 

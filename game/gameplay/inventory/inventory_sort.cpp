@@ -4,7 +4,7 @@
 
 #include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/inventory/inventory_select.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <algorithm>
 #include <vector>

@@ -14,7 +14,7 @@
 #include "game/gameplay/saves/save_dialogs.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 const int32_t g_MenuContextHelpTextIds[5] = {80, 46, 47, 48, 81};
 

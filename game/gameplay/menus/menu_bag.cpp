@@ -19,7 +19,7 @@
 #include "game/gameplay/menus/notifications.h"
 #include "game/render/draw2d.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 uint32_t g_EzuFullInvHold;
 int32_t g_InvSelectedItemIndex = -1;

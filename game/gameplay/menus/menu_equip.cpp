@@ -19,7 +19,7 @@
 #include "game/render/text_encoding.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <algorithm>
 #include <cstring>

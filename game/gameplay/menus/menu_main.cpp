@@ -22,8 +22,8 @@
 #include "game/gameplay/saves/save.h"
 #include "game/gameplay/saves/save_dialogs.h"
 #include "game/render/draw2d.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 int32_t g_InvSwapSourceList = -1, g_InvSwapTargetIndex = -1;
 int32_t g_MenuActionSubmenuOpen;

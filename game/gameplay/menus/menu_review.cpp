@@ -26,7 +26,7 @@
 #include "game/render/draw2d.h"
 #include "game/render/menu_window.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include "game/render/draw2d.h"
 #include "game/render/text_encoding.h"
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

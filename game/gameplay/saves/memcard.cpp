@@ -24,7 +24,7 @@
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "game/runtime/game_state.h"
-#include "mods/host/vq_extension.h"
+#include "mods/host/saves/vq_extension.h"
 #include "platform/lumo_replace.h"
 
 uint8_t g_MemCardFileBuffer[SAVE_CARD_BYTES];

@@ -27,9 +27,9 @@
 #include "game/runtime/scene_token.h"
 #include "game/runtime/scripts/script_game_ops.h"
 #include "lumo/lumo_file.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/gameapi/vq_game_save.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace sf = vq::save;
 

@@ -4,7 +4,7 @@
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/anim_sound.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 #include "game/runtime/loading/asset.h"
 
 #include "game/runtime/game_state.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstring>
 #include <vq/bytes_le.h>

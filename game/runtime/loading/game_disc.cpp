@@ -9,7 +9,7 @@
 #include "lumo/kernel.h"
 #include "lumo/libcd.h"
 #include "lumo/libgpu.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "platform/sdl3_audio.h"
 
 #include <cstring>

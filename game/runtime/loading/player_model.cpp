@@ -13,7 +13,7 @@
 #include "game/runtime/game_areas.h"
 #include "game/runtime/game_state.h"
 #include "game/sound/sound_load.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <vq/bytes_le.h>
 

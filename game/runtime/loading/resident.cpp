@@ -6,7 +6,7 @@
 #include "game/runtime/loading/resident.h"
 
 #include "lumo/lumo_log.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstring>
 #include <vq/bytes_le.h>

@@ -12,7 +12,7 @@
 #include "game/runtime/scripts/script_threads.h"
 #include "lumo/libgte.h"
 #include "lumo/lumo_gte.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <bit>
 #include <climits>

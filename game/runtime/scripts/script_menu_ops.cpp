@@ -5,7 +5,7 @@
 #include "game/runtime/scripts/script_interp.h"
 #include "game/runtime/scripts/script_ops.h"
 #include "game/runtime/scripts/script_threads.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 namespace
 {

@@ -11,7 +11,7 @@
 #include "game/runtime/scripts/script_ops.h"
 #include "game/runtime/scripts/script_threads.h"
 #include "lumo/libgte.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 #include <cstdlib>
 

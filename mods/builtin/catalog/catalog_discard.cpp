@@ -12,10 +12,10 @@
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/catalog/catalog.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum { kDiscardAction = 2, kWider = 16, kQuestionMax = 280, kOptionsWidth = 108 };
 

@@ -6,11 +6,11 @@
 
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/catalog/catalog.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
 
 constexpr uint32_t kPayoutMax = 150;
 constexpr int kListMax = 50;

@@ -4,10 +4,10 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
+#include "mods/host/services/vq_service.h"
 
 static const char *side_word(int side)
 {

@@ -5,9 +5,9 @@
 #include <string.h>
 
 #include "mods/builtin/catalog/catalog.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 static int s_side;           /* the int of "Item" */
 static int s_effect_pos;     /* the int of "Effect" */

@@ -7,9 +7,9 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/catalog/catalog.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 #include <vq/bytes_le.h>
 

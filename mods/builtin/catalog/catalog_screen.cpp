@@ -14,10 +14,10 @@
 #include "game/render/draw2d.h"
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/catalog/catalog.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum { PANEL_SELECTOR, PANEL_SLOTS, PANEL_STATS, PANEL_DETAIL, PANELS };
 enum { ROW_HEIGHT = 14, WIDGETS_MAX = 10 };

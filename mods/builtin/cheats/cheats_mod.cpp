@@ -13,10 +13,10 @@
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/cheats/cheats.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace vs = vq::save;
 

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "mods/host/vq_preview.h"
+#include "mods/host/previews/vq_preview.h"
 
 enum {
     VQ_CREATURE_MAX = 512,

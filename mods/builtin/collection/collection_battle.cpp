@@ -12,7 +12,7 @@
 #include "game/gameplay/battle/combat_slots.h"
 #include "game/runtime/actors/actors.h"
 #include "mods/builtin/collection/collection.h"
-#include "mods/host/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_api.h"
 
 enum { BOSS_GUARD = 1000000, WEAK_KILLS = 5, LOOT_KILLS = 15, SPELL_SCAN = 7 };
 

@@ -2,9 +2,9 @@
 // vq_collection.ini.
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 
 // The per-frame work of the bestiary outside the profile: kill credits.
 static void bestiary_register(const char *id)

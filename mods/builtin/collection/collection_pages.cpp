@@ -5,10 +5,10 @@
 #include <string.h>
 
 #include "mods/builtin/collection/collection.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 #include "mods/builtin/vq_services.h"
 
 enum { AREA_MAX = 32, NAME_BYTES = 96 };

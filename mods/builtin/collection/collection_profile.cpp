@@ -10,9 +10,9 @@
 
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_profile_file.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 
 namespace ms = vq::modsave;
 

@@ -5,11 +5,11 @@
 
 #include "mods/builtin/collection/collection.h"
 #include "mods/builtin/vq_profile_file.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 
 const char *g_vq_col_mod = "vq_collection";
 int g_vq_unlock_event = -1;

@@ -9,12 +9,12 @@
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/collection/collection.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_stage.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/previews/vq_stage.h"
 
 enum { AREA_MAX = 32, LIST_ROWS = 6, HELP_FRAMES = 150, LOOK_FRAMES = 29 };
 enum : uint32_t { COLOUR_NEW = 0x408080, COLOUR_NORMAL = 0x808080 };

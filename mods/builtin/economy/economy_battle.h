@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "mods/builtin/economy/economy_policy.h"
-#include "mods/host/vq_records.h"
+#include "mods/host/registry/vq_records.h"
 
 typedef struct VqEconomyBattleContext {
     uint32_t exp;

@@ -6,11 +6,11 @@
 
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_records.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/registry/vq_records.h"
 
 // At most 16 options: the built-ins, the first registered playstyles, and
 // "Custom" always last.

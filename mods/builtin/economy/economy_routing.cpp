@@ -14,11 +14,11 @@
 #include "mods/builtin/economy/economy_routing.h"
 #include "mods/builtin/qol/qol_keys.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 static const uint32_t kCap = 99999;
 enum { REWARDS = BATTLE_REWARD_SLOTS, VIRTUAL_MAX = 999, CMD_DISCARD = 1112 };

@@ -1,7 +1,7 @@
 // The costume rules: whether the wardrobe asks Junk for costumes.
 #include "mods/builtin/economy/economy_extras.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 
 int g_vq_costume_rules = 1;
 

@@ -9,11 +9,11 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_extras.h"
 #include "mods/builtin/economy/economy_loot.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_save.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum { SMOKE = 24, SMOKE_BASE_PRICE = 15, ESCAPE_BLOCKED = 4 };
 

@@ -8,10 +8,10 @@
 #include <vq/mod_save_format.h>
 
 #include "mods/builtin/economy/economy_policy.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace ms = vq::modsave;
 

@@ -7,7 +7,7 @@
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/lang/lang_glyphs.h"
 #include "mods/builtin/lang/lang_mod.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 VqLangFont g_vq_lang_font;
 

@@ -11,10 +11,10 @@
 #include "game/render/text_encoding.h"
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/lang/lang_mod.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 
 #include "mods/builtin/lang/lang_mod.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 const char kVqLangId[] = "vq_lang";
 VqLangMod g_vq_lang;

@@ -7,7 +7,7 @@
 #include "game/gameplay/menus/name_entry.h"
 #include "game/gameplay/saves/save.h"
 #include "mods/builtin/lang/lang_mod.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "mods/builtin/lang/lang_mod.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_ui.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/overlay/vq_ui.h"
 #include "platform/lumo_platform.h"
 #include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"

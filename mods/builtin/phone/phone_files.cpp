@@ -14,7 +14,7 @@
 #include <SDL3/SDL_misc.h>
 
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 

@@ -13,9 +13,9 @@
 #include "game/runtime/scene_token.h"
 #include "game/runtime/scripts/script_threads.h"
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

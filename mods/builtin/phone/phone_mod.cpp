@@ -5,9 +5,9 @@
 
 #include "mods/builtin/phone/phone.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 int g_vq_phone_mode = 0;
 int g_vq_phone_ask_nosave = 1;

@@ -8,9 +8,9 @@
 #include <vq/mod_save_format.h>
 
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
+#include "mods/host/services/vq_service.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include "game/render/dialogue.h"
 #include "game/render/text_encoding.h"
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

@@ -11,9 +11,9 @@
 #include "game/sound/orvo_queue.h"
 #include "game/sound/sound_fx.h"
 #include "mods/builtin/phone/phone.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 namespace
 {

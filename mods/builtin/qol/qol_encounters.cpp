@@ -5,9 +5,9 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scene_token.h"
 #include "mods/builtin/qol/qol.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 
 #include <vq/bytes_le.h>
 

@@ -7,8 +7,8 @@
 #include "game/render/draw2d.h"
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol_keys.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 static VqScreen key_screen;
 static uint8_t s_text[64];

@@ -11,12 +11,12 @@
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/qol/qol.h"
 #include "mods/builtin/qol/qol_keys.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
+#include "mods/host/services/vq_service.h"
 
 namespace ms = vq::modsave;
 

@@ -11,10 +11,10 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/qol/qol.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 int g_vq_inventory_tips = 1;
 

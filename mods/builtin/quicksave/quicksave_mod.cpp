@@ -12,13 +12,13 @@
 #include "game/runtime/scripts/script_game_ops.h"
 #include "mods/builtin/quicksave/quicksave.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_checkpoint.h"
-#include "mods/host/vq_extension.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_keys.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/saves/vq_checkpoint.h"
+#include "mods/host/saves/vq_extension.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/gameapi/vq_keys.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 int g_vq_quick_slot;
 int g_vq_quick_hotkeys = 1;

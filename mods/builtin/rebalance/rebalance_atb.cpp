@@ -13,9 +13,9 @@
 #include "game/gameplay/menus/menu_open.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum { HALF = 4500, FULL = 9000, BAG = 50, QUEUE_READ = 45, RATE_LOCK = 0x10000 };
 enum { KIND_ATTACK = -2, KIND_NONE = -3, KIND_UNSET = -1, KIND_ITEM = 0, KIND_POWER = 1 };

@@ -17,12 +17,12 @@
 #include "game/runtime/game_state.h"
 #include "mods/builtin/rebalance/rebalance.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 enum { BAG = 50, RECIPES = 4, MENU_OPEN = 0x4, SCENE_CHANGE = 0x2000 };
 enum { kActionRows = 4, kCombineRow = 3, kRowHeight = 16 };

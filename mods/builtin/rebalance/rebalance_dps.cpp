@@ -9,9 +9,9 @@
 #include "game/runtime/loading/resident.h"
 #include "platform/lumo_video.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 
 enum { TEXT_MAX = 52, DIGITS_LAST = 62, ATB_FULL = 9000, STALL_BLANKS = 6 };
 

@@ -13,10 +13,10 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "game/runtime/actors/actors.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 static const char *s_mod = "vq_rebalance";
 

@@ -10,10 +10,10 @@
 #include "game/gameplay/battle/combat_record.h"
 #include "game/runtime/actors/actors.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 int g_vq_panacea = 1;
 int g_vq_half_enabled;

@@ -11,8 +11,8 @@
 #include "game/gameplay/battle/combat_record.h"
 #include "game/runtime/actors/actors.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 static const char *s_mod = "vq_rebalance";
 

@@ -6,9 +6,9 @@
 #include "game/gameplay/battle/combat_record.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 
 enum { PANACEA = 25, MEDICINE_4 = 9, FLAG_BYTE = 5, ICON_BYTE = 0, USABLE = 3 };
 

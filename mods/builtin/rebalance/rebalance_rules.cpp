@@ -2,7 +2,7 @@
 // Vanilla or Rebalanced column; any value changed by hand makes the set
 // Custom, and a Custom set whose values equal a column is named after it.
 #include "mods/builtin/rebalance/rebalance.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 
 static const char *const s_rules_names[3] = {"Vanilla", "Rebalanced", "Custom"};
 static const char *const s_onoff[2] = {"Off", "On"};

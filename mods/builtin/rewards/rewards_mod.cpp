@@ -7,10 +7,10 @@
 #include "mods/builtin/rewards/rewards.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/builtin/economy/economy_policy.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
 
 VqRwTuning g_vq_rw_tuning = {1, 8, 12, 25, 25, 4, 1, 25, 8, 8};
 VqRwState g_vq_rw;

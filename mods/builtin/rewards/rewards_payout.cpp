@@ -9,12 +9,12 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/economy/economy_battle.h"
 #include "mods/builtin/rewards/rewards.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_records.h"
-#include "mods/host/vq_registry.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/registry/vq_records.h"
+#include "mods/host/registry/vq_registry.h"
+#include "mods/host/services/vq_service.h"
 
 enum { SLOTS = BATTLE_REWARD_SLOTS, SCAVENGER = 18, LUCKY_FIND = 19 };
 static const uint32_t kDryMax = 65535;

@@ -8,8 +8,8 @@
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/economy/economy_policy.h"
 #include "mods/builtin/rewards/rewards.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum : uint32_t { BOSS = 4, ROW_COLOUR = 0x30A8D0, ROW_SHADED = 0x185468 };
 enum { NAME_LETTERS = 30 };

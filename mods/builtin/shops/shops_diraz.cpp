@@ -8,8 +8,8 @@
 #include "game/render/dialogue.h"
 #include "game/runtime/pad.h"
 #include "mods/builtin/shops/shops.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
 
 enum {
     T_NEWLINE = 0xF7,

@@ -11,11 +11,11 @@
 #include "game/runtime/game_state.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_save.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/saves/vq_save.h"
+#include "mods/host/services/vq_service.h"
 
 namespace ms = vq::modsave;
 

@@ -4,7 +4,7 @@
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/services/vq_service.h"
 
 /* ---- the Junk bridges: neutral answers while the wallet is absent ---- */
 

@@ -6,8 +6,8 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 static const VqStacksApi *stacks(void)
 {

@@ -4,11 +4,11 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 enum { CRAFT_COST = 300, BAD_ROLL_A = 11, BAD_ROLL_B = 12 };
 

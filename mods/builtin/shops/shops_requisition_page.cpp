@@ -6,10 +6,10 @@
 
 #include "game/gameplay/inventory/inventory.h"
 #include "mods/builtin/shops/shops.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 enum { PENDING_NONE = 0, PENDING_BUY = 1, PENDING_CLUB = 2, BAG_BYTES = 2 * INV_BAG_SLOTS };
 

@@ -14,9 +14,9 @@
 #include "mods/builtin/shops/shops.h"
 #include "mods/builtin/shops/shops_workshop.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 enum { MENU_UP_FLAGS = 0x9000, VIEW_ROWS = 6, TURN = 96, FULL_VIEW_SOUND = 0 };
 

@@ -5,8 +5,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_stage.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/previews/vq_stage.h"
 #include "mods/builtin/vq_services.h"
 
 enum {

@@ -7,7 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "mods/host/vq_extension.h"
+#include "mods/host/saves/vq_extension.h"
 
 enum { VQ_LIST_BAG = 0, VQ_LIST_STORAGE = 1, VQ_LIST_SPECIAL = 2, VQ_LISTS = 3 };
 enum { VQ_JUNK_ITEM = 20 };

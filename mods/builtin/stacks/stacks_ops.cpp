@@ -9,9 +9,9 @@
 #include "game/runtime/loading/resident.h"
 #include "mods/builtin/stacks/stacks_model.h"
 #include "mods/builtin/vq_services.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
 
 uint8_t g_vq_stack_counts[VQ_LISTS][256];
 int g_vq_stacks_enabled = 1;

@@ -19,9 +19,9 @@
 
 #include "miniz.h"
 #include "mods/builtin/wardrobe/costume_pack_internal.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/previews/vq_skin.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <stdio.h>
 
 #include "mods/builtin/wardrobe/costume_pack_internal.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 
 int g_vq_pack_choice;
 

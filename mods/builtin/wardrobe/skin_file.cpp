@@ -7,9 +7,9 @@
 #include <string.h>
 
 #include "mods/builtin/wardrobe/costume_pack.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/previews/vq_skin.h"
 #include "platform/lumo_regular_file.h"
 
 #include <vq/bytes_le.h>

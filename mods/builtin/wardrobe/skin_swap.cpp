@@ -15,11 +15,11 @@
 #include "game/runtime/loading/player_model.h"
 #include "mods/builtin/wardrobe/skin_file.h"
 #include "mods/builtin/wardrobe/wardrobe.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/previews/vq_skin.h"
 
 #include <vq/bytes_le.h>
 

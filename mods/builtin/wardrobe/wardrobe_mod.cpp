@@ -4,9 +4,9 @@
 #include "mods/builtin/wardrobe/costume_pack.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_service.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/services/vq_service.h"
+#include "mods/host/previews/vq_skin.h"
 
 static const VqCostumesApi g_vq_costumes_api = {vq_costume_add, vq_wardrobe_worn,
                                                 vq_costume_reload};

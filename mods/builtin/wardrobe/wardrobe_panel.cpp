@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/panel/vq_menu.h"
 
 enum { GROUPS_MAX = 16 };
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 #include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 

@@ -7,9 +7,9 @@
 
 #include "game/runtime/game_state.h"
 #include "mods/builtin/wardrobe/wardrobe.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_skin.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/previews/vq_skin.h"
 
 static const VqCostume *s_costumes[VQ_COSTUME_MAX];
 static int s_count;

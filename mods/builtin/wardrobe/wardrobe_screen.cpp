@@ -9,11 +9,11 @@
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_game_menu.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_stage.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/gameapi/vq_game_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/previews/vq_stage.h"
 
 enum { GROUPS_MAX = 258, MEMBERS_MAX = 257, LIST_WIDTH = 124, ROWS = 6, ROW_HEIGHT = 12 };
 enum { HELP_FRAMES = 150, COLOUR_WORN = 0x408080, COLOUR_NORMAL = 0x808080 };

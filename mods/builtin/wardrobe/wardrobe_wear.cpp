@@ -10,13 +10,13 @@
 #include "mods/builtin/vq_services.h"
 #include "mods/builtin/wardrobe/skin_swap.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_preview.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/previews/vq_preview.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/services/vq_service.h"
 
 static const char *const kOwnClothes = "Ezu's own clothes";
 

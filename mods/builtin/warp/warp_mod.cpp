@@ -8,10 +8,10 @@
 #include "game/runtime/scripts/script_game_ops.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/builtin/warp/warp.h"
-#include "mods/host/vq_game_api.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/gameapi/vq_game_api.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 #include <vq/bytes_le.h>
 

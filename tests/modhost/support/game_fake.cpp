@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mods/host/vq_game_save.h"
-#include "mods/host/vq_game_state.h"
+#include "mods/host/gameapi/vq_game_save.h"
+#include "mods/host/gameapi/vq_game_state.h"
 
 static FakeGame *s_game;
 

@@ -8,12 +8,12 @@
 
 #include "game_fake.h"
 #include "modhost_fixture.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_native.h"
-#include "mods/host/vq_profile_tx.h"
-#include "mods/host/vq_records.h"
-#include "mods/host/vq_registry.h"
-#include "mods/host/vq_service.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/gameapi/vq_native.h"
+#include "mods/host/services/vq_profile_tx.h"
+#include "mods/host/registry/vq_records.h"
+#include "mods/host/registry/vq_registry.h"
+#include "mods/host/services/vq_service.h"
 
 static ItemWorld *s_world;
 

@@ -8,9 +8,9 @@
 
 #include <functional>
 
-#include "mods/host/vq_equipment_effects.h"
-#include "mods/host/vq_inventory_api.h"
-#include "mods/host/vq_shop.h"
+#include "mods/host/services/vq_equipment_effects.h"
+#include "mods/host/services/vq_inventory_api.h"
+#include "mods/host/services/vq_shop.h"
 
 // Offsets in the inventory block.
 enum : int {

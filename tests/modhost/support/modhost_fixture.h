@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 /// A fresh data folder; the host is handed the built-in mod table.
 struct ModhostDir {

@@ -1,9 +1,9 @@
 #include "support/panel_support.h"
 
-#include "mods/host/vq_host_internal.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_panel_internal.h"
-#include "mods/host/vq_ui.h"
+#include "mods/host/lifecycle/vq_host_internal.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/panel/vq_panel_internal.h"
+#include "mods/host/overlay/vq_ui.h"
 #include "platform/lumo_overlay.h"
 #include "platform/lumo_platform.h"
 #include "support/platform_support.h"

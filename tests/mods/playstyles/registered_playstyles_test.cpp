@@ -14,11 +14,11 @@
 
 #include "child_process.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_menu_internal.h"
-#include "mods/host/vq_mod.h"
-#include "mods/host/vq_records.h"
-#include "mods/host/vq_registry.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/panel/vq_menu_internal.h"
+#include "mods/host/lifecycle/vq_mod.h"
+#include "mods/host/registry/vq_records.h"
+#include "mods/host/registry/vq_registry.h"
 #include "temp_dir.h"
 
 namespace

@@ -9,8 +9,8 @@
 #include "game/gameplay/battle/combat_record.h"
 #include "game/gameplay/battle/combat_slots.h"
 #include "game/gameplay/inventory/inventory.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
 #include "support/field_game.h"
 
 class BattleGame : public FieldGame

@@ -10,10 +10,10 @@
 #include "game/gameplay/saves/save.h"
 #include "game/runtime/game_state.h"
 #include "mods/builtin/vq_builtin.h"
-#include "mods/host/vq_hook.h"
-#include "mods/host/vq_menu.h"
-#include "mods/host/vq_menu_internal.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_hook.h"
+#include "mods/host/panel/vq_menu.h"
+#include "mods/host/panel/vq_menu_internal.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "support/item_pack.h"
 
 const SaveDir &ModsTest::dir()

@@ -18,7 +18,7 @@
 
 #include "game/gameplay/saves/save.h"
 #include "lumo/lumo_file.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 
 SaveDir::SaveDir()
 {

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "game/runtime/loading/resident.h"
-#include "mods/host/vq_hook.h"
+#include "mods/host/lifecycle/vq_hook.h"
 #include "mod_host_aside.h"
-#include "mods/host/vq_mod.h"
+#include "mods/host/lifecycle/vq_mod.h"
 #include "temp_dir.h"
 
 namespace vqtest

@@ -1,15 +1,15 @@
 #include "slot_class_statics.h"
 
-#include "game/rooms/room_drop_field.h"
-#include "game/rooms/room_effect_sequence.h"
-#include "game/rooms/room_falling_burst.h"
-#include "game/rooms/room_glow_orb.h"
-#include "game/rooms/room_ground_eruption.h"
-#include "game/rooms/room_motion.h"
-#include "game/rooms/room_orbit_set.h"
-#include "game/rooms/room_paired_glow.h"
-#include "game/rooms/room_three_particle.h"
-#include "game/rooms/room_twelve.h"
+#include "game/rooms/slots/room_drop_field.h"
+#include "game/rooms/slots/room_effect_sequence.h"
+#include "game/rooms/slots/room_falling_burst.h"
+#include "game/rooms/slots/room_glow_orb.h"
+#include "game/rooms/slots/room_ground_eruption.h"
+#include "game/rooms/slots/room_motion.h"
+#include "game/rooms/slots/room_orbit_set.h"
+#include "game/rooms/slots/room_paired_glow.h"
+#include "game/rooms/slots/room_three_particle.h"
+#include "game/rooms/slots/room_twelve.h"
 
 namespace roomtest
 {

@@ -1,7 +1,7 @@
 #include "task_program_statics.h"
 
-#include "game/rooms/room_grab_programs.h"
-#include "game/rooms/room_programs.h"
+#include "game/rooms/tasks/room_grab_programs.h"
+#include "game/rooms/tasks/room_programs.h"
 
 namespace roomtest
 {
