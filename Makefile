@@ -56,7 +56,7 @@ endif
 # Every benchmark, long enough to be steady and repeated: one line per figure
 # with its median and spread. `make bench BENCH_ARGS="--filter software"`.
 bench: build
-	@python3 tools/run_benches.py $(BUILD_DIR) $(BENCH_ARGS)
+	@python3 tools/bench/run_benches.py $(BUILD_DIR) $(BENCH_ARGS)
 
 # One clang build serves the fuzz targets and the sanitizer suite: Address-
 # Sanitizer and UndefinedBehaviorSanitizer, line tables only, the libraries

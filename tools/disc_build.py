@@ -12,13 +12,13 @@ Usage: disc_build.py OUT_BASE --disc 1|2|both --format iso|cue|bin|chd [knobs]
 Writes OUT_BASE.iso / OUT_BASE.cue + OUT_BASE.bin / OUT_BASE.chd and
 OUT_BASE.tables (the five tables as written, in the order room, archive
 sectors, scene directory, simple menu layouts, grid menu layouts).
-With --boot the archive holds what booting reads (tools/boot_disc.py),
-followed by the rooms (tools/room_build.py): every room shares one minimal
+With --boot the archive holds what booting reads (tools/fixtures/boot_disc.py),
+followed by the rooms (tools/fixtures/room_build.py): every room shares one minimal
 valid room. --fixture NAME (implies --boot) gives the rooms the fixture names
 their own data (room n uses room table entry n - 1) and writes
 OUT_BASE.fixture.json, the facts the fixture promises.
 For benchmarks, --fill N grows the data track to N sectors of game-like files
-(Form 1 and Form 2, tools/disc_fill.py) and --audio N adds a CD-DA track.
+(Form 1 and Form 2, tools/fixtures/disc_fill.py) and --audio N adds a CD-DA track.
 """
 import argparse
 import json

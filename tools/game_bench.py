@@ -8,7 +8,7 @@ program runs under control, FRAMES_PER_STEP vblanks a step, and the time of
 every step is taken, in the software renderer and in the GPU renderer
 (--headless-gpu) at internal resolutions 1, 2 and 4.
 
-Prints FIGURE lines (tools/run_benches.py gathers them):
+Prints FIGURE lines (tools/bench/run_benches.py gathers them):
   game_<renderer>_fps          game frames a second over the fight
   game_<renderer>_worst_frame  the slowest step's time over its frames
                                (ms a frame; the step's control answer included)

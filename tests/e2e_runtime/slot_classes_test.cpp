@@ -1,5 +1,5 @@
 // Monsters running the slot-script room classes in a whole game: each
-// probe's reading of its effect's life (tools/room_monster.py), the
+// probe's reading of its effect's life (tools/fixtures/room_monster.py), the
 // effect slots and packets of an ordering-table dump, and a stop from the
 // room script.
 #include "support/controlled_run.h"

@@ -86,7 +86,7 @@ TEST_F(EffectResources, ImageRunningPastTheBlockIsLeftOut)
     EXPECT_EQ(g_FieldFxModel6DEAE684, nullptr) << "an empty block has no models";
 }
 
-// The boot disc's own start-up block (archive entry 3, as tools/boot_disc.py
+// The boot disc's own start-up block (archive entry 3, as tools/fixtures/boot_disc.py
 // writes it), loaded as the scene start-up loads it: each of the six shared
 // models is found inside the block, none of them the same.
 TEST_F(EffectResources, TheBootDiscsSixSharedModelsAreFound)

@@ -1,4 +1,4 @@
-// The credits display on disc 2 of the "credits" fixture (tools/credits_build.py):
+// The credits display on disc 2 of the "credits" fixture (tools/fixtures/credits_build.py):
 // when the text ends, the stream's refusals and its watch, the pictures'
 // checks, and image mode's picture with its viewer.
 #include "game/runtime/loading/archive.h"

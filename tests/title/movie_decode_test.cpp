@@ -1,4 +1,4 @@
-// Movie bitstream decoding against frames made by tools/movie_build.py: the
+// Movie bitstream decoding against frames made by tools/fixtures/movie_build.py: the
 // run-length words of both bitstream versions, resuming at a limit, the
 // table's DC and end-of-block entries, and the ends of the output and of the
 // bitstream.

@@ -1,4 +1,4 @@
-// The in-game movie player on a disc of synthetic movies (tools/movie_build.py,
+// The in-game movie player on a disc of synthetic movies (tools/fixtures/movie_build.py,
 // fixture "movie-cases"): buffer layouts, how movies end, silent movies, the
 // clear on a frame size change and the audio read callback's refusals.
 #include "game/runtime/loading/game_disc.h"

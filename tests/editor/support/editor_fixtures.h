@@ -36,7 +36,7 @@ std::string HexText(const std::vector<uint8_t> &bytes);
 /// An 8192-byte block with the "SC" header, zero elsewhere.
 std::vector<uint8_t> BlankSave();
 
-/// Runs tools/save_modtail.py over a JSON layout (its "save" key is set to a
+/// Runs tools/fixtures/save_modtail.py over a JSON layout (its "save" key is set to a
 /// file in `dir`) and returns the save it wrote.
 std::vector<uint8_t> BuildModSave(const fs::path &dir, const std::string &spec_json);
 
@@ -54,7 +54,7 @@ std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir, const Case 
     return BuildModSaves(dir, layouts);
 }
 
-/// The game data of the resident pack tools/editor_disc.py builds; built
+/// The game data of the resident pack tools/fixtures/editor_disc.py builds; built
 /// once per program and shared read-only.
 editor::disc::GameDataRef ToolGameData();
 

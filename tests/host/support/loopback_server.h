@@ -1,4 +1,4 @@
-// The loopback test server of tools/hd_server.py, started for one test and
+// The loopback test server of tools/drivers/hd_server.py, started for one test and
 // stopped (by its process id) when the object goes away.
 #pragma once
 

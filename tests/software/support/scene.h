@@ -14,7 +14,7 @@ std::vector<uint8_t> ReadBytes(const std::string &path);
 void DrawSceneFrame();
 /// Compares 16-bit pixels and names the first differences.
 void ExpectSamePixels(const uint16_t *got, const uint16_t *want, int width, int height);
-/// Runs tools/gpu_scene_fixture.py into `dir`.
+/// Runs tools/fixtures/gpu_scene_fixture.py into `dir`.
 void RunFixtureBuilder(const std::string &dir);
 
 } // namespace vqtest

@@ -13,7 +13,7 @@ The game reports the frames it presented each second on stderr
 ("[Presentation FPS] actual=N"); the first second holds the start-up and is
 left out.
 
-Prints FIGURE lines (tools/run_benches.py gathers them):
+Prints FIGURE lines (tools/bench/run_benches.py gathers them):
   window_presented_fps     the median of the per-second reports; on pace it
                            is about 60 (55 to 65)
   window_fight_4x_presented_fps

@@ -2,7 +2,7 @@
 // sectors, through the disc reader the game uses: the first (data) track
 // sector by sector through the disc layer, later tracks hunk by hunk, audio
 // turned to the little-endian samples a BIN holds. The CHD comparison bench
-// (tools/chd_compare_bench.py) times it against the reference tool's extract.
+// (tools/bench/chd_compare_bench.py) times it against the reference tool's extract.
 //   chd_extract IN.chd OUT.bin
 // Exit 0 on success; 1 with a sentence on stderr otherwise (OUT is removed).
 #include "host/disc/chd/chd.h"
