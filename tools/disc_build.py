@@ -30,7 +30,9 @@ import subprocess
 import sys
 import tempfile
 
-import boot_disc
+# The builders of the discs' contents live in fixtures/.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), 'fixtures'))
+import boot_disc  # noqa: E402
 import disc_fill
 import movie_build
 import room_build

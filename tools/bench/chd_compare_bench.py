@@ -32,11 +32,11 @@ import sys
 import tempfile
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SKIP = 77
 RAW = 2352
 # What a cached image depends on besides the arguments.
-BUILDERS = ['disc_build.py', 'disc_fill.py', 'boot_disc.py']
+BUILDERS = ['disc_build.py', 'fixtures/disc_fill.py', 'fixtures/boot_disc.py']
 CASES = [
     # name, disc, chdman -c value (None: its defaults)
     ('default', 'data', None),
@@ -67,7 +67,7 @@ def run(cmd, **kw):
 def builder_digest(chdman):
     h = hashlib.sha1()
     for name in BUILDERS:
-        with open(os.path.join(HERE, name), 'rb') as f:
+        with open(os.path.join(TOOLS, name), 'rb') as f:
             h.update(f.read())
     # The first line of chdman's help names its version.
     version = subprocess.run([chdman, 'help'], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -92,7 +92,7 @@ def build_disc(out, kind, sectors, digest, jobs):
     work = folder + '.partial'
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    run([sys.executable, os.path.join(HERE, 'disc_build.py'), os.path.join(work, 'disc'), '--boot',
+    run([sys.executable, os.path.join(TOOLS, 'disc_build.py'), os.path.join(work, 'disc'), '--boot',
          '--format', 'cue', '--jobs', str(jobs)] + disc_args(kind, sectors))
     shutil.rmtree(folder, ignore_errors=True)
     os.rename(work, folder)

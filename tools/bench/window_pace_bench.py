@@ -29,7 +29,7 @@ import statistics
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TITLE_SHIFT = 645  # vblanks the title takes before a new game's frame 0
 FIGHT_FROM = 200   # frame of the new game when the show disc's dialogue has closed
 PRESS_EVERY = 16
@@ -39,7 +39,7 @@ RATE = re.compile(r'\[Presentation FPS\] actual=([0-9.]+)')
 
 
 def build_disc(out, name, extra):
-    text = subprocess.run([sys.executable, os.path.join(HERE, 'disc_build.py'),
+    text = subprocess.run([sys.executable, os.path.join(TOOLS, 'disc_build.py'),
                            os.path.join(out, name), '--boot', '--format', 'iso'] + extra,
                           check=True, capture_output=True, text=True).stdout
     return text.strip().splitlines()[-1]

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of one fuzz target into a folder, made with the
-fixture builders of this folder (small valid inputs the fuzzer mutates).
+fixture builders of tools/ (small valid inputs the fuzzer mutates).
 
 usage: fuzz_seeds.py TARGET [TOOL...] OUT_DIR
 (TOOL: built programs a target's seeds need, in the order its function takes them)
@@ -15,7 +15,10 @@ import sys
 import tempfile
 import zipfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+TOOLS = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIXTURES = os.path.join(TOOLS, 'fixtures')
+# The builders it imports: the commands at the top of tools/ and fixtures/.
+sys.path[:0] = [TOOLS, FIXTURES]
 
 
 def run(*args):
@@ -27,7 +30,7 @@ def disc_image(out):
         for name, args in [('plain.iso', ['--format', 'iso']),
                            ('boot.iso', ['--boot', '--format', 'iso']),
                            ('raw.bin', ['--format', 'bin'])]:
-            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), *args)
+            image = run(os.path.join(TOOLS, 'disc_build.py'), os.path.join(tmp, name), *args)
             shutil.copy(image, os.path.join(out, name))
 
 
@@ -36,7 +39,7 @@ def cue_sheet(out):
     with tempfile.TemporaryDirectory() as tmp:
         for name, args in [('plain.cue', []), ('pregap.cue', ['--pregap']),
                            ('two-track.cue', ['--two-track'])]:
-            sheet = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'cue',
+            sheet = run(os.path.join(TOOLS, 'disc_build.py'), os.path.join(tmp, 'd'), '--format', 'cue',
                         *args)
             shutil.copy(sheet, os.path.join(out, name))
 
@@ -46,7 +49,7 @@ def chd(out):
         for name, args in [('default.chd', []), ('cdzl.chd', ['--codec', 'cdzl']),
                            ('cdfl.chd', ['--codec', 'cdfl']), ('lzma.chd', ['--codec', 'lzma']),
                            ('huff.chd', ['--codec', 'huff']), ('mode1.chd', ['--mode1'])]:
-            image = run(os.path.join(HERE, 'disc_build.py'), os.path.join(tmp, name), '--format', 'chd',
+            image = run(os.path.join(TOOLS, 'disc_build.py'), os.path.join(tmp, name), '--format', 'chd',
                         *args)
             shutil.copy(image, os.path.join(out, name))
 
@@ -89,7 +92,7 @@ def preferences(out):
 def hd_pack(out):
     # The valid pack and a few of the broken ones the job must refuse.
     for variant in ['valid', 'duplicate-entry', 'symlink', 'inflate-past', 'two-hashes']:
-        run(os.path.join(HERE, 'hd_pack_build.py'), os.path.join(out, variant + '.zip'),
+        run(os.path.join(TOOLS, 'hd_pack_build.py'), os.path.join(out, variant + '.zip'),
             '--version', '1.2', '--variant', variant, '--file-bytes', '200')
 
 
@@ -99,7 +102,6 @@ def write(out, name, data):
 
 
 def boot_disc():
-    sys.path.insert(0, HERE)
     import boot_disc as module
     return module
 
@@ -118,7 +120,6 @@ def asset(out):
 
 
 def room_pack(out):
-    sys.path.insert(0, HERE)
     import room_build
     write(out, 'empty.bin', room_build.empty_room()[2])
     rooms, _ = room_build.fixture_scripts()
@@ -138,7 +139,6 @@ def sound_pack(out):
 
 
 def floor_mesh(out):
-    sys.path.insert(0, HERE)
     import room_floors
     import struct
     walk = struct.pack('<hhhh', 0, -600, 6, 40)
@@ -150,7 +150,6 @@ def floor_mesh(out):
 
 
 def hd_backdrop(out):
-    sys.path.insert(0, HERE)
     import room_build
     box = {'left': -64, 'right': 384, 'top': 0, 'bottom': 224, 'atlas': 7}
     under = dict(box, camera=0, tiles=[(-20, 16), (-36, 16), (320, 32)])
@@ -309,7 +308,7 @@ def read(path):
 
 def saves(tmp):
     """A few card saves: random, golden, clear data, a damaged CRC word."""
-    fixture = os.path.join(HERE, "save_fixture.py")
+    fixture = os.path.join(TOOLS, "save_fixture.py")
     made = {}
     for name, args in (("random", ["save", "--seed", "3"]), ("golden", ["golden", "--slot", "2"]),
                        ("clear", ["save", "--slot", "4", "--clear", "--seed", "5"]),
@@ -350,7 +349,7 @@ def mod_saves(tmp):
         layout_path = os.path.join(tmp, name + ".json")
         with open(layout_path, "w") as f:
             json.dump(layout, f)
-        run(os.path.join(HERE, "save_modtail.py"), layout_path)
+        run(os.path.join(FIXTURES, "save_modtail.py"), layout_path)
         made[name] = layout["save"]
     return made
 
@@ -372,7 +371,7 @@ def editor_save(out, fixtures, editor):
 def editor_card_image(out, fixtures, editor):
     # First byte: 0 a raw card image, 1 a .gme, 2 an .mcs.
     with tempfile.TemporaryDirectory() as tmp:
-        fixture = os.path.join(HERE, "save_fixture.py")
+        fixture = os.path.join(TOOLS, "save_fixture.py")
         for name, form, args in (("card", 0, ["--slots", "A,D,C@5", "--foreign", "7", "--chain", "9"]),
                                  ("gme", 1, ["--format", "gme", "--slots", "B,O"]),
                                  ("mcs", 2, ["--format", "mcs", "--slots", "C"])):
@@ -423,7 +422,7 @@ def editor_companion(out, fixtures, editor):
 def editor_disc(out, fixtures, editor):
     # First byte: 0 the resident data pack, 1 a disc image.
     with tempfile.TemporaryDirectory() as tmp:
-        disc = os.path.join(HERE, "editor_disc.py")
+        disc = os.path.join(FIXTURES, "editor_disc.py")
         run(disc, tmp, "--pack-only")
         copy_into(out, "pack.in", read(os.path.join(tmp, "pack.bin")), b"\0")
         run(disc, tmp, "--archive-sectors", "87")
@@ -558,7 +557,6 @@ def hd_image(out, atlas_fixture):
 
 
 def model_block(out):
-    sys.path.insert(0, HERE)
     import room_build
     write(out, 'cube.bin', room_build.cube_model())
     write(out, 'textured.bin', room_build.textured_model())
@@ -567,7 +565,6 @@ def model_block(out):
 def preview_model(out):
     """Bank byte, flags (1 heroine, 2 pack as images, 4 silhouette), angle,
     then the models fixture's room pack or the heroine's model data."""
-    sys.path.insert(0, HERE)
     import room_models
     rooms, _ = room_models.fixture_models()
     entries, _ = room_models.player_entries()
@@ -579,7 +576,6 @@ def preview_model(out):
 def anim_clip(out):
     # The player's clips of the models fixture: 16-bit constant and
     # animated, 8-bit animated.
-    sys.path.insert(0, HERE)
     import room_models
     for action, clip in room_models.player_clips().items():
         write(out, 'action%d.bin' % action, clip)
@@ -589,7 +585,6 @@ def scene_ops(out):
     # u16 block length, a native background (two entries, one group of
     # three frames, two cameras), then 17-byte calls: selector, four words.
     import struct
-    sys.path.insert(0, HERE)
     import room_build as rb
     entries = [rb.BgEntry(0, [rb.BgSprite(0, 0, 10, 0, 0)], x=4, y=6, depth=3),
                rb.BgEntry(1, [rb.BgSprite(16, 0, 10, 16, 0)])]
@@ -662,7 +657,6 @@ def dialogue(out):
     # Flags (right to left 1, narrow space 2, movement 4, band 8, stay open
     # 16, 2D arena 32, slot 64), boxes (page, style), eight button bytes
     # (confirm 1, up 2, down 4), eighteen name bytes, then the message block.
-    sys.path.insert(0, HERE)
     import room_messages as rm
 
     def seed(flags, boxes, buttons, name, block, length=None):
@@ -688,7 +682,6 @@ def entity_draw(out):
 
 
 def fx_script(out):
-    sys.path.insert(0, HERE)
     import fx_scripts as fx
     write(out, 'loop.in', fx.script_input(
         [fx.set_reg(10, 0), fx.add_reg(10, 1), fx.jump_unless(10, -2, 3), fx.END]))
@@ -762,7 +755,6 @@ def menu(out):
     # Descriptor patches (a 2-byte count, then table, id, field, 4-byte
     # value), the menu texts (a count, then length and bytes), then
     # operations: an opcode byte and its arguments (tests/fuzz/menu_fuzz.cpp).
-    sys.path.insert(0, HERE)
     import disc_build
     simple, grid = disc_build.menu_layouts()
 
@@ -953,7 +945,6 @@ def equipment_mods(out):
 def travel_pack(out):
     """Byte 0 picks the pack (1 scene, 0 model; the rest is a depth bias),
     then the pack as read from the disc."""
-    sys.path.insert(0, HERE)
     import travel_packs
     write(out, 'scene.bin', bytes([1]) + travel_packs.scene_pack())
     write(out, 'day_models.bin', bytes([0]) + travel_packs.model_pack())
@@ -963,7 +954,6 @@ def travel_pack(out):
 
 def movie_bitstream(out):
     # First byte: the output limit per call; then a frame of each version.
-    sys.path.insert(0, HERE)
     import movie_build
     blocks = [(400, [(0, 1), (1, -1), (0, 40), (31, 1)]), (-100, [(0, 200)]), (12, [(6, 3)]),
               (1020, []), (0, [(0, 16), (1, 18)]), (-512, [(27, 1)])]
@@ -1028,7 +1018,7 @@ def lang_specs(out, kind):
         desc = os.path.join(tmp, 'packs.json')
         with open(desc, 'w') as f:
             json.dump(packs, f)
-        run(os.path.join(HERE, 'vqlang_build.py'), desc, os.path.join(tmp, 'packs'))
+        run(os.path.join(TOOLS, 'vqlang_build.py'), desc, os.path.join(tmp, 'packs'))
         for i in range(len(packs)):
             with open(os.path.join(tmp, 'packs', '%d.vqlang' % i), 'rb') as f:
                 data = f.read()
@@ -1053,7 +1043,6 @@ def lang_bundle(out):
 def costume_pack(out):
     """Costume packs: byte 0 even, a .zip; odd, a folder pack's pack.json,
     character folder name and character.json split at 0 bytes."""
-    sys.path.insert(0, HERE)
     import costume_pack_build
     with tempfile.TemporaryDirectory() as tmp:
         for name, args in [('good', ['--id', 'good', '--name', 'Good', '--version', '1.2',
@@ -1078,7 +1067,6 @@ def costume_pack(out):
 def skin_load(out):
     """Skin files through the pack reader: model.bin, texture.bin, day1-8.bin,
     rooms.bin, meta.bin, each a u32 length and its bytes."""
-    sys.path.insert(0, HERE)
     import skin_build
     names = ['model.bin', 'texture.bin'] + ['day%d.bin' % d for d in range(1, 9)] + \
         ['rooms.bin', 'meta.bin']
@@ -1121,7 +1109,7 @@ def profiles(out):
 def phone_calls(out):
     """Call files: the built-in calls (taken from their source), a stamped
     copy of them, and the parser tests' small files."""
-    src = read(os.path.join(HERE, '..', 'mods', 'builtin', 'phone', 'phone_calls_vq1.cpp'))
+    src = read(os.path.join(TOOLS, '..', 'mods', 'builtin', 'phone', 'phone_calls_vq1.cpp'))
     start = src.index(b'R"CALLS(') + len(b'R"CALLS(')
     builtin = src[start:src.index(b')CALLS"', start)]
     write(out, 'builtin.txt', builtin)
