@@ -209,18 +209,20 @@ TEST(Background, GpuShowsTheHdImageAndTheWideBackdrop)
     const std::string wide_png = d + "/hd/" + wide_name + ".png";
     const auto [wide_w, wide_h] =
         WriteAtlasRaw(wide_png, std::vector<Rgb>(8, yellow), std::vector<Rgb>(8, Rgb{0, 0, 0}));
-    ASSERT_EQ(vqtest::Run("python3 -c \"import sys; sys.path.insert(0, '" VQ_SOURCE_DIR
-                          "/tools'); from room_build import vqw; from frame_png import write_png; "
-                          "write_png('" +
-                          wide_png + "', open('" + wide_png + ".raw', 'rb').read(), " +
-                          std::to_string(wide_w) + ", " + std::to_string(wide_h) +
-                          "); "
-                          "open(sys.argv[1], 'wb').write(vqw([{'camera': 0, 'atlas': " +
-                          std::to_string(wide_atlas) +
-                          ", 'left': -64, 'right': 384, 'top': 0, 'bottom': 224, "
-                          "'tiles': [(x, 96) for x in (-64, -48, -32, -16, 320, 336, 352, "
-                          "368)]}]))\" '" +
-                          d + "/hd/" + scene + "-wide.bin'"),
+    ASSERT_EQ(vqtest::Run(
+                  "python3 -c \"import sys; sys.path[:0] = ['" VQ_SOURCE_DIR
+                  "/tools', '" VQ_SOURCE_DIR
+                  "/tools/fixtures']; from room_build import vqw; from frame_png import write_png; "
+                  "write_png('" +
+                  wide_png + "', open('" + wide_png + ".raw', 'rb').read(), " +
+                  std::to_string(wide_w) + ", " + std::to_string(wide_h) +
+                  "); "
+                  "open(sys.argv[1], 'wb').write(vqw([{'camera': 0, 'atlas': " +
+                  std::to_string(wide_atlas) +
+                  ", 'left': -64, 'right': 384, 'top': 0, 'bottom': 224, "
+                  "'tiles': [(x, 96) for x in (-64, -48, -32, -16, 320, 336, 352, "
+                  "368)]}]))\" '" +
+                  d + "/hd/" + scene + "-wide.bin'"),
               0);
     std::remove((d + "/f.ppm").c_str());
     ASSERT_EQ(RunGame(d, env, &err, "--headless-gpu --internal-resolution 2 --widescreen 1"), 0)

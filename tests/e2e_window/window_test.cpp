@@ -98,7 +98,7 @@ TEST(WindowScreen, SceneFixtureFillsTheWindowAndTheOverlayDrawsOverBlack)
     if (!fbdir) return RunInsideXvfb();
     const vqtest::TempDir temp("scene");
     const std::string builder =
-        "python3 '" VQ_SOURCE_DIR "/tools/gpu_scene_fixture.py' '" + temp.path() + "'";
+        "python3 '" VQ_SOURCE_DIR "/tools/fixtures/gpu_scene_fixture.py' '" + temp.path() + "'";
     ASSERT_EQ(std::system(builder.c_str()), 0) << builder;
     const std::string vram_bytes = vqtest::ReadFile(temp.path() + "/scene_vram.bin");
     const std::string fixture = vqtest::ReadFile(temp.path() + "/scene_frame.rgb");

@@ -44,7 +44,7 @@ TEST(Disc, SameDataFromIsoAndRawImages)
 {
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", Quote(dir));
+    RunTool("fixtures/editor_disc.py", Quote(dir));
     std::vector<disc::GameData> all;
     for (const char *name :
          {"game.iso", "game-mode1.cue", "game-mode2.cue", "game-mode1.bin", "game-mode2.bin"}) {
@@ -73,7 +73,7 @@ TEST(Disc, ChdIsRefused)
 {
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", Quote(dir));
+    RunTool("fixtures/editor_disc.py", Quote(dir));
     std::string cmd = "chdman createcd -i " + Quote(dir / "game-mode1.cue") + " -o " +
                       Quote(dir / "game.chd") + " > /dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "chdman cannot build a CHD here";
@@ -102,7 +102,7 @@ TEST(Disc, ArchiveRefusals)
     for (const Case &c : cases) {
         vqtest::TempDir tmp("editor");
         const fs::path dir = tmp.path();
-        RunTool("editor_disc.py", Quote(dir) + " " + c.args);
+        RunTool("fixtures/editor_disc.py", Quote(dir) + " " + c.args);
         Result<disc::GameData> d = disc::GameData::from_disc_image(dir / "game.iso");
         if (!c.inner) {
             EXPECT_TRUE(d.ok()) << c.name << ": " << d.error().full();
@@ -137,7 +137,7 @@ TEST(Disc, CueSheets)
 {
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", Quote(dir));
+    RunTool("fixtures/editor_disc.py", Quote(dir));
     fs::rename(dir / "game-mode2.bin", dir / "game.bin");
     struct Case {
         const char *name;
@@ -171,7 +171,7 @@ TEST(Disc, ResidentPackRefusals)
 {
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", Quote(dir) + " --pack-only");
+    RunTool("fixtures/editor_disc.py", Quote(dir) + " --pack-only");
     std::vector<uint8_t> pack = ReadFile(dir / "pack.bin");
     ASSERT_TRUE(disc::GameData::from_resident_pack("p", pack).ok());
 

@@ -93,7 +93,8 @@ TEST_F(EffectResources, TheBootDiscsSixSharedModelsAreFound)
 {
     vqtest::TempDir dir("boot-models");
     const std::string archive = dir.file("archive.bin");
-    const std::string command = "python3 '" VQ_SOURCE_DIR "/tools/boot_disc.py' '" + archive + "'";
+    const std::string command =
+        "python3 '" VQ_SOURCE_DIR "/tools/fixtures/boot_disc.py' '" + archive + "'";
     FILE *tool = popen(command.c_str(), "r");
     ASSERT_NE(tool, nullptr);
     std::vector<long> table; // the first sector of each entry

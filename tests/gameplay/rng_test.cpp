@@ -27,7 +27,7 @@ struct Reference {
 
 Reference RunReference(unsigned seconds, int draws)
 {
-    const std::string cmd = "python3 " VQ_SOURCE_DIR "/tools/rng_reference.py " +
+    const std::string cmd = "python3 " VQ_SOURCE_DIR "/tools/drivers/rng_reference.py " +
                             std::to_string(seconds) + " " + std::to_string(draws);
     FILE *p = popen(cmd.c_str(), "r");
     EXPECT_NE(p, nullptr);

@@ -425,7 +425,8 @@ TEST(ChdDeathTest, HostileHeadersAreRefusedBeforeAllocating)
         {"map ends after 7,900 of 30,000 hunks", "chd-huge", 4096, 30000 * hunk, "flat"},
     };
     const std::string dir = vqtest::NewTempDir("chd-hostile");
-    std::string command = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/hostile_disc.py'";
+    std::string command =
+        "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/fixtures/hostile_disc.py'";
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const Case &c = cases[i];
         command += std::string(i ? " +" : "") + " " + c.kind + " '" + dir + "/h" +

@@ -224,8 +224,8 @@ TEST(DiscImage, CueSheetRules)
 std::string Hostile(const std::string &kind, const std::string &out, const std::string &args = "")
 {
     std::string printed;
-    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) + "/tools/hostile_disc.py' " +
-                            kind + " '" + out + "' " + args;
+    const std::string cmd = "python3 '" + std::string(VQ_SOURCE_DIR) +
+                            "/tools/fixtures/hostile_disc.py' " + kind + " '" + out + "' " + args;
     return vqtest::Run(cmd, &printed) == 0 ? out : "";
 }
 

@@ -203,7 +203,8 @@ static Bytes legacy_block(const std::string &dir, const std::string &json_block)
     FILE *f = fopen(layout.c_str(), "w");
     fprintf(f, "{\"save\": \"%s\", \"blocks\": [%s]}", save.c_str(), json_block.c_str());
     fclose(f);
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_modtail.py' '" + layout + "'";
+    const std::string cmd =
+        "python3 '" VQ_SOURCE_DIR "/tools/fixtures/save_modtail.py' '" + layout + "'";
     EXPECT_EQ(system(cmd.c_str()), 0);
     const Bytes card = read_file(save);
     EXPECT_EQ(card.size(), 8192u);

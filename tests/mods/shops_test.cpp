@@ -452,7 +452,8 @@ TEST_F(Shops, ALegacyShopBlockGivesItsToolsBoughtOnlyWhenWhole)
             "\"hex\": \"07000000\"}]}",
             save.c_str());
     fclose(f);
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/save_modtail.py' '" + layout + "'";
+    const std::string cmd =
+        "python3 '" VQ_SOURCE_DIR "/tools/fixtures/save_modtail.py' '" + layout + "'";
     ASSERT_EQ(system(cmd.c_str()), 0);
     const Bytes card = read_file(save);
     ASSERT_EQ(card.size(), 8192u);

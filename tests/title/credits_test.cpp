@@ -53,7 +53,7 @@ class Credits : public ::testing::Test
                                   "/d2' --disc 2 --format cue --fixture credits > /dev/null";
         ASSERT_EQ(std::system(build.c_str()), 0);
         const std::string block = "cd '" + tools +
-                                  "' && python3 -c \"import credits_build; open('" + dir +
+                                  "/fixtures' && python3 -c \"import credits_build; open('" + dir +
                                   "/block.bin', 'wb').write(credits_build.credits_block())\"";
         ASSERT_EQ(std::system(block.c_str()), 0);
         std::ifstream in(dir + "/block.bin", std::ios::binary);

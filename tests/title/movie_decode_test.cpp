@@ -28,7 +28,7 @@ std::vector<uint8_t> Tool(const std::string &what, const std::string &blocks_jso
 {
     vqtest::TempDir dir("movie");
     std::ofstream(dir.file("in.json")) << blocks_json;
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/movie_build.py' " + what +
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/fixtures/movie_build.py' " + what +
                             " --version " + std::to_string(version) + " --qscale 5 '" +
                             dir.file("in.json") + "' '" + dir.file("out") + "'";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;

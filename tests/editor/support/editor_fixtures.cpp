@@ -51,7 +51,7 @@ editor::disc::GameDataRef ToolGameData()
     if (built) return built;
     vqtest::TempDir tmp("editor");
     const fs::path dir = tmp.path();
-    RunTool("editor_disc.py", "'" + dir.string() + "' --pack-only");
+    RunTool("fixtures/editor_disc.py", "'" + dir.string() + "' --pack-only");
     editor::Result<editor::disc::GameData> data =
         editor::disc::GameData::from_resident_pack("pack.bin", ReadFile(dir / "pack.bin"));
     EXPECT_TRUE(data.ok()) << data.error().full();
@@ -115,7 +115,7 @@ std::vector<std::vector<uint8_t>> BuildModSaves(const fs::path &dir,
         saves.push_back(save);
         layouts += " '" + layout.string() + "'";
     }
-    RunTool("save_modtail.py", layouts);
+    RunTool("fixtures/save_modtail.py", layouts);
     std::vector<std::vector<uint8_t>> out;
     for (const fs::path &save : saves)
         out.push_back(ReadFile(save));

@@ -1,3 +1,3 @@
 vq_fuzz_target(fx_script SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/fx_script_fuzz.cpp LABEL effects
   LINK game_effects vq_host
-  SEED_COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/fuzz_seeds.py fx_script)
+  SEED_COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/helpers/fuzz_seeds.py fx_script)

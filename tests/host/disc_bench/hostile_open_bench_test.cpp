@@ -25,7 +25,7 @@ TEST(HostileOpenBench, ChdHeadersClaimingHugeSizes)
         {"8 MB file claiming the hunk limit", "disc.hostile_chd_open.hunk_limit",
          "--size 8388608 --logical " + std::to_string(cap_hunks * hunk)},
     };
-    std::string command = "python3 '" VQ_SOURCE_DIR "/tools/hostile_disc.py'";
+    std::string command = "python3 '" VQ_SOURCE_DIR "/tools/fixtures/hostile_disc.py'";
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
         command += std::string(i ? " +" : "") + " chd-huge '" + dir.file(std::to_string(i)) +
                    ".chd' " + cases[i].args;

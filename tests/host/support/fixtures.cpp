@@ -37,8 +37,8 @@ namespace
 {
 
 // Built discs are kept in the build folder, keyed by the builder's arguments,
-// the image's stem and the builder's files (tools/, and the shops mod's talk
-// script it reads), and copied out for each caller: the end-to-end programs
+// the image's stem and the builder's files (tools/ and its folders, and the
+// shops mod's talk script it reads), and copied out for each caller: the end-to-end programs
 // run one process per test, and each would otherwise spend half a second of
 // Python on the same fixture.
 uint64_t Fnv(uint64_t h, const std::string &bytes)
@@ -53,13 +53,18 @@ uint64_t ToolsPrint()
     static const uint64_t print = [] {
         std::vector<fs::path> files;
         std::error_code ec;
-        for (const auto &e : fs::directory_iterator(VQ_SOURCE_DIR "/tools", ec))
-            if (e.is_regular_file()) files.push_back(e.path());
+        for (fs::recursive_directory_iterator it(VQ_SOURCE_DIR "/tools", ec), end; it != end;
+             it.increment(ec)) {
+            if (it->path().filename() == "__pycache__")
+                it.disable_recursion_pending();
+            else if (it->is_regular_file())
+                files.push_back(it->path());
+        }
         std::sort(files.begin(), files.end());
         files.push_back(VQ_SOURCE_DIR "/mods/builtin/shops/wexler_talk.bin");
         uint64_t h = 0xcbf29ce484222325ull;
         for (const fs::path &f : files)
-            h = Fnv(Fnv(h, f.filename().string()), ReadFile(f.string()));
+            h = Fnv(Fnv(h, f.lexically_relative(VQ_SOURCE_DIR).string()), ReadFile(f.string()));
         return h;
     }();
     return print;

@@ -21,8 +21,8 @@ LoopbackServer::LoopbackServer(const std::string &args)
     dir_ = NewTempDir("server");
     uploads_ = dir_ + "/uploads";
     mkdir(uploads_.c_str(), 0755);
-    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/hd_server.py' --port-file '" + dir_ +
-                            "/port' --pid-file '" + dir_ + "/pid' --log '" + dir_ +
+    const std::string cmd = "python3 '" VQ_SOURCE_DIR "/tools/drivers/hd_server.py' --port-file '" +
+                            dir_ + "/port' --pid-file '" + dir_ + "/pid' --log '" + dir_ +
                             "/log' --uploads '" + uploads_ + "' " + args;
     if (Run(cmd) != 0) return;
     for (int i = 0; i < 400 && (port_ == 0 || pid_ == 0); ++i) {

@@ -253,8 +253,8 @@ void ExpectSamePixels(const uint16_t *got, const uint16_t *want, int width, int 
 
 void RunFixtureBuilder(const std::string &dir)
 {
-    const std::string cmd =
-        std::string("python3 \"") + VQ_SOURCE_DIR + "/tools/gpu_scene_fixture.py\" \"" + dir + "\"";
+    const std::string cmd = std::string("python3 \"") + VQ_SOURCE_DIR +
+                            "/tools/fixtures/gpu_scene_fixture.py\" \"" + dir + "\"";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
 }
 

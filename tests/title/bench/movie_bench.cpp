@@ -40,7 +40,7 @@ std::vector<uint8_t> MakeFrame(int version)
         f << "]";
     }
     const std::string cmd = "python3 '" VQ_SOURCE_DIR
-                            "/tools/movie_build.py' bitstream --version " +
+                            "/tools/fixtures/movie_build.py' bitstream --version " +
                             std::to_string(version) + " '" + in + "' '" + out + "'";
     std::vector<uint8_t> bits;
     if (std::system(cmd.c_str()) == 0) {
