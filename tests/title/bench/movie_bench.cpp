@@ -1,5 +1,5 @@
 // Decoding one 320 x 240 frame's bitstream (1800 blocks with a few run/level
-// codes each, short, long and escaped) made by tools/movie_build.py. Target:
+// codes each, short, long and escaped) made by tools/fixtures/movie_build.py. Target:
 // under 2 ms a frame.
 #include "game/title/movie_decode.h"
 
