@@ -5,7 +5,7 @@
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/view_state.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/loading/asset.h"

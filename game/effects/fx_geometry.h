@@ -1,11 +1,9 @@
 // Effect geometry: points on actors and along angles, look angles and
 // distances (4096 units a turn, y down), easing and turning angles, an
 // integer square root, ground-plane hit tests against the player and
-// colour scaling. Game thread only. The attachment points of an actor's
-// render object, which effect code reads beside these, come with them.
+// colour scaling. Game thread only.
 #pragma once
 
-#include "game/render/render_object.h"
 #include "lumo/libgte.h"
 
 #include <cstdint>

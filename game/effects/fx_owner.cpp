@@ -4,7 +4,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "game/sound/sound_music.h"

@@ -3,7 +3,7 @@
 #include "game/effects/fx_record.h"
 
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include "game/effects/fx_math.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 
 #include <cstdio>
 #include <cstring>

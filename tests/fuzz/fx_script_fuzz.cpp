@@ -5,7 +5,7 @@
 #include "game/effects/field_fx.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_script.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 
 #include <cstdint>

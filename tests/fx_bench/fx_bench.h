@@ -5,7 +5,7 @@
 
 #include "game/effects/field_fx.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_areas.h"
 #include "lumo/libgpu.h"

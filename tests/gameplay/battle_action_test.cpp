@@ -6,7 +6,7 @@
 
 #include "game/gameplay/battle/battle_action.h"
 #include "game/gameplay/battle/battle_ui.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/render_object.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/loading/player_model.h"

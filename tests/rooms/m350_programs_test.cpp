@@ -9,7 +9,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_prim.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/tasks/room_attack_fx.h"
 #include "game/rooms/tasks/room_task.h"

@@ -4,7 +4,7 @@
 #include "support/task_bench.h"
 
 #include "game/effects/fx_pool.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/tasks/room_hooks.h"
 #include "game/rooms/m349/room_m349.h"

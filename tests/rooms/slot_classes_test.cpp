@@ -5,7 +5,7 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_script.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/slots/room_drop_field.h"
 #include "game/rooms/slots/room_effect_sequence.h"

@@ -9,7 +9,7 @@
 #include "game/effects/fx_pool.h"
 #include "game/effects/fx_record.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/tasks/room_grab_programs.h"
 #include "game/rooms/tasks/room_hooks.h"

@@ -10,7 +10,7 @@
 #include "game/gameplay/battle/battle_target.h"
 #include "game/gameplay/battle/battle_ui.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/inventory/inventory_rows.h"
 #include "game/runtime/actors/actions.h"

@@ -5,7 +5,7 @@
 #include "game/gameplay/battle/battle.h"
 #include "game/gameplay/battle/battle_hud.h"
 #include "game/gameplay/battle/battle_ui.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/gameplay/menus/name_entry.h"
 #include "game/render/dialogue.h"
 #include "game/render/draw2d.h"

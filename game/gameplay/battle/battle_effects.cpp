@@ -9,7 +9,7 @@
 #include "game/gameplay/battle/battle_hud.h"
 #include "game/gameplay/battle/battle_react.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/runtime/actors/actions.h"
 #include "game/runtime/actors/actors.h"
 #include "game/runtime/game_state.h"

@@ -5,7 +5,7 @@
 #include "game/gameplay/battle/battle_action.h"
 #include "game/gameplay/battle/battle_action_common.h"
 #include "game/gameplay/battle/battle_react.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/entity_draw.h"
 #include "game/render/render_object.h"
 #include "game/runtime/actors/actions.h"

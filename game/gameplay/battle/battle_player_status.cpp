@@ -5,7 +5,7 @@
 #include "game/gameplay/battle/battle_enemy.h"
 #include "game/gameplay/battle/battle_react.h"
 #include "game/gameplay/battle/combat_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/inventory/inventory_change.h"
 #include "game/runtime/actors/actions.h"

@@ -2,7 +2,7 @@
 // scripts play an enemy's attack step by step.
 #pragma once
 
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 
 #include <cstdint>
 

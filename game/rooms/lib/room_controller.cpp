@@ -4,7 +4,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/effects/fx_math.h"
 #include "game/render/render_object.h"
 #include "game/runtime/actors/actors.h"

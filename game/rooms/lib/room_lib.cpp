@@ -3,7 +3,7 @@
 
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/rooms/lib/room_controller.h"
 #include "game/runtime/actors/actors.h"
 

@@ -4,7 +4,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_math.h"
 #include "game/effects/fx_owner.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/lib/room_controller.h"
 #include "game/runtime/actors/actors.h"

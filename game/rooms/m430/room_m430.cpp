@@ -8,7 +8,7 @@
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/lib/room_fx.h"
 #include "game/rooms/tasks/room_task.h"

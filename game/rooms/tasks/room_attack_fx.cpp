@@ -6,7 +6,7 @@
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/gameplay/inventory/rng.h"
 #include "game/render/geom_calls.h"
 #include "game/rooms/tasks/room_task.h"

@@ -5,7 +5,7 @@
 #include "game/effects/fx_geometry.h"
 #include "game/effects/fx_prim.h"
 #include "game/effects/fx_record.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/rooms/lib/room_controller.h"
 #include "game/rooms/lib/room_fx.h"
 #include "game/runtime/actors/actors.h"

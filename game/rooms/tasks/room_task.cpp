@@ -6,7 +6,7 @@
 #include "game/effects/fx_owner.h"
 #include "game/effects/fx_record.h"
 #include "game/effects/stock_fx.h"
-#include "game/gameplay/battle/enemy_record.h"
+#include "game/runtime/actors/combat_records.h"
 #include "game/render/actor_shadow.h"
 #include "game/rooms/lib/room_controller.h"
 #include "game/rooms/lib/room_fx.h"
