@@ -551,10 +551,11 @@ VQ_PROCESS_TEST(PreviewStage, TurnPlaceAndDraw)
         }
     }
 
-    // No model: the background alone; hide empties the slot.
+    // No model: the slot empties, so the panel's "No preview" under it shows;
+    // hide keeps it empty.
     EXPECT_EQ(vq_stage_show(&stage, nullptr, 0), 1);
     EXPECT_EQ(vq_stage_draw(&stage), 0);
-    EXPECT_EQ(slot->pixels[5], background);
+    EXPECT_EQ(slot->active, 0);
     vq_stage_hide(&stage);
     EXPECT_EQ(slot->active, 0);
     EXPECT_EQ(stage.shown, 0);
@@ -679,7 +680,7 @@ VQ_PROCESS_TEST(PreviewStage, AFailedShowIsNotRetriedEachFrame)
     for (int frame = 0; frame < 3; frame++)
         EXPECT_EQ(vq_stage_draw(&stage), 0);
     EXPECT_EQ(s_loads, 1);
-    EXPECT_EQ(vq_present_slot(2)->active, 1); // the background alone
+    EXPECT_EQ(vq_present_slot(2)->active, 0); // no picture over the panel
     vq_stage_hide(&stage);
     free(stage.rgba);
 }

@@ -62,25 +62,28 @@ int vq_stage_draw(VqStage *stage)
         x = stage->x, y = stage->y, w = stage->w, h = stage->h;
         if (w < 1 || w > kScreenW || h < 1 || h > kScreenH) return 0;
     }
-    if (stage->rgba == nullptr) {
-        stage->rgba = static_cast<uint8_t *>(malloc(size_t(kScreenW) * kScreenH * 4));
-        if (stage->rgba == nullptr) return 0;
-    }
-    VqPicture picture = {w, h, stage->rgba};
     // A model that failed to load when shown is not retried every frame
     // (each retry would read the disc and log again).
     const VqPreviewModel *model =
         stage->shown && stage->model ? vq_model_load(&stage->request) : nullptr;
     stage->model = model;
-    if (model != nullptr) {
-        const VqRenderView view = {
-            w, h, stage->angle, stage->frame_counter / 2, stage->silhouette, kSilhouette};
-        if (!vq_model_render(model, &stage->fit, &view, &picture)) return 0;
-        if (!stage->manual_turn) stage->angle = (stage->angle + 10) & 4095;
-        if (!stage->paused) stage->frame_counter++;
-    } else {
-        memset(stage->rgba, 0, size_t(w) * size_t(h) * 4);
+    if (model == nullptr) {
+        // The screens print "No preview" in the panel under the stage; an
+        // empty backdrop over it would hide the only word that says why.
+        if (stage->presented) vq_present_hide(stage->slot);
+        stage->presented = 0;
+        return 0;
     }
+    if (stage->rgba == nullptr) {
+        stage->rgba = static_cast<uint8_t *>(malloc(size_t(kScreenW) * kScreenH * 4));
+        if (stage->rgba == nullptr) return 0;
+    }
+    VqPicture picture = {w, h, stage->rgba};
+    const VqRenderView view = {
+        w, h, stage->angle, stage->frame_counter / 2, stage->silhouette, kSilhouette};
+    if (!vq_model_render(model, &stage->fit, &view, &picture)) return 0;
+    if (!stage->manual_turn) stage->angle = (stage->angle + 10) & 4095;
+    if (!stage->paused) stage->frame_counter++;
     const int result = vq_present_show(stage->slot, x, y, &picture, 0, stage->background);
     stage->presented = result == 0;
     return result;
