@@ -1,5 +1,6 @@
 # Front door for set-up, build, run and test on Debian 12.
 #   make run ARGS="--game /path/to/disc1.cue"   install, build the game, start it
+#   make editor                                 install, build the save editor
 #   make test                                   install, build everything, run every test
 BUILD_DIR ?= build
 SAN_DIR ?= build-sanitize
@@ -30,6 +31,11 @@ game: configure
 
 run: game
 	./$(BUILD_DIR)/VantorQel $(ARGS)
+
+# The save editor and the sample card it opens, without the game and the tests.
+.PHONY: editor
+editor: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target vq_save_editor vq_sample_card
 
 format-check: deps
 	@bash scripts/check-format.sh
