@@ -3,7 +3,7 @@
 
 Every command sits in a fenced block whose info string says who runs it:
   sh          run here, by `check` (the DocCommands test)
-  sh ci       run by CI, by `ci`, on the real tree (they build or test everything)
+  sh ci       run by CI, by `ci`, on the real tree (they build programs or test everything)
   sh disc     needs the user's own disc image: checked, not run
   sh display  needs a display or a GPU: checked, not run
 Blocks of other languages (text, toml, json, ini) are listings, not commands.
@@ -11,10 +11,15 @@ Blocks of other languages (text, toml, json, ini) are listings, not commands.
 Usage:
   doc_commands.py check SOURCE_DIR BINARY_DIR   runs the sh blocks in a scratch
       folder (the source tree linked in, build/ holding the built programs) and
-      checks the others: shell syntax, scripts, make targets, program options.
+      checks the others: shell syntax, scripts, make targets, program options;
+      in every block, that the programs of build/ a command uses were built
+      by a command before it.
   doc_commands.py ci [SOURCE_DIR]               runs the `sh ci` blocks in
       SOURCE_DIR, but the lines .ci/run runs itself (and `make fuzz`,
       which `make test` runs).
+  doc_commands.py self-test SOURCE_DIR          checks the check of the build
+      order (a command that uses a program of build/ that no command before it
+      built) on small pages, then on SOURCE_DIR's.
 """
 import glob
 import os
@@ -130,6 +135,125 @@ def check_words(words, source, targets, helps, where):
     return errors
 
 
+# What each CMake target leaves in build/ that the pages' commands use. A build
+# without a target leaves all of it; the make targets are read from make's own
+# dry run, so a new one needs no entry here.
+BUILD_OUTPUTS = {
+    'VantorQel': ('VantorQel',),
+    'vq_save_editor': ('vq_save_editor',),
+    'vq_sample_card': ('samples',),
+}
+ALL_OUTPUTS = frozenset(o for outputs in BUILD_OUTPUTS.values() for o in outputs)
+SEPARATORS = ('|', '||', '&', '&&', ';')
+
+
+def simple_commands(command):
+    """The words of each simple command of a line (split at pipes, && and ;)."""
+    lexer = shlex.shlex(command, posix=True, punctuation_chars=True)
+    lexer.whitespace_split = True
+    found, words = [], []
+    for word in lexer:
+        if word in SEPARATORS:
+            found.append(words)
+            words = []
+        else:
+            words.append(word)
+    return [w for w in found + [words] if w]
+
+
+def cmake_builds(words):
+    """(outputs, whole) of `cmake --build build ...`; None for any other command."""
+    at = next((i for i in range(len(words) - 1)
+               if words[i] == 'cmake' and words[i + 1] == '--build'), None)
+    if at is None or at + 2 >= len(words) or words[at + 2].rstrip('/') not in ('build', './build'):
+        return None
+    targets, naming = [], False
+    for w in words[at + 3:]:
+        if w.startswith('--target='):
+            targets.append(w.split('=', 1)[1])
+        elif w in ('--target', '-t'):
+            naming = True
+        elif w.startswith('-'):
+            naming = False
+        elif naming:
+            targets.append(w)
+    if not targets or 'all' in targets:
+        return set(ALL_OUTPUTS), True
+    return {o for t in targets for o in BUILD_OUTPUTS.get(t, ())}, False
+
+
+def command_builds(source, words, dry_runs):
+    """(outputs, whole, cleans) of one simple command: what it leaves in build/,
+    whether that is a build of everything, and whether it first removes build/."""
+    if words[0] != 'make':
+        found = cmake_builds(words)
+        return (found[0], found[1], False) if found else (set(), False, False)
+    settings = [w for w in words[1:] if '=' in w]
+    outputs, whole, cleans = set(), False, False
+    for target in [w for w in words[1:] if '=' not in w and not w.startswith('-')]:
+        if target == 'clean':
+            outputs, whole, cleans = set(), False, True
+            continue
+        key = tuple(settings + [target])
+        if key not in dry_runs:
+            env = {k: v for k, v in os.environ.items()
+                   if k not in ('MAKEFLAGS', 'MFLAGS', 'MAKELEVEL', 'MAKEOVERRIDES')}
+            r = subprocess.run(['make', '-n', '--no-print-directory', '-C', source] + list(key),
+                               capture_output=True, text=True, env=env, timeout=60)
+            # An unknown target builds nothing; check_words names it.
+            dry_runs[key] = r.stdout.replace('\\\n', ' ').split('\n') if r.returncode == 0 else []
+        for line in dry_runs[key]:
+            try:
+                lines = simple_commands(line)
+            except ValueError:
+                continue
+            for line_words in lines:
+                found = cmake_builds(line_words)
+                if found:
+                    outputs |= found[0]
+                    whole = whole or found[1]
+    return outputs, whole, cleans
+
+
+def build_order_errors(source, paths, root):
+    """Commands that use a program of build/ that no command before them built.
+
+    The pages are read in order, as a reader meets them. A build of everything
+    (`make test`, `cmake --build build`) serves only the lines after it in its
+    own block: the pages offer it as the long way, and a reader who takes the
+    short one (`make run`, `make editor`) skips it.
+    """
+    errors, built, dry_runs = [], set(), {}
+    for page in paths:
+        found, _ = blocks(page)
+        shown = os.path.relpath(page, root)
+        for _, line, commands in found:
+            in_block = set()
+            for command in commands:
+                try:
+                    simple = simple_commands(command)
+                except ValueError:
+                    continue
+                for words in simple:
+                    missing = []
+                    for w in words:
+                        parts = (w[2:] if w.startswith('./') else w).split('/')
+                        if parts[0] == 'build' and len(parts) > 1 and parts[1] in ALL_OUTPUTS \
+                                and parts[1] not in built | in_block and parts[1] not in missing:
+                            missing.append(parts[1])
+                    if missing:
+                        errors.append('%s:%d: %s: no command before it builds %s'
+                                      % (shown, line, command,
+                                         ', '.join('build/' + m for m in missing)))
+                        built.update(missing)
+                    outputs, whole, cleans = command_builds(source, words, dry_runs)
+                    if cleans:
+                        built.clear()
+                        in_block.clear()
+                    (in_block if whole else built).update(outputs)
+    return errors
+
+
 def scratch_tree(source, binary, root):
     for entry in os.listdir(source):
         if entry in ('build', '.git') or entry.startswith('build-'):
@@ -159,6 +283,7 @@ def check(source, binary):
         subs = re.findall(r'^  ([a-z][a-z-]+) ', help_text(editor, env), re.M)
         helps['vq_save_editor'] = help_text(editor, env, subs)
         targets = make_targets(source)
+        errors += build_order_errors(source, pages(source), source)
         ran = 0
         for page in pages(source):
             found, page_errors = blocks(page)
@@ -225,9 +350,64 @@ def ci(source):
     return 0
 
 
+EDITOR_COMMAND = 'build/vq_save_editor inspect build/samples/Vantor_Qel_Console_Sample_Card.srm'
+NO_EDITOR = 'no command before it builds build/vq_save_editor'
+# (what, README.md, docs/a.md, the errors expected)
+ORDER_CASES = (
+    ('the editor built after the game, its commands after both, on a later page too',
+     '```sh disc\nmake run ARGS="--game d.cue"\n```\n\n```sh ci\nmake editor\n```\n\n'
+     '```sh\n%s\n```\n' % EDITOR_COMMAND,
+     '```sh\nbuild/VantorQel --help\ncp build/samples/x.srm build/card.srm\n```\n', []),
+    ('the editor used after make run alone',
+     '```sh disc\nmake run ARGS="--game d.cue"\n```\n\n```sh\n%s\n```\n' % EDITOR_COMMAND,
+     '```sh\nbuild/vq_save_editor --help\n```\n',
+     ['README.md:5: %s: %s, build/samples' % (EDITOR_COMMAND, NO_EDITOR)]),
+    ('the editor built after its command',
+     '```sh\n%s\n```\n\n```sh ci\nmake editor\n```\n' % EDITOR_COMMAND, '',
+     ['README.md:1: %s: %s, build/samples' % (EDITOR_COMMAND, NO_EDITOR)]),
+    ('a whole build serves its own block, not the next',
+     '```sh ci\nmake test\n```\n\n```sh ci\ncmake --build build -j 8\nbuild/VantorQel --help\n```\n',
+     '```sh\nbuild/vq_save_editor list-items\n```\n',
+     ['docs/a.md:1: build/vq_save_editor list-items: %s' % NO_EDITOR]),
+    ('a program after a pipe, the game built and the editor not',
+     '```sh disc\nmake game JOBS=2\n```\n\n'
+     '```sh\nprintf \'quit\\n\' | ./build/VantorQel --headless && build/vq_save_editor --help\n```\n', '',
+     ["README.md:5: printf 'quit\\n' | ./build/VantorQel --headless && build/vq_save_editor --help: %s"
+      % NO_EDITOR]),
+    ('make clean removes what came before',
+     '```sh ci\nmake editor\nmake clean\nbuild/vq_save_editor --help\n```\n', '',
+     ['README.md:1: build/vq_save_editor --help: %s' % NO_EDITOR]),
+)
+
+
+def self_test(source):
+    """The build-order check on small pages, and on the real ones; returns the failures."""
+    source = os.path.abspath(source)
+    failures = []
+    for what, readme, page, expected in ORDER_CASES:
+        with tempfile.TemporaryDirectory(prefix='vq_docs_order_') as root:
+            os.makedirs(os.path.join(root, 'docs'))
+            for name, text in (('README.md', readme), (os.path.join('docs', 'a.md'), page)):
+                with open(os.path.join(root, name), 'w', encoding='utf-8') as f:
+                    f.write(text)
+            got = build_order_errors(source, pages(root), root)
+        if got != expected:
+            failures.append('%s: expected %r, got %r' % (what, expected, got))
+    got = build_order_errors(source, pages(source), source)
+    if got:
+        failures.append('the pages of %s: %r' % (source, got))
+    return failures
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == 'check':
         return check(sys.argv[2], sys.argv[3])
+    if len(sys.argv) == 3 and sys.argv[1] == 'self-test':
+        failures = self_test(sys.argv[2])
+        for f in failures:
+            print('FAIL', f)
+        print('%d cases, %d failed' % (len(ORDER_CASES) + 1, len(failures)))
+        return 1 if failures else 0
     if len(sys.argv) in (2, 3) and sys.argv[1] == 'ci':
         return ci(sys.argv[2] if len(sys.argv) == 3 else os.path.join(os.path.dirname(__file__), '..'))
     print(__doc__, file=sys.stderr)
