@@ -1,7 +1,9 @@
 #include "mods/builtin/vq_profile_file.h"
 
+#include "mods/host/lifecycle/vq_mod.h"
 #include "platform/lumo_regular_file.h"
 
+#include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +23,14 @@ int vq_profile_key_ok(const char *key)
 
 int vq_profile_open(VqProfileReader *r, const char *path)
 {
-    r->file = nullptr;
     r->line[0] = '\0';
-    r->file = lumo_fopen_regular(path, nullptr);
-    return r->file != nullptr ? 0 : -1;
+    r->why = nullptr;
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    r->file = lumo_fopen_regular(path, &why);
+    if (r->file != nullptr) return VQ_PROFILE_OPENED;
+    if (why == LUMO_REGULAR_FAILED && errno == ENOENT) return VQ_PROFILE_MISSING;
+    r->why = lumo_regular_reason(why, errno);
+    return VQ_PROFILE_UNREADABLE;
 }
 
 int vq_profile_next(VqProfileReader *r)
@@ -44,10 +50,16 @@ int vq_profile_next(VqProfileReader *r)
     return 1;
 }
 
-void vq_profile_close(VqProfileReader *r)
+int vq_profile_close(VqProfileReader *r)
 {
+    int rc = VQ_PROFILE_OPENED;
+    if (r->file && ferror(r->file)) {
+        r->why = strerror(errno);
+        rc = VQ_PROFILE_UNREADABLE;
+    }
     if (r->file) fclose(r->file);
     r->file = nullptr;
+    return rc;
 }
 
 int vq_profile_is_file(const char *path)
@@ -56,12 +68,32 @@ int vq_profile_is_file(const char *path)
     return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int vq_profile_folder_unlisted(const char *mod, const char *folder)
+{
+    char path[LUMO_REPLACE_PATH_MAX];
+    const int n = snprintf(path, sizeof path, "%s", folder != nullptr ? folder : "");
+    if (n <= 0 || n >= int(sizeof path)) return 0;
+    for (int i = n - 1; i > 0 && path[i] == '/'; i--)
+        path[i] = '\0';
+    struct stat st;
+    const int looked = stat(path, &st);
+    if (looked != 0 && errno == ENOENT) return 0;
+    if (looked == 0 && !S_ISDIR(st.st_mode))
+        vq_mod_log(mod, "%s: not a folder, left as it is", path);
+    else
+        vq_mod_log(mod, "%s: can't read the folder, left as it is", path);
+    return 1;
+}
+
 int vq_profile_prepare(LumoReplace *r, const char *path, const char *text, size_t size)
 {
     r->fd = -1;
     r->temp[0] = '\0';
     struct stat st;
-    if (path == nullptr || (lstat(path, &st) == 0 && !S_ISREG(st.st_mode))) return -1;
+    if (path == nullptr || (lstat(path, &st) == 0 && !S_ISREG(st.st_mode))) {
+        errno = EINVAL;
+        return -1;
+    }
     char temp[LUMO_REPLACE_PATH_MAX];
     const int n = snprintf(temp, sizeof temp, "%s.tmp.%lu", path, (unsigned long)getpid());
     if (n < 0 || n >= int(sizeof temp)) return -1;

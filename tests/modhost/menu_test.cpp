@@ -244,12 +244,15 @@ VQ_PROCESS_TEST(SettingsFile, AFailedSaveLeavesNoTemporaryFile)
 {
     ModhostDir d;
     use_mod_table({});
-    // A folder where the file should be: the final rename cannot replace it.
+    // A folder where the file should be: reported at start, never replaced.
     ASSERT_EQ(system(("mkdir '" + d.path("vq_mods.ini") + "'").c_str()), 0);
     start_host(d);
     vq_menu_save_settings();
     std::string log = d.read("vq_mods.log");
-    EXPECT_NE(log.find("host: cannot save vq_mods.ini: "), std::string::npos);
+    EXPECT_NE(log.find("vq_mods.ini cannot be read (not a regular file): left as it is"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("vq_mods.ini was not readable at start: left as it is"), std::string::npos);
     EXPECT_NE(log.find("host: toast: Could not save mod settings. Changes apply for this "
                        "session.\n"),
               std::string::npos);

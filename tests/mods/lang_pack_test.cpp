@@ -338,7 +338,7 @@ TEST(LangSelection, FileRoundTripAndRefusals)
     ASSERT_EQ(vq_lang_selection_load(path.c_str(), &back), 0) << "the old file stays";
 
     std::ofstream(path, std::ios::app) << 'x';
-    EXPECT_EQ(vq_lang_selection_load(path.c_str(), &back), -1) << "53 bytes";
+    EXPECT_EQ(vq_lang_selection_load(path.c_str(), &back), -3) << "53 bytes";
     EXPECT_EQ(back.code[0], 0);
 
     VqLangPack packs[2] = {};
@@ -360,10 +360,11 @@ TEST(LangSelection, OnlyARegularFileIsRead)
     const std::string path = dir.file("vq_lang_selection.dat");
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     VqLangSelection back;
-    EXPECT_EQ(vq_lang_selection_load(path.c_str(), &back), -1) << "opened without blocking";
+    EXPECT_EQ(vq_lang_selection_load(path.c_str(), &back), -2) << "refused without blocking";
     EXPECT_EQ(back.code[0], 0);
     unlink(path.c_str());
-    EXPECT_EQ(vq_lang_selection_load(dir.path().c_str(), &back), -1) << "a folder";
+    EXPECT_EQ(vq_lang_selection_load(dir.path().c_str(), &back), -2) << "a folder";
+    EXPECT_EQ(vq_lang_selection_load(dir.file("none.dat").c_str(), &back), -1) << "no file";
 }
 
 TEST(LangTextHelpers, EncodeUtf8)

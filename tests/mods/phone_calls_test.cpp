@@ -478,11 +478,12 @@ TEST_F(PhoneFolder, UserFilesAreScannedInByteOrder)
     EXPECT_NE(l.find("vq_phone: big.txt: over 512 KB, left out"), std::string::npos) << l;
     const int builtin = builtin_calls();
     EXPECT_NE(l.find("calls: " + std::to_string(builtin + 2) +
-                     " loaded from the built-in vq1.txt and 2 file(s), 2 problem(s)"),
+                     " loaded from the built-in vq1.txt and 2 file(s), 3 problem(s)"),
               std::string::npos)
         << l;
-    EXPECT_EQ(l.find("pipe.txt"), std::string::npos) << "a FIFO is skipped without a read";
-    EXPECT_EQ(vq_phone_packs_problems(), 2);
+    EXPECT_NE(l.find("vq_phone: pipe.txt: can't read it"), std::string::npos)
+        << "a FIFO is reported, never read: " << l;
+    EXPECT_EQ(vq_phone_packs_problems(), 3);
     ASSERT_NE(vq_phone_find("mine/a"), nullptr);
     EXPECT_NE(vq_phone_find("mine/b"), nullptr) << "an upper-case .TXT is parsed";
     EXPECT_EQ(vq_phone_find("mine/h"), nullptr);

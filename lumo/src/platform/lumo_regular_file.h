@@ -17,9 +17,17 @@ enum LumoRegularFailure {
 
 /// Opens `path` when it names a regular file, never waiting on a FIFO and
 /// never opening a device. `flags` holds the access mode (O_RDONLY, O_RDWR)
-/// and extra flags such as O_NOFOLLOW (a link is then refused too). A
+/// and extra flags such as O_NOFOLLOW (a link is then refused too) or
+/// O_CREAT (a missing file is created, mode 0644; O_TRUNC is not taken). A
 /// blocking, close-on-exec descriptor with the file's size in *size; or -1
 /// with the reason in *why and errno. `size` and `why` may be null.
 int lumo_open_regular(const char *path, int flags, int64_t *size, LumoRegularFailure *why);
 /// As lumo_open_regular for reading, as a binary stream; null when refused.
 FILE *lumo_fopen_regular(const char *path, LumoRegularFailure *why);
+/// The reason of a refusal in words, for a message naming the file: "not a
+/// regular file", "path too long", or the system's text for `error`.
+const char *lumo_regular_reason(LumoRegularFailure why, int error);
+
+/// Tests only: while set, opening exactly `path` fails as a file the user
+/// may not read (EACCES), which root could otherwise read. Null turns it off.
+void lumo_regular_fail_path(const char *path);

@@ -117,6 +117,9 @@ unsigned vq_profile_creature_seen(const char *key);
 void vq_profile_set_creature_seen(const char *key, unsigned bits);
 void vq_profile_clear(void);
 int vq_profile_save(void);
+/// Saves after a user's action and toasts `done` (NULL: nothing), or that
+/// the save failed. 1 saved, 0 failed.
+int vq_profile_save_said(const char *done);
 int vq_profile_save_checked(void);
 void vq_profile_tick(void);
 void vq_profile_load(void);

@@ -258,10 +258,9 @@ static void unlock_all(void)
         if (g_vq_unlock_event >= 0) vq_event_emit(g_vq_unlock_event, &ev);
         n++;
     }
-    vq_profile_save();
     char text[96];
     snprintf(text, sizeof text, "Unlocked %d Bestiary entries", n);
-    vq_col_say(text);
+    vq_profile_save_said(text);
 }
 
 static void reset_bestiary(void)
@@ -273,8 +272,7 @@ static void reset_bestiary(void)
             vq_profile_set_creature(c->key, 0, 0);
     }
     vq_bestiary_reset();
-    vq_profile_save();
-    vq_col_say("Bestiary reset: discoveries, kill counts and NEW marks cleared");
+    vq_profile_save_said("Bestiary reset: discoveries, kill counts and NEW marks cleared");
 }
 
 static int test_count(void)
@@ -325,7 +323,7 @@ static void unlock_next(void)
     }
     const int bit = !(known & 1) ? 1 : !(known & 2) ? 2 : 4;
     vq_unlock_why(s_test, bit, "debug");
-    vq_profile_save();
+    vq_profile_save_said(nullptr);
 }
 
 static void add_kill(void)
@@ -333,12 +331,11 @@ static void add_kill(void)
     const VqCreature *c = vq_creature(s_test);
     if (c == nullptr) return;
     vq_credit_kill(s_test);
-    vq_profile_save();
     unsigned kills = 0;
     vq_profile_creature(c->key, &kills);
     char text[96];
     snprintf(text, sizeof text, "%s: %u kills", c->name, kills);
-    vq_col_say(text);
+    vq_profile_save_said(text);
 }
 
 static void reset_creature(void)
@@ -346,10 +343,9 @@ static void reset_creature(void)
     const VqCreature *c = vq_creature(s_test);
     if (c == nullptr) return;
     vq_profile_set_creature(c->key, 0, 0);
-    vq_profile_save();
     char text[96];
     snprintf(text, sizeof text, "%s: back to never met", c->name);
-    vq_col_say(text);
+    vq_profile_save_said(text);
 }
 
 static void mark_new(void)
@@ -361,35 +357,31 @@ static void mark_new(void)
         return;
     }
     vq_profile_set_creature_seen(c->key, 0);
-    vq_profile_save();
-    vq_col_say("Marked NEW");
+    vq_profile_save_said("Marked NEW");
 }
 
-static void mark_all(int seen)
+static void mark_all(int seen, const char *done)
 {
     for (int i = 0; i < vq_creature_count(); i++)
         vq_profile_set_creature_seen(vq_creature(i)->key, seen ? unsigned(vq_known_bits(i)) : 0);
-    vq_profile_save();
+    vq_profile_save_said(done);
 }
 
 static void clear_all_new(void)
 {
-    mark_all(1);
-    vq_col_say("NEW marks cleared");
+    mark_all(1, "NEW marks cleared");
 }
 
 static void make_all_new(void)
 {
-    mark_all(0);
-    vq_col_say("Everything known is NEW again");
+    mark_all(0, "Everything known is NEW again");
 }
 
 static void reset_collection(void)
 {
     vq_profile_clear();
     vq_bestiary_reset();
-    vq_profile_save();
-    vq_col_say("Collection reset");
+    vq_profile_save_said("Collection reset");
 }
 
 void vq_collection_junk_rows(void)

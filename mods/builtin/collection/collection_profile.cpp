@@ -1,6 +1,7 @@
 // The bestiary's cross-game profile: the table behind vq_collection.ini, its
 // reader and writer, the one-time import of the legacy vq_collection.dat and
 // the adapter through which saved games promote staged purchases.
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -155,10 +156,34 @@ int vq_profile_save_checked(void)
     return 1;
 }
 
-int vq_profile_save(void)
+// Writes now; a failure is logged once until a write succeeds again, since
+// the tick retries every second. A profile left unwritten on purpose (read
+// only, or its file unreadable) was reported when it was loaded.
+static int save_logged(void)
 {
+    static int s_failing;
+    errno = 0;
     const int ok = vq_profile_save_checked();
     g_vq_profile.retry = ok ? 0 : RETRY_FRAMES;
+    if (!ok && !s_failing && !g_vq_profile.read_only)
+        vq_mod_log(g_vq_col_mod, "could not save %s (%s): the Bestiary is kept for this session",
+                   "vq_collection.ini", errno != 0 ? strerror(errno) : "path too long");
+    s_failing = !ok;
+    return ok;
+}
+
+int vq_profile_save(void)
+{
+    return save_logged();
+}
+
+int vq_profile_save_said(const char *done)
+{
+    const int ok = save_logged();
+    if (!ok)
+        vq_col_say("Bestiary not saved: vq_collection.ini can't be written (see vq_mods.log)");
+    else if (done != nullptr)
+        vq_col_say(done);
     return ok;
 }
 
@@ -168,7 +193,7 @@ void vq_profile_tick(void)
         g_vq_profile.retry--;
         return;
     }
-    if (g_vq_profile.dirty) vq_profile_save();
+    if (g_vq_profile.dirty) save_logged();
 }
 
 static void read_line(const char *line)
@@ -195,15 +220,33 @@ static void read_line(const char *line)
     }
 }
 
+// A profile file that is there but cannot be read stays as it is: the
+// Bestiary runs from an empty table and writes nothing this session.
+static void unreadable(const char *path, const char *name, const char *why)
+{
+    g_vq_profile.read_only = 1;
+    vq_mod_log(g_vq_col_mod, "%s cannot be read (%s): left as it is, the Bestiary is not saved",
+               path, why);
+    char text[128];
+    snprintf(text, sizeof text, "Bestiary: %s can't be read, progress is not saved (vq_mods.log)",
+             name);
+    vq_toast(text);
+}
+
 static void import_legacy(void)
 {
     char path[PATH_MAX_BYTES];
     if (data_path(path, sizeof path, "vq_collection.dat") != 0) return;
     VqProfileReader r;
-    if (vq_profile_open(&r, path) != 0) return;
+    const int opened = vq_profile_open(&r, path);
+    if (opened == VQ_PROFILE_UNREADABLE) unreadable(path, "vq_collection.dat", r.why);
+    if (opened != VQ_PROFILE_OPENED) return;
     uint8_t b[ms::kCollectionFileSize + 1];
     const size_t got = fread(b, 1, sizeof b, r.file);
-    vq_profile_close(&r);
+    if (vq_profile_close(&r) != VQ_PROFILE_OPENED) {
+        unreadable(path, "vq_collection.dat", r.why);
+        return;
+    }
     if (got != ms::kCollectionFileSize || memcmp(b, ms::kCollectionFileMagic, 4) != 0 ||
         vq::ReadU32(b + ms::kCollectionFileVersionAt) != ms::kCollectionFileVersion ||
         vq::ReadU32(b + ms::kCollectionFileCheckAt) !=
@@ -225,12 +268,21 @@ void vq_profile_load(void)
     g_vq_profile.read_only = 0;
     char path[PATH_MAX_BYTES];
     VqProfileReader r;
-    if (data_path(path, sizeof path, "vq_collection.ini") != 0 || vq_profile_open(&r, path) != 0) {
+    const int opened = data_path(path, sizeof path, "vq_collection.ini") != 0
+                           ? VQ_PROFILE_MISSING
+                           : vq_profile_open(&r, path);
+    if (opened == VQ_PROFILE_MISSING) {
         import_legacy();
+    } else if (opened == VQ_PROFILE_UNREADABLE) {
+        unreadable(path, "vq_collection.ini", r.why);
     } else {
         while (vq_profile_next(&r))
             read_line(r.line);
-        vq_profile_close(&r);
+        if (vq_profile_close(&r) != VQ_PROFILE_OPENED) {
+            g_vq_profile.count = 0;
+            g_vq_profile.worn[0] = '\0';
+            unreadable(path, "vq_collection.ini", r.why);
+        }
     }
     g_vq_profile.dirty = 0;
 }

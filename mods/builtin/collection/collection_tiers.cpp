@@ -125,7 +125,7 @@ int vq_bestiary_buy(int index)
     }
     vq_unlock_why(index, tier, "junk");
     vq_profile_set_creature_seen(c->key, unsigned(vq_known_bits(index)));
-    vq_profile_save();
+    vq_profile_save_said(nullptr);
     return 1;
 }
 

@@ -224,15 +224,16 @@ int vq_lang_selection_load(const char *path, VqLangSelection *selection)
     memset(selection, 0, sizeof *selection);
     // Read at start: a pipe or a device at the path must not hold it.
     VqProfileReader r;
-    if (vq_profile_open(&r, path) != 0) return -1;
+    const int opened = vq_profile_open(&r, path);
+    if (opened != VQ_PROFILE_OPENED) return opened == VQ_PROFILE_MISSING ? -1 : -2;
     uint8_t raw[kSelectionSize + 1];
     const size_t got = fread(raw, 1, sizeof raw, r.file);
-    vq_profile_close(&r);
-    if (got != kSelectionSize || memcmp(raw, "VLS1", 4) != 0) return -1;
+    if (vq_profile_close(&r) != VQ_PROFILE_OPENED) return -2;
+    if (got != kSelectionSize || memcmp(raw, "VLS1", 4) != 0) return -3;
     VqLangSelection s;
     memcpy(s.code, raw + 4, 16);
     memcpy(s.name, raw + 20, 32);
-    if (!FieldsEnded(&s)) return -1;
+    if (!FieldsEnded(&s)) return -3;
     *selection = s;
     return 0;
 }

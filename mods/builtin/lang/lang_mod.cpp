@@ -10,6 +10,7 @@
 
 #include "mods/builtin/lang/lang_mod.h"
 #include "mods/builtin/vq_builtin.h"
+#include "mods/builtin/vq_profile_file.h"
 #include "mods/host/panel/vq_menu.h"
 #include "mods/host/lifecycle/vq_mod.h"
 
@@ -17,6 +18,7 @@ const char kVqLangId[] = "vq_lang";
 VqLangMod g_vq_lang;
 
 static const char kSelectionFile[] = "vq_lang_selection.dat";
+static int s_selection_kept;
 
 VqLangPack *vq_lang_active(void)
 {
@@ -68,7 +70,10 @@ void vq_lang_load_dir(const char *folder)
 {
     int n = 0;
     char **names = SDL_GlobDirectory(folder, "*.vqlang", SDL_GlobFlags(0), &n);
-    if (!names) return;
+    if (!names) {
+        vq_profile_folder_unlisted(kVqLangId, folder);
+        return;
+    }
     qsort(names, size_t(n), sizeof *names,
           [](const void *a, const void *b) { return strcmp(*(char **)a, *(char **)b); });
     for (int i = 0; i < n; ++i) {
@@ -93,6 +98,7 @@ int vq_lang_save_choice(int index)
     }
     char path[4096];
     if (vq_mod_path(path, sizeof path, kSelectionFile) != 0) return -1;
+    if (s_selection_kept) return -1; // unreadable at start: the user's, left as it is
     return vq_lang_selection_save(path, &s);
 }
 
@@ -143,6 +149,25 @@ int vq_lang_active_text(char *buffer, size_t size)
     return 0;
 }
 
+int vq_lang_selection_start(void)
+{
+    VqLangMod &m = g_vq_lang;
+    char path[4096];
+    VqLangSelection selection;
+    const int read = vq_mod_path(path, sizeof path, kSelectionFile) == 0
+                         ? vq_lang_selection_load(path, &selection)
+                         : -1;
+    s_selection_kept = read == -2;
+    if (read == -2)
+        vq_mod_log(kVqLangId, "%s cannot be read: left as it is, the language is not saved", path);
+    else if (read == -3)
+        vq_mod_log(kVqLangId, "%s is not a language selection: the game's own text", path);
+    if (read == 0) m.active = m.next = vq_lang_selection_find(&selection, m.packs, m.count);
+    // A kept file holds the user's choice: the first-start question would
+    // only be refused.
+    return read == 0 || s_selection_kept;
+}
+
 static int LangInit(const char *)
 {
     VqLangMod &m = g_vq_lang;
@@ -154,11 +179,7 @@ static int LangInit(const char *)
     }
     char folder[4096];
     if (vq_mod_path(folder, sizeof folder, "lang/") == 0) vq_lang_load_dir(folder);
-    char path[4096];
-    VqLangSelection selection;
-    const int loaded = vq_mod_path(path, sizeof path, kSelectionFile) == 0 &&
-                       vq_lang_selection_load(path, &selection) == 0;
-    if (loaded) m.active = m.next = vq_lang_selection_find(&selection, m.packs, m.count);
+    const int loaded = vq_lang_selection_start();
     const int requested = vq_mod_interactive() ? vq_mod_requested(kVqLangId) : 0;
     m.ask = vq_lang_selection_ask(loaded, m.count, requested);
     vq_lang_notes_reset();

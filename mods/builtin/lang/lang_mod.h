@@ -31,6 +31,10 @@ const char *vq_lang_active_label(void);
 int vq_lang_add_pack(VqLangPack *pack, const char *path);
 /// Loads every "*.vqlang" of a folder (path ending in a separator).
 void vq_lang_load_dir(const char *folder);
+/// Reads vq_lang_selection.dat at start and makes its language the active
+/// one. A file there that cannot be read is logged and never written over
+/// this session. 1 when a choice is on file (readable or kept), else 0.
+int vq_lang_selection_start(void);
 /// Saves the selection of index (0 the game's own text). 0 or -1.
 int vq_lang_save_choice(int index);
 /// The panel's "Language" setter; 1 taken, 0 refused.

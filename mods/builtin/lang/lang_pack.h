@@ -133,7 +133,9 @@ typedef struct VqLangSelection {
 int vq_lang_selection_find(const VqLangSelection *selection, const VqLangPack *packs, int count);
 /// 1 when the picker must ask at the first start.
 int vq_lang_selection_ask(int loaded, int count, int requested);
-/// 0 with the selection from a 52-byte file, else -1 and zeros.
+/// 0 with the selection from a 52-byte file, else zeros and -1 (no file),
+/// -2 (a file there that cannot be read: never to be written over) or -3
+/// (a file that is not a selection).
 int vq_lang_selection_load(const char *path, VqLangSelection *selection);
 /// Writes the selection by the replace-a-file road; 0, or -1 (target kept).
 int vq_lang_selection_save(const char *path, const VqLangSelection *selection);

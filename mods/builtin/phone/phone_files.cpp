@@ -14,6 +14,7 @@
 #include <SDL3/SDL_misc.h>
 
 #include "mods/builtin/phone/phone.h"
+#include "mods/builtin/vq_profile_file.h"
 #include "mods/host/lifecycle/vq_mod.h"
 #include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
@@ -103,12 +104,18 @@ void refresh_copy(const char *folder)
     if (state == 3) {
         char *fresh = nullptr;
         size_t fresh_length = 0;
+        const ReadResult got = read_file(next, &fresh, &fresh_length);
         const bool current =
-            read_file(next, &fresh, &fresh_length) == READ_OK &&
+            got == READ_OK &&
             vq_phone_copy_state(reinterpret_cast<const uint8_t *>(fresh), fresh_length,
                                 g_vq_calls_vq1_txt, g_vq_calls_vq1_txt_size) == 0;
         free(fresh);
-        if (!current) vq_write_builtin(next);
+        // Something there that cannot be read is the user's: left as it is.
+        if (got == READ_OK || got == READ_MISSING) {
+            if (!current) vq_write_builtin(next);
+        } else {
+            vq_mod_log(kMod, "%s.new: can't read it, left as it is", kCopy);
+        }
         vq_mod_log(kMod,
                    "%s: changed by you, so it's kept. The game's current calls are in %s.new: "
                    "copy over any you want, or rename it to %s to go back to the game's",
@@ -137,9 +144,9 @@ void read_user_file(const char *folder, const char *name)
     char *bytes = nullptr;
     size_t length = 0;
     switch (read_file(path, &bytes, &length)) {
-    case READ_NOT_FILE:
     case READ_MISSING:
         return;
+    case READ_NOT_FILE:
     case READ_UNREADABLE:
         vq_mod_log(kMod, "%s: can't read it", name);
         s_problems++;
@@ -223,17 +230,28 @@ int vq_phone_packs_load(void)
         SDL_PathInfo info;
         if (SDL_GetPathInfo(folder, &info) && info.type == SDL_PATHTYPE_DIRECTORY) {
             refresh_copy(folder);
-        } else if (SDL_CreateDirectory(folder)) {
+        } else if (info.type == SDL_PATHTYPE_NONE && SDL_CreateDirectory(folder)) {
             char path[kFolderMax + 16];
             if (join(path, sizeof path, folder, kCopy) == 0 && vq_write_builtin(path))
                 vq_mod_log(kMod, "wrote %s: the game's calls, to edit", path);
         }
         names = SDL_GlobDirectory(folder, "*", SDL_GlobFlags(0), &count);
-        if (names != nullptr) qsort(names, size_t(count), sizeof names[0], by_bytes);
+        if (names != nullptr) {
+            qsort(names, size_t(count), sizeof names[0], by_bytes);
+        } else if (vq_profile_folder_unlisted(kMod, folder)) {
+            s_problems++; // the built-in calls stay in force
+        }
     }
+    // Only a copy that can be read stands for the built-in calls.
     bool has_copy = false;
-    for (int i = 0; i < count; i++)
-        if (strcasecmp(names[i], kCopy) == 0) has_copy = true;
+    for (int i = 0; i < count; i++) {
+        char path[kFolderMax + 300];
+        if (strcasecmp(names[i], kCopy) != 0 || join(path, sizeof path, folder, names[i]) != 0)
+            continue;
+        const int fd = lumo_open_regular(path, O_RDONLY, nullptr, nullptr);
+        if (fd >= 0) close(fd);
+        has_copy = has_copy || fd >= 0;
+    }
     if (!has_copy)
         vq_phone_parse_calls(store, "vq1.txt (built in)", g_vq_calls_vq1_txt,
                              g_vq_calls_vq1_txt_size, report_problem, nullptr);

@@ -12,7 +12,8 @@ extern int g_vq_quick_request;
 /// The slot's checkpoint file (legacy 0) or older card image (legacy 1) in
 /// the mod data folder: 0, or -1 when the path does not fit.
 int vq_quick_path(char *buf, size_t size, int slot, int legacy);
-/// 1 checkpoint, 2 older card image only, 0 none.
+/// 1 checkpoint, 2 older card image only, 0 none, 3 a file there that
+/// cannot be read (never saved over).
 int vq_quick_slot_state(int slot);
 /// Reads F10, F11 and F12: a press sets the request or picks the next slot.
 void vq_quick_keys(void);

@@ -52,9 +52,20 @@ int vq_quick_slot_state(int slot)
 
 static void toast_slot(const char *format, int slot)
 {
-    char text[64];
+    char text[80];
     snprintf(text, sizeof text, format, slot);
     vq_toast(text);
+}
+
+// The slot's state; a file there that cannot be read is logged by name.
+static int slot_check(int slot, const char *path, const char *legacy)
+{
+    const char *file = nullptr, *why = nullptr;
+    const int state = vq_checkpoint_slot_check(path, legacy, &file, &why);
+    if (state == 3)
+        vq_mod_log("vq_quicksave", "slot %d: %s cannot be read (%s), left as it is", slot, file,
+                   why);
+    return state;
 }
 
 void vq_quick_keys(void)
@@ -84,7 +95,11 @@ int vq_quick_load(int slot, int from_title)
         toast_slot("Slot %d is damaged", slot);
         return 0;
     }
-    const int state = vq_checkpoint_slot_state(path, legacy);
+    const int state = slot_check(slot, path, legacy);
+    if (state == 3) {
+        toast_slot("Slot %d can't be read: its file is left as it is (vq_mods.log)", slot);
+        return 0;
+    }
     if (state == 1 && vq_checkpoint_read(path, kCardName, g_MemCardFileBuffer) != 0) {
         vq_toast("Quick load refused: checkpoint is damaged or incompatible");
         return 0;
@@ -117,7 +132,13 @@ int vq_quick_load(int slot, int from_title)
 
 static void quick_save(int slot)
 {
-    char path[1024];
+    char path[1024], legacy[1024];
+    // A slot whose file cannot be read is the user's: never saved over.
+    if (vq_quick_path(path, sizeof path, slot, 0) == 0 &&
+        vq_quick_path(legacy, sizeof legacy, slot, 1) == 0 && slot_check(slot, path, legacy) == 3) {
+        toast_slot("Quick save refused: slot %d can't be read, its file is kept", slot);
+        return;
+    }
     if (vq_checkpoint_build_card() < 0) {
         vq_mod_save_cancelled();
         vq_toast("Quick save failed: the game can't be saved right now");
@@ -179,9 +200,9 @@ static int vq_on_new_game(void *, void *)
 
 static int slot_text(char *buf, size_t size)
 {
-    static const char *const text[] = {"Empty", "Saved", "Saved, older format"};
+    static const char *const text[] = {"Empty", "Saved", "Saved, older format", "Can't be read"};
     const int state = vq_quick_slot_state(g_vq_quick_slot);
-    snprintf(buf, size, "%s", vq_l10n_ui(text[state >= 0 && state <= 2 ? state : 0]));
+    snprintf(buf, size, "%s", vq_l10n_ui(text[state >= 0 && state <= 3 ? state : 0]));
     return 0;
 }
 

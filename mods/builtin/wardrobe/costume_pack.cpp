@@ -18,6 +18,7 @@
 #include <cjson/cJSON.h>
 
 #include "miniz.h"
+#include "mods/builtin/vq_profile_file.h"
 #include "mods/builtin/wardrobe/costume_pack_internal.h"
 #include "mods/host/lifecycle/vq_mod.h"
 #include "mods/host/services/vq_service.h"
@@ -412,7 +413,10 @@ void vq_packs_scan(void)
     }
     int count = 0;
     char **names = SDL_GlobDirectory(s_folder, "*", SDL_GlobFlags(0), &count);
-    if (names == nullptr) return;
+    if (names == nullptr) {
+        vq_profile_folder_unlisted(kMod, s_folder);
+        return;
+    }
     std::vector<std::string> sorted(names, names + count);
     SDL_free(names);
     std::sort(sorted.begin(), sorted.end());
@@ -421,11 +425,14 @@ void vq_packs_scan(void)
         const std::string path = std::string(s_folder) + "/" + name;
         SDL_PathInfo info;
         if (!SDL_GetPathInfo(path.c_str(), &info)) continue;
-        if (info.type == SDL_PATHTYPE_FILE && name.size() >= 5 &&
-            strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0)
+        const bool zip =
+            name.size() >= 5 && strcasecmp(name.c_str() + name.size() - 4, ".zip") == 0;
+        if (info.type == SDL_PATHTYPE_FILE && zip)
             read_pack(name.c_str(), 1);
         else if (info.type == SDL_PATHTYPE_DIRECTORY)
             read_pack(name.c_str(), 0);
+        else if (zip) // a FIFO or device: never opened
+            vq_mod_log(kMod, "pack %s: not a regular file, skipped", path.c_str());
     }
     for (int a = 0; a < s_pack_count; a++)
         for (int b = 0; b < s_pack_count; b++)

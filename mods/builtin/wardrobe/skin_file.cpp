@@ -10,7 +10,7 @@
 #include "mods/host/lifecycle/vq_mod.h"
 #include "mods/host/services/vq_service.h"
 #include "mods/host/previews/vq_skin.h"
-#include "platform/lumo_regular_file.h"
+#include "mods/builtin/vq_profile_file.h"
 
 #include <vq/bytes_le.h>
 
@@ -75,10 +75,13 @@ int vq_skin_available(const char *key)
     }
     char relative[128], path[1201];
     snprintf(relative, sizeof relative, "vq_skins/%s/model.bin", key);
-    FILE *f =
-        vq_mod_path(path, sizeof path, relative) == 0 ? lumo_fopen_regular(path, nullptr) : nullptr;
-    s->present = f != nullptr;
-    if (f != nullptr) fclose(f);
+    if (vq_mod_path(path, sizeof path, relative) != 0) return 0;
+    VqProfileReader r;
+    const int opened = vq_profile_open(&r, path);
+    if (opened == VQ_PROFILE_UNREADABLE)
+        vq_mod_log("vq_wardrobe", "%s cannot be read (%s): costume not listed", path, r.why);
+    s->present = opened == VQ_PROFILE_OPENED;
+    vq_profile_close(&r);
     return s->present;
 }
 

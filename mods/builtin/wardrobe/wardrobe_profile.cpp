@@ -3,22 +3,23 @@
 // writes in two phases (a synced temporary file, then the rename) so that Junk
 // is spent only between them. A new profile imports once from the
 // collection's files.
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "mods/builtin/vq_profile_file.h"
 #include "mods/builtin/wardrobe/wardrobe_core.h"
 #include "mods/host/lifecycle/vq_mod.h"
 #include "mods/host/services/vq_profile_tx.h"
 #include "mods/host/services/vq_service.h"
-#include "platform/lumo_regular_file.h"
 #include "platform/lumo_replace.h"
 
 #include <vq/mod_save_format.h>
 
 static const char *const kFile = "vq_wardrobe.ini";
-enum { PATH_MAX_WARD = 1100, TEMP_MAX = 1200, LINE_MAX_WARD = 256 };
+enum { PATH_MAX_WARD = 1100, TEMP_MAX = 1200 };
 enum { LEGACY_SIZE = 160, LEGACY_CHECK_AT = 152, LEGACY_MASK_AT = 8, LEGACY_WORN_AT = 16 };
 
 static char s_owned[VQ_WARD_OWNED_MAX][VQ_COSTUME_KEY_MAX];
@@ -30,12 +31,23 @@ static int32_t s_generation, s_prepared_generation;
 static char s_prepared_key[VQ_COSTUME_KEY_MAX];
 static LumoReplace s_road;
 static int s_retry;
+// A file of the profile (or of its import) is there but cannot be read: it
+// stays as it is and the wardrobe writes nothing this session.
+static int s_unreadable;
 
 static void copy_text(char *out, size_t size, const char *in)
 {
     const size_t n = in != nullptr ? strnlen(in, size - 1) : 0;
     if (n > 0) memcpy(out, in, n);
     out[n] = '\0';
+}
+
+static void unreadable(const char *path, const char *why)
+{
+    s_unreadable = 1;
+    vq_mod_log("vq_wardrobe", "%s cannot be read (%s): left as it is, costumes are not saved", path,
+               why);
+    vq_toast("Wardrobe: a profile file can't be read, costumes are not saved (vq_mods.log)");
 }
 
 static void changed(void)
@@ -61,30 +73,22 @@ static int append(const char *key)
     return 1;
 }
 
-// Reads one profile line into line (255 characters at most); the rest of a
-// longer line is dropped so that it never becomes a line of its own.
-static int read_line(FILE *f, char *line, size_t size)
-{
-    if (fgets(line, int(size), f) == nullptr) return 0;
-    if (strchr(line, '\n') == nullptr) {
-        int c;
-        while ((c = fgetc(f)) != EOF && c != '\n') {
-        }
-    }
-    return 1;
-}
-
-// Reads a profile file by the wardrobe's rules: -1 when it cannot be opened,
-// else the number of "worn" and "costume" lines.
+// Reads a profile file by the wardrobe's rules: VQ_PROFILE_MISSING,
+// VQ_PROFILE_UNREADABLE (reported), or the number of "worn" and "costume"
+// lines.
 static int read_profile(const char *name)
 {
     char path[PATH_MAX_WARD];
-    if (vq_mod_path(path, sizeof path, name) != 0) return -1;
-    FILE *f = lumo_fopen_regular(path, nullptr);
-    if (f == nullptr) return -1;
+    if (vq_mod_path(path, sizeof path, name) != 0) return VQ_PROFILE_MISSING;
+    VqProfileReader r;
+    const int opened = vq_profile_open(&r, path);
+    if (opened != VQ_PROFILE_OPENED) {
+        if (opened == VQ_PROFILE_UNREADABLE) unreadable(path, r.why);
+        return opened;
+    }
     int found = 0;
-    char line[LINE_MAX_WARD];
-    while (read_line(f, line, sizeof line)) {
+    while (vq_profile_next(&r)) {
+        const char *line = r.line;
         if (line[0] == '#') continue;
         char word[16], value[64];
         if (sscanf(line, "%15s %63s", word, value) != 2) continue;
@@ -101,7 +105,10 @@ static int read_profile(const char *name)
             if (sscanf(value, "%d", &format) == 1 && format > 1) s_read_only = 1;
         }
     }
-    fclose(f);
+    if (vq_profile_close(&r) != VQ_PROFILE_OPENED) {
+        unreadable(path, r.why);
+        return VQ_PROFILE_UNREADABLE;
+    }
     return found;
 }
 
@@ -111,11 +118,16 @@ static int import_legacy(void)
 {
     char path[PATH_MAX_WARD];
     if (vq_mod_path(path, sizeof path, "vq_collection.dat") != 0) return 0;
-    FILE *f = lumo_fopen_regular(path, nullptr);
-    if (f == nullptr) return 0;
+    VqProfileReader r;
+    const int opened = vq_profile_open(&r, path);
+    if (opened == VQ_PROFILE_UNREADABLE) unreadable(path, r.why);
+    if (opened != VQ_PROFILE_OPENED) return 0;
     uint8_t b[LEGACY_SIZE + 1];
-    const size_t got = fread(b, 1, sizeof b, f);
-    fclose(f);
+    const size_t got = fread(b, 1, sizeof b, r.file);
+    if (vq_profile_close(&r) != VQ_PROFILE_OPENED) {
+        unreadable(path, r.why);
+        return 0;
+    }
     namespace ms = vq::modsave;
     if (got != LEGACY_SIZE || memcmp(b, "VQCL", 4) != 0 || vq::ReadU32(b + 4) != 1 ||
         ms::LegacyHash(ms::kCatalogCheck, b, LEGACY_CHECK_AT) != vq::ReadU32(b + LEGACY_CHECK_AT))
@@ -163,7 +175,7 @@ static int write_text(LumoReplace *r, const char *extra)
 
 int vq_ward_profile_prepare_owned(const char *key)
 {
-    if (s_prepared || s_read_only) return 0;
+    if (s_prepared || s_read_only || s_unreadable) return 0;
     if (key != nullptr) {
         if (key[0] == '\0' || strlen(key) >= VQ_COSTUME_KEY_MAX) return 0;
         if (find(key) < 0 && s_count >= VQ_WARD_OWNED_MAX) return 0;
@@ -212,8 +224,15 @@ void vq_ward_profile_cancel_owned(void)
 
 int vq_ward_profile_save(void)
 {
+    static int s_failing;
+    errno = 0;
     const int ok = vq_ward_profile_prepare_owned(nullptr) && vq_ward_profile_commit_owned();
     s_retry = ok ? 0 : 60;
+    // Said once until a write succeeds again: the tick retries every second.
+    if (!ok && !s_failing && !s_read_only && !s_unreadable)
+        vq_mod_log("vq_wardrobe", "could not save %s (%s): costumes are kept for this session",
+                   kFile, errno != 0 ? strerror(errno) : "refused");
+    s_failing = !ok;
     return ok;
 }
 
@@ -224,8 +243,9 @@ void vq_ward_profile_load(void)
     s_retry = 0;
     s_count = 0;
     s_worn[0] = s_imported[0] = '\0';
-    s_read_only = 0;
-    if (read_profile(kFile) >= 0) {
+    s_read_only = s_unreadable = 0;
+    const int found = read_profile(kFile);
+    if (found >= 0) {
         if (s_imported[0] == '\0') copy_text(s_imported, sizeof s_imported, "none");
         if (s_read_only)
             vq_mod_log("vq_wardrobe", "%s is from a newer Wardrobe: read only, never rewritten",
@@ -233,12 +253,24 @@ void vq_ward_profile_load(void)
         s_dirty = 0;
         return;
     }
-    if (read_profile("vq_collection.ini") > 0) {
-        copy_text(s_imported, sizeof s_imported, "vq_collection.ini");
-    } else {
+    if (found == VQ_PROFILE_MISSING) {
+        if (read_profile("vq_collection.ini") > 0) {
+            copy_text(s_imported, sizeof s_imported, "vq_collection.ini");
+        } else if (!s_unreadable) {
+            s_count = 0;
+            s_worn[0] = '\0';
+            copy_text(s_imported, sizeof s_imported,
+                      import_legacy() ? "vq_collection.dat" : "none");
+        }
+    }
+    // The profile, or a source it would import, cannot be read: the session
+    // starts empty and no new file hides what the next start may read.
+    if (s_unreadable) {
         s_count = 0;
         s_worn[0] = '\0';
-        copy_text(s_imported, sizeof s_imported, import_legacy() ? "vq_collection.dat" : "none");
+        copy_text(s_imported, sizeof s_imported, "none");
+        s_dirty = 0;
+        return;
     }
     vq_mod_log("vq_wardrobe", "new %s: imported %s (%d costumes%s)", kFile, s_imported, s_count,
                s_worn[0] != '\0' ? ", one worn" : "");
@@ -292,14 +324,14 @@ void vq_ward_profile_tick(void)
         s_retry--;
         return;
     }
-    if (s_dirty && !s_read_only && !s_prepared) vq_ward_profile_save();
+    if (s_dirty && !s_read_only && !s_unreadable && !s_prepared) vq_ward_profile_save();
 }
 
 /* ---- the ownership product of the host's profile purchases ---- */
 
 static int tx_admit(const char *key, uint32_t bits)
 {
-    if (bits != 1 || s_read_only || key == nullptr || key[0] == '\0' ||
+    if (bits != 1 || s_read_only || s_unreadable || key == nullptr || key[0] == '\0' ||
         strlen(key) >= VQ_COSTUME_KEY_MAX)
         return 0;
     return find(key) >= 0 || s_count < VQ_WARD_OWNED_MAX ? 1 : 0;

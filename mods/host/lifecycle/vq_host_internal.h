@@ -24,7 +24,8 @@ const char *vq_host_mod_note(int index);
 const char *vq_host_mod_title(const char *id);
 
 /* Log files (vq_log.cpp). */
-/// Sets the mod data folder (at most 1023 characters; else it stays empty).
+/// Sets the mod data folder (at most 1023 characters; else it stays empty);
+/// the play log is opened there on its next line.
 void vq_log_set_dir(const char *dir, size_t length);
 /// Opens vq_mods.log in the data folder, rewriting it.
 void vq_log_open_mods_log(void);

@@ -24,6 +24,9 @@ typedef struct VqSavedSetting {
 
 static VqSavedSetting s_saved[VQ_MENU_SAVED_MAX];
 static int s_saved_count;
+// vq_mods.ini is there but could not be read: it is never written over this
+// session, or every mod would be off from then on.
+static int s_unreadable;
 
 static VqSavedSetting *find_saved(const char *key)
 {
@@ -61,8 +64,17 @@ int vq_menu_load_settings(void)
 {
     char path[VQ_INI_PATH_MAX];
     if (vq_mod_path(path, sizeof path, VQ_INI_NAME) != 0) return -1;
-    FILE *f = lumo_fopen_regular(path, nullptr);
-    if (f == nullptr) return 0;
+    s_unreadable = 0;
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    FILE *f = lumo_fopen_regular(path, &why);
+    if (f == nullptr) {
+        if (why != LUMO_REGULAR_FAILED || errno != ENOENT) {
+            s_unreadable = 1;
+            vq_mod_log(nullptr, "%s cannot be read (%s): left as it is, settings not saved", path,
+                       lumo_regular_reason(why, errno));
+        }
+        return 0;
+    }
     char line[VQ_INI_LINE_MAX + 1];
     while (s_saved_count < VQ_MENU_SAVED_MAX && fgets(line, sizeof line, f) != nullptr) {
         // The rest of a longer line is dropped: read as a line of its own, a
@@ -78,6 +90,11 @@ int vq_menu_load_settings(void)
         if (eq == nullptr) continue;
         *eq = '\0';
         append_saved(line, atoi(eq + 1));
+    }
+    if (ferror(f)) {
+        s_unreadable = 1;
+        vq_mod_log(nullptr, "%s cannot be read (%s): left as it is, settings not saved", path,
+                   strerror(errno));
     }
     fclose(f);
     return 0;
@@ -134,6 +151,11 @@ void vq_menu_save_settings(void)
     char path[VQ_INI_PATH_MAX];
     if (vq_mod_path(path, sizeof path, VQ_INI_NAME) != 0) {
         vq_mod_log(nullptr, "cannot resolve vq_mods.ini");
+        return;
+    }
+    if (s_unreadable) {
+        vq_mod_log(nullptr, "%s was not readable at start: left as it is", path);
+        vq_toast(failed);
         return;
     }
     unsigned long long ns =

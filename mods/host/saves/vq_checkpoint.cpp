@@ -2,6 +2,7 @@
 // back with the load admission, and applying it to the running game.
 #include "mods/host/saves/vq_checkpoint.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -56,11 +57,28 @@ int vq_checkpoint_pack(uint8_t *out, size_t capacity, size_t *length, const uint
     return 0;
 }
 
+// 1 when path opens for reading, 0 when nothing is there, -1 when what is
+// there cannot be read (the reason in *why).
+static int can_open(const char *path, const char **why)
+{
+    LumoRegularFailure failure = LUMO_REGULAR_OK;
+    FILE *f = path ? lumo_fopen_regular(path, &failure) : nullptr;
+    if (f != nullptr) {
+        fclose(f);
+        return 1;
+    }
+    if (path == nullptr || (failure == LUMO_REGULAR_FAILED && errno == ENOENT)) return 0;
+    *why = lumo_regular_reason(failure, errno);
+    return -1;
+}
+
 int vq_checkpoint_write(const char *path, const uint8_t *card)
 {
     static uint8_t buf[ms::kCpMaxSize];
     size_t length = 0;
     if (path == nullptr || vq_checkpoint_pack(buf, sizeof buf, &length, card) != 0) return -1;
+    const char *why = nullptr;
+    if (can_open(path, &why) < 0) return -1; // the user's file, left as it is
     char temp[4200];
     int tn = snprintf(temp, sizeof temp, "%s.tmp.%lu", path, (unsigned long)getpid());
     if (tn < 0 || (size_t)tn >= sizeof temp) return -1;
@@ -114,18 +132,26 @@ int vq_checkpoint_read_legacy(const char *path, uint8_t *dst)
     return 0;
 }
 
-static int can_open(const char *path)
+int vq_checkpoint_slot_check(const char *path, const char *legacy_path, const char **file,
+                             const char **why)
 {
-    FILE *f = path ? lumo_fopen_regular(path, nullptr) : nullptr;
-    if (f == nullptr) return 0;
-    fclose(f);
-    return 1;
+    const char *reason = "";
+    const char *where = path;
+    int opened = can_open(path, &reason);
+    int state = 1;
+    if (opened == 0) {
+        where = legacy_path;
+        opened = can_open(legacy_path, &reason);
+        state = 2;
+    }
+    if (file != nullptr) *file = opened < 0 ? where : nullptr;
+    if (why != nullptr) *why = reason;
+    return opened < 0 ? 3 : opened > 0 ? state : 0;
 }
 
 int vq_checkpoint_slot_state(const char *path, const char *legacy_path)
 {
-    if (can_open(path)) return 1;
-    return can_open(legacy_path) ? 2 : 0;
+    return vq_checkpoint_slot_check(path, legacy_path, nullptr, nullptr);
 }
 
 int vq_checkpoint_native_valid(const uint8_t *card)
