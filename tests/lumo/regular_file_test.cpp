@@ -87,4 +87,36 @@ TEST(RegularFile, StreamReadsTheFileAndRefusesTheRest)
     EXPECT_EQ(lumo_fopen_regular(nullptr, nullptr), nullptr);
 }
 
+TEST(RegularFile, CreatesOnlyWhatIsMissingAndTheTestHookRefusesOnePath)
+{
+    vqtest::TempDir dir("regular-create");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::ofstream(dir.file("kept"), std::ios::binary) << "kept";
+    LumoRegularFailure why = LUMO_REGULAR_FAILED;
+    int fd = lumo_open_regular(dir.file("new").c_str(), O_WRONLY | O_CREAT, nullptr, &why);
+    ASSERT_GE(fd, 0) << "a missing file is created";
+    close(fd);
+    EXPECT_EQ(lumo_open_regular(dir.file("fifo").c_str(), O_WRONLY | O_CREAT, nullptr, &why), -1);
+    EXPECT_EQ(why, LUMO_REGULAR_NOT_REGULAR);
+    EXPECT_STREQ(lumo_regular_reason(why, EINVAL), "not a regular file");
+    int64_t size = -1;
+    fd = lumo_open_regular(dir.file("kept").c_str(), O_WRONLY | O_CREAT | O_TRUNC, &size, &why);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(size, 4) << "O_TRUNC is not taken: the caller truncates once it knows the file";
+
+    lumo_regular_fail_path(dir.file("kept").c_str());
+    errno = 0;
+    EXPECT_EQ(lumo_open_regular(dir.file("kept").c_str(), O_RDONLY, nullptr, &why), -1);
+    EXPECT_EQ(why, LUMO_REGULAR_FAILED);
+    EXPECT_EQ(errno, EACCES);
+    fd = lumo_open_regular(dir.file("new").c_str(), O_RDONLY, nullptr, &why);
+    EXPECT_GE(fd, 0) << "only the named path is refused";
+    if (fd >= 0) close(fd);
+    lumo_regular_fail_path(nullptr);
+    fd = lumo_open_regular(dir.file("kept").c_str(), O_RDONLY, nullptr, &why);
+    EXPECT_GE(fd, 0) << "the hook is off again";
+    if (fd >= 0) close(fd);
+}
+
 } // namespace
