@@ -100,10 +100,10 @@ TEST(RegularFile, CreatesOnlyWhatIsMissingAndTheTestHookRefusesOnePath)
     EXPECT_EQ(why, LUMO_REGULAR_NOT_REGULAR);
     EXPECT_STREQ(lumo_regular_reason(why, EINVAL), "not a regular file");
     int64_t size = -1;
-    fd = lumo_open_regular(dir.file("kept").c_str(), O_WRONLY | O_CREAT | O_TRUNC, &size, &why);
+    fd = lumo_open_regular(dir.file("kept").c_str(), O_WRONLY | O_CREAT, &size, &why);
     ASSERT_GE(fd, 0);
     close(fd);
-    EXPECT_EQ(size, 4) << "O_TRUNC is not taken: the caller truncates once it knows the file";
+    EXPECT_EQ(size, 4) << "an existing file is opened as it is";
 
     lumo_regular_fail_path(dir.file("kept").c_str());
     errno = 0;

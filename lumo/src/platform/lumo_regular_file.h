@@ -18,7 +18,7 @@ enum LumoRegularFailure {
 /// Opens `path` when it names a regular file, never waiting on a FIFO and
 /// never opening a device. `flags` holds the access mode (O_RDONLY, O_RDWR)
 /// and extra flags such as O_NOFOLLOW (a link is then refused too) or
-/// O_CREAT (a missing file is created, mode 0644; O_TRUNC is not taken). A
+/// O_CREAT (a missing file is created, mode 0644). A
 /// blocking, close-on-exec descriptor with the file's size in *size; or -1
 /// with the reason in *why and errno. `size` and `why` may be null.
 int lumo_open_regular(const char *path, int flags, int64_t *size, LumoRegularFailure *why);

@@ -44,7 +44,7 @@ int lumo_open_regular(const char *path, int flags, int64_t *size, LumoRegularFai
     const bool create = looked != 0 && errno == ENOENT && (flags & O_CREAT);
     if (looked != 0 && !create) return FromErrno(why);
     if (!create && !S_ISREG(st.st_mode)) return Refuse(why, LUMO_REGULAR_NOT_REGULAR, EINVAL);
-    const int fd = open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0) return FromErrno(why);
     if (fstat(fd, &st) != 0) return CloseRefusing(fd, why, LUMO_REGULAR_FAILED, errno);
     if (!S_ISREG(st.st_mode)) return CloseRefusing(fd, why, LUMO_REGULAR_NOT_REGULAR, EINVAL);
