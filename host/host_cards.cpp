@@ -31,19 +31,29 @@ bool make_folders(const std::string &path)
         if (mkdir(path.substr(0, i).c_str(), 0755) != 0 && errno != EEXIST) return false;
     }
     struct stat st;
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (stat(path.c_str(), &st) != 0) return false;
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;
+    return false;
 }
 
-bool load_file(const std::string &path, std::string *out)
+// Reads a whole regular file; on failure `why` says why ("Permission
+// denied", "not a regular file").
+bool load_file(const std::string &path, std::string *out, std::string *why)
 {
-    FILE *f = lumo_fopen_regular(path.c_str(), nullptr);
-    if (!f) return false;
+    LumoRegularFailure failure = LUMO_REGULAR_OK;
+    FILE *f = lumo_fopen_regular(path.c_str(), &failure);
+    if (!f) {
+        *why = failure == LUMO_REGULAR_NOT_REGULAR ? "not a regular file" : std::strerror(errno);
+        return false;
+    }
     out->clear();
     char buf[4096];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
         out->append(buf, n);
     const bool ok = !std::ferror(f);
+    if (!ok) *why = std::strerror(errno ? errno : EIO);
     std::fclose(f);
     return ok;
 }
@@ -77,8 +87,13 @@ bool copy_save(const std::string &data, const std::string &target)
     std::snprintf(tmp, sizeof tmp, "%.*s.vq-save-import-%llu.tmp", int(cut + 1), target.c_str(),
                   (unsigned long long)ts.tv_sec * 1000000000ull + (unsigned long long)ts.tv_nsec);
     LumoReplace r;
-    return lumo_replace_open(&r, target.c_str(), tmp) == 0 &&
-           lumo_replace_write(&r, data.data(), data.size()) == 0 && lumo_replace_commit(&r) == 0;
+    errno = 0;
+    if (lumo_replace_open(&r, target.c_str(), tmp) == 0 &&
+        lumo_replace_write(&r, data.data(), data.size()) == 0 && lumo_replace_commit(&r) == 0)
+        return true;
+    std::fprintf(stderr, "Memory cards: cannot write %s (%s).\n", target.c_str(),
+                 std::strerror(errno ? errno : EIO));
+    return false;
 }
 
 void import_entry(ImportState *state, const std::string &folder, const char *name)
@@ -126,9 +141,28 @@ void import_entry(ImportState *state, const std::string &folder, const char *nam
                      target, folder.c_str());
         return;
     }
-    std::string data;
-    if (state->imported_paths.size() >= kMaxImports || !load_file(path, &data) ||
-        data.size() != kSaveBytes || !copy_save(data, target)) {
+    std::string data, why;
+    if (!load_file(path, &data, &why)) {
+        // One save that cannot be read keeps no other from the player's
+        // cards; it is left as it is and tried again at the next start.
+        std::fprintf(stderr, "Memory cards: %s cannot be read (%s); not imported.\n", path.c_str(),
+                     why.c_str());
+        state->added.resize(state->added.size() - std::strlen(line) - 1);
+        return;
+    }
+    if (state->imported_paths.size() >= kMaxImports) {
+        std::fprintf(stderr, "Memory cards: more than %d old saves; %s not imported.\n",
+                     kMaxImports, path.c_str());
+        state->ok = false;
+        return;
+    }
+    if (data.size() != kSaveBytes) {
+        std::fprintf(stderr, "Memory cards: %s is not an 8192-byte Lumo save; not imported.\n",
+                     path.c_str());
+        state->ok = false;
+        return;
+    }
+    if (!copy_save(data, target)) {
         state->ok = false;
         return;
     }
@@ -136,26 +170,38 @@ void import_entry(ImportState *state, const std::string &folder, const char *nam
     ++state->imported;
 }
 
-bool scan(ImportState *state, const std::string &folder)
+void scan(ImportState *state, const std::string &folder)
 {
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     DIR *dir = opendir(folder.c_str());
-    if (!dir) return false;
+    if (!dir) {
+        // As with one unreadable save, the player's cards stay in use; what
+        // the folder holds is considered at a start that can list it.
+        std::fprintf(stderr, "Memory cards: %s cannot be read (%s); its saves not imported.\n",
+                     folder.c_str(), std::strerror(errno));
+        return;
+    }
     const std::string prefix = folder + "/";
     while (const dirent *e = readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         import_entry(state, prefix, e->d_name);
     }
     closedir(dir);
-    return true;
 }
 
 bool write_marker(const std::string &path, const std::string &text)
 {
     LumoReplace r;
-    return lumo_replace_open_reusing(&r, path.c_str(), nullptr) == 0 &&
-           lumo_replace_write(&r, text.data(), text.size()) == 0 && lumo_replace_commit(&r) == 0;
+    errno = 0;
+    const bool opened = lumo_replace_open_reusing(&r, path.c_str(), nullptr) == 0;
+    if (opened && lumo_replace_write(&r, text.data(), text.size()) == 0 &&
+        lumo_replace_commit(&r) == 0)
+        return true;
+    const int error = errno ? errno : EIO;
+    std::fprintf(stderr, "Memory cards: cannot write %s (%s%s%s).\n", path.c_str(),
+                 opened ? "" : path.c_str(), opened ? "" : ".tmp: ", std::strerror(error));
+    return false;
 }
 
 } // namespace
@@ -187,34 +233,50 @@ void Host_PrepareCards(void)
 {
     ImportState state;
     char card[HOST_PATH_MAX];
+    errno = 0;
     Host_CardPath(card, "bu00:*", sizeof card);
     const size_t card_len = std::strlen(card);
     bool ok = card_len > 5;
+    if (!ok) {
+        const char *prefs = host_options.preferences_path;
+        const char *slash = std::strrchr(prefs, '/');
+        if (slash)
+            std::fprintf(stderr, "Memory cards: cannot make %.*s/memory-cards/bu00 (%s).\n",
+                         int(slash - prefs), prefs, std::strerror(errno ? errno : EIO));
+    }
     std::string marker_path;
-    bool marker_missing = true, marker_empty = false;
+    bool marker_missing = true, marker_empty = false, marker_unread = false;
     if (ok) {
         marker_path = std::string(card, card_len - 5) + ".legacy-imported";
         struct stat st;
         if (stat(marker_path.c_str(), &st) == 0) {
             marker_missing = false;
-            std::string text;
-            ok = load_file(marker_path, &text);
-            marker_empty = ok && text.empty();
+            std::string text, why;
+            // Without the record of what was considered, an import could bring
+            // back saves the player deleted: this run imports nothing, the
+            // record stays as it is, and the cards are the player's own.
+            marker_unread = !load_file(marker_path, &text, &why);
+            if (marker_unread)
+                std::fprintf(stderr,
+                             "Memory cards: %s cannot be read (%s); left as it is, no old saves "
+                             "imported in this run.\n",
+                             marker_path.c_str(), why.c_str());
+            marker_empty = !marker_unread && text.empty();
             if (marker_empty) state.marker_time = st.st_mtime;
             state.marker = "\n" + text + "\n";
         } else {
             state.marker = "\n\n";
         }
     }
-    if (ok) {
+    if (ok && !marker_unread) {
         char cwd[HOST_PATH_MAX];
         if (getcwd(cwd, sizeof cwd)) {
-            state.ok &= scan(&state, std::string(cwd) + "/bu00");
-            state.ok &= scan(&state, std::string(cwd) + "/bu10");
+            scan(&state, std::string(cwd) + "/bu00");
+            scan(&state, std::string(cwd) + "/bu10");
         }
         if (const char *base = Host_BasePath()) {
-            state.ok &= scan(&state, std::string(base) + "bu00");
-            state.ok &= scan(&state, std::string(base) + "bu10");
+            scan(&state, std::string(base) + "bu00");
+            scan(&state, std::string(base) + "bu10");
         }
         if (state.ok && (marker_missing || marker_empty || !state.added.empty())) {
             std::string old = state.marker.substr(1, state.marker.size() - 2);

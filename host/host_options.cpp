@@ -12,13 +12,17 @@
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
+#include <SDL3/SDL.h>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 HostOptions host_options;
 const char *const host_button_names[HOST_BUTTON_COUNT] = {
@@ -296,9 +300,13 @@ bool LoadFile(const char *path)
     LumoRegularFailure why = LUMO_REGULAR_OK;
     FILE *file = lumo_fopen_regular(path, &why);
     const int open_error = errno;
-    if (why == LUMO_REGULAR_NOT_REGULAR)
+    if (why == LUMO_REGULAR_NOT_REGULAR) {
+        // Renaming the record over it would put a file where the user has a
+        // folder or a FIFO of their own.
         std::fprintf(stderr, "%s: not a regular file, preferences skipped\n", path);
-    else if (why == LUMO_REGULAR_TOO_LONG)
+        return false;
+    }
+    if (why == LUMO_REGULAR_TOO_LONG)
         std::fprintf(stderr, "%s: path too long, preferences skipped\n", path);
     // One that is there but cannot be opened (no permission, say) is reported.
     if (!file && why == LUMO_REGULAR_FAILED && open_error != ENOENT && open_error != ENOTDIR) {
@@ -352,6 +360,35 @@ void Host_LoadOptions(const char *path)
     LoadFile(path);
 }
 
+namespace
+{
+
+// The folder that holds the preferences, the cards and the mods' files. One
+// that is no folder, or one this user cannot list and write, is said once:
+// the run goes on from defaults and leaves it as it is, and each file then
+// says what it could not do.
+void CheckConfigHome(const char *preferences)
+{
+    const char *slash = std::strrchr(preferences, '/');
+    if (!slash) return;
+    const std::string home(preferences, size_t(slash - preferences));
+    struct stat st;
+    const char *problem = nullptr;
+    if (stat(home.c_str(), &st) != 0)
+        problem = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+        problem = "not a folder";
+    else if (access(home.c_str(), R_OK | W_OK | X_OK) != 0)
+        problem = std::strerror(errno);
+    if (problem)
+        std::fprintf(stderr,
+                     "Config home %s cannot be used (%s): settings, memory cards and the mods' "
+                     "files are not kept there in this run\n",
+                     home.c_str(), problem);
+}
+
+} // namespace
+
 void Host_InitOptions(int interactive)
 {
     HostOptions &o = host_options;
@@ -394,9 +431,15 @@ void Host_InitOptions(int interactive)
         n = std::snprintf(path, sizeof path, "%s/vantor-qel.toml", home);
     } else if (const char *pref = Host_PrefPath()) {
         n = std::snprintf(path, sizeof path, "%svantor-qel.toml", pref);
+    } else {
+        std::fprintf(stderr,
+                     "Cannot find or make the config home (%s): settings and memory cards are not "
+                     "kept in this run\n",
+                     SDL_GetError());
     }
     if (n > 0 && n < HOST_PATH_MAX) {
         std::strcpy(o.preferences_path, path);
+        CheckConfigHome(o.preferences_path);
         if (!LoadFile(o.preferences_path)) {
             std::strcpy(s_unread_path, o.preferences_path);
             std::fprintf(stderr, "%s: kept as it is; settings changed in this run are not saved\n",
@@ -440,10 +483,17 @@ int Host_SaveOptions(void)
     char temp[HOST_PATH_MAX + 8];
     std::snprintf(temp, sizeof temp, "%s.tmp", o.preferences_path);
     LumoReplace r;
-    const bool saved = written && closed && text &&
-                       lumo_replace_open_reusing(&r, o.preferences_path, temp) == 0 &&
-                       lumo_replace_write(&r, text, length) == 0 && lumo_replace_commit(&r) == 0;
+    errno = 0;
+    const bool made = written && closed && text;
+    const bool opened = made && lumo_replace_open_reusing(&r, o.preferences_path, temp) == 0;
+    const bool saved =
+        opened && lumo_replace_write(&r, text, length) == 0 && lumo_replace_commit(&r) == 0;
+    const int error = errno ? errno : EIO;
     std::free(text);
+    if (!saved)
+        std::fprintf(stderr, "%s: cannot be saved (%s%s%s); settings of this run are not kept\n",
+                     o.preferences_path, made && !opened ? temp : "", made && !opened ? ": " : "",
+                     std::strerror(error));
     return saved ? 1 : 0;
 }
 

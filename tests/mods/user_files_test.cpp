@@ -211,7 +211,10 @@ const FifoCase kCases[] = {
          testing::internal::CaptureStderr();
          Host_PrepareCards();
          const std::string err = testing::internal::GetCapturedStderr();
-         return expect(err == "Cannot prepare user memory cards; legacy cards remain in use.\n",
+         // The record is left alone and the user's cards stay in use.
+         return expect(err.find(".legacy-imported cannot be read (not a regular file)") !=
+                               std::string::npos &&
+                           err.find("legacy cards remain in use") == std::string::npos,
                        err.c_str());
      }},
     {"HD pack pointer", "mods/upscale/active.json",

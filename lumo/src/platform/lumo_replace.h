@@ -36,8 +36,9 @@ int lumo_replace_open(LumoReplace *r, const char *target, const char *temp);
 /// or a crash left behind is neither reused nor removed, so it never stops a
 /// save. The name is in r->temp. 0, or -1 (nothing is left behind).
 int lumo_replace_open_unique(LumoReplace *r, const char *target, const char *tag);
-/// As lumo_replace_open, but a temporary file left by an earlier run is
-/// truncated and reused: for files only this program writes (preferences).
+/// As lumo_replace_open, but whatever an earlier run left at the temporary
+/// name (a file, a FIFO, a link) is removed first, never opened or followed:
+/// for files only this program writes (preferences). A folder there refuses.
 int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp);
 /// Appends `size` bytes. 0, or -1 (the road is then cancelled).
 int lumo_replace_write(LumoReplace *r, const void *data, size_t size);

@@ -95,7 +95,19 @@ int lumo_replace_open_unique(LumoReplace *r, const char *target, const char *tag
 
 int lumo_replace_open_reusing(LumoReplace *r, const char *target, const char *temp)
 {
-    return open_temp(r, target, temp, O_TRUNC);
+    // Whatever sits at the fixed name is a leftover of ours: it goes, and the
+    // new temporary file is created afresh. Opening it in place could wait
+    // on a FIFO for good, or write through a link into the file it names.
+    // A folder there stays, and the exclusive create then refuses.
+    char name[LUMO_REPLACE_PATH_MAX];
+    if (temp ? !copy_path(name, temp)
+             : std::snprintf(name, sizeof name, "%s.tmp", target ? target : "") >= int(sizeof name))
+        return -1;
+    const int removed = target && unlink(name) != 0 && errno != ENOENT ? errno : 0;
+    const int opened = open_temp(r, target, name, O_EXCL);
+    // What stopped the removal (a folder there, say) is the better reason.
+    if (opened != 0 && removed != 0 && errno == EEXIST) errno = removed;
+    return opened;
 }
 
 int lumo_replace_write(LumoReplace *r, const void *data, size_t size)
