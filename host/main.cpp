@@ -40,6 +40,8 @@
 
 #include <SDL3/SDL.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +158,11 @@ void Host_PortableMode(void)
 
 int main(int argc, char **argv)
 {
+    // A closed standard output would be taken by the next file opened, and
+    // the control lines would land in it: /dev/null holds its place, and a
+    // headless run, whose lines are its result, ends below.
+    const bool stdout_closed = fcntl(STDOUT_FILENO, F_GETFD) < 0;
+    if (stdout_closed && open("/dev/null", O_WRONLY | O_CLOEXEC) != STDOUT_FILENO) return 2;
     Lumo_PlatformBind();
     // "Run again" in the settings starts this same program.
     const ssize_t self = readlink("/proc/self/exe", host_executable, sizeof host_executable - 1);
@@ -286,6 +293,13 @@ int main(int argc, char **argv)
     // quit that the next vblank carries out through that normal exit.
     if (!interactive && Lumo_CatchQuitSignals() != 0)
         std::fprintf(stderr, "Cannot catch quit signals: %s\n", std::strerror(errno));
+    // A reader of the control lines that went away fails the write, which the
+    // harness reports, rather than ending the run without a word.
+    if (!interactive) signal(SIGPIPE, SIG_IGN);
+    if (!interactive && stdout_closed) {
+        std::fputs("Cannot write to standard output: it is closed\n", stderr);
+        return 2;
+    }
 
     // Disc paths from the preferences.
     const char *disc1 = cmd.disc1, *disc2 = cmd.disc2;

@@ -98,4 +98,58 @@ TEST(RunEnd, QuitSignalsEndAHeadlessRun)
     EXPECT_EQ(TemporaryFiles(d), "");
 }
 
+// The control lines are a headless run's result: when standard output
+// cannot take them (a full disk, a reader that went away, a closed output)
+// the run says so and fails, at once and without waiting for its limit.
+TEST(RunEnd, AHeadlessRunWhoseOutputFailsFails)
+{
+    const std::string d = vqtest::NewTempDir("lostout");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    struct Case {
+        const char *name;
+        const char *before; // shell lines before the run
+        const char *output; // the run's redirection of standard output
+        const char *reason;
+    };
+    // A pipe's reader is gone before the run starts: `wait` sees it end.
+    const Case cases[] = {
+        {"full disk", "", ">/dev/full", "No space left on device"},
+        {"closed pipe", "exec 3> >(true); wait $!\n", ">&3", "Broken pipe"},
+        {"closed pipe, SIGPIPE ignored as a calling harness may leave it",
+         "trap '' PIPE\nexec 3> >(true); wait $!\n", ">&3", "Broken pipe"},
+        {"closed output", "", ">&-", "it is closed"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string home = d + "/home" + std::to_string(n++);
+        std::filesystem::create_directories(home);
+        // The limit is far: the run must end at its first control line.
+        vqtest::WriteFile(home + "/run.sh", std::string(c.before) +
+                                                "env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                                                "' SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" +
+                                                kProgram + "' --headless --disc '" + disc +
+                                                "' --control-at 5 --frame-limit 1000000 "
+                                                "</dev/null 2>'" +
+                                                home + "/err' " + c.output + "\n");
+        const int rc = vqtest::Run("bash '" + home + "/run.sh'");
+        const std::string err = vqtest::ReadFile(home + "/err");
+        EXPECT_EQ(rc, 2) << c.name << "\n" << err;
+        EXPECT_NE(err.find(std::string("Cannot write to standard output: ") + c.reason + "\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << err;
+    }
+    // The same run with an output that takes its lines ends well.
+    std::string out, err;
+    const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + d +
+                                   "/home0' SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" + kProgram +
+                                   "' --headless --disc '" + disc +
+                                   "' --control-at 5 --frame-limit 1000000 </dev/null",
+                               &out, &err);
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_NE(out.find("{\"event\":\"control\",\"vblanks\":5,"), std::string::npos) << out;
+    EXPECT_EQ(err.find("standard output"), std::string::npos) << err;
+}
+
 } // namespace

@@ -57,10 +57,39 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) void WriteToAddre
     *s_crash_address = 1;
 }
 
+// The control lines are the run's whole result: when they did not reach
+// standard output (a full disk, a closed pipe) the run must not pass for
+// one that ended well. True, after one line on stderr, when output failed.
+bool OutputFailed(void)
+{
+    static bool s_told;
+    errno = 0;
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed) return false;
+    if (!s_told) {
+        // The write that failed may lie behind: one line feed more, which
+        // breaks no line, asks the output for its reason again.
+        int error = errno;
+        if (error == 0 && write(STDOUT_FILENO, "\n", 1) < 0) error = errno;
+        std::fprintf(stderr, "Cannot write to standard output: %s\n",
+                     error ? std::strerror(error) : "output error");
+        std::fflush(stderr);
+    }
+    s_told = true;
+    return true;
+}
+
 [[noreturn]] void EndRun(int status)
 {
+    if (OutputFailed() && status == 0) status = 2;
     if (g_BootHostExit) g_BootHostExit();
     std::_Exit(status);
+}
+
+// A run whose lines are lost ends at once instead of going on unread.
+void EndRunIfOutputFailed(void)
+{
+    if (OutputFailed()) EndRun(2);
 }
 
 uint32_t s_next_pad_event;
@@ -203,7 +232,7 @@ void ReadAndRunCommand(void)
         char line[CONTROL_LINE_BYTES];
         const char *error = nullptr;
         const int got = Boot_ReadControlLine(STDIN_FILENO, line, &error);
-        if (got == CONTROL_READ_QUIT) std::exit(0);
+        if (got == CONTROL_READ_QUIT) std::exit(OutputFailed() ? 2 : 0);
         if (got < 0) Boot_HostFail(error);
         if (got == 0) EndRun(0);
         const uint32_t left = g_BootHostVBlankLimit > g_BootHostVBlankCount
@@ -232,17 +261,16 @@ void ReadAndRunCommand(void)
             return;
         case CONTROL_ROW:
             g_BootHostRow(c.text, stdout);
-            std::fflush(stdout);
+            EndRunIfOutputFailed();
             break;
         case CONTROL_ROWS:
             g_BootHostRows(c.text, stdout);
-            std::fflush(stdout);
+            EndRunIfOutputFailed();
             break;
         case CONTROL_KEY:
             if (g_BootHostKey(c.text) < 0) Boot_HostFail("Invalid control key\n");
             break;
         case CONTROL_QUIT:
-            std::fflush(stdout);
             EndRun(0);
         }
     }
@@ -270,7 +298,7 @@ void RunHealthSchedule(void)
         ++s_next_health_event;
         std::printf("{\"event\":\"diagnostic_hp\",\"vblank\":%u,\"expected\":%u,\"value\":%u}\n",
                     e.vblank, unsigned(e.expected_hp), unsigned(e.value));
-        std::fflush(stdout);
+        EndRunIfOutputFailed();
     }
 }
 
@@ -388,7 +416,7 @@ void Boot_PollHost(void)
     RunHealthSchedule();
     // A quit request (Ctrl+C, SIGTERM) ends the run through the normal exit,
     // whose clean-up leaves no capture or temporary file half-written.
-    if (Lumo_QuitRequested()) std::exit(0);
+    if (Lumo_QuitRequested()) std::exit(OutputFailed() ? 2 : 0);
     // Headless runs are read through their control points; a windowed one
     // reports a won fight's experience when it counts in.
     static const bool s_windowed = std::getenv("LUMO_HEADLESS") == nullptr;
@@ -403,6 +431,7 @@ void Boot_PollHost(void)
         if (g_BootHostKey) g_BootHostKey(nullptr);
         Boot_WriteHostCaptures();
         Boot_PrintHostDiagnosticJson(0);
+        EndRunIfOutputFailed();
         ReadAndRunCommand();
     }
 }
