@@ -53,22 +53,37 @@ bool Fits(int n, size_t size)
     return n > 0 && size_t(n) < size;
 }
 
+// Removes `path` keeping errno, the reason of the failure being reported.
+void RemoveKeepingError(const char *path)
+{
+    const int error = errno;
+    unlink(path);
+    errno = error;
+}
+
 // Writes `length` bytes to a fresh temporary sibling of `base`; its path goes to `temp`.
 bool WriteTemp(const char *base, const void *data, size_t length, char *temp)
 {
-    if (!Fits(std::snprintf(temp, HOST_PATH_MAX, "%s.tmp-XXXXXX", base), HOST_PATH_MAX))
+    if (!Fits(std::snprintf(temp, HOST_PATH_MAX, "%s.tmp-XXXXXX", base), HOST_PATH_MAX)) {
+        errno = ENAMETOOLONG;
         return false;
+    }
     const int fd = mkstemp(temp);
     if (fd < 0) return false;
     FILE *f = fdopen(fd, "wb");
     if (!f) {
         close(fd);
-        unlink(temp);
+        RemoveKeepingError(temp);
         return false;
     }
+    errno = 0;
     bool ok = std::fwrite(data, 1, length, f) == length && std::fflush(f) == 0;
+    const int error = errno;
     if (std::fclose(f) != 0) ok = false;
-    if (!ok) unlink(temp);
+    if (!ok) {
+        if (error) errno = error;
+        RemoveKeepingError(temp);
+    }
     return ok;
 }
 
@@ -172,6 +187,7 @@ bool Place(const char *folder, const char *base, const char *png_temp, const Scr
         if (written) unlink(json_temp);
         if (placed) return true;
         unlink(png);
+        errno = placed_errno;
         if (!written || placed_errno != EEXIST) return false;
     }
     return false;
@@ -265,11 +281,20 @@ int Host_ScreenshotSaveAt(const ScreenshotShot *shot, int tag, const char *note,
                  sizeof base_path))
             data = tdefl_write_image_to_png_file_in_memory_ex(shot->pixels, shot->width,
                                                               shot->height, 3, &length, 6, 0);
+        errno = 0;
         if (data && WriteTemp(base_path, data, length, png_temp)) {
             saved = Place(folder, base, png_temp, shot, tag, note, iso, png, json) ? 1 : 0;
-            unlink(png_temp);
+            RemoveKeepingError(png_temp);
         }
+        const int error = errno;
         mz_free(data);
+        // Never a silent loss: the player pressed the key and saw the dialog.
+        if (!saved)
+            std::fprintf(stderr, "Screenshot not saved in %s: %s\n", folder,
+                         std::strerror(error ? error : EIO));
+    } else {
+        std::fprintf(stderr, "Screenshot not saved: %s\n",
+                     named ? "no picture" : "the screenshots folder's path is too long");
     }
     if (saved) {
         std::strcpy(s_last_png, png);

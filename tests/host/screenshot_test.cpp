@@ -7,6 +7,7 @@
 #include "host/settings_overlay.h"
 #include "host/settings_rows.h"
 #include "game/runtime/scene_token.h"
+#include "child_process.h"
 #include "support/fixtures.h"
 
 #include <SDL3/SDL.h>
@@ -15,6 +16,7 @@
 #include <stb_image.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -288,6 +290,60 @@ TEST_F(Screenshot, FailedSaveLeavesNoFile)
     vqtest::WriteFile(Dir(), "a file where the folder goes");
     EXPECT_EQ(Host_ScreenshotSaveAt(&shot_, 0, "", kNow), 0);
     EXPECT_EQ(vqtest::ReadFile(Dir()), "a file where the folder goes");
+}
+
+// A screenshots folder the save cannot use is named with the reason, never
+// reported as saved, and left as it is. The read-only folder is tried as an
+// ordinary user, for root writes into it whatever its mode.
+TEST_F(Screenshot, UnusableFolderIsReported)
+{
+    struct Case {
+        const char *name;
+        void (*make)(const std::string &dir);
+        const char *reason;
+    } cases[] = {
+        {"a file", [](const std::string &dir) { vqtest::WriteFile(dir, "mine"); },
+         "Not a directory"},
+        {"a FIFO", [](const std::string &dir) { mkfifo(dir.c_str(), 0600); }, "Not a directory"},
+        {"a read-only folder", [](const std::string &dir) { mkdir(dir.c_str(), 0555); },
+         "Permission denied"},
+    };
+    const std::string parent = home_.substr(0, home_.rfind('/'));
+    struct stat parent_st;
+    ASSERT_EQ(stat(parent.c_str(), &parent_st), 0);
+    ASSERT_EQ(chmod(parent.c_str(), parent_st.st_mode | 0011), 0);
+    ASSERT_EQ(chmod(home_.c_str(), 0777), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make(Dir());
+        struct stat before;
+        ASSERT_EQ(lstat(Dir().c_str(), &before), 0);
+        vqtest::RunInChildProcess([&] {
+            alarm(20);
+            if (geteuid() == 0) {
+                ASSERT_TRUE(setgid(65534) == 0 && setuid(65534) == 0);
+            }
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(Host_ScreenshotSaveAt(&shot_, 0, "", kNow), 0);
+            const std::string err = testing::internal::GetCapturedStderr();
+            EXPECT_NE(err.find("Screenshot not saved in " + Dir() + ": " + c.reason + "\n"),
+                      std::string::npos)
+                << err;
+            EXPECT_EQ(err.find("Screenshot saved"), std::string::npos) << err;
+        });
+        struct stat after;
+        ASSERT_EQ(lstat(Dir().c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (S_ISREG(after.st_mode)) {
+            EXPECT_EQ(vqtest::ReadFile(Dir()), "mine");
+        }
+        if (S_ISDIR(after.st_mode)) {
+            EXPECT_EQ(rmdir(Dir().c_str()), 0) << "the folder stays empty";
+        } else {
+            EXPECT_EQ(unlink(Dir().c_str()), 0);
+        }
+    }
+    ASSERT_EQ(chmod(parent.c_str(), parent_st.st_mode & 07777), 0);
 }
 
 TEST_F(Screenshot, OnScreenKeyboardAndRows)
