@@ -6,6 +6,11 @@
 #include "lumo/libgpu.h"
 #include "temp_dir.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -89,6 +94,33 @@ TEST_F(OtDump, HarnessFileOfTheFrameLastDrawn)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_EQ(text.str(), expected);
+
+    // A FIFO or a link an earlier run left at the temporary name is not
+    // written through: the dump goes on and the linked file keeps its bytes.
+    const std::string mine = dir.file("mine.txt");
+    std::ofstream(mine) << "mine";
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link");
+        std::remove(path.c_str());
+        ASSERT_EQ(fifo ? mkfifo((path + ".tmp").c_str(), 0600)
+                       : symlink(mine.c_str(), (path + ".tmp").c_str()),
+                  0);
+        EXPECT_EXIT(
+            {
+                alarm(20); // a hang on the FIFO ends the child
+                Boot_NoteFrameDrawn(1, 64);
+                std::_Exit(Boot_DumpOrderingTable(path.c_str()) == 0 ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+        std::ifstream again(path);
+        std::stringstream dumped;
+        dumped << again.rdbuf();
+        EXPECT_EQ(dumped.str(), expected);
+        std::ifstream kept(mine);
+        std::stringstream bytes;
+        bytes << kept.rdbuf();
+        EXPECT_EQ(bytes.str(), "mine");
+    }
 }
 
 } // namespace

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -148,6 +150,31 @@ TEST(LightingExport, RefusalsLeaveOldFiles)
     EXPECT_EQ(Read(path), "old");
     EXPECT_EQ(Read(path + ".part"), "<missing>");
     EXPECT_EQ(Read(path + ".vram.part"), "<missing>");
+}
+
+// What an earlier run left at the temporary names is never written through:
+// a FIFO there would hold the run, a link would lead the write into the
+// file it names. The export goes on and the named file keeps its bytes.
+TEST(LightingExport, LeftoversAtTheTemporaryNamesAreNotOpened)
+{
+    vqtest::TempDir dir("vq-light");
+    const std::string path = dir.file("ezu.json"), mine = dir.file("mine.txt");
+    {
+        std::ofstream(mine) << "mine";
+    }
+    ASSERT_EQ(mkfifo((path + ".part").c_str(), 0600), 0);
+    ASSERT_EQ(symlink(mine.c_str(), (path + ".vram.part").c_str()), 0);
+    VramCopy vram;
+    Mesh m;
+    EXPECT_EXIT(
+        {
+            alarm(20); // a hang on the FIFO ends the child
+            std::_Exit(Boot_ExportLitMesh(&m.ro, m.origin, m.normals, path.c_str()) == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(Read(mine), "mine");
+    EXPECT_EQ(Read(path + ".vram").size(), 1048576u);
+    EXPECT_EQ(Read(path).substr(0, 12), "{\"format\":1,");
 }
 
 // The command at a control point: the export is written and the run stops

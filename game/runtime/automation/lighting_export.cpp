@@ -5,9 +5,11 @@
 #include "game/runtime/render_record.h"
 
 #include "lumo/lumo_gpu.h"
+#include "platform/lumo_replace.h"
 
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -126,18 +128,25 @@ void WriteFaces(std::FILE *f, const RenderObject *ro)
     }
 }
 
-// Writes `temp` whole; false (and no file left) on any failure.
-template <typename F> bool WriteTemp(const std::string &temp, F body)
+// Writes `temp` whole, for a rename over `target` later; false (and no file
+// left) on any failure. Whatever a run left at the temporary name is removed,
+// never opened: a FIFO there would hold the run, a link would lead the
+// write into the file it names.
+template <typename F> bool WriteTemp(const std::string &target, const std::string &temp, F body)
 {
-    std::FILE *f = std::fopen(temp.c_str(), "wb");
+    char *text = nullptr;
+    size_t length = 0;
+    std::FILE *f = open_memstream(&text, &length);
     if (!f) return false;
     body(f);
-    const bool ok = !std::ferror(f);
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    const bool made = !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
+    LumoReplace r;
+    const bool ok = made && closed &&
+                    lumo_replace_open_reusing(&r, target.c_str(), temp.c_str()) == 0 &&
+                    lumo_replace_write(&r, text, length) == 0 && lumo_replace_finish_temp(&r) == 0;
+    std::free(text);
+    return ok;
 }
 
 } // namespace
@@ -159,7 +168,7 @@ int Boot_ExportLitMesh(const RenderObject *ro, const Vector &origin, const SVect
     std::error_code error;
     if (std::filesystem::is_directory(json, error) || std::filesystem::is_directory(pixels, error))
         return -1;
-    const bool mesh = WriteTemp(json_temp, [&](std::FILE *f) {
+    const bool mesh = WriteTemp(json, json_temp, [&](std::FILE *f) {
         std::fprintf(f, "{\"format\":1,\"origin\":[%.8g,%.8g,%.8g],\"vertices\":[", o[0], o[1],
                      o[2]);
         WriteVertices(f, ro, o, normals);
@@ -168,14 +177,15 @@ int Boot_ExportLitMesh(const RenderObject *ro, const Vector &origin, const SVect
         std::fputs("]}\n", f);
     });
     if (!mesh) return -1;
-    const bool copy = WriteTemp(pixels_temp, [&](std::FILE *f) {
+    const bool copy = WriteTemp(pixels, pixels_temp, [&](std::FILE *f) {
         static_assert(std::endian::native == std::endian::little, "VRAM is written little-endian");
         std::fwrite(vram, sizeof *vram, kVramPixels, f);
     });
     if (copy && std::rename(json_temp.c_str(), json.c_str()) == 0 &&
         std::rename(pixels_temp.c_str(), pixels.c_str()) == 0)
         return 0;
+    // Only the files this call made.
     std::remove(json_temp.c_str());
-    std::remove(pixels_temp.c_str());
+    if (copy) std::remove(pixels_temp.c_str());
     return -1;
 }

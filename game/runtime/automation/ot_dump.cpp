@@ -4,8 +4,10 @@
 #include "game/runtime/game_state.h"
 #include "game/runtime/scripts/pm_runner.h"
 #include "lumo/libgpu.h"
+#include "platform/lumo_replace.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -63,8 +65,10 @@ int Boot_DumpOrderingTable(const char *path)
 {
     const GameWorkAreas &w = g_GameState.work_areas;
     if (s_drawn_slot < 0 || !w.ordering_tables[s_drawn_slot]) return -1;
-    const std::string temporary = std::string(path) + ".tmp";
-    std::FILE *f = std::fopen(temporary.c_str(), "w");
+    // Written aside, then replaced whole (see lumo_replace_open_reusing).
+    char *text = nullptr;
+    size_t length = 0;
+    std::FILE *f = open_memstream(&text, &length);
     if (!f) return -1;
     for (int slot = 0; slot < PM_SLOTS; ++slot) {
         const PmInstance *p = Pm_Slot(slot);
@@ -76,10 +80,13 @@ int Boot_DumpOrderingTable(const char *path)
     OrderingTable_ForEachPacket(w.ordering_tables[s_drawn_slot], WORK_OT_ENTRIES, DumpPacket,
                                 &context);
     std::fprintf(f, "offset %u\n", unsigned(s_drawn_effect_bytes));
-    const bool written = std::fflush(f) == 0 && !std::ferror(f);
-    if (std::fclose(f) != 0 || !written || std::rename(temporary.c_str(), path) != 0) {
-        std::remove(temporary.c_str());
-        return -1;
-    }
-    return 0;
+    const bool made = !std::ferror(f);
+    const bool closed = std::fclose(f) == 0;
+    const std::string temporary = std::string(path) + ".tmp";
+    LumoReplace r;
+    const bool written = made && closed &&
+                         lumo_replace_open_reusing(&r, path, temporary.c_str()) == 0 &&
+                         lumo_replace_write(&r, text, length) == 0 && lumo_replace_commit(&r) == 0;
+    std::free(text);
+    return written ? 0 : -1;
 }
