@@ -51,7 +51,10 @@ bool TryFolder(const char *base)
     if (mkdir(crash.folder, 0755) != 0 && errno != EEXIST) return false;
     char probe[CRASH_FILE_PATH_MAX];
     std::snprintf(probe, sizeof probe, "%s/.write-test", crash.folder);
-    const int fd = open(probe, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Whatever an earlier run left at the name goes first: opening a FIFO
+    // there would hold the start, and a link would be followed.
+    unlink(probe);
+    const int fd = open(probe, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     close(fd);
     unlink(probe);
@@ -211,7 +214,9 @@ void AppendLog(int out)
 // the crash file.
 bool WriteReport(void)
 {
-    const int out = open(handoff.temporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A leftover at the temporary name is removed, never opened through.
+    unlink(handoff.temporary);
+    const int out = open(handoff.temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) return false;
     const bool whole = Crash_WriteAll(out, Crash_Text(), Crash_TextLength());
     AppendLog(out);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -307,6 +308,34 @@ TEST(CrashReport, TheLogsFolder)
         EXPECT_TRUE(Contains(Read(files[0]), "Vantor Qel 0.12.0 crash report\n")) << c.name;
         EXPECT_TRUE(Contains(probe.Err(), "Crash report: " + files[0] + "\n")) << c.name;
     }
+}
+
+// A leftover of an earlier run at the reporter's own fixed name, the logs
+// folder's write test, is removed, never opened: a FIFO there would hold
+// the start for good.
+TEST(CrashReport, LeftoversAtItsOwnNamesHoldNothing)
+{
+    const std::string dir = vqtest::NewTempDir("crashfifo");
+    Probe probe(dir);
+    fs::create_directories(dir + "/logs");
+    ASSERT_EQ(mkfifo((dir + "/logs/.write-test").c_str(), 0600), 0);
+    const pid_t pid = probe.Start({"null-read"}, "run");
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 600 && ended == 0; ++i) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended == 0) usleep(50000);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the probe hung on the FIFO";
+    }
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), 139);
+    const auto files = CrashFiles(dir);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(fs::path(files[0]).parent_path().string(), dir + "/logs");
 }
 
 TEST(CrashReport, ANormalExitLeavesNoCrashFile)
