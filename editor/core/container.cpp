@@ -112,25 +112,34 @@ bool IsFreeFrame(const uint8_t *frame)
     return std::all_of(frame, frame + ci::kFrameSize, [](uint8_t b) { return b == 0; });
 }
 
+// Where slot n's companion lives: its folder and the save's base name.
+Result<std::pair<fs::path, std::string>> CompanionPlace(const MemoryCardContainer &c, size_t n)
+{
+    const VqSaveSlot &slot = *c.slots[n];
+    fs::path savePath = c.kind == ContainerKind::LumoDir ? c.path / slot.filename : c.path;
+    std::string saveName = slot.filename;
+    if (c.kind == ContainerKind::RawSlot) {
+        saveName = c.path.filename().string();
+        if (!charset::utf8_code_points(saveName)) return Error("Invalid save name");
+    }
+    if (c.kind == ContainerKind::LumoDir && c.source_files[n]) {
+        savePath = c.path / *c.source_files[n];
+        saveName = *c.source_files[n];
+    }
+    const bool image = c.kind != ContainerKind::LumoDir && c.kind != ContainerKind::RawSlot;
+    return std::pair(companion::directory(savePath, image), saveName);
+}
+
 // Loads each occupied slot's companion and checks its mod inventory.
 Status LoadCompanions(MemoryCardContainer &c)
 {
     for (size_t n = 0; n < MemoryCardContainer::kSlots; ++n) {
         std::optional<VqSaveSlot> &slot = c.slots[n];
         if (!slot) continue;
-        fs::path savePath = c.kind == ContainerKind::LumoDir ? c.path / slot->filename : c.path;
-        std::string saveName = slot->filename;
-        if (c.kind == ContainerKind::RawSlot) {
-            saveName = c.path.filename().string();
-            if (!charset::utf8_code_points(saveName)) return Error("Invalid save name");
-        }
-        if (c.kind == ContainerKind::LumoDir && c.source_files[n]) {
-            savePath = c.path / *c.source_files[n];
-            saveName = *c.source_files[n];
-        }
-        const bool image = c.kind != ContainerKind::LumoDir && c.kind != ContainerKind::RawSlot;
+        Result<std::pair<fs::path, std::string>> place = CompanionPlace(c, n);
+        if (!place) return place.error();
         Result<std::optional<Companion>> loaded =
-            companion::load(slot->raw_bytes, companion::directory(savePath, image), saveName);
+            companion::load(slot->raw_bytes, place->first, place->second);
         if (!loaded) return loaded.error();
         slot->companion = std::move(*loaded);
         if (Status s = slot->validate_mod_inventory(); !s) return s;
@@ -310,16 +319,27 @@ Result<MemoryCardContainer> MemoryCardContainer::open_lumo_dir(const fs::path &f
     c.kind = ContainerKind::LumoDir;
     for (const fs::path &entry : entries) {
         if (IsTemporary(entry.filename().native())) continue;
-        if (!fs::is_regular_file(entry, ec) || ec) continue;
+        const std::string raw = entry.filename().native();
+        const std::string name = charset::utf8_lossy(raw);
+        // What may be a save but cannot be read is said once and left alone:
+        // a save's name taken by a FIFO or a device, or a file the system will
+        // not read. A folder is plainly no save.
+        const fs::file_status st = fs::status(entry, ec);
+        if (!ec && LetterSlot(name) && fs::exists(st) && !fs::is_regular_file(st) &&
+            !fs::is_directory(st))
+            c.warnings.push_back("Not a regular file: " + entry.string() +
+                                 "; it is not shown and is left as it is");
+        if (ec || !fs::is_regular_file(st)) continue;
         const uintmax_t size = fs::file_size(entry, ec);
         if (ec || size < sf::kSize) continue;
         // Only the save block is read, whatever the file's size.
         Result<std::vector<uint8_t>> bytes = read_file_prefix(entry, sf::kSize);
-        if (!bytes || bytes->size() != sf::kSize || (*bytes)[0] != sf::kMagic0 ||
-            (*bytes)[1] != sf::kMagic1)
+        if (!bytes) {
+            c.warnings.push_back(bytes.error().full() + "; it is not shown and is left as it is");
             continue;
-        const std::string raw = entry.filename().native();
-        const std::string name = charset::utf8_lossy(raw);
+        }
+        if (bytes->size() != sf::kSize || (*bytes)[0] != sf::kMagic0 || (*bytes)[1] != sf::kMagic1)
+            continue;
         std::optional<size_t> index = LetterSlot(name);
         if (!index) {
             for (size_t n = 0; n < kSlots && !index; ++n)
@@ -418,10 +438,25 @@ Status MemoryCardContainer::clone_slot(size_t a, size_t b)
 
 bool MemoryCardContainer::holds_file(const fs::path &target) const
 {
-    if (kind != ContainerKind::LumoDir) return SameFile(target, path);
     if (SameFile(target, path)) return true;
+    // Files are compared by what they are, not by how they are named: a link
+    // (symbolic or hard) to one of this card's saves or companion files is
+    // that file, wherever the link itself lies.
     std::error_code ec;
-    if (!fs::equivalent(target.parent_path().empty() ? fs::path(".") : target.parent_path(), path,
+    auto same = [&](const fs::path &file) { return fs::equivalent(target, file, ec); };
+    for (size_t n = 0; n < kSlots; ++n) {
+        if (kind == ContainerKind::LumoDir && source_files[n] && same(path / *source_files[n]))
+            return true;
+        if (!slots[n] || !slots[n]->companion) continue;
+        Result<std::pair<fs::path, std::string>> place = CompanionPlace(*this, n);
+        Result<std::optional<companion::Link>> link = companion::link(slots[n]->raw_bytes);
+        if (place && link && *link &&
+            same(place->first / companion::file_name(place->second, (**link).generation)))
+            return true;
+    }
+    // A save read from the folder that is gone by now keeps its name.
+    if (kind != ContainerKind::LumoDir ||
+        !fs::equivalent(target.parent_path().empty() ? fs::path(".") : target.parent_path(), path,
                         ec))
         return false;
     const std::string name = target.filename().native();
@@ -680,6 +715,12 @@ Result<std::vector<fs::path>> MemoryCardContainer::export_to_lumo_dir(const fs::
         VqSaveSlot &slot = *copy.slots[n];
         slot.slot_index = n;
         slot.to_bytes();
+        // Writing a save back onto the very file it came from is the one
+        // overwrite of the source an export into its own folder makes.
+        const fs::path target = folder / slot.filename;
+        if (!(sameFolder && copy.source_files[n] == slot.filename) && holds_file(target))
+            return Error("Refusing to export onto " + target.string() + ": it is a file of " +
+                         path.string() + ", the card being exported");
         const std::string other = CanonicalName(slot.is_clear_data ? '0' : '1', n);
         const bool otherIsSource = sameFolder && copy.source_files[n] == other;
         if (Exists(folder / other) && !otherIsSource) {
@@ -701,8 +742,8 @@ Result<std::vector<fs::path>> MemoryCardContainer::export_to_lumo_dir(const fs::
 Status MemoryCardContainer::export_to_console_card_image(const fs::path &target) const
 {
     if (holds_file(target))
-        return Error("Refusing to export onto " + target.string() +
-                     ": it is the container being exported");
+        return Error("Refusing to export onto " + target.string() + ": it is a file of " +
+                     path.string() + ", the card being exported");
     if (Status s = validate_slots(); !s) return s;
     MemoryCardContainer copy = *this;
     copy.kind = ContainerKind::CardImage;

@@ -95,8 +95,9 @@ struct MemoryCardContainer {
     Status clone_slot(size_t a, size_t b);
     /// Indices of the occupied slots, ascending.
     std::vector<size_t> active_slot_indices() const;
-    /// Whether writing `target` would overwrite this container's own file or
-    /// one of the save files it was read from.
+    /// Whether writing `target` would overwrite this container's own file,
+    /// one of the save files it was read from or a companion file of its
+    /// saves, also when `target` is a link (symbolic or hard) to one of them.
     bool holds_file(const std::filesystem::path &target) const;
 };
 

@@ -55,8 +55,19 @@ Status refuse_special_file(const fs::path &path)
     return Ok{};
 }
 
+namespace
+{
+std::optional<fs::path> s_denied;
+} // namespace
+
+void read_faults::deny(std::optional<fs::path> path)
+{
+    s_denied = std::move(path);
+}
+
 Result<RegularFile> open_regular_file(const fs::path &path)
 {
+    if (s_denied && *s_denied == path) return Error(std::strerror(EACCES));
     // Without O_NONBLOCK the open itself would wait for a FIFO's writer.
     RegularFile f(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (f.fd() < 0) return Error(std::strerror(errno));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,14 @@ Result<std::vector<uint8_t>> read_file_limited(const std::filesystem::path &path
 
 /// Reads at most the first `count` bytes of `path` (fewer when it is shorter).
 Result<std::vector<uint8_t>> read_file_prefix(const std::filesystem::path &path, size_t count);
+
+namespace read_faults
+{
+/// Makes every open of exactly `path` for reading fail as if permission were
+/// denied (none: no injected failure). For tests only, as root reads any
+/// file whatever its mode; not thread-safe.
+void deny(std::optional<std::filesystem::path> path);
+} // namespace read_faults
 
 /// Reads up to `limit` bytes from an open file, retrying interrupted reads.
 /// Errors name `path`.

@@ -1,6 +1,8 @@
 // The safe write: temporary file, sync, read-back, rename or link, folder sync.
 #include "editor/core/safe_write.h"
 
+#include "editor/core/file_read.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -50,26 +52,14 @@ Status WriteAll(int fd, std::span<const uint8_t> bytes)
     return Ok{};
 }
 
-// Reads the whole file back; a read error is returned.
-Result<std::vector<uint8_t>> ReadBack(const fs::path &path)
+// Reads the whole file back (one byte more than was written, so a longer
+// file shows). The temporary name is opened as a regular file only: whatever
+// took its place meanwhile (a FIFO) is refused without waiting.
+Result<std::vector<uint8_t>> ReadBack(const fs::path &path, size_t expected)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return SystemError("Cannot read back", path, errno);
-    std::vector<uint8_t> out;
-    uint8_t buf[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return SystemError("Cannot read back", path, err);
-        }
-        if (n == 0) break;
-        out.insert(out.end(), buf, buf + n);
-    }
-    ::close(fd);
-    return out;
+    Result<RegularFile> file = open_regular_file(path);
+    if (!file) return Error("Cannot read back " + path.string() + ": " + file.error().message());
+    return read_up_to(*file, path, expected + 1);
 }
 
 // Where a replacing write lands: through links, so that the file a link names
@@ -110,11 +100,17 @@ PlaceResult write_through_temporary(const fs::path &given, std::span<const uint8
                                     bool replace, const std::string &read_back_message)
 {
     const fs::path path = replace ? ThroughLinks(given) : given;
-    // A file without write permission is one the user protected: it is left
-    // alone. A file that is replaced keeps its permission bits.
     struct stat old {
     };
-    const bool replacing = replace && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const bool present = ::stat(path.c_str(), &old) == 0;
+    // Only a regular file is ever replaced: a rename over a FIFO, a device or
+    // a folder would put the bytes where the system or the user keeps
+    // something else (and a folder would fail only at the very end).
+    if (present && !S_ISREG(old.st_mode))
+        return {Error("Not a regular file: " + given.string()), !replace};
+    // A file without write permission is one the user protected: it is left
+    // alone. A file that is replaced keeps its permission bits.
+    const bool replacing = replace && present;
     if (replacing && (old.st_mode & 0222) == 0)
         return {Error("Cannot replace " + given.string() + ": the file is read-only")};
     if (replacing && ::access(path.c_str(), W_OK) != 0)
@@ -154,7 +150,7 @@ PlaceResult write_through_temporary(const fs::path &given, std::span<const uint8
     fd = -1;
     if (closed != 0) return fail(SystemError("Cannot close", temp, closeErr));
 
-    Result<std::vector<uint8_t>> back = ReadBack(temp);
+    Result<std::vector<uint8_t>> back = ReadBack(temp, bytes.size());
     if (!back) return fail(back.error());
     if (Injected(WriteStep::ReadBack) || back->size() != bytes.size() ||
         !std::equal(bytes.begin(), bytes.end(), back->begin()))

@@ -1,8 +1,10 @@
 // The export-json subcommand: one slot as a JSON file.
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 
+#include <sys/stat.h>
+
+#include "editor/core/safe_write.h"
 #include "editor/front/commands.h"
 
 namespace cli::transfer
@@ -14,21 +16,25 @@ Status cmd_export_json(const fs::path &source, const fs::path &output, std::opti
     if (!c) return c.error();
     Result<size_t> index = resolve_slot_index(*c, slot);
     if (!index) return index.error();
-    // The JSON is written in place, so it must never land on the save it describes.
+    // Compared by identity, so a link to a save of the card is refused too.
     if (c->holds_file(output))
-        return Error("Refusing to write JSON to " + output.string() + ": it is a save file of " +
-                     source.string());
+        return Error("Refusing to write JSON to " + output.string() + ": it is a file of " +
+                     source.string() + ", the card being exported");
     const std::string text = c->slots[*index]->serialize();
-    {
-        std::ofstream file(output, std::ios::binary | std::ios::trunc);
-        if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        if (file) file.close();
-        if (!file) {
-            const int err = errno;
-            return Error(std::strerror(err ? err : EIO))
-                .context("Failed to write JSON to " + output.string());
-        }
-    }
+    // The export goes where the user points, into a folder that exists: the
+    // safe write would create a missing one.
+    const fs::path folder = output.parent_path().empty() ? fs::path(".") : output.parent_path();
+    if (struct stat st{}; ::stat(folder.c_str(), &st) != 0)
+        return Error(std::strerror(errno)).context("Failed to write JSON to " + output.string());
+    // Through a temporary file and a rename: the old export stays whole until
+    // the new one is, and a FIFO or a device there is refused, not waited on.
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t *>(text.data()),
+                                         text.size());
+    if (Status s =
+            editor::companion::write_through_temporary(output, bytes, true, "JSON read-back failed")
+                .status;
+        !s)
+        return s.error().context("Failed to write JSON to " + output.string());
     out("Exported Slot " + std::to_string(*index + 1) + " (" + c->slots[*index]->filename +
         ") to " + output.string() + "\n");
     return editor::Ok{};

@@ -118,10 +118,14 @@ void SaveEditorApp::load_path(const fs::path &path)
     selected_slot = active.empty() ? 0 : active.front();
     selected_bag_index = 0;
     rebuild_icon_textures();
-    report("Loaded " + path.string() + " (" +
-               std::string(editor::container_kind_label(container->kind)) + ", " +
-               std::to_string(active.size()) + " active slot(s)).",
-           false);
+    std::string text = "Loaded " + path.string() + " (" +
+                       std::string(editor::container_kind_label(container->kind)) + ", " +
+                       std::to_string(active.size()) + " active slot(s)).";
+    // What was passed over (a save that cannot be read) stays on the status
+    // line as an error, so that no later message hides it.
+    for (const std::string &w : container->warnings)
+        text += " Warning: " + w + ".";
+    report(std::move(text), !container->warnings.empty());
 }
 
 void SaveEditorApp::save_current_container()
