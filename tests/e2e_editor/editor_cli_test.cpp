@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -523,3 +524,96 @@ TEST_F(EditorCli, CrcWordIsJudgedWholeAsTheGameDoes)
 }
 
 } // namespace
+
+// Every file under `root` (links not followed) as its kind and bytes, so that
+// a run can be checked to have left every file as it was.
+std::map<std::string, std::string> Snapshot(const fs::path &root)
+{
+    std::map<std::string, std::string> out;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+         ++it) {
+        const fs::path rel = fs::relative(it->path(), root);
+        if (rel == "stderr.txt" || rel.begin()->string() == "home") continue;
+        const fs::file_status st = it->symlink_status();
+        if (fs::is_symlink(st))
+            out[rel.string()] = "link " + fs::read_symlink(it->path()).string();
+        else if (fs::is_regular_file(st))
+            out[rel.string()] =
+                "file " + std::to_string(fs::hard_link_count(it->path())) + " " + Slurp(it->path());
+        else
+            out[rel.string()] = "kind " + std::to_string(static_cast<int>(st.type()));
+    }
+    return out;
+}
+
+// Outputs that are no regular file, or that are the card being read under
+// another name, are refused at once, naming the file; nothing is written,
+// followed or waited on.
+TEST_F(EditorCli, BadOutputsAreRefusedAndEveryFileKeepsItsBytes)
+{
+    const std::string save = "bu00/VEDEZO-049130000000A";
+    Build("golden '" + (dir / save).string() + "'");
+    Build("card '" + (dir / "card.srm").string() + "' --slots A,D");
+    ASSERT_EQ(Editor("export-json card.srm old.json --slot 4").rc, 0);
+    ASSERT_EQ(::mkfifo((dir / "out.fifo").c_str(), 0600), 0);
+    fs::create_directory(dir / "outdir");
+    fs::create_symlink("out.fifo", dir / "fifo-link");
+    fs::create_symlink(save, dir / "save-link");
+    fs::create_hard_link(dir / save, dir / "save-hard");
+    fs::create_hard_link(dir / "card.srm", dir / "card-hard");
+    // Target card folders whose slot A name is taken by a FIFO, or by links
+    // to the card image being read.
+    fs::create_directory(dir / "fifo-card");
+    ASSERT_EQ(::mkfifo((dir / "fifo-card/VEDEZO-049130000000A").c_str(), 0600), 0);
+    fs::create_directory(dir / "link-card");
+    fs::create_symlink("../card.srm", dir / "link-card/VEDEZO-049130000000A");
+    fs::create_directory(dir / "hard-card");
+    fs::create_hard_link(dir / "card.srm", dir / "hard-card/VEDEZO-049130000000A");
+
+    const std::string notRegular = "Not a regular file: ";
+    const std::string ownJson = ": it is a file of bu00, the card being exported";
+    struct Case {
+        std::string args, message;
+    } cases[] = {
+        {"export-json bu00 out.fifo", notRegular + "out.fifo"},
+        {"export-json bu00 fifo-link", notRegular + "fifo-link"},
+        {"export-json bu00 outdir", notRegular + "outdir"},
+        {"export-json bu00 save-link", "Refusing to write JSON to save-link" + ownJson},
+        {"export-json bu00 save-hard", "Refusing to write JSON to save-hard" + ownJson},
+        {"export-json card.srm card-hard", "Refusing to write JSON to card-hard: it is a file of "
+                                           "card.srm, the card being exported"},
+        {"export-card bu00 out.fifo", notRegular + "out.fifo"},
+        {"export-card bu00 outdir", notRegular + "outdir"},
+        {"export-card bu00 save-link", "Refusing to export onto save-link: it is a file of bu00"},
+        {"export-card bu00 save-hard", "Refusing to export onto save-hard: it is a file of bu00"},
+        {"export-card card.srm card-hard", "Refusing to export onto card-hard"},
+        {"import-lumo card.srm fifo-card", notRegular + "fifo-card/VEDEZO-049130000000A"},
+        {"import-lumo card.srm link-card",
+         "Refusing to export onto link-card/VEDEZO-049130000000A"},
+        {"import-lumo card.srm hard-card",
+         "Refusing to export onto hard-card/VEDEZO-049130000000A"},
+        {"import-json old.json out.fifo", notRegular + "out.fifo"},
+        {"edit fifo-card --level 9", "Warning: " + notRegular +
+                                         "fifo-card/VEDEZO-049130000000A; it is not shown and is "
+                                         "left as it is\nError: No active Vantor Qel save slots"},
+    };
+    const std::map<std::string, std::string> before = Snapshot(dir);
+    for (const Case &c : cases) {
+        // A run blocked on a FIFO would end by the helper's timeout (status 124).
+        const Outcome r = Editor(c.args);
+        EXPECT_EQ(r.rc, 1) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(Snapshot(dir), before) << c.args;
+    }
+    // The old export is replaced only by a whole new one, and a link the
+    // user made to their own export is followed.
+    fs::create_symlink("old.json", dir / "json-link");
+    Outcome r = Editor("export-json bu00 json-link");
+    ASSERT_EQ(r.rc, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "json-link"));
+    EXPECT_NE(before.at("old.json"), "file 1 " + Slurp(dir / "old.json"));
+    EXPECT_NE(Slurp(dir / "old.json").find("\"filename\": \"VEDEZO-049130000000A\""),
+              std::string::npos);
+    EXPECT_EQ(Bytes(dir / save), Bytes(dir / "save-hard"));
+}
