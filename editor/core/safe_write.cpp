@@ -132,7 +132,14 @@ PlaceResult write_through_temporary(const fs::path &given, std::span<const uint8
     int fd = Injected(WriteStep::Create)
                  ? -1
                  : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) return {SystemError("Cannot create temporary file", temp, errno)};
+    // Every failure names the file the user asked for, not only the
+    // temporary one.
+    auto cannotWrite = [&](const std::string &reason) {
+        return Error("Cannot write " + given.string() + ": " + reason);
+    };
+    if (fd < 0)
+        return {cannotWrite("cannot create the temporary file " + temp.string() + ": " +
+                            std::strerror(errno))};
 
     // From here on every failure removes the temporary file.
     auto fail = [&](Error e) {
@@ -141,23 +148,24 @@ PlaceResult write_through_temporary(const fs::path &given, std::span<const uint8
         return PlaceResult{std::move(e)};
     };
 
-    if (Status w = WriteAll(fd, bytes); !w)
-        return fail(Error("Cannot write " + temp.string() + ": " + w.error().message()));
+    if (Status w = WriteAll(fd, bytes); !w) return fail(cannotWrite(w.error().message()));
     if (Injected(WriteStep::Sync) || ::fsync(fd) != 0)
-        return fail(SystemError("Cannot sync", temp, errno));
+        return fail(cannotWrite(std::string("cannot sync: ") + std::strerror(errno)));
     int closed = Injected(WriteStep::Close) ? -1 : ::close(fd);
     int closeErr = errno;
     fd = -1;
-    if (closed != 0) return fail(SystemError("Cannot close", temp, closeErr));
+    if (closed != 0)
+        return fail(cannotWrite(std::string("cannot close: ") + std::strerror(closeErr)));
 
     Result<std::vector<uint8_t>> back = ReadBack(temp, bytes.size());
-    if (!back) return fail(back.error());
+    if (!back) return fail(cannotWrite(back.error().full()));
     if (Injected(WriteStep::ReadBack) || back->size() != bytes.size() ||
         !std::equal(bytes.begin(), bytes.end(), back->begin()))
-        return fail(Error(read_back_message));
+        return fail(cannotWrite("the bytes read back differ").context(read_back_message));
 
     if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0)
-        return fail(SystemError("Cannot set the permissions of", temp, errno));
+        return fail(
+            cannotWrite(std::string("cannot keep its permissions: ") + std::strerror(errno)));
     if (replace) {
         if (Injected(WriteStep::Place) || ::rename(temp.c_str(), path.c_str()) != 0)
             return fail(SystemError("Cannot move the new file into place at", path, errno));

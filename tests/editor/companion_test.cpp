@@ -13,6 +13,7 @@
 #include <vq/checksum.h>
 
 #include "editor/core/companion.h"
+#include "editor/core/container.h"
 #include "editor/core/mod_save.h"
 #include "editor/core/safe_write.h"
 #include "support/editor_fixtures.h"
@@ -381,4 +382,31 @@ TEST(Companion, JsonRoundTrip)
     EXPECT_EQ(*companion_from_json(nlohmann::ordered_json::parse("[[1,2,255],[0,7]]")), c);
     EXPECT_EQ(companion_from_json(nlohmann::ordered_json(5)).error().message(),
               "invalid type: expected struct Companion");
+}
+
+// A link to a save's companion file is a file of the card: exports refuse it
+// by identity, whatever the link's own name and folder.
+TEST(Companion, LinksToACardsCompanionAreTheCardsOwnFiles)
+{
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    const fs::path card = dir / "bu00", ext = card / ".vq-ext";
+    WriteFile(card / kBase, BuildModSave(dir, LinkedSpec(ext, 3, kTwoSections)));
+    const fs::path generation = ext / (kBase + ".00000003.vqx");
+    fs::create_symlink(generation, dir / "soft.json");
+    fs::create_hard_link(generation, dir / "hard.json");
+    WriteFile(dir / "other.json", {1});
+    Result<MemoryCardContainer> c = MemoryCardContainer::open(card);
+    ASSERT_TRUE(c.ok()) << c.error().full();
+    ASSERT_TRUE(c->slots[0] && c->slots[0]->companion);
+    EXPECT_TRUE(c->holds_file(dir / "soft.json"));
+    EXPECT_TRUE(c->holds_file(dir / "hard.json"));
+    EXPECT_FALSE(c->holds_file(dir / "other.json"));
+    const std::vector<uint8_t> before = ReadFile(generation);
+    Status s = c->export_to_console_card_image(dir / "hard.json");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error().message(), "Refusing to export onto " + (dir / "hard.json").string() +
+                                       ": it is a file of " + card.string() +
+                                       ", the card being exported");
+    EXPECT_EQ(ReadFile(generation), before);
 }
