@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
@@ -328,6 +331,34 @@ TEST(SafeWrite, ReplacingWritesThroughLinksAndKeepsProtection)
         EXPECT_EQ(fs::status(target).permissions(), c.mode) << c.name;
         EXPECT_EQ(TemporaryFiles(dir), 0u) << c.name;
         fs::permissions(target, fs::perms::owner_all);
+    }
+}
+
+// Whatever waits at the next temporary name (a link to another file, a FIFO)
+// is neither written through nor waited on: the write fails naming its target.
+TEST(SafeWrite, SomethingAtTheTemporaryNameIsNeverFollowed)
+{
+    vqtest::TempDir tmp("editor");
+    const fs::path dir = tmp.path();
+    const std::vector<uint8_t> old = {9, 9, 9};
+    WriteFile(dir / "target.srm", old);
+    WriteFile(dir / "victim", old);
+    for (const char *kind : {"link", "fifo"}) {
+        const fs::path temp =
+            dir / (".vq-editor-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(companion::atomic_write_counter::NEXT.load()) + ".tmp");
+        if (std::string(kind) == "link")
+            fs::create_symlink("victim", temp);
+        else
+            ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+        Status s = companion::atomic_write(dir / "target.srm", std::vector<uint8_t>(8192, 1), true);
+        ASSERT_FALSE(s.ok()) << kind;
+        EXPECT_EQ(s.error().message().rfind("Cannot write " + (dir / "target.srm").string(), 0), 0u)
+            << s.error().message();
+        EXPECT_EQ(ReadFile(dir / "target.srm"), old) << kind;
+        EXPECT_EQ(ReadFile(dir / "victim"), old) << kind;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(temp))) << kind;
+        fs::remove(temp);
     }
 }
 
