@@ -7,6 +7,7 @@
 #include "game/render/hd_background.h"
 #include "game/title/title_images.h"
 #include "platform/lumo_platform.h"
+#include "platform/lumo_regular_file.h"
 #include "platform/lumo_sprite_atlas.h"
 #include "platform/lumo_video.h"
 
@@ -14,6 +15,7 @@
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,9 @@ constexpr const char kLoopback[] = "http://127.0.0.1:";
 constexpr const char kCommonFailure[] = "Download failed. Your previous pack is unchanged.";
 
 bool s_curl_ready;
+// active.json is there but could not be read: it is kept as it is, so no
+// download this session may replace it.
+bool s_pointer_kept;
 
 void SetText(char *out, const char *text)
 {
@@ -68,6 +73,11 @@ int HdSavePointer(const char *folder, const char *version, const char *sha256)
                                 counter, random);
     const int b = std::snprintf(active, sizeof active, "%s/active.json", host_hd.root);
     bool ok = a > 0 && a < HD_PATH && b > 0 && b < HD_PATH;
+    if (ok && s_pointer_kept) {
+        std::fprintf(stderr, "%s cannot be read, so it is kept and the new pack is not installed\n",
+                     active);
+        ok = false;
+    }
     if (ok) {
         FILE *f = std::fopen(temp, "wbx");
         const size_t length = std::strlen(text);
@@ -281,9 +291,19 @@ void LoadPointer(void)
     char path[HD_PATH];
     const int n = std::snprintf(path, sizeof path, "%s/active.json", host_hd.root);
     if (n <= 0 || n >= HD_PATH) return;
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    const int fd = lumo_open_regular(path, O_RDONLY, nullptr, &why);
+    if (fd < 0) {
+        if (why == LUMO_REGULAR_FAILED && errno == ENOENT) return; // no pack installed yet
+        const int error = errno;
+        s_pointer_kept = true;
+        std::fprintf(stderr, "%s cannot be read (%s): no background pack this session\n", path,
+                     lumo_regular_reason(why, error));
+        return;
+    }
+    close(fd);
     char *text = HdLoad(path, HD_BODY_MAX, nullptr);
-    if (!text) return;
-    cJSON *o = cJSON_Parse(text);
+    cJSON *o = text ? cJSON_Parse(text) : nullptr;
     std::free(text);
     const char *dir = HdString(o, "directory"), *version = HdString(o, "version"),
                *hash = HdString(o, "sha256");
@@ -293,6 +313,8 @@ void LoadPointer(void)
         std::strcpy(host_hd.version, version);
         std::strcpy(host_hd.sha256, hash);
         host_hd.enabled = host_options.hd_backgrounds ? 1 : 0;
+    } else {
+        std::fprintf(stderr, "%s names no installed background pack: no background pack\n", path);
     }
     cJSON_Delete(o);
 }
@@ -303,6 +325,7 @@ void Host_HdInit(void)
 {
     host_hd.root[0] = host_hd.folder[0] = host_hd.version[0] = host_hd.sha256[0] = '\0';
     host_hd.enabled = host_hd.local_preview = 0;
+    s_pointer_kept = false;
     const char *prefs = host_options.preferences_path;
     const char *slash = std::strrchr(prefs, '/'), *back = std::strrchr(prefs, '\\');
     if (back > slash) slash = back;

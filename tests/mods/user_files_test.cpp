@@ -477,6 +477,13 @@ const BadCase kBadCases[] = {
          vq_lang_load_dir((at.home + "/lang/").c_str());
          return std::string();
      }},
+    {"HD pack pointer", "mods/upscale/active.json", BAD_FIFO | BAD_FOLDER | BAD_UNREADABLE,
+     "active.json cannot be read",
+     [](const Place &, int) {
+         host_options.hd_backgrounds = 1;
+         Host_HdInit();
+         return expect(Host_HdEnabled() == 0, "pack taken");
+     }},
     {"language selection", "vq_lang_selection.dat", BAD_FIFO | BAD_FOLDER | BAD_UNREADABLE,
      "vq_lang_selection.dat cannot be read",
      [](const Place &, int) {
