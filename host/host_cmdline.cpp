@@ -124,6 +124,11 @@ bool same_file(const char *a, const char *b)
            realpath(folder_b[0] ? folder_b : ".", real_b) && std::strcmp(real_a, real_b) == 0;
 }
 
+// The path options made absolute (disc 1, disc 2, VRAM, frame and audio
+// captures): the working folder may change before they are opened.
+enum { kPathDisc1, kPathDisc2, kPathVram, kPathFrame, kPathAudio, kPathSlots };
+char s_paths[kPathSlots][HOST_PATH_MAX];
+
 } // namespace
 
 int Host_ParsePadEventArg(const char *text, uint32_t capacity)
@@ -206,6 +211,7 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
         const char *arg = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : nullptr;
         auto take = [&]() { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto take_path = [&](int slot) { return Host_FromStartFolder(take(), s_paths[slot]); };
         if (std::strcmp(arg, "--help") == 0) {
             std::printf(
                 "Usage: %s [--game <USA Disc 1 CUE/BIN/CHD>] [--disc <USA Disc 1 CUE/BIN/CHD>] "
@@ -256,15 +262,15 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
                 return error("Invalid or duplicate test save VBlank\n");
         } else if (std::strcmp(arg, "--dump-vram") == 0) {
             if (g_BootHostVramPath || !value) return error("Missing or duplicate capture path\n");
-            g_BootHostVramPath = take();
+            g_BootHostVramPath = take_path(kPathVram);
         } else if (std::strcmp(arg, "--dump-frame") == 0) {
             if (g_BootHostFramePath || !value)
                 return error("Missing or duplicate rendered capture path\n");
-            g_BootHostFramePath = take();
+            g_BootHostFramePath = take_path(kPathFrame);
         } else if (std::strcmp(arg, "--dump-audio") == 0) {
             if (g_BootHostAudioPath || !value)
                 return error("Missing or duplicate audio capture path\n");
-            g_BootHostAudioPath = take();
+            g_BootHostAudioPath = take_path(kPathAudio);
         } else if (std::strcmp(arg, "--pad-at") == 0) {
             if (!value) return error("Invalid input schedule\n");
             if (!Host_ParsePadEventArg(take(), capacity)) return HOST_PARSE_ERROR;
@@ -275,19 +281,19 @@ int Host_ParseCommandLine(int argc, char **argv, HostCommandLine *out)
             const char *env = value ? std::getenv(value) : nullptr;
             if (out->disc1 || !env || !*env) return error("Missing image environment variable\n");
             take();
-            out->disc1 = env;
+            out->disc1 = Host_FromStartFolder(env, s_paths[kPathDisc1]);
         } else if (std::strcmp(arg, "--game") == 0) {
             if (game_seen || out->disc1 || !value)
                 return error("Missing or duplicate image argument\n");
-            out->disc1 = take();
+            out->disc1 = take_path(kPathDisc1);
             out->disc1_from_game = 1;
             game_seen = true;
         } else if (std::strcmp(arg, "--disc") == 0) {
             if (out->disc1 || !value) return error("Missing or duplicate image argument\n");
-            out->disc1 = take();
+            out->disc1 = take_path(kPathDisc1);
         } else if (std::strcmp(arg, "--disc2") == 0) {
             if (out->disc2 || !value) return error("Missing or duplicate image argument\n");
-            out->disc2 = take();
+            out->disc2 = take_path(kPathDisc2);
         } else {
             const GraphicsOption *g = nullptr;
             for (const GraphicsOption &o : kGraphics)

@@ -119,3 +119,11 @@ void Host_InstallSettingsOverlay(void);
 const char *Host_BasePath(void);
 /// The per-user preferences folder with a trailing separator (created), or null.
 const char *Host_PrefPath(void);
+/// Keeps `folder`, the working folder as the program found it, before portable
+/// storage makes the program's folder the working one: paths the user typed
+/// are relative to where they typed them. Null forgets it.
+void Host_SetStartFolder(const char *folder);
+/// A relative `path` joined to the start folder in `out` (HOST_PATH_MAX bytes);
+/// `path` itself when it is absolute, empty or null, when no start folder is
+/// known, or when the joined path would not fit.
+const char *Host_FromStartFolder(const char *path, char *out);

@@ -24,6 +24,7 @@
 #include "host/host_cmdline.h"
 #include "host/host_options.h"
 #include "host/host_platform.h"
+#include "host/native_dialog.h"
 #include "lumo/kernel.h"
 #include "lumo/libgpu.h"
 #include "lumo/lumo_gpu.h"
@@ -164,6 +165,9 @@ int main(int argc, char **argv)
     const bool stdout_closed = fcntl(STDOUT_FILENO, F_GETFD) < 0;
     if (stdout_closed && open("/dev/null", O_WRONLY | O_CLOEXEC) != STDOUT_FILENO) return 2;
     Lumo_PlatformBind();
+    // Before portable storage can change the working folder.
+    char start_folder[HOST_PATH_MAX];
+    Host_SetStartFolder(getcwd(start_folder, sizeof start_folder));
     // "Run again" in the settings starts this same program.
     const ssize_t self = readlink("/proc/self/exe", host_executable, sizeof host_executable - 1);
     host_executable[self > 0 ? self : 0] = 0;
@@ -341,7 +345,7 @@ int main(int argc, char **argv)
             CleanUp();
             return 1;
         }
-        SDL_ShowSimpleMessageBox(
+        Host_ShowSimpleMessageBox(
             SDL_MESSAGEBOX_ERROR, "Vantor Qel",
             "Cannot mount these images. Select the USA Disc 1 and Disc 2 CUE or CHD "
             "files together. Cancel to quit.",
