@@ -90,5 +90,14 @@ test-sanitize: configure-sanitize
 	@cmake --build $(SAN_DIR) -j $(JOBS)
 	@cd $(SAN_DIR) && ctest --output-on-failure -j $(JOBS) --label-exclude '^(bench|fuzz)$$'
 
+# A program built here keeps its portable storage (settings, saves, mods'
+# files) in $(BUILD_DIR)/userdata: that folder stays, the rest goes.
 clean:
-	rm -rf $(BUILD_DIR) $(SAN_DIR) build-fuzz
+	rm -rf $(SAN_DIR) build-fuzz
+	@if [ -d $(BUILD_DIR)/userdata ]; then \
+	  echo "find $(BUILD_DIR) -mindepth 1 -maxdepth 1 ! -name userdata -exec rm -rf {} +"; \
+	  find $(BUILD_DIR) -mindepth 1 -maxdepth 1 ! -name userdata -exec rm -rf {} +; \
+	  echo "Kept $(BUILD_DIR)/userdata: the settings, saves and mods' files of $(BUILD_DIR)/VantorQel."; \
+	else \
+	  echo "rm -rf $(BUILD_DIR)"; rm -rf $(BUILD_DIR); \
+	fi
