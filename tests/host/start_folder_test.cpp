@@ -17,7 +17,7 @@ namespace
 struct Parsed {
     int status;
     HostCommandLine cmd;
-    std::string vram, frame, audio;
+    std::string disc1, disc2, vram, frame, audio; // copies: a later parse reuses the slots
 };
 
 Parsed Parse(std::vector<std::string> args)
@@ -29,6 +29,8 @@ Parsed Parse(std::vector<std::string> args)
     Parsed p = {};
     p.status = Host_ParseCommandLine(int(argv.size() - 1), argv.data(), &p.cmd);
     auto text = [](const char *s) { return s ? std::string(s) : std::string("(none)"); };
+    p.disc1 = text(p.cmd.disc1);
+    p.disc2 = text(p.cmd.disc2);
     p.vram = text(g_BootHostVramPath);
     p.frame = text(g_BootHostFramePath);
     p.audio = text(g_BootHostAudioPath);
@@ -59,23 +61,23 @@ TEST(StartFolder, PathOptionsAreJoinedToTheStartFolder)
     unsetenv("VQ_TEST_START_DISC");
 
     ASSERT_EQ(rel.status, HOST_PARSE_OK);
-    EXPECT_STREQ(rel.cmd.disc1, "/home/player/games/build/show.cue");
+    EXPECT_EQ(rel.disc1, "/home/player/games/build/show.cue");
     EXPECT_EQ(rel.cmd.disc1_from_game, 1);
-    EXPECT_STREQ(rel.cmd.disc2, "/home/player/games/./d2.chd");
+    EXPECT_EQ(rel.disc2, "/home/player/games/./d2.chd");
     EXPECT_EQ(rel.vram, "/home/player/games/v.bin");
     EXPECT_EQ(rel.frame, "/home/player/games/out/f.ppm");
     EXPECT_EQ(rel.audio, "/home/player/games/a.pcm");
     ASSERT_EQ(abs.status, HOST_PARSE_OK);
-    EXPECT_STREQ(abs.cmd.disc1, "/discs/one.cue");
+    EXPECT_EQ(abs.disc1, "/discs/one.cue");
     EXPECT_EQ(abs.vram, "/tmp/v.bin");
     ASSERT_EQ(env.status, HOST_PARSE_OK);
-    EXPECT_STREQ(env.cmd.disc1, "/home/player/games/discs/env.cue");
+    EXPECT_EQ(env.disc1, "/home/player/games/discs/env.cue");
     ASSERT_EQ(odd.status, HOST_PARSE_OK);
-    EXPECT_STREQ(odd.cmd.disc1, "/home/player/games/--help");
+    EXPECT_EQ(odd.disc1, "/home/player/games/--help");
     ASSERT_EQ(unknown.status, HOST_PARSE_OK);
-    EXPECT_STREQ(unknown.cmd.disc1, "d1.cue");
+    EXPECT_EQ(unknown.disc1, "d1.cue");
     ASSERT_EQ(too_long.status, HOST_PARSE_OK);
-    EXPECT_STREQ(too_long.cmd.disc1, "disc1.cue");
+    EXPECT_EQ(too_long.disc1, "disc1.cue");
 }
 
 } // namespace
