@@ -327,6 +327,15 @@ void Finish(void)
     CrashReport_Finish();
 }
 
+// The crash file made at install, while its name is still that file (a
+// later instance may own the name now). Async-signal-safe.
+void UnlinkUnusedReport(void)
+{
+    struct stat st;
+    if (stat(handoff.path, &st) == 0 && st.st_dev == handoff.dev && st.st_ino == handoff.ino)
+        unlink(handoff.path);
+}
+
 } // namespace
 
 void CrashReport_Install(int interactive, CrashDescribeFn describe)
@@ -391,9 +400,15 @@ void CrashReport_Finish(void)
     }
     pthread_mutex_unlock(&crash.log_mutex);
     if (crash.crashed.load() != 0 || handoff.fd < 0) return;
-    struct stat st;
-    if (stat(handoff.path, &st) == 0 && st.st_dev == handoff.dev && st.st_ino == handoff.ino)
-        unlink(handoff.path);
+    UnlinkUnusedReport();
     close(handoff.fd);
     handoff.fd = -1;
+}
+
+void CrashReport_FinishInSignal(void)
+{
+    if (s_finished || crash.crashed.load() != 0) return;
+    const int log = crash.log_fd.load();
+    if (log >= 0 && Crash_SameFile(log, crash.log_path)) unlink(crash.log_path);
+    if (handoff.fd >= 0) UnlinkUnusedReport();
 }

@@ -21,6 +21,10 @@ void CrashReport_SetMods(CrashModsDescribeFn describe);
 /// the output forwarders, deletes the run log and the unused crash file.
 /// For a process that ends with _Exit; calling it twice is harmless.
 void CrashReport_Finish(void);
+/// The files a normal exit deletes (the run log, the unused crash file),
+/// deleted from a signal handler that is about to end the process: only
+/// async-signal-safe calls, no output drained. Nothing after a crash.
+void CrashReport_FinishInSignal(void);
 
 /// The append routine of the describe callbacks: formats at buffer +
 /// *position when *position < capacity and advances *position by what was

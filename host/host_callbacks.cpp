@@ -11,6 +11,7 @@
 #include "host/crash.h"
 #include "host/settings_overlay.h"
 #include "host/host_options.h"
+#include "host/native_dialog.h"
 #include "lumo/kernel.h"
 #include "lumo/lumo_file.h"
 #include "mods/host/lifecycle/vq_mod.h"
@@ -356,7 +357,7 @@ int Host_ConfirmMovieSkip(void)
                                         kButtons,
                                         nullptr};
         int pressed = -1;
-        answer = SDL_ShowMessageBox(&box, &pressed) && pressed == 1 ? 1 : 0;
+        answer = Host_ShowMessageBox(&box, &pressed) && pressed == 1 ? 1 : 0;
     }
 
     SDL_ResetKeyboard();

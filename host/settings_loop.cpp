@@ -4,6 +4,7 @@
 #include "host/host_options.h"
 #include "host/overlay_presenter.h"
 #include "host/screenshot.h"
+#include "host/native_dialog.h"
 #include "host/settings_overlay.h"
 #include "mods/host/panel/vq_menu.h"
 #include "platform/lumo_overlay.h"
@@ -384,9 +385,9 @@ void Host_Settings(SDL_Window *window)
     const int saved = Host_SaveOptions();
     if (host_rerun_setup) RunSetupAgain();
     if (!saved)
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
-                                 "Could not save preferences. Changes apply for this session.",
-                                 session.fallback ? session.fallback : window);
+        Host_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Vantor Qel",
+                                  "Could not save preferences. Changes apply for this session.",
+                                  session.fallback ? session.fallback : window);
     Host_OverlaySessionEnd(&session);
 
     if (host_open_mods_panel && !host_settings_startup) {

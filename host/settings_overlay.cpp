@@ -7,6 +7,7 @@
 #include "host/hd_pack.h"
 #include "host/host_options.h"
 #include "host/settings_rows.h"
+#include "host/native_dialog.h"
 #include "host/setup.h"
 #include "lumo/kernel.h"
 #include "platform/lumo_platform.h"
@@ -356,7 +357,7 @@ int Host_AddImage(int disc, int required)
                   "remain mounted.",
                   unsigned(disc));
     SDL_Window *window = Lumo_GetWindow_SDL3();
-    if (required) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, window);
+    if (required) Host_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title, text, window);
 
     int result = 0;
     for (;;) {
@@ -375,7 +376,7 @@ int Host_AddImage(int disc, int required)
             const SDL_MessageBoxData box = {
                 SDL_MESSAGEBOX_WARNING, window, title, warning, 2, kButtons, nullptr};
             int pressed = -1;
-            if (!SDL_ShowMessageBox(&box, &pressed) || pressed != 1) break;
+            if (!Host_ShowMessageBox(&box, &pressed) || pressed != 1) break;
             continue;
         }
         DiscImage *image = host_disc_images[0].file ? &host_disc_images[1] : &host_disc_images[0];
@@ -391,7 +392,7 @@ int Host_AddImage(int disc, int required)
         std::snprintf(error, sizeof error,
                       "This is not a valid Vantor Qel (USA) Disc %u image. Please select Disc %u.",
                       unsigned(disc), unsigned(disc));
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, error, window);
+        Host_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, error, window);
     }
 
     SDL_ResetKeyboard();

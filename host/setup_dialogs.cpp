@@ -1,5 +1,6 @@
 // The native file dialogs that pick disc images: one disc, or both at once.
 #include "host/host_options.h"
+#include "host/native_dialog.h"
 #include "host/setup.h"
 
 #include "platform/lumo_platform.h"
@@ -18,11 +19,13 @@ int RunDialog(HostDialogState *state, SDL_Window *parent, const SDL_DialogFileFi
 {
     if (!SDL_InitSubSystem(SDL_INIT_VIDEO)) return -1;
     *state = {};
+    Host_DialogSignalsBegin();
     SDL_ShowOpenFileDialog(Host_DiscChosen, state, parent, filter, 1, nullptr, many);
     while (!__atomic_load_n(&state->done, __ATOMIC_ACQUIRE)) {
         SDL_PumpEvents();
         SDL_Delay(10);
     }
+    Host_DialogSignalsEnd();
     return state->result;
 }
 
