@@ -126,7 +126,9 @@ void PaintRow(const OverlayPaintContext *c, int n, int slot)
     };
     if (n >= count) {
         const bool quit = n == count + 1;
-        Text(c, quit ? "Quit game" : "Resume game", 0, 48 * s, baseline, 17 * s,
+        // Right after the setup the game has not begun: this row starts it.
+        const char *resume = host_settings_startup ? "Start game" : "Resume game";
+        Text(c, quit ? "Quit game" : resume, 0, 48 * s, baseline, 17 * s,
              quit ? kOverlayAccent : kOverlayText,
              selected ? 1.0f
              : quit   ? 0.85f
@@ -225,7 +227,7 @@ void PaintPanel(const OverlayPaintContext *c)
     const SettingsOverlayState &st = *c->state;
     const float s = c->s;
     PaintFrame(c, 600 * s, 794 * s);
-    LookTitle(c, "SETTINGS", "GAME PAUSED", 600, 108);
+    LookTitle(c, "SETTINGS", host_settings_startup ? "SETUP" : "GAME PAUSED", 600, 108);
     PaintTabs(c);
     const int count = Host_SettingsContentRows(st.page);
     for (int n = 0; n < count + 2; ++n) {
