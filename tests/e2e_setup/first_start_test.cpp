@@ -6,6 +6,7 @@
 #include "host/settings_overlay.h"
 #include "host/setup.h"
 #include "support/copied_program.h"
+#include "support/settings_forms.h"
 #include "support/fixtures.h"
 #include "windowed_run.h"
 
@@ -67,39 +68,6 @@ int CompareSetupWindow(const std::vector<uint8_t> &screen, int wx, int wy, int s
     return differences;
 }
 
-// How far the screen's pixels are from the settings panel painted with
-// "Resume game" selected, in its start-up form or not, over the pixels where
-// the two forms differ (the help text). The panel is nearly opaque, so the
-// game picture behind it hardly counts.
-long HelpDistance(const std::vector<uint8_t> &screen, int startup)
-{
-    std::vector<uint32_t> pictures[2];
-    OverlayLayout layout = {};
-    for (int form = 0; form < 2; ++form) {
-        g_SettingsOverlay = {};
-        g_SettingsOverlay.open = 1;
-        g_SettingsOverlay.row = Host_SettingsContentRows(0);
-        host_settings_startup = (unsigned char)form;
-        OverlayComputeStateLayout(1280, 960, &layout);
-        EXPECT_TRUE(Host_OverlaySizeSurface(layout.width, layout.height + 1));
-        Host_OverlayPaintCurrent(layout.scale);
-        pictures[form].assign(g_OverlaySurface.pixels,
-                              g_OverlaySurface.pixels + size_t(layout.width) * layout.height);
-    }
-    host_settings_startup = 0;
-    long distance = 0;
-    for (int y = 0; y < layout.height; ++y)
-        for (int x = 0; x < layout.width; ++x) {
-            const size_t i = size_t(y) * layout.width + x;
-            if (pictures[0][i] == pictures[1][i]) continue;
-            const uint8_t *want = reinterpret_cast<const uint8_t *>(&pictures[startup][i]);
-            const uint8_t *got = &screen[(size_t(layout.y + y) * 1280 + size_t(layout.x + x)) * 3];
-            for (int c = 0; c < 3; ++c)
-                distance += std::abs(int(got[c]) - int(want[c]));
-        }
-    return distance;
-}
-
 TEST(FirstStart, SetupWindowThenTheStartUpSettings)
 {
     // The boot disc is the dialog's only answer.
@@ -138,7 +106,7 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
         setup_key("Return", 2) + setup_key("Down", 3) + setup_key("Return", 4) +
         // The game window opens with the settings in their start-up form:
         // wait for the panel's top-left corner mark. It opens on the first
-        // row; two rows up (past "Quit game") is "Resume game".
+        // row; two rows up (past "Quit game") is "Start game".
         xs("grab-when '" + fb + "' '" + d + "/poll.rgb' 120 above=" + std::to_string(corner_x) +
            "," + std::to_string(corner_y) + ",150") +
         key("Up") + key("Up") +
@@ -166,11 +134,13 @@ TEST(FirstStart, SetupWindowThenTheStartUpSettings)
     ASSERT_LE(wy + 600, 960);
     EXPECT_EQ(CompareSetupWindow(setup, wx, wy, 2), 0);
 
-    // The settings overlay is up over the game with "Resume game" selected,
+    // The settings overlay is up over the game with "Start game" selected,
     // and its help is the start-up one.
     const std::vector<uint8_t> settings = ReadRaw(d + "/settings.rgb");
     ASSERT_EQ(settings.size(), size_t(1280 * 960 * 3));
-    const long startup = HelpDistance(settings, 1), later = HelpDistance(settings, 0);
+    const int row = Host_SettingsContentRows(0);
+    const long startup = setuptest::SettingsFormDistance(settings.data(), 1, row),
+               later = setuptest::SettingsFormDistance(settings.data(), 0, row);
     EXPECT_GT(later, 0);
     EXPECT_LT(startup * 4, later) << "start-up help " << startup << ", in-game help " << later;
 
