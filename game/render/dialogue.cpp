@@ -475,6 +475,11 @@ void Menu_DrawTextboxEntries(void)
 {
     g_TextboxDrawnThisFrame = 0;
     vq_hook_dispatch(VQ_HOOK_TEXTBOXES, nullptr);
+    // A menu opened over a dialogue (Triangle in the field) covers it with
+    // translucent panels: the letters and the band would show through them,
+    // and its confirm presses would turn the dialogue's pages. The boxes keep
+    // their state until the menu closes.
+    if (g_GameStateBlock & STATE_FIELD_MENU) return;
     const int slot = g_ActiveDrawSlot;
     if (slot != 0 && slot != 1) return;
     PrimTag *table = g_GameState.work_areas.ordering_tables[slot];

@@ -86,7 +86,9 @@ extern int32_t g_TextboxDrawnThisFrame;
 
 /// Scene start: closes every box and takes the scene's message block.
 void Render_SetupFogLayer(void *message_block);
-/// Draws the open boxes of the frame.
+/// Draws the open boxes of the frame. While a field menu is open the boxes
+/// and the band wait behind it: nothing is drawn, no box takes a button, and
+/// they go on as they were once it closes.
 void Menu_DrawTextboxEntries(void);
 /// 1 draws the dialogue font's space narrower.
 void Menu_SetEquipSlotIndex(int flag);

@@ -8,11 +8,11 @@
 // fight's mode and the dialogue.
 #include "support/fixture_run.h"
 #include "support/mod_screens.h"
+#include "support/show_tour.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <functional>
 #include <ostream>
 #include <string>
 
@@ -22,90 +22,13 @@ namespace
 using nlohmann::json;
 using vqtest::FixtureRun;
 
-constexpr uint32_t kConfirm = 0x4000, kCancel = 0x2000, kStart = 0x8; // console pad
+using vqtest::DialoguePages;
+using vqtest::PlayUntil;
+using vqtest::Stopped;
+using vqtest::Tour;
+
+constexpr uint32_t kConfirm = 0x4000; // console pad
 constexpr uint32_t kUp = 0x10, kDown = 0x40;
-constexpr int kModeCommand = 1;
-constexpr int kNameGrid = 17, kPortList = 36; // menu descriptor ids
-
-int Selection(const json &l)
-{
-    return l["menu"].is_null() ? -1 : l["menu"]["selection"].get<int>();
-}
-
-// The pages of the dialogue boxes that are up ("" for none).
-std::string DialoguePages(const json &l)
-{
-    std::string pages;
-    for (const json &box : l["dialogue"])
-        if (box["state"] != 0) pages += " " + box["page"].dump();
-    return pages;
-}
-
-// What the player has in front of them, as a name that changes when the
-// screen does ("" for nothing to answer), and the button that answers it.
-struct Screen {
-    std::string name;
-    uint32_t answer = 0;
-};
-
-Screen ScreenOf(const json &l, bool name_finishing)
-{
-    if (!l["menu"].is_null()) {
-        const int s = Selection(l);
-        const std::string name = "menu " + std::to_string(s) + " at " + l["menu"]["cursor"].dump();
-        if (s == kNameGrid) return {name, name_finishing ? kConfirm : kStart};
-        if (s == kPortList) return {name, kCancel};
-        if (vqtest::InBattle(l) && vqtest::BattleMode(l) == kModeCommand)
-            return {"command menu", kConfirm};
-        return {name, kConfirm};
-    }
-    if (const std::string pages = DialoguePages(l); !pages.empty())
-        return {"dialogue page" + pages, kConfirm};
-    if (vqtest::InBattle(l) && vqtest::BattleMode(l) == kModeCommand)
-        return {"command menu", kConfirm};
-    if (vqtest::GaugeFull(l)) return {"full gauge", kConfirm};
-    return {};
-}
-
-// What a player has met on the tour so far.
-struct Tour {
-    std::string seen; // the screens, one a line
-    int answered = 0;
-    bool name_finishing = false;
-};
-
-// Answers each screen as it comes, after leaving it up for `wait` vblanks,
-// until `done` holds; false when the run ended first or never got there.
-bool PlayUntil(FixtureRun &run, const std::function<bool(const json &)> &done, int wait, Tour *tour)
-{
-    std::string shown;
-    for (int step = 0; step < 6000 && run.Live(); ++step) {
-        const json &l = run.Line();
-        if (done(l)) return true;
-        const Screen s = ScreenOf(l, tour->name_finishing);
-        if (s.name.empty()) {
-            shown.clear();
-            if (!run.Step()) return false;
-            continue;
-        }
-        if (s.name != shown) {
-            tour->seen += s.name + "\n";
-            shown = s.name;
-            if (wait != 0 && !run.Idle(wait)) return false;
-        }
-        if (s.answer == kStart) tour->name_finishing = true;
-        if (!run.Press(s.answer)) return false;
-        ++tour->answered;
-    }
-    return false;
-}
-
-std::string Stopped(const json &l, const Tour &tour)
-{
-    return "the tour stopped: menu " + l["menu"].dump() + ", mod screen " + l["mod_screen"].dump() +
-           ", combat " + l["combat"].dump() + ", rewards " + l["battle_rewards"].dump() +
-           ", dialogue " + l["dialogue"].dump() + "; screens seen:\n" + tour.seen;
-}
 
 struct Reading {
     const char *name;
@@ -148,6 +71,31 @@ INSTANTIATE_TEST_SUITE_P(Reading, ShowTour,
                          testing::Values(Reading{"at_once", 0}, Reading{"twenty_seconds", 1200},
                                          Reading{"a_minute", 3600}),
                          [](const testing::TestParamInfo<Reading> &i) { return i.param.name; });
+
+// Triangle while the dialogue is up opens the main menu over it; the
+// dialogue waits behind the menu, so the confirm press that opens the bag
+// does not turn its page: once the menu is closed, both pages still take a
+// press each.
+TEST(ShowTourMenu, TheMainMenuOverTheDialogueLeavesItsPagesAlone)
+{
+    constexpr uint32_t kTriangle = 0x1000;
+    FixtureRun run("show-menu-over-dialogue", "--boot --format iso --fixture show");
+    ASSERT_TRUE(run.Live());
+    const auto talking = [](const json &l) { return !DialoguePages(l).empty(); };
+    ASSERT_TRUE(run.Until(talking)) << run.Line();
+    ASSERT_TRUE(run.PressUntil(
+        kTriangle, [](const json &l) { return !l["menu"].is_null(); }, 5))
+        << run.Line();
+    ASSERT_TRUE(run.PressUntil(
+        kConfirm, [](const json &l) { return l["menu"]["selection"] != 0; }, 5))
+        << "the bag never opened: " << run.Line();
+    ASSERT_TRUE(vqtest::CloseMenus(run)) << run.Line();
+    EXPECT_EQ(DialoguePages(run.Line()), " 1");
+    int presses = 0;
+    while (talking(run.Line()) && presses < 5 && run.Press(kConfirm))
+        ++presses;
+    EXPECT_EQ(presses, 2) << run.Line();
+}
 
 // With every mod on, the tour stops at Diraz after the fight: his choice
 // list carries the Workshop answer; "Hold equipment" leaves the player free

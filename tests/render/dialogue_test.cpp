@@ -158,6 +158,36 @@ TEST_F(Dialogue, TheBandFollowsMovementAndIsLinkedOncePerFrame)
     }
 }
 
+// A menu opened over a dialogue covers it: while it is up nothing of the
+// dialogue is drawn (not its letters, nor the band of a free box or of the
+// collision flag) and its confirm presses stay the menu's; once it closes
+// the dialogue goes on where it was.
+TEST_F(Dialogue, AFieldMenuHoldsTheDialogueBehindIt)
+{
+    const uint32_t block = g_GameStateBlock;
+    for (const bool collision : {false, true}) {
+        Scene(Page1({A, B, 0xF8, C, D}));
+        Script_EnableMovement();
+        Render_SetupColorTable(1, 0, nullptr);
+        g_ScriptCollisionFlag = collision;
+        EXPECT_EQ(Us(Frame()), (std::vector<int>{192, 204})) << collision;
+        g_GameStateBlock = block | STATE_FIELD_MENU;
+        for (const uint32_t pressed : {kConfirm, 0u, kConfirm}) {
+            const Drawn d = Frame(pressed);
+            EXPECT_TRUE(d.letters.empty()) << collision;
+            EXPECT_EQ(d.bands, 0) << collision;
+            EXPECT_EQ(g_TextboxDrawnThisFrame, 0) << collision;
+        }
+        EXPECT_EQ(Draw_GetTextboxPageState(1), 2) << collision;
+        g_GameStateBlock = block;
+        const Drawn back = Frame();
+        EXPECT_EQ(Us(back), (std::vector<int>{192, 204})) << "still the first page: " << collision;
+        EXPECT_EQ(back.bands, 1) << collision;
+        Frame(kConfirm);
+        EXPECT_EQ(Us(Frame()), (std::vector<int>{216, 228})) << collision;
+    }
+}
+
 TEST_F(Dialogue, APageBreakThenTheEndTakeTwoConfirmPresses)
 {
     Scene(Page1({A, B, 0xF8, C, D}));
