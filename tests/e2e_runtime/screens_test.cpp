@@ -7,6 +7,7 @@
 #include "support/fixture_run.h"
 #include "support/fixtures.h"
 #include "support/screen_golden.h"
+#include "support/show_tour.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -25,8 +26,8 @@ using vqtest::FixtureRun;
 constexpr uint32_t kConfirm = 0x4000, kTriangle = 0x1000, kDown = 0x40, kUp = 0x10; // console pad
 constexpr int kModeActive = 0, kModeCommand = 1;
 // Menu descriptor ids of the screens.
-constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kLevelUp = 21,
-              kPickup = 12;
+constexpr int kMainMenu = 0, kNameGrid = 17, kPortList = 36, kSlotList = 37, kReview = 20,
+              kLevelUp = 21, kPickup = 12;
 
 int Selection(const json &l)
 {
@@ -61,6 +62,16 @@ bool ReachLevelUp(FixtureRun &r)
 {
     return r.Until([](const json &l) { return InBattle(l) && Mode(l) != kModeActive; }) &&
            r.PressUntil(kConfirm, Shows(kLevelUp), 40);
+}
+
+// The show disc's tour, each screen answered as it comes, up to the first
+// line for which `done` holds.
+std::function<bool(FixtureRun &)> TourTo(std::function<bool(const json &)> done)
+{
+    return [done](FixtureRun &r) {
+        vqtest::Tour tour;
+        return vqtest::PlayUntil(r, done, 0, &tour);
+    };
 }
 
 // The main menu open in the field, its first row focused.
@@ -108,6 +119,13 @@ const Screen kScreens[] = {
                 r.PressUntil(
                     kConfirm, [](const json &l) { return Mode(l) == kModeCommand; }, 5);
      }},
+    // The show disc's fight after its dialogue: the dialogue's band went with
+    // its box, so the HUD and the command box show in their own colours.
+    {"show_battle_command", "show",
+     TourTo([](const json &l) { return InBattle(l) && Mode(l) == kModeCommand; })},
+    // The tour's experience review: the won fight's count, before the
+    // level-up panel.
+    {"battle_review", "show", TourTo(Shows(kReview))},
     {"level_up", "battle", ReachLevelUp},
     // The level-up panel's count reaches the level that teaches spell 1:
     // the spell-learned panel shows under it.
