@@ -16,6 +16,7 @@
 #include "game/gameplay/inventory/inventory.h"
 #include "game/gameplay/menus/menu_bag.h"
 #include "game/gameplay/menus/menu_confirm.h"
+#include "game/gameplay/menus/menu_equip.h"
 #include "game/gameplay/menus/menu_main.h"
 #include "game/gameplay/menus/menu_widget.h"
 #include "game/render/draw2d.h"
@@ -895,6 +896,74 @@ TEST_F(Catalog, TheScreenHidesLockedEffectsBehindQuestionMarks)
     EXPECT_EQ(rows_of_marks(printed([&] { board->draw(board); })), 0) << "all unlocked";
     for (int i = 0; i < 3; i++)
         Widgets::press(MENU_EVENT_CANCEL);
+}
+
+// An armor's economy effect names itself on the help line of the game's item
+// list (11) and of the equipment screen's mod-slot list (6); any other cell,
+// code, record or side leaves the game's line alone.
+TEST_F(Catalog, TheHelpLineNamesAnArmorsEconomyEffectOnBothItemLists)
+{
+    Widgets widgets;
+    const int saved_usable = g_InvItemUsableFlag;
+    const uint8_t *const saved_shown = g_MenuActionItemData;
+    static const uint8_t kGameLine[] = {1, 2, 3, 0xFF};
+    struct Case {
+        const char *name;
+        int item, kind;
+        uint8_t mod; // in cell 1, and in the byte after the three slots
+        int usable, cell;
+        const char *help; // null: the game's line stays
+    } cases[] = {
+        {"code 16", 151, 9, 16, 0, 1, nullptr},
+        {"Bargain, code 17", 151, 9, 17, 0, 1, "Bargain"},
+        {"Scavenger, code 18 in a group", 151, 9, 18 | 2 << 5, 0, 1, "Scavenger"},
+        {"Lucky Find, code 19", 151, 9, 19, 0, 1, "Lucky Find"},
+        {"Salvager, code 20", 151, 9, SALVAGER, 0, 1, "Salvager"},
+        {"code 21", 151, 9, 21, 0, 1, nullptr},
+        {"a weapon record", 69, 1, 18, 0, 1, nullptr},
+        {"the weapon side's flag", 151, 9, 18, 1, 1, nullptr},
+        {"an empty slot", 151, 9, 18, 0, 0, nullptr},
+        {"a cell past the mod slots", 151, 9, 18, 0, 3, nullptr},
+    };
+    for (const int id : {11, int(MENU_EQUIP_MODS_ID)}) {
+        for (const Case &c : cases) {
+            const std::string name =
+                std::string(id == 11 ? "item list, " : "mod-slot list, ") + c.name;
+            gear(0, 0, c.item, c.kind, {0, c.mod, 0, c.mod}, {0, 0, 0}, 3);
+            Inv_RememberSelection(0, 0);
+            MenuWidget_InitPool();
+            Widgets::grid(id, 1, 4, 4);
+            g_InvItemUsableFlag = 0; // the armor side builds the screen
+            g_MenuActionItemData = nullptr;
+            MenuWidgetNode *list = nullptr;
+            if (id == 11) {
+                MenuWidgetNode *window = MenuWidget_CreateSimpleNode(11, nullptr, nullptr, 0);
+                list = MenuWidget_CreateNode(11, window, window);
+            } else {
+                Menu_CreateInventoryListView(nullptr);
+                list = static_cast<MenuWidgetNode *>(
+                    MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, id));
+                ASSERT_NE(list, nullptr) << name;
+                list->draw(list); // the list remembers the record it shows
+                ASSERT_EQ(g_MenuActionItemData, Inv_RecordData(0)) << name;
+            }
+            ASSERT_NE(list, nullptr) << name;
+            list->list.cursor_column = 0;
+            list->list.cursor_row = c.cell;
+            MenuWidget_SetCurrentNode(list);
+            g_InvItemUsableFlag = c.usable;
+            const uint8_t *line = kGameLine;
+            vq_hook_dispatch(VQ_HOOK_HELP_TEXT, &line);
+            if (c.help != nullptr) {
+                ASSERT_NE(line, nullptr) << name;
+                EXPECT_EQ(letters(line), letters(c.help)) << name;
+            } else {
+                EXPECT_EQ(line, kGameLine) << name;
+            }
+        }
+    }
+    g_InvItemUsableFlag = saved_usable;
+    g_MenuActionItemData = saved_shown;
 }
 
 // The stats panel's column heads and stat labels: the font's glyphs 135-136

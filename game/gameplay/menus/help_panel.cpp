@@ -120,7 +120,7 @@ MenuHelpLines EquippedLine(int c)
 
 MenuHelpLines ShownModsLine(int c)
 {
-    return ModLine(Menu_EquipModsRecord(), c);
+    return ModLine(g_MenuActionItemData, c);
 }
 
 MenuHelpLines RestoredModsLine(int c)

@@ -38,9 +38,6 @@ constexpr int kArmorModsMemory = 20, kArmorCurrentMemory = 18, kArmorCandidatesM
 // Bits 0 and 1 of the game state's day flags: the new weapon still loads.
 constexpr uint8_t kWeaponLoading = 0x3;
 
-// The item whose mod slots the list being drawn shows.
-const uint8_t *s_ModItem;
-
 bool WeaponSide()
 {
     return g_InvItemUsableFlag != 0;
@@ -136,13 +133,15 @@ void OpenCandidateMods(MenuWidgetNode *candidates)
 /// Draws the mod-slot rows of the item in bag slot `slot`.
 void DrawModList(MenuWidgetNode *list, int slot)
 {
-    s_ModItem = SlotData(slot);
-    const int count = s_ModItem ? s_ModItem[ITEM_TAIL_COUNT] : 0;
+    g_MenuActionItemData = SlotData(slot);
+    const int count = g_MenuActionItemData ? g_MenuActionItemData[ITEM_TAIL_COUNT] : 0;
     if (list->list.total_rows != count) Draw_SetPrimCallback(list, count);
     MenuWidget_DrawList(list, Menu_DrawActionCodeItem);
 }
 
 } // namespace
+
+const uint8_t *g_MenuActionItemData;
 
 // --- The item confirm dialog ---
 
@@ -511,12 +510,7 @@ void Menu_SetupSkillSubmenu(MenuWidgetNode *list)
 
 void Menu_DrawActionCodeItem(MenuWidgetNode *, int row)
 {
-    Menu_DrawItemModIcon(s_ModItem, row);
-}
-
-const uint8_t *Menu_EquipModsRecord(void)
-{
-    return s_ModItem;
+    Menu_DrawItemModIcon(g_MenuActionItemData, row);
 }
 
 void Menu_DrawItemModIcon(const uint8_t *item, int row)

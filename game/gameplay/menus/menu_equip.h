@@ -18,6 +18,9 @@ enum {
     MENU_EQUIP_STAT_MAX = 999,
 };
 
+/// The record whose mod rows a mod-slot list (6 or 53) showed last, or null.
+extern const uint8_t *g_MenuActionItemData;
+
 typedef void (*MenuConfirmFn)(MenuWidgetNode *window, int yes);
 
 /// Opens the item confirm dialog (window and list 41, modal) under `parent`:
@@ -71,8 +74,6 @@ void Menu_DrawItemListInvPanel(MenuWidgetNode *list);
 void Menu_DrawEquipRecordStats(const uint8_t *item);
 void Menu_DrawEquipRecordColumns(const uint8_t *item);
 void Menu_DrawItemModIcon(const uint8_t *item, int row);
-/// The record whose mod rows the screen's list 6 showed last, or null.
-const uint8_t *Menu_EquipModsRecord(void);
 /// Stat i (0..2) of an item record as the screen shows it: base + bonus,
 /// at most 999; 0 without a record.
 int Menu_EquipStatTotal(const uint8_t *item, int i);

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "game/gameplay/menus/menu_equip.h"
 #include "game/gameplay/menus/menu_frame.h"
 #include "game/gameplay/menus/menu_main.h"
 #include "game/gameplay/menus/menu_widget.h"
@@ -143,11 +144,22 @@ static int vq_effect_help(void *payload, void *)
     const uint8_t **line = static_cast<const uint8_t **>(payload);
     MenuWidgetNode *focus = MenuWidget_GetCurrentNode();
     if (line == nullptr || focus == nullptr || g_InvItemUsableFlag != 0) return 0;
-    // The game's item list: the record of the restored selection.
-    const uint8_t *record =
-        focus->id == 11 ? Inv_LookupActiveListData(Inv_RestoreSelection(0)) : nullptr;
+    // The game's item list shows the record of the restored selection; the
+    // equipment screen's mod-slot list the record it drew last.
+    const uint8_t *record = nullptr;
+    if (focus->id == 11) {
+        // Restoring the selection switches lists: the game's list stays active.
+        const int active = Inv_IsActiveListOverrideSelected();
+        record = Inv_LookupActiveListData(Inv_RestoreSelection(0));
+        Inv_SelectActiveList(active);
+    } else if (focus->id == MENU_EQUIP_MODS_ID) {
+        record = g_MenuActionItemData;
+    }
     if (record == nullptr || record[VQ_REC_KIND] != 9) return 0;
-    const int cell = MenuWidget_GetCellIndex(focus);
+    // The cursor's cell as the game's own help line takes it (these lists
+    // test no cell for being selectable).
+    const int cell = MenuWidget_GridCellIndex(static_cast<const MenuWidgetNode *>(
+        MenuWidget_FindByModeAndSelectedBase(MENU_WIDGET_LIST, focus->id)));
     if (cell < 0 || cell >= vq_cat_mod_count(record)) return 0;
     const uint32_t code = record[VQ_REC_TAIL + cell] & 0x1F;
     if (code < 17 || code > 20) return 0;
