@@ -14,18 +14,14 @@
 #include "game/gameplay/inventory/inventory_command.h"
 #include "game/gameplay/saves/memcard.h"
 #include "game/gameplay/menus/menu_widget.h"
-#include "game/gameplay/mod_state.h"
 #include "game/gameplay/saves/save.h"
 #include "game/sound/orvo_queue.h"
-#include "host/game_areas.h"
 #include "lumo/lumo_file.h"
 #include "mods/builtin/vq_builtin.h"
 #include "mods/host/saves/vq_extension.h"
 #include "mods/host/saves/vq_extension_internal.h"
-#include "mods/host/gameapi/vq_native.h"
 #include "mods/host/saves/vq_save.h"
-#include "tests/gameplay/support/item_pack.h"
-#include "fuzz_host.h"
+#include "fuzz_bound_host.h"
 
 #include <vq/checksum.h>
 #include <vq/mod_save_format.h>
@@ -62,11 +58,7 @@ int MapCard(char *out, const char *console_path, int size)
 
 bool Start()
 {
-    if (Host_BindGameAreas() != 0 || !invtest::LoadItems(invtest::DefaultItems())) return false;
-    ModState_BindModHost();
-    Save_BindModHost();
-    vq_mod_bind_native();
-    FuzzStartHost("card-save", g_vq_mods);
+    if (!FuzzStartBoundHost("card-save", g_vq_mods)) return false;
     s_cards = std::string(getenv("VQ_CONFIG_HOME")) + "/bu00";
     mkdir(s_cards.c_str(), 0755);
     mkdir((s_cards + "/" + ms::kExFolder).c_str(), 0755);

@@ -1129,6 +1129,91 @@ def phone_calls(out):
         write(out, name, data)
 
 
+
+def builtin_call_keys():
+    src = read(os.path.join(TOOLS, '..', 'mods', 'builtin', 'phone', 'phone_calls_vq1.cpp'))
+    return [line[1:-1].strip().decode() for line in src.splitlines() if line.startswith(b'[') and line.endswith(b']')]
+
+
+def phone_heard(out):
+    """Heard-call records (version byte, then the 48 bytes): empty, full
+    lists of built-in calls, counts past the lists, and a short record."""
+    from save_modtail import fnv1a
+
+    def call_id(key):
+        h = fnv1a(key)
+        return ((h ^ (h >> 16)) & 0xFFFF) or 1
+
+    def record(recent, once, counts=None):
+        r = bytearray(48)
+        struct.pack_into('<5h', r, 0, *[(i if i < 0x8000 else i - 0x10000) for i in (recent + [0] * 5)[:5]])
+        struct.pack_into('<16h', r, 10, *[(i if i < 0x8000 else i - 0x10000) for i in (once + [0] * 16)[:16]])
+        r[42], r[43] = counts if counts else (len(recent), len(once))
+        return bytes(r)
+    ids = [call_id(k) for k in builtin_call_keys()]
+    write(out, 'empty.in', b'\1' + record([], []))
+    write(out, 'some.in', b'\1' + record(ids[:2], ids[5:8]))
+    write(out, 'full.in', b'\1' + record(ids[:5], ids[10:26]))
+    write(out, 'repeats.in', b'\1' + record([ids[3]] * 5, [ids[3]] * 16))
+    write(out, 'past.in', b'\1' + record(ids[:5], ids[:16], (6, 17)))
+    write(out, 'short.in', b'\1' + record(ids[:2], [])[:40])
+    write(out, 'old.in', b'\0' + record(ids[:2], []))
+
+
+def catalog_upgrade(out):
+    """Catalog records of older saves (selector, version, bytes): legacy
+    blocks as the older writer made them, and odd ones."""
+    from save_modtail import block
+
+    def state(unlocked, entries, count=None):
+        b = bytearray(312)
+        struct.pack_into('<IIB', b, 0, unlocked[0], unlocked[1], len(entries) if count is None else count)
+        for i, (item, slots, bonus, payout) in enumerate(entries):
+            struct.pack_into('<BB3hH', b, 12 + 10 * i, item, slots, *bonus, payout)
+        return bytes(b)
+    entries = [(69, 2, (5, 0, 0), 23), (151, 4, (0, -3, 2), 5), (104, 10, (32767, 32767, -32768), 65535)]
+    blocks = {
+        'empty.in': state((0, 0), []),
+        'three.in': state((0x3FE, 1 << 17 | 1 << 20), entries),
+        'full.in': state((0xFFFFFFFF, 0xFFFFFFFF), [(255, 255, (1, 2, 3), 9)] * 30),
+        'past.in': state((0, 0), entries, 31),
+        'odd_items.in': state((1, 1), [(0, 0, (0, 0, 0), 0), (236, 11, (-1, -1, -1), 1)]),
+    }
+    for name, payload in blocks.items():
+        write(out, name, b'\0\0' + block({'kind': 'VQCT', 'hex': payload.hex()}))
+    write(out, 'wrong_check.in', b'\0\0' + block({'kind': 'VQCT', 'hex': state((2, 2), []).hex(), 'check': 7}))
+    write(out, 'repaired.in', b'\3\0' + bytes(16) + blocks['three.in'])
+    write(out, 'version1.in', b'\3\1' + block({'kind': 'VQCT', 'hex': blocks['three.in'].hex()}))
+
+
+def quick_save(out, fixtures):
+    """Checkpoints (selector, then the file): the fixture checkpoints, and
+    ones around the fixture saves, one with a companion image; a bare older
+    quick save."""
+    import zlib
+    from save_modtail import build as build_save, companion_file
+    base = 'VEDEZO-04913VQQUICKS'
+
+    def checkpoint(card, companion=b''):
+        head = bytearray(32)
+        struct.pack_into('<4sIIIIIII', head, 0, b'VQCP', 1, 8192, len(companion), 0x56515531, 0, 0, 0)
+        struct.pack_into('<I', head, 20, zlib.crc32(bytes(head) + card + companion))
+        return bytes(head) + card + companion
+    with tempfile.TemporaryDirectory() as tmp:
+        for name, path in saves(tmp).items():
+            write(out, name + '.in', b'\0' + checkpoint(read(path)))
+        comp = {'folder': os.path.join(tmp, 'ext'), 'base': base, 'generation': 1,
+                'sections': [{'name': 'vq_stacks/counts', 'size': 204},
+                             {'name': 'vq_economy/policy', 'size': 64, 'fill': 9}]}
+        path = os.path.join(tmp, 'linked')
+        build_save({'save': path, 'container': True, 'companion': comp,
+                    'records': [{'name': 'vq_stacks.counts', 'hex': '00' * 204}]})
+        write(out, 'companion.in', b'\0' + checkpoint(read(path), companion_file(comp)[0]))
+        write(out, 'bare.in', b'\0' + read(saves(tmp)['golden']))
+        folder = mod_fixtures(tmp, fixtures)
+        for name in ('checkpoint_plain.vqc', 'checkpoint_companion.vqc'):
+            copy_into(out, name[:-4] + '.in', read(os.path.join(folder, name)), b'\0')
+
 SEEDS = {
     'fx_prim': fx_prim,
     'fx_sprite': fx_sprite,
@@ -1188,6 +1273,9 @@ SEEDS = {
     'skin_load': skin_load,
     'profiles': profiles,
     'phone_calls': phone_calls,
+    'phone_heard': phone_heard,
+    'catalog_upgrade': catalog_upgrade,
+    'quick_save': quick_save,
 }
 
 
