@@ -286,15 +286,14 @@ TEST(KernelVSync, ScheduleKeepsCadenceAndRestartsWhenLate)
         {"cadence from the new schedule", 0, 2, 12},
         {"VSync(0) waits one", 0, 0, 13},
         {"VSync(3) after VSync(0)", 0, 3, 16},
+        {"one vblank outside VSync, the target still ahead", 1, 2, 18},
     };
-    int waited = 0;
     for (const Step &s : steps) {
         for (int i = 0; i < s.skipped; ++i)
             Lumo_VideoVSync(0);
-        const int before = VSync(-1);
         VSync(s.mode);
         EXPECT_EQ(VSync(-1) - start, s.counter_after) << s.name;
-        waited += VSync(-1) - before;
+        // Also the vblanks that passed while the game ran between two waits.
+        EXPECT_EQ(s_vblanks, s.counter_after) << s.name << ": callbacks once per vblank counted";
     }
-    EXPECT_EQ(s_vblanks, waited) << "callbacks run once per vblank waited in VSync";
 }

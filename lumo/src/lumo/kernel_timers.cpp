@@ -43,7 +43,9 @@ static std::atomic<uint64_t> s_next_deadline;
 
 static RootCounter s_counters[kCounters]; // under the kernel lock
 static KernelCallback s_vsync_callbacks[kVSyncSlots];
-static int32_t s_vsync_schedule; // vblank the previous waiting VSync aimed at; game thread
+static int32_t s_vsync_schedule;   // vblank the previous waiting VSync aimed at; game thread
+static uint32_t s_vsync_delivered; // the last vblank whose callbacks ran; game thread
+static bool s_vsync_delivering;    // s_vsync_delivered holds a count
 
 int Lumo_KernelAudioClockMode(void)
 {
@@ -295,19 +297,25 @@ int VSync(int mode)
     if (mode == 1 || elapsed < 0) return elapsed;
 
     // Vblank counts wrap: compare them by signed 32-bit distance.
-    uint32_t c = uint32_t(platform->VideoVSync(-1));
+    const uint32_t c = uint32_t(platform->VideoVSync(-1));
+    // A counter that was set back is followed from where it stands, not waited for.
+    if (!s_vsync_delivering || int32_t(c - s_vsync_delivered) < 0) s_vsync_delivered = c;
+    s_vsync_delivering = true;
     uint32_t d = mode != 0 ? uint32_t(s_vsync_schedule) + uint32_t(mode) : c + 1;
     if (int32_t(d - c) < 1) d = c + 1;
     uint32_t e;
     for (;;) {
         platform->VideoVSync(0);
         e = uint32_t(platform->VideoVSync(-1));
-        for (int32_t n = int32_t(e - c); n > 0; --n) {
+        // Every vblank the counter passed since the last delivery, also those
+        // that went by while the game ran between two waits (a slow frame, a
+        // load): the callbacks (the game's timers) count them all, as the
+        // console's interrupt would, whatever the frame rate of the logic.
+        for (; int32_t(e - s_vsync_delivered) > 0; ++s_vsync_delivered) {
             Lumo_PadsClearPolled();
             Lumo_KernelVBlank();
         }
         if (int32_t(e - d) >= 0) break;
-        c = e;
     }
     // On time or a little late: keep the cadence; later than a whole interval: restart it.
     s_vsync_schedule = int32_t((e - d) < uint32_t(mode) ? d : e);
