@@ -1,6 +1,7 @@
 // The display state in GPU mode: mode words, ranges, the first showing of
 // the window, pictures dropped with their display y, pacing chosen again
-// only on a rate change, and the largest scaled target.
+// only on a rate change with the vblank count kept, and the largest scaled
+// target.
 #include "lumo/lumo_gpu.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_common.h"
@@ -8,6 +9,7 @@
 #include "platform/sdl3_video_settings.h"
 #include "support/platform_support.h"
 
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
 namespace
@@ -55,6 +57,20 @@ TEST_F(Display, FiftyHertzReconfiguresPacingOnce)
         Draw_SetDisplayMode(0x00);
         EXPECT_DOUBLE_EQ(g_Display.rate, 59.94) << mode;
         EXPECT_EQ(log.Count("vsync forced OFF"), 2) << mode;
+    }
+}
+
+TEST_F(Display, ARateChangeKeepsTheVblankCount)
+{
+    ASSERT_EQ(vqtest::StartPlatform(nullptr), 1); // real-time timing
+    SDL_Delay(500);                               // a count worth jumping from
+    for (uint32_t word : {0x08u, 0x00u}) {
+        const int before = Lumo_VideoVSync(-1);
+        Draw_SetDisplayMode(word);
+        const int after = Lumo_VideoVSync(-1);
+        EXPECT_GE(after, before) << word;
+        // A jump would be the whole run's count times the rate change.
+        EXPECT_LE(after - before, 2) << "no jump at mode word " << word;
     }
 }
 

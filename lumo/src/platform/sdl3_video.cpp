@@ -154,8 +154,12 @@ void Draw_SetDisplayMode(uint32_t mode)
     const double rate = g_Display.pal ? 50.0 : 59.94;
     if (!g_Platform.software_mode) ApplyDisplayPendingChanges();
     if (rate == g_Display.rate) return;
+    // The vblank counter runs on at the new rate from where it stands: a jump
+    // would be taken for vblanks gone by (the game's timers would count them).
+    const uint32_t count = static_cast<uint32_t>(Lumo_VideoVSync(-1));
     g_Display.rate = rate;
     g_Display.period = 1e6 / rate;
+    Pacing_KeepCounter(count);
     Pacing_Restart();
     ConfigureVSync(rate);
 }
