@@ -337,7 +337,7 @@ int Host_ConfirmMovieSkip(void)
 {
     // The movie's time and sound stand still while the player decides.
     const int audio_was_paused = Lumo_AudioIsPaused();
-    Lumo_KernelPauseHostClock(1);
+    Lumo_PauseHostClock_SDL3(1);
     Lumo_AudioPause();
 
     int answer = Host_OverlayShowSkipPrompt();
@@ -361,7 +361,7 @@ int Host_ConfirmMovieSkip(void)
     }
 
     SDL_ResetKeyboard();
-    Lumo_KernelPauseHostClock(0);
+    Lumo_PauseHostClock_SDL3(0);
     if (!audio_was_paused) Lumo_AudioUnpause();
     return answer == 1 ? 1 : 0;
 }
