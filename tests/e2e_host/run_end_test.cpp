@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 
@@ -150,6 +152,70 @@ TEST(RunEnd, AHeadlessRunWhoseOutputFailsFails)
     EXPECT_EQ(rc, 0) << err;
     EXPECT_NE(out.find("{\"event\":\"control\",\"vblanks\":5,"), std::string::npos) << out;
     EXPECT_EQ(err.find("standard output"), std::string::npos) << err;
+}
+
+// The capture files are the user's: one that is not a regular file (a FIFO
+// nobody reads, a folder) is refused at once, naming it, and left as it is;
+// a link the user made is followed, and the capture replaces its file whole.
+TEST(RunEnd, CapturesRefuseWhatIsNotAFileAndFollowTheUsersLinks)
+{
+    const std::string d = vqtest::NewTempDir("capture");
+    const std::string disc = vqtest::BuildDisc(d + "/boot", "--boot --format iso");
+    ASSERT_FALSE(disc.empty());
+    struct Case {
+        const char *name;
+        const char *option;
+        const char *what; // the capture the message names
+        bool fifo;        // a FIFO at the name, else a folder
+    };
+    const Case cases[] = {
+        {"rendered capture at a FIFO", "--dump-frame", "rendered capture", true},
+        {"VRAM capture in place of a folder", "--dump-vram", "VRAM capture", false},
+        {"audio capture at a FIFO", "--dump-audio", "audio capture", true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        const std::string home = d + "/home" + std::to_string(n++);
+        const std::string target = home + "/capture";
+        std::filesystem::create_directories(c.fifo ? home : target);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(target.c_str(), 0600), 0) << target;
+        }
+        std::string out, err;
+        const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                                       "' SDL_AUDIODRIVER=dummy LUMO_AUDIO_CLOCK=video timeout -s "
+                                       "KILL 60 '" +
+                                       kProgram + "' --headless --disc '" + disc + "' " + c.option +
+                                       " '" + target + "' --frame-limit 30 </dev/null",
+                                   &out, &err);
+        EXPECT_EQ(rc, 2) << c.name << "\n" << err;
+        EXPECT_NE(err.find(std::string("Cannot write ") + c.what + " " + target +
+                           ": not a regular file\n"),
+                  std::string::npos)
+            << c.name << "\n"
+            << err;
+        const auto kind = std::filesystem::symlink_status(target).type();
+        EXPECT_EQ(kind,
+                  c.fifo ? std::filesystem::file_type::fifo : std::filesystem::file_type::directory)
+            << c.name;
+        EXPECT_EQ(TemporaryFiles(home), "") << c.name;
+    }
+
+    // A link to the user's own file: the file it names takes the picture.
+    const std::string home = d + "/linked";
+    std::filesystem::create_directories(home + "/mine");
+    vqtest::WriteFile(home + "/mine/frame.ppm", "the last capture\n");
+    std::filesystem::create_symlink(home + "/mine/frame.ppm", home + "/frame.ppm");
+    std::string out, err;
+    const int rc = vqtest::Run("env -u LUMO_HEADLESS VQ_CONFIG_HOME='" + home +
+                                   "' SDL_AUDIODRIVER=dummy timeout -s KILL 60 '" + kProgram +
+                                   "' --headless --disc '" + disc + "' --dump-frame '" + home +
+                                   "/frame.ppm' --frame-limit 30 </dev/null",
+                               &out, &err);
+    EXPECT_EQ(rc, 0) << err;
+    EXPECT_TRUE(std::filesystem::is_symlink(home + "/frame.ppm"));
+    EXPECT_EQ(vqtest::ReadFile(home + "/mine/frame.ppm").rfind("P6\n", 0), 0u);
+    EXPECT_EQ(TemporaryFiles(home), "");
 }
 
 } // namespace

@@ -13,11 +13,20 @@
 #include "game/runtime/scene_token.h"
 #include "game/runtime/scripts/script_threads.h"
 #include "lumo/libgpu.h"
+#include "platform/lumo_regular_file.h"
+#include "platform/lumo_replace.h"
 #include "platform/lumo_video.h"
 #include "platform/sdl3_audio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <vq/bytes_le.h>
 #include <vq/save_file.h>
@@ -33,6 +42,40 @@ uint16_t s_vram[1024 * 512];
 [[noreturn]] void Fail(const char *message)
 {
     Boot_HostFail(message);
+}
+
+// A capture replaces its file whole at each control point: written aside and
+// renamed over it, so a reader never meets half a capture and a failed write
+// leaves the last one. Something that is not a regular file at the name (a
+// FIFO, a device, a folder) is refused rather than waited on; a link the
+// user made is followed to the file it names. Null, or why it failed.
+const char *WriteCapture(const char *path, const void *head, size_t head_size, const void *body,
+                         size_t body_size)
+{
+    std::string target = path;
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return "not a regular file";
+        if (char *real = realpath(path, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    } else if (errno != ENOENT) {
+        return std::strerror(errno);
+    }
+    LumoReplace r;
+    if (lumo_replace_open_unique(&r, target.c_str(), "capture") != 0 ||
+        lumo_replace_write(&r, head, head_size) != 0 ||
+        lumo_replace_write(&r, body, body_size) != 0 || lumo_replace_commit(&r) != 0)
+        return std::strerror(errno);
+    return nullptr;
+}
+
+[[noreturn]] void FailCapture(const char *what, const char *path, const char *reason)
+{
+    char message[LUMO_REPLACE_PATH_MAX + 128];
+    std::snprintf(message, sizeof message, "Cannot write %s %s: %s\n", what, path, reason);
+    Fail(message);
 }
 
 namespace sf = vq::save;
@@ -393,13 +436,6 @@ void Boot_PrintHostProgressJson(void)
     PrintState("progress");
 }
 
-int Boot_WritePpm(FILE *f, const unsigned char *rgb, int width, int height)
-{
-    if (std::fprintf(f, "P6\n%d %d\n255\n", width, height) < 0) return -1;
-    const size_t bytes = size_t(width) * size_t(height) * 3;
-    return std::fwrite(rgb, 1, bytes, f) == bytes ? 0 : -1;
-}
-
 void Boot_WriteHostCaptures(void)
 {
     if (s_audio && std::fflush(s_audio) != 0) Fail("Cannot flush audio capture\n");
@@ -407,19 +443,14 @@ void Boot_WriteHostCaptures(void)
         const Rect all = {0, 0, 1024, 512};
         StoreImage(&all, s_vram);
         DrawSync(0);
-        FILE *f = std::fopen(g_BootHostVramPath, "wb");
-        if (!f) Fail("Cannot write VRAM capture\n");
         // Little-endian pixels, row by row.
-        uint8_t row[2048];
-        bool ok = true;
-        for (int y = 0; y < 512 && ok; ++y) {
-            for (int x = 0; x < 1024; ++x) {
-                row[2 * x] = uint8_t(s_vram[y * 1024 + x]);
-                row[2 * x + 1] = uint8_t(s_vram[y * 1024 + x] >> 8);
-            }
-            ok = std::fwrite(row, 1, sizeof row, f) == sizeof row;
+        static uint8_t bytes[sizeof s_vram];
+        for (size_t i = 0; i < sizeof s_vram / 2; ++i) {
+            bytes[2 * i] = uint8_t(s_vram[i]);
+            bytes[2 * i + 1] = uint8_t(s_vram[i] >> 8);
         }
-        if (std::fclose(f) != 0 || !ok) Fail("Cannot finish VRAM capture\n");
+        if (const char *why = WriteCapture(g_BootHostVramPath, nullptr, 0, bytes, sizeof bytes))
+            FailCapture("VRAM capture", g_BootHostVramPath, why);
     }
     if (g_BootHostFramePath) {
         int width = 0, height = 0;
@@ -428,21 +459,31 @@ void Boot_WriteHostCaptures(void)
             std::free(rgb);
             Fail("Cannot capture rendered display\n");
         }
-        FILE *f = std::fopen(g_BootHostFramePath, "wb");
-        if (!f) {
-            std::free(rgb);
-            Fail("Cannot write rendered capture\n");
-        }
-        const int written = Boot_WritePpm(f, rgb, width, height);
+        char head[64];
+        const int n = std::snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
+        const char *why = WriteCapture(g_BootHostFramePath, head, size_t(n), rgb,
+                                       size_t(width) * size_t(height) * 3);
         std::free(rgb);
-        if (std::fclose(f) != 0 || written != 0) Fail("Cannot finish rendered capture\n");
+        if (why) FailCapture("rendered capture", g_BootHostFramePath, why);
     }
 }
 
 void Boot_OpenHostAudioCapture(const char *path)
 {
-    s_audio = std::fopen(path, "wb");
-    if (!s_audio) Fail("Cannot open audio capture\n");
+    // A stream written through the run, so it starts afresh; a FIFO or a
+    // device at the name is refused rather than waited on.
+    LumoRegularFailure why = LUMO_REGULAR_OK;
+    const int fd = lumo_open_regular(path, O_WRONLY | O_CREAT | O_TRUNC, nullptr, &why);
+    if (fd < 0) {
+        const int error = errno;
+        FailCapture("audio capture", path, lumo_regular_reason(why, error));
+    }
+    s_audio = fdopen(fd, "wb");
+    if (!s_audio) {
+        const int error = errno;
+        close(fd);
+        FailCapture("audio capture", path, std::strerror(error));
+    }
     if (std::atexit(Boot_CloseHostAudioCapture) != 0) {
         std::fclose(s_audio);
         s_audio = nullptr;

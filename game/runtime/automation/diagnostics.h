@@ -24,5 +24,3 @@ void Boot_OpenHostAudioCapture(const char *path);
 void Boot_CaptureHostAudio(const int16_t *samples, int frames, void *user);
 /// At exit: removes the capture callback and closes the file.
 void Boot_CloseHostAudioCapture(void);
-/// Writes a P6 picture; 0, or -1 with the message in *error.
-int Boot_WritePpm(FILE *f, const unsigned char *rgb, int width, int height);
