@@ -178,9 +178,9 @@ cJSON *HdFiles(const cJSON *manifest)
     return map;
 }
 
-char *HdLoad(const char *path, size_t limit, size_t *length)
+char *HdLoad(const char *path, size_t limit, size_t *length, LumoRegularFailure *why)
 {
-    FILE *f = lumo_fopen_regular(path, nullptr);
+    FILE *f = lumo_fopen_regular(path, why);
     if (!f) return nullptr;
     struct stat st;
     char *data = nullptr;
@@ -256,7 +256,7 @@ int HdVerify(const char *folder)
 {
     char path[HD_PATH];
     if (!Join(path, folder, "manifest.json")) return 0;
-    char *text = HdLoad(path, HD_MANIFEST_MAX, nullptr);
+    char *text = HdLoad(path, HD_MANIFEST_MAX, nullptr, nullptr);
     if (!text) return 0;
     cJSON *map = ManifestMap(text, nullptr);
     std::free(text);

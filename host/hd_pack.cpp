@@ -15,7 +15,6 @@
 #include <cjson/cJSON.h>
 #include <curl/curl.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -292,17 +291,15 @@ void LoadPointer(void)
     const int n = std::snprintf(path, sizeof path, "%s/active.json", host_hd.root);
     if (n <= 0 || n >= HD_PATH) return;
     LumoRegularFailure why = LUMO_REGULAR_OK;
-    const int fd = lumo_open_regular(path, O_RDONLY, nullptr, &why);
-    if (fd < 0) {
-        if (why == LUMO_REGULAR_FAILED && errno == ENOENT) return; // no pack installed yet
+    char *text = HdLoad(path, HD_BODY_MAX, nullptr, &why);
+    if (!text && why != LUMO_REGULAR_OK) {
         const int error = errno;
+        if (lumo_regular_missing(why, error)) return; // no pack installed yet
         s_pointer_kept = true;
         std::fprintf(stderr, "%s cannot be read (%s): no background pack this session\n", path,
                      lumo_regular_reason(why, error));
         return;
     }
-    close(fd);
-    char *text = HdLoad(path, HD_BODY_MAX, nullptr);
     cJSON *o = text ? cJSON_Parse(text) : nullptr;
     std::free(text);
     const char *dir = HdString(o, "directory"), *version = HdString(o, "version"),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "host/hd_sha256.h"
+#include "platform/lumo_regular_file.h"
 
 #include <SDL3/SDL_thread.h>
 
@@ -81,7 +82,8 @@ int HdHex(const char *text);
 /// The string value of `key`, or null.
 const char *HdString(const cJSON *object, const char *key);
 /// Reads a whole file of at most `limit` bytes into a malloc'd NUL-terminated
-/// buffer; null when missing, larger or unreadable.
-char *HdLoad(const char *path, size_t limit, size_t *length);
+/// buffer; null when missing, larger or unreadable. `why` (may be null)
+/// tells whether the open was refused, as lumo_open_regular does.
+char *HdLoad(const char *path, size_t limit, size_t *length, LumoRegularFailure *why);
 /// Removes a folder's files, then the folder.
 void HdClean(const char *folder);

@@ -44,7 +44,7 @@ bool load_file(const std::string &path, std::string *out, std::string *why)
     LumoRegularFailure failure = LUMO_REGULAR_OK;
     FILE *f = lumo_fopen_regular(path.c_str(), &failure);
     if (!f) {
-        *why = failure == LUMO_REGULAR_NOT_REGULAR ? "not a regular file" : std::strerror(errno);
+        *why = lumo_regular_reason(failure, errno);
         return false;
     }
     out->clear();

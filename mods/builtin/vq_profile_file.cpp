@@ -28,7 +28,7 @@ int vq_profile_open(VqProfileReader *r, const char *path)
     LumoRegularFailure why = LUMO_REGULAR_OK;
     r->file = lumo_fopen_regular(path, &why);
     if (r->file != nullptr) return VQ_PROFILE_OPENED;
-    if (why == LUMO_REGULAR_FAILED && errno == ENOENT) return VQ_PROFILE_MISSING;
+    if (lumo_regular_missing(why, errno)) return VQ_PROFILE_MISSING;
     r->why = lumo_regular_reason(why, errno);
     return VQ_PROFILE_UNREADABLE;
 }

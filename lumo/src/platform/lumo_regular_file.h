@@ -27,6 +27,10 @@ FILE *lumo_fopen_regular(const char *path, LumoRegularFailure *why);
 /// The reason of a refusal in words, for a message naming the file: "not a
 /// regular file", "path too long", or the system's text for `error`.
 const char *lumo_regular_reason(LumoRegularFailure why, int error);
+/// 1 when a refusal means nothing is at the path (the only case in which a
+/// user's file may be taken as new), 0 when something is there that could
+/// not be opened.
+int lumo_regular_missing(LumoRegularFailure why, int error);
 
 /// Tests only: while set, opening exactly `path` fails as a file the user
 /// may not read (EACCES), which root could otherwise read. Null turns it off.

@@ -72,6 +72,11 @@ const char *lumo_regular_reason(LumoRegularFailure why, int error)
     return std::strerror(error);
 }
 
+int lumo_regular_missing(LumoRegularFailure why, int error)
+{
+    return why == LUMO_REGULAR_FAILED && error == ENOENT ? 1 : 0;
+}
+
 void lumo_regular_fail_path(const char *path)
 {
     s_fail_path[0] = '\0';

@@ -68,7 +68,7 @@ int vq_menu_load_settings(void)
     LumoRegularFailure why = LUMO_REGULAR_OK;
     FILE *f = lumo_fopen_regular(path, &why);
     if (f == nullptr) {
-        if (why != LUMO_REGULAR_FAILED || errno != ENOENT) {
+        if (!lumo_regular_missing(why, errno)) {
             s_unreadable = 1;
             vq_mod_log(nullptr, "%s cannot be read (%s): left as it is, settings not saved", path,
                        lumo_regular_reason(why, errno));

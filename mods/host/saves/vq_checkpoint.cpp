@@ -67,7 +67,7 @@ static int can_open(const char *path, const char **why)
         fclose(f);
         return 1;
     }
-    if (path == nullptr || (failure == LUMO_REGULAR_FAILED && errno == ENOENT)) return 0;
+    if (path == nullptr || lumo_regular_missing(failure, errno)) return 0;
     *why = lumo_regular_reason(failure, errno);
     return -1;
 }
